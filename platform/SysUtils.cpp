@@ -1,0 +1,1810 @@
+#include "platform/SysUtils.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+TFormatSettings FormatSettings;
+
+// ---- Exceptions -------------------------------------------------------------------------
+
+Exception::Exception(const AnsiString& Fmt, std::initializer_list<TVarRec> Args)
+    : FMessage(Format(Fmt, Args))
+{
+}
+
+void RaiseLastOSError()
+{
+    RaiseLastOSError(errno);
+}
+
+void RaiseLastOSError(int Code)
+{
+    EOSError Error = Code != 0 ? EOSError(SWin32Error, {Code, SysErrorMessage(Code)})
+                               : EOSError(SUnkWin32Error);
+    Error.SetErrorCode(Code);
+    throw Error;
+}
+
+void RaiseLastWin32Error()
+{
+    RaiseLastOSError(errno);
+}
+
+void Abort()
+{
+    throw EAbort(SOperationAborted);
+}
+
+// ---- Integers ---------------------------------------------------------------------------
+
+AnsiString IntToStr(int Value) { return AnsiString(Value); }
+AnsiString IntToStr(long Value) { return AnsiString(Value); }
+AnsiString IntToStr(long long Value) { return AnsiString(Value); }
+AnsiString IntToStr(unsigned Value) { return AnsiString(Value); }
+AnsiString IntToStr(unsigned long Value) { return AnsiString(Value); }
+AnsiString IntToStr(unsigned long long Value) { return AnsiString(Value); }
+
+namespace {
+
+AnsiString HexDigits(unsigned long long Value, int Digits)
+{
+    char Buffer[32];
+    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, 16);
+    std::string Text(Buffer, Result.ptr);
+    for (char& Ch : Text)
+        if (Ch >= 'a' && Ch <= 'f')
+            Ch = static_cast<char>(Ch - 32);
+    if (Digits > 32)
+        Digits = 32;
+    if (static_cast<int>(Text.size()) < Digits)
+        Text.insert(0, static_cast<std::size_t>(Digits) - Text.size(), '0');
+    return AnsiString(std::move(Text));
+}
+
+// Parses the strict integer syntax into a 64-bit value. HexBits tells how many bits a
+// hexadecimal number may fill (it is then read as two's complement of that width).
+bool ParseInteger(const std::string& Text, int HexBits, long long Min, long long Max,
+                  long long& Value)
+{
+    std::size_t i = 0;
+    while (i < Text.size() && Text[i] == ' ')
+        ++i;
+    bool Negative = false;
+    if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) {
+        Negative = Text[i] == '-';
+        ++i;
+    }
+    const bool Hex = i < Text.size() && Text[i] == '$';
+    if (Hex)
+        ++i;
+    const char* First = Text.data() + i;
+    const char* Last = Text.data() + Text.size();
+    if (First == Last)
+        return false;
+    unsigned long long Magnitude = 0;
+    const auto Result = std::from_chars(First, Last, Magnitude, Hex ? 16 : 10);
+    if (Result.ec != std::errc() || Result.ptr != Last)
+        return false;
+    if (Hex) {
+        if (HexBits < 64 && Magnitude >> HexBits)
+            return false;
+        // A full-width hexadecimal number wraps into the negative half, as in the class library.
+        long long Signed = 0;
+        if (HexBits < 64 && Magnitude >> (HexBits - 1))
+            Signed = static_cast<long long>(Magnitude) - (1LL << HexBits);
+        else
+            Signed = static_cast<long long>(Magnitude);
+        Value = Negative ? -Signed : Signed;
+        return !(Negative && Signed == std::numeric_limits<long long>::min());
+    }
+    if (Negative) {
+        if (Magnitude > static_cast<unsigned long long>(-(Min + 1)) + 1)
+            return false;
+        Value = Magnitude == 0 ? 0 : -static_cast<long long>(Magnitude - 1) - 1;
+    } else {
+        if (Magnitude > static_cast<unsigned long long>(Max))
+            return false;
+        Value = static_cast<long long>(Magnitude);
+    }
+    return true;
+}
+
+} // namespace
+
+AnsiString IntToHex(int Value, int Digits) { return HexDigits(static_cast<unsigned>(Value), Digits); }
+AnsiString IntToHex(long Value, int Digits)
+{
+    return HexDigits(static_cast<unsigned long>(Value), Digits);
+}
+AnsiString IntToHex(long long Value, int Digits)
+{
+    return HexDigits(static_cast<unsigned long long>(Value), Digits);
+}
+AnsiString IntToHex(unsigned Value, int Digits) { return HexDigits(Value, Digits); }
+AnsiString IntToHex(unsigned long Value, int Digits) { return HexDigits(Value, Digits); }
+AnsiString IntToHex(unsigned long long Value, int Digits) { return HexDigits(Value, Digits); }
+
+bool TryStrToInt(const AnsiString& Text, int& Value)
+{
+    long long Parsed = 0;
+    if (!ParseInteger(Text.StdString(), 32, std::numeric_limits<int>::min(),
+                      std::numeric_limits<int>::max(), Parsed))
+        return false;
+    Value = static_cast<int>(Parsed);
+    return true;
+}
+
+bool TryStrToInt64(const AnsiString& Text, Int64& Value)
+{
+    long long Parsed = 0;
+    if (!ParseInteger(Text.StdString(), 64, std::numeric_limits<long long>::min(),
+                      std::numeric_limits<long long>::max(), Parsed))
+        return false;
+    Value = Parsed;
+    return true;
+}
+
+int StrToInt(const AnsiString& Text)
+{
+    int Value = 0;
+    if (!TryStrToInt(Text, Value))
+        throw EConvertError(SInvalidInteger, {Text});
+    return Value;
+}
+
+Int64 StrToInt64(const AnsiString& Text)
+{
+    Int64 Value = 0;
+    if (!TryStrToInt64(Text, Value))
+        throw EConvertError(SInvalidInteger, {Text});
+    return Value;
+}
+
+int StrToIntDef(const AnsiString& Text, int Default)
+{
+    int Value = 0;
+    return TryStrToInt(Text, Value) ? Value : Default;
+}
+
+Int64 StrToInt64Def(const AnsiString& Text, Int64 Default)
+{
+    Int64 Value = 0;
+    return TryStrToInt64(Text, Value) ? Value : Default;
+}
+
+// ---- Floating point ---------------------------------------------------------------------
+
+namespace {
+
+// A finite value as significant decimal digits (no trailing zeros unless asked) and the
+// decimal exponent of the first digit: Value = 0.D1D2... * 10^(Exponent + 1).
+struct TDecimal
+{
+    bool Negative = false;
+    std::string Digits; // "0" for zero
+    int Exponent = 0;
+};
+
+template <class T>
+TDecimal ToDecimal(T Value, int Precision)
+{
+    TDecimal Result;
+    Result.Negative = std::signbit(Value);
+    char Buffer[128];
+    const auto Written = std::to_chars(Buffer, Buffer + sizeof Buffer, std::fabs(Value),
+                                       std::chars_format::scientific, Precision - 1);
+    const std::string Text(Buffer, Written.ptr);
+    const std::size_t E = Text.find('e');
+    for (std::size_t i = 0; i < E; ++i)
+        if (Text[i] != '.')
+            Result.Digits += Text[i];
+    int Exponent = 0;
+    const char* ExpFirst = Text.data() + E + 1;
+    if (*ExpFirst == '+')
+        ++ExpFirst;
+    std::from_chars(ExpFirst, Text.data() + Text.size(), Exponent);
+    Result.Exponent = Exponent;
+    if (Value == 0) {
+        Result.Digits = "0";
+        Result.Exponent = 0;
+        Result.Negative = false;
+    }
+    return Result;
+}
+
+void StripTrailingZeros(std::string& Digits)
+{
+    while (Digits.size() > 1 && Digits.back() == '0')
+        Digits.pop_back();
+}
+
+std::string Separator(char32_t Ch)
+{
+    std::string Out;
+    AppendUtf8(Out, Ch);
+    return Out;
+}
+
+std::string ExponentText(int Exponent, int MinDigits, bool PlusSign)
+{
+    std::string Out = "E";
+    if (Exponent < 0)
+        Out += '-';
+    else if (PlusSign)
+        Out += '+';
+    std::string Digits = std::to_string(Exponent < 0 ? -Exponent : Exponent);
+    if (static_cast<int>(Digits.size()) < MinDigits)
+        Digits.insert(0, static_cast<std::size_t>(MinDigits) - Digits.size(), '0');
+    return Out + Digits;
+}
+
+// d.ddd (trailing zeros kept as given) with the exponent.
+std::string ScientificText(const TDecimal& Decimal, int ExpDigits, bool PlusSign)
+{
+    std::string Out = Decimal.Negative ? "-" : "";
+    Out += Decimal.Digits[0];
+    if (Decimal.Digits.size() > 1)
+        Out += Separator(DecimalSeparator) + Decimal.Digits.substr(1);
+    return Out + ExponentText(Decimal.Exponent, ExpDigits, PlusSign);
+}
+
+// Integer and fraction digits of Decimal laid out at its exponent, the fraction padded or
+// kept to FractionDigits (-1 = as many as there are).
+void FixedParts(const TDecimal& Decimal, int FractionDigits, std::string& Integer,
+                std::string& Fraction)
+{
+    const int Point = Decimal.Exponent + 1; // digits before the decimal point
+    if (Point <= 0) {
+        Integer = "0";
+        Fraction = std::string(static_cast<std::size_t>(-Point), '0') + Decimal.Digits;
+    } else if (Point >= static_cast<int>(Decimal.Digits.size())) {
+        Integer = Decimal.Digits + std::string(Point - Decimal.Digits.size(), '0');
+        Fraction.clear();
+    } else {
+        Integer = Decimal.Digits.substr(0, static_cast<std::size_t>(Point));
+        Fraction = Decimal.Digits.substr(static_cast<std::size_t>(Point));
+    }
+    if (FractionDigits >= 0) {
+        if (static_cast<int>(Fraction.size()) > FractionDigits)
+            Fraction.resize(static_cast<std::size_t>(FractionDigits));
+        else
+            Fraction.append(FractionDigits - Fraction.size(), '0');
+    }
+}
+
+std::string GroupThousands(const std::string& Integer)
+{
+    const std::string Sep = Separator(ThousandSeparator);
+    std::string Out;
+    const std::size_t Size = Integer.size();
+    for (std::size_t i = 0; i < Size; ++i) {
+        if (i > 0 && (Size - i) % 3 == 0)
+            Out += Sep;
+        Out += Integer[i];
+    }
+    return Out;
+}
+
+template <class T>
+AnsiString FormatFloatValue(T Value, TFloatFormat Format, int Precision, int Digits)
+{
+    if (std::isnan(Value))
+        return "NAN";
+    if (std::isinf(Value))
+        return Value < 0 ? "-INF" : "INF";
+    Precision = Precision < 1 ? 1 : (Precision > 18 ? 18 : Precision);
+    if (Digits < 0)
+        Digits = 0;
+    if (Digits > 18)
+        Digits = 18;
+
+    if (Format == ffExponent) {
+        const TDecimal Decimal = ToDecimal(Value, Precision);
+        return AnsiString(ScientificText(Decimal, Digits > 4 ? 4 : Digits, true));
+    }
+
+    if (Format == ffGeneral) {
+        TDecimal Decimal = ToDecimal(Value, Precision);
+        StripTrailingZeros(Decimal.Digits);
+        if (Decimal.Exponent >= Precision || Decimal.Exponent < -4)
+            return AnsiString(ScientificText(Decimal, Digits > 4 ? 4 : Digits, false));
+        std::string Integer;
+        std::string Fraction;
+        FixedParts(Decimal, -1, Integer, Fraction);
+        std::string Out = Decimal.Negative ? "-" : "";
+        Out += Integer;
+        if (!Fraction.empty())
+            Out += Separator(DecimalSeparator) + Fraction;
+        return AnsiString(std::move(Out));
+    }
+
+    // ffFixed, ffNumber, ffCurrency: Digits decimals, at most Precision significant digits.
+    const TDecimal Rough = ToDecimal(Value, Precision);
+    if (Rough.Exponent >= Precision)
+        return AnsiString(ScientificText(Rough, 0, true));
+    TDecimal Decimal;
+    if (Rough.Exponent + 1 + Digits <= Precision) {
+        // Rounding at the last decimal is then finer than the precision: round there.
+        char Buffer[512];
+        const auto Written = std::to_chars(Buffer, Buffer + sizeof Buffer, std::fabs(Value),
+                                           std::chars_format::fixed, Digits);
+        const std::string Text(Buffer, Written.ptr);
+        const std::size_t Point = Text.find('.');
+        Decimal.Negative = std::signbit(Value);
+        Decimal.Digits = Text.substr(0, Point);
+        if (Point != std::string::npos)
+            Decimal.Digits += Text.substr(Point + 1);
+        Decimal.Exponent = static_cast<int>(Point == std::string::npos ? Text.size() : Point) - 1;
+    } else {
+        Decimal = Rough;
+    }
+    std::string Integer;
+    std::string Fraction;
+    FixedParts(Decimal, Digits, Integer, Fraction);
+    // Leading zeros of the integer part come from the fixed rendering ("0.5" -> "05").
+    while (Integer.size() > 1 && Integer[0] == '0')
+        Integer.erase(0, 1);
+    const bool AllZero = Integer.find_first_not_of('0') == std::string::npos &&
+                         Fraction.find_first_not_of('0') == std::string::npos;
+    std::string Out = (Decimal.Negative && !AllZero) ? "-" : "";
+    Out += Format == ffFixed ? Integer : GroupThousands(Integer);
+    if (Digits > 0)
+        Out += Separator(DecimalSeparator) + Fraction;
+    return AnsiString(std::move(Out));
+}
+
+// Checks the number syntax and rewrites it with '.' for from_chars.
+bool CanonicalFloatText(const std::string& Text, std::string& Canonical)
+{
+    const std::string Sep = Separator(DecimalSeparator);
+    std::size_t i = 0;
+    std::size_t End = Text.size();
+    while (i < End && Text[i] == ' ')
+        ++i;
+    while (End > i && Text[End - 1] == ' ')
+        --End;
+    Canonical.clear();
+    if (i < End && (Text[i] == '+' || Text[i] == '-')) {
+        if (Text[i] == '-')
+            Canonical += '-';
+        ++i;
+    }
+    int MantissaDigits = 0;
+    bool SeenPoint = false;
+    while (i < End) {
+        const char Ch = Text[i];
+        if (Ch >= '0' && Ch <= '9') {
+            Canonical += Ch;
+            ++MantissaDigits;
+            ++i;
+        } else if (!SeenPoint && Text.compare(i, Sep.size(), Sep) == 0) {
+            Canonical += '.';
+            SeenPoint = true;
+            i += Sep.size();
+        } else {
+            break;
+        }
+    }
+    if (MantissaDigits == 0)
+        return false;
+    if (i < End && (Text[i] == 'E' || Text[i] == 'e')) {
+        Canonical += 'e';
+        ++i;
+        if (i < End && (Text[i] == '+' || Text[i] == '-'))
+            Canonical += Text[i++];
+        int ExponentDigits = 0;
+        while (i < End && Text[i] >= '0' && Text[i] <= '9') {
+            Canonical += Text[i++];
+            ++ExponentDigits;
+        }
+        if (ExponentDigits == 0)
+            return false;
+    }
+    return i == End;
+}
+
+} // namespace
+
+AnsiString FloatToStr(double Value)
+{
+    return FormatFloatValue(Value, ffGeneral, 15, 0);
+}
+
+AnsiString FloatToStr(long double Value)
+{
+    return FormatFloatValue(Value, ffGeneral, 15, 0);
+}
+
+AnsiString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits)
+{
+    return FormatFloatValue(Value, Format, Precision, Digits);
+}
+
+AnsiString FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits)
+{
+    return FormatFloatValue(Value, Format, Precision, Digits);
+}
+
+bool TryStrToFloat(const AnsiString& Text, double& Value)
+{
+    std::string Canonical;
+    if (!CanonicalFloatText(Text.StdString(), Canonical))
+        return false;
+    double Parsed = 0;
+    const char* First = Canonical.data();
+    const char* Last = First + Canonical.size();
+    const auto Result = std::from_chars(First, Last, Parsed);
+    if (Result.ec != std::errc() || Result.ptr != Last)
+        return false;
+    Value = Parsed;
+    return true;
+}
+
+double StrToFloat(const AnsiString& Text)
+{
+    double Value = 0;
+    if (!TryStrToFloat(Text, Value))
+        throw EConvertError(SInvalidFloat, {Text});
+    return Value;
+}
+
+double StrToFloatDef(const AnsiString& Text, double Default)
+{
+    double Value = 0;
+    return TryStrToFloat(Text, Value) ? Value : Default;
+}
+
+// ---- Format -----------------------------------------------------------------------------
+
+namespace {
+
+class TFormatter
+{
+public:
+    TFormatter(const std::string& Fmt, std::initializer_list<TVarRec> Args)
+        : FFmt(Fmt), FArgs(Args.begin(), Args.end())
+    {
+    }
+
+    std::string Run()
+    {
+        std::string Out;
+        std::size_t i = 0;
+        while (i < FFmt.size()) {
+            if (FFmt[i] != '%') {
+                Out += FFmt[i++];
+                continue;
+            }
+            const std::size_t Start = i++;
+            if (i < FFmt.size() && FFmt[i] == '%') {
+                Out += '%';
+                ++i;
+                continue;
+            }
+            Out += Directive(i, Start);
+        }
+        return Out;
+    }
+
+private:
+    [[noreturn]] void Invalid(std::size_t Start, std::size_t End) const
+    {
+        throw EConvertError(SInvalidFormat, {FFmt.substr(Start, End - Start)});
+    }
+
+    // A number or '*' (taken from the arguments); -1 when neither is there.
+    int Number(std::size_t& i, std::size_t Start)
+    {
+        if (i < FFmt.size() && FFmt[i] == '*') {
+            ++i;
+            const TVarRec& Arg = NextArg(i, Start);
+            if (Arg.Kind() != TVarRec::vkInteger)
+                Invalid(Start, i);
+            return static_cast<int>(Arg.Integer());
+        }
+        if (i >= FFmt.size() || FFmt[i] < '0' || FFmt[i] > '9')
+            return -1;
+        int Value = 0;
+        while (i < FFmt.size() && FFmt[i] >= '0' && FFmt[i] <= '9') {
+            Value = Value * 10 + (FFmt[i] - '0');
+            if (Value > 100000)
+                Invalid(0, FFmt.size());
+            ++i;
+        }
+        return Value;
+    }
+
+    const TVarRec& NextArg(std::size_t i, std::size_t Start)
+    {
+        if (FNext >= FArgs.size())
+            throw EConvertError(SArgumentMissing, {FFmt.substr(Start, i - Start)});
+        return FArgs[FNext++];
+    }
+
+    std::string Directive(std::size_t& i, std::size_t Start)
+    {
+        // Optional argument index: digits (or '*') followed by ':'.
+        std::size_t Probe = i;
+        while (Probe < FFmt.size() && FFmt[Probe] >= '0' && FFmt[Probe] <= '9')
+            ++Probe;
+        if (Probe > i && Probe < FFmt.size() && FFmt[Probe] == ':') {
+            FNext = static_cast<std::size_t>(Number(i, Start));
+            ++i; // the ':'
+        }
+        bool Left = false;
+        if (i < FFmt.size() && FFmt[i] == '-') {
+            Left = true;
+            ++i;
+        }
+        int Width = Number(i, Start);
+        if (Width < 0)
+            Width = 0;
+        int Precision = -1;
+        if (i < FFmt.size() && FFmt[i] == '.') {
+            ++i;
+            Precision = Number(i, Start);
+            if (Precision < 0)
+                Precision = 0;
+        }
+        if (i >= FFmt.size())
+            Invalid(Start, i);
+        const char Type = static_cast<char>(FFmt[i] | 0x20); // lower case
+        ++i;
+        const TVarRec& Arg = NextArg(i, Start);
+        const AnsiString Text = Convert(Type, Arg, Precision, Start, i);
+        const int Pad = Width - Text.Length();
+        if (Pad <= 0)
+            return Text.StdString();
+        const std::string Blanks(static_cast<std::size_t>(Pad), ' ');
+        return Left ? Text.StdString() + Blanks : Blanks + Text.StdString();
+    }
+
+    AnsiString Convert(char Type, const TVarRec& Arg, int Precision, std::size_t Start,
+                       std::size_t End)
+    {
+        const bool IsInteger =
+            Arg.Kind() == TVarRec::vkInteger || Arg.Kind() == TVarRec::vkUnsigned;
+        switch (Type) {
+        case 'd':
+        case 'u':
+        case 'x': {
+            if (!IsInteger)
+                Invalid(Start, End);
+            return IntegerText(Type, Arg, Precision);
+        }
+        case 'e':
+        case 'f':
+        case 'g':
+        case 'n': {
+            double Value = 0;
+            if (Arg.Kind() == TVarRec::vkFloat)
+                Value = Arg.Float();
+            else if (Arg.Kind() == TVarRec::vkInteger)
+                Value = static_cast<double>(Arg.Integer());
+            else if (Arg.Kind() == TVarRec::vkUnsigned)
+                Value = static_cast<double>(Arg.Unsigned());
+            else
+                Invalid(Start, End);
+            if (Type == 'e')
+                return FloatToStrF(Value, ffExponent, Precision < 0 ? 15 : Precision, 3);
+            if (Type == 'f')
+                return FloatToStrF(Value, ffFixed, 18, Precision < 0 ? 2 : Precision);
+            if (Type == 'g')
+                return FloatToStrF(Value, ffGeneral, Precision < 0 ? 15 : Precision, 0);
+            return FloatToStrF(Value, ffNumber, 18, Precision < 0 ? 2 : Precision);
+        }
+        case 's': {
+            if (Arg.Kind() != TVarRec::vkString)
+                Invalid(Start, End);
+            if (Precision >= 0)
+                return Arg.String().SubString(1, Precision);
+            return Arg.String();
+        }
+        default:
+            Invalid(Start, End);
+        }
+    }
+
+    static AnsiString IntegerText(char Type, const TVarRec& Arg, int Precision)
+    {
+        const bool Signed = Arg.Kind() == TVarRec::vkInteger;
+        const long long Value = Arg.Integer();
+        unsigned long long Magnitude = Arg.Unsigned();
+        bool Negative = false;
+        if (Signed) {
+            if (Type == 'd') {
+                Negative = Value < 0;
+                Magnitude = Negative ? 0ULL - static_cast<unsigned long long>(Value)
+                                     : static_cast<unsigned long long>(Value);
+            } else if (Value < 0 && Value >= std::numeric_limits<int>::min()) {
+                // %u and %x show a negative 32-bit number as its two's complement.
+                Magnitude = static_cast<unsigned>(static_cast<int>(Value));
+            } else {
+                Magnitude = static_cast<unsigned long long>(Value);
+            }
+        }
+        std::string Digits;
+        if (Type == 'x') {
+            Digits = HexDigits(Magnitude, 0).StdString();
+        } else {
+            Digits = std::to_string(Magnitude);
+        }
+        if (Precision > 0 && static_cast<int>(Digits.size()) < Precision)
+            Digits.insert(0, static_cast<std::size_t>(Precision) - Digits.size(), '0');
+        return AnsiString(Negative ? "-" + Digits : Digits);
+    }
+
+    const std::string& FFmt;
+    std::vector<TVarRec> FArgs;
+    std::size_t FNext = 0;
+};
+
+} // namespace
+
+AnsiString Format(const AnsiString& Fmt, std::initializer_list<TVarRec> Args)
+{
+    return AnsiString(TFormatter(Fmt.StdString(), Args).Run());
+}
+
+// ---- Strings ----------------------------------------------------------------------------
+
+AnsiString Trim(const AnsiString& Text) { return Text.Trim(); }
+AnsiString TrimLeft(const AnsiString& Text) { return Text.TrimLeft(); }
+AnsiString TrimRight(const AnsiString& Text) { return Text.TrimRight(); }
+AnsiString UpperCase(const AnsiString& Text) { return Text.UpperCase(); }
+AnsiString LowerCase(const AnsiString& Text) { return Text.LowerCase(); }
+AnsiString AnsiUpperCase(const AnsiString& Text) { return Text.UpperCase(); }
+AnsiString AnsiLowerCase(const AnsiString& Text) { return Text.LowerCase(); }
+
+namespace {
+
+int Sign(long long Value)
+{
+    return Value < 0 ? -1 : (Value > 0 ? 1 : 0);
+}
+
+// Reads the next character of Text at Offset (stray bytes as U+FFFD).
+char32_t NextChar(const std::string& Text, std::size_t& Offset)
+{
+    const unsigned char Lead = static_cast<unsigned char>(Text[Offset]);
+    if (Lead < 0x80) {
+        ++Offset;
+        return Lead;
+    }
+    return NextUtf8Char(Text, Offset);
+}
+
+// Polish alphabet order; other Windows-1250 letters sort with their base letter.
+const char32_t PolishAlphabet[] = U"aąbcćdeęfghijklłmnńoópqrsśtuvwxyzźż";
+
+struct TLetterBase
+{
+    char32_t Letter;
+    char32_t Base;
+};
+
+const TLetterBase OtherLetters[] = {
+    {U'á', U'a'}, {U'â', U'a'}, {U'ă', U'a'}, {U'ä', U'a'}, {U'ç', U'c'}, {U'č', U'c'},
+    {U'ď', U'd'}, {U'đ', U'd'}, {U'é', U'e'}, {U'ë', U'e'}, {U'ě', U'e'}, {U'í', U'i'},
+    {U'î', U'i'}, {U'ĺ', U'l'}, {U'ľ', U'l'}, {U'ň', U'n'}, {U'ô', U'o'}, {U'ő', U'o'},
+    {U'ö', U'o'}, {U'ŕ', U'r'}, {U'ř', U'r'}, {U'ş', U's'}, {U'š', U's'}, {U'ß', U's'},
+    {U'ţ', U't'}, {U'ť', U't'}, {U'ú', U'u'}, {U'ů', U'u'}, {U'ű', U'u'}, {U'ü', U'u'},
+    {U'ý', U'y'}, {U'ž', U'z'},
+};
+
+int AlphabetIndex(char32_t Lower)
+{
+    for (int i = 0; PolishAlphabet[i]; ++i)
+        if (PolishAlphabet[i] == Lower)
+            return i;
+    return -1;
+}
+
+// Primary weight of a lower-case character: symbols, then digits, then letters, then the
+// rest of Unicode. Secondary tells accented variants apart.
+struct TWeight
+{
+    long long Primary;
+    char32_t Secondary;
+};
+
+TWeight WeightOf(char32_t Lower)
+{
+    constexpr long long Digits = 1LL << 32;
+    constexpr long long Letters = 2LL << 32;
+    constexpr long long Others = 3LL << 32;
+    if (Lower >= '0' && Lower <= '9')
+        return {Digits + (Lower - '0'), 0};
+    if (Lower >= 'a' && Lower <= 'z')
+        return {Letters + AlphabetIndex(Lower), 0};
+    if (Lower < 0x80)
+        return {Lower, 0};
+    const int Index = AlphabetIndex(Lower);
+    if (Index >= 0)
+        return {Letters + Index, 0};
+    for (const TLetterBase& Other : OtherLetters)
+        if (Other.Letter == Lower)
+            return {Letters + AlphabetIndex(Other.Base), Lower};
+    if (IsWindows1250Representable(AnsiString(Lower)))
+        return {Lower, 0}; // punctuation and symbols of the code page
+    return {Others + Lower, 0};
+}
+
+// Case-insensitive collation; CaseSensitive adds the tie-break "lower case first".
+int Collate(const AnsiString& A, const AnsiString& B, bool CaseSensitive)
+{
+    const std::string& TextA = A.StdString();
+    const std::string& TextB = B.StdString();
+    std::size_t OffsetA = 0;
+    std::size_t OffsetB = 0;
+    int SecondaryOrder = 0;
+    int CaseOrder = 0;
+    while (OffsetA < TextA.size() && OffsetB < TextB.size()) {
+        const char32_t CharA = NextChar(TextA, OffsetA);
+        const char32_t CharB = NextChar(TextB, OffsetB);
+        if (CharA == CharB)
+            continue;
+        const char32_t LowerA = LowCaseChar(CharA);
+        const char32_t LowerB = LowCaseChar(CharB);
+        if (LowerA == LowerB) {
+            if (CaseOrder == 0)
+                CaseOrder = CharA == LowerA ? -1 : 1;
+            continue;
+        }
+        const TWeight WeightA = WeightOf(LowerA);
+        const TWeight WeightB = WeightOf(LowerB);
+        if (WeightA.Primary != WeightB.Primary)
+            return WeightA.Primary < WeightB.Primary ? -1 : 1;
+        if (SecondaryOrder == 0)
+            SecondaryOrder = WeightA.Secondary < WeightB.Secondary ? -1 : 1;
+    }
+    if (OffsetA < TextA.size())
+        return 1;
+    if (OffsetB < TextB.size())
+        return -1;
+    if (SecondaryOrder != 0)
+        return SecondaryOrder;
+    if (CaseSensitive && CaseOrder != 0)
+        return CaseOrder;
+    return CaseSensitive ? Sign(TextA.compare(TextB)) : 0;
+}
+
+} // namespace
+
+int CompareText(const AnsiString& A, const AnsiString& B)
+{
+    const std::string& TextA = A.StdString();
+    const std::string& TextB = B.StdString();
+    std::size_t OffsetA = 0;
+    std::size_t OffsetB = 0;
+    while (OffsetA < TextA.size() && OffsetB < TextB.size()) {
+        const char32_t CharA = LowCaseChar(NextChar(TextA, OffsetA));
+        const char32_t CharB = LowCaseChar(NextChar(TextB, OffsetB));
+        if (CharA != CharB)
+            return CharA < CharB ? -1 : 1;
+    }
+    if (OffsetA < TextA.size())
+        return 1;
+    return OffsetB < TextB.size() ? -1 : 0;
+}
+
+int CompareStr(const AnsiString& A, const AnsiString& B)
+{
+    return Sign(A.StdString().compare(B.StdString()));
+}
+
+bool SameText(const AnsiString& A, const AnsiString& B)
+{
+    return CompareText(A, B) == 0;
+}
+
+int AnsiCompareText(const AnsiString& A, const AnsiString& B)
+{
+    return Collate(A, B, false);
+}
+
+int AnsiCompareStr(const AnsiString& A, const AnsiString& B)
+{
+    return Collate(A, B, true);
+}
+
+bool AnsiSameText(const AnsiString& A, const AnsiString& B)
+{
+    return CompareText(A, B) == 0;
+}
+
+int AnsiPos(const AnsiString& Sub, const AnsiString& Text)
+{
+    return Text.Pos(Sub);
+}
+
+AnsiString QuotedStr(const AnsiString& Text)
+{
+    return AnsiQuotedStr(Text, '\'');
+}
+
+AnsiString AnsiQuotedStr(const AnsiString& Text, char Quote)
+{
+    std::string Out(1, Quote);
+    for (const char Ch : Text.StdString()) {
+        Out += Ch;
+        if (Ch == Quote)
+            Out += Quote;
+    }
+    Out += Quote;
+    return AnsiString(std::move(Out));
+}
+
+AnsiString AnsiExtractQuotedStr(const char*& Src, char Quote)
+{
+    if (!Src || *Src != Quote)
+        return AnsiString();
+    ++Src;
+    std::string Out;
+    while (*Src) {
+        if (*Src == Quote) {
+            if (Src[1] != Quote) {
+                ++Src; // the closing quote
+                break;
+            }
+            ++Src; // a doubled quote stands for one
+        }
+        Out += *Src++;
+    }
+    return AnsiString(std::move(Out));
+}
+
+// ---- Dates and times --------------------------------------------------------------------
+
+namespace {
+
+constexpr long long MSecsPerDay = 86400000;
+// Days from 0000-03-01-based civil counting to 1899-12-30.
+constexpr long long DeltaDays = 25569; // 1899-12-30 .. 1970-01-01
+
+std::atomic<TNowFunction> NowFunction{nullptr};
+std::atomic<TTickCountFunction> TickCountFunction{nullptr};
+std::atomic<TBeepFunction> BeepFunction{nullptr};
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long long DaysFromCivil(long long Year, unsigned Month, unsigned Day)
+{
+    Year -= Month <= 2;
+    const long long Era = (Year >= 0 ? Year : Year - 399) / 400;
+    const unsigned YearOfEra = static_cast<unsigned>(Year - Era * 400);
+    const unsigned DayOfYear = (153 * (Month + (Month > 2 ? -3 : 9)) + 2) / 5 + Day - 1;
+    const unsigned DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
+    return Era * 146097 + static_cast<long long>(DayOfEra) - 719468;
+}
+
+void CivilFromDays(long long Days, long long& Year, unsigned& Month, unsigned& Day)
+{
+    Days += 719468;
+    const long long Era = (Days >= 0 ? Days : Days - 146096) / 146097;
+    const unsigned DayOfEra = static_cast<unsigned>(Days - Era * 146097);
+    const unsigned YearOfEra =
+        (DayOfEra - DayOfEra / 1460 + DayOfEra / 36524 - DayOfEra / 146096) / 365;
+    const unsigned DayOfYear = DayOfEra - (365 * YearOfEra + YearOfEra / 4 - YearOfEra / 100);
+    const unsigned MonthIndex = (5 * DayOfYear + 2) / 153;
+    Day = DayOfYear - (153 * MonthIndex + 2) / 5 + 1;
+    Month = MonthIndex < 10 ? MonthIndex + 3 : MonthIndex - 9;
+    Year = static_cast<long long>(YearOfEra) + Era * 400 + (Month <= 2);
+}
+
+// Milliseconds of the day, rounded to the nearest, never 24:00:00.000.
+long long TimeOfDayMSecs(TDateTime Value)
+{
+    if (!std::isfinite(Value))
+        return 0;
+    const double Fraction = std::fabs(Value - std::trunc(Value));
+    const long long MSecs = std::llround(Fraction * MSecsPerDay);
+    return MSecs >= MSecsPerDay ? MSecsPerDay - 1 : MSecs;
+}
+
+TDateTime SystemNow()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_REALTIME, &Now);
+    tm Local{};
+    const time_t Seconds = Now.tv_sec;
+    localtime_r(&Seconds, &Local);
+    const long long Days =
+        DaysFromCivil(Local.tm_year + 1900LL, static_cast<unsigned>(Local.tm_mon + 1),
+                      static_cast<unsigned>(Local.tm_mday)) + DeltaDays;
+    const long long MSecs = ((Local.tm_hour * 60LL + Local.tm_min) * 60 + Local.tm_sec) * 1000 +
+                            Now.tv_nsec / 1000000;
+    return static_cast<double>(Days) + static_cast<double>(MSecs) / MSecsPerDay;
+}
+
+// A date plus the time of day of Time, with the sign rule for days before 1899-12-30.
+TDateTime CombineDateTime(TDateTime DatePart, TDateTime TimePart)
+{
+    const double Fraction = std::fabs(TimePart - std::trunc(TimePart));
+    return DatePart >= 0 ? DatePart + Fraction : DatePart - Fraction;
+}
+
+} // namespace
+
+const Word MonthDays[2][12] = {
+    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+};
+
+TDateTime Now()
+{
+    const TNowFunction Function = NowFunction.load();
+    return Function ? Function() : SystemNow();
+}
+
+TDateTime Date()
+{
+    return std::trunc(Now());
+}
+
+TDateTime Time()
+{
+    const TDateTime Value = Now();
+    return Value - std::trunc(Value);
+}
+
+void SetNowFunction(TNowFunction Function)
+{
+    NowFunction.store(Function);
+}
+
+bool IsLeapYear(Word Year)
+{
+    return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+}
+
+bool TryEncodeDate(Word Year, Word Month, Word Day, TDateTime& Value)
+{
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
+        Day > MonthDays[IsLeapYear(Year)][Month - 1])
+        return false;
+    Value = static_cast<double>(DaysFromCivil(Year, Month, Day) + DeltaDays);
+    return true;
+}
+
+TDateTime EncodeDate(Word Year, Word Month, Word Day)
+{
+    TDateTime Value = 0;
+    if (!TryEncodeDate(Year, Month, Day, Value))
+        throw EConvertError(SDateEncodeError);
+    return Value;
+}
+
+bool TryEncodeTime(Word Hour, Word Min, Word Sec, Word MSec, TDateTime& Value)
+{
+    if (Hour >= 24 || Min >= 60 || Sec >= 60 || MSec >= 1000)
+        return false;
+    const long long MSecs = ((Hour * 60LL + Min) * 60 + Sec) * 1000 + MSec;
+    Value = static_cast<double>(MSecs) / MSecsPerDay;
+    return true;
+}
+
+TDateTime EncodeTime(Word Hour, Word Min, Word Sec, Word MSec)
+{
+    TDateTime Value = 0;
+    if (!TryEncodeTime(Hour, Min, Sec, MSec, Value))
+        throw EConvertError(STimeEncodeError);
+    return Value;
+}
+
+void DecodeDate(TDateTime Value, Word& Year, Word& Month, Word& Day)
+{
+    Year = Month = Day = 0;
+    if (!std::isfinite(Value) || std::fabs(Value) > 3e6)
+        return; // far outside the years 1..9999
+    long long CivilYear = 0;
+    unsigned CivilMonth = 0;
+    unsigned CivilDay = 0;
+    CivilFromDays(static_cast<long long>(std::trunc(Value)) - DeltaDays, CivilYear, CivilMonth,
+                  CivilDay);
+    if (CivilYear < 1 || CivilYear > 9999)
+        return;
+    Year = static_cast<Word>(CivilYear);
+    Month = static_cast<Word>(CivilMonth);
+    Day = static_cast<Word>(CivilDay);
+}
+
+void DecodeTime(TDateTime Value, Word& Hour, Word& Min, Word& Sec, Word& MSec)
+{
+    long long MSecs = TimeOfDayMSecs(Value);
+    MSec = static_cast<Word>(MSecs % 1000);
+    MSecs /= 1000;
+    Sec = static_cast<Word>(MSecs % 60);
+    MSecs /= 60;
+    Min = static_cast<Word>(MSecs % 60);
+    Hour = static_cast<Word>(MSecs / 60);
+}
+
+int DayOfWeek(TDateTime Value)
+{
+    const long long Day = static_cast<long long>(std::trunc(Value));
+    return static_cast<int>(((Day % 7) + 7 + 6) % 7) + 1; // 1899-12-30 was a Saturday
+}
+
+TDateTime IncMonth(TDateTime Value, int NumberOfMonths)
+{
+    Word Year = 0;
+    Word Month = 0;
+    Word Day = 0;
+    DecodeDate(Value, Year, Month, Day);
+    long long MonthIndex = Year * 12LL + (Month - 1) + NumberOfMonths;
+    const long long NewYear = MonthIndex / 12;
+    const Word NewMonth = static_cast<Word>(MonthIndex % 12 + 1);
+    if (NewYear < 1 || NewYear > 9999)
+        throw EConvertError(SDateEncodeError);
+    const Word Last = MonthDays[IsLeapYear(static_cast<Word>(NewYear))][NewMonth - 1];
+    const TDateTime NewDate =
+        EncodeDate(static_cast<Word>(NewYear), NewMonth, Day > Last ? Last : Day);
+    return CombineDateTime(NewDate, Value);
+}
+
+namespace {
+
+std::string TwoDigits(long long Value)
+{
+    std::string Text = std::to_string(Value);
+    return Text.size() < 2 ? "0" + Text : Text;
+}
+
+std::string Padded(long long Value, std::size_t Width)
+{
+    std::string Text = std::to_string(Value);
+    return Text.size() < Width ? std::string(Width - Text.size(), '0') + Text : Text;
+}
+
+bool StartsWithNoCase(const std::string& Text, std::size_t At, const char* Word)
+{
+    const std::size_t Length = std::strlen(Word);
+    if (At + Length > Text.size())
+        return false;
+    for (std::size_t i = 0; i < Length; ++i)
+        if (LowCaseChar(static_cast<unsigned char>(Text[At + i])) !=
+            static_cast<unsigned char>(Word[i]))
+            return false;
+    return true;
+}
+
+class TDateFormatter
+{
+public:
+    explicit TDateFormatter(TDateTime Value) : FValue(Value)
+    {
+        DecodeDate(Value, FYear, FMonth, FDay);
+        DecodeTime(Value, FHour, FMin, FSec, FMSec);
+    }
+
+    void Append(const std::string& Format, std::string& Out, int Depth)
+    {
+        if (Depth > 2)
+            return; // date formats that name each other
+        char LastToken = ' ';
+        std::size_t i = 0;
+        while (i < Format.size()) {
+            const char Raw = Format[i];
+            const char Token = static_cast<char>(LowCaseChar(static_cast<unsigned char>(Raw)));
+            if (Raw == '"' || Raw == '\'') {
+                const std::size_t Close = Format.find(Raw, i + 1);
+                const std::size_t End = Close == std::string::npos ? Format.size() : Close;
+                Out.append(Format, i + 1, End - i - 1);
+                i = End == Format.size() ? End : End + 1;
+                continue;
+            }
+            if (Raw == '/') {
+                AppendUtf8(Out, DateSeparator);
+                ++i;
+                continue;
+            }
+            if (Raw == ':') {
+                AppendUtf8(Out, TimeSeparator);
+                ++i;
+                continue;
+            }
+            if (Token == 'a') {
+                if (AppendAmPm(Format, i, Out))
+                    LastToken = 'a';
+                else
+                    Out += Format[i++];
+                continue;
+            }
+            if (std::strchr("ymdhnsztc", Token) == nullptr || Token == 0) {
+                Out += Format[i++];
+                continue;
+            }
+            std::size_t Count = 0;
+            while (i < Format.size() &&
+                   LowCaseChar(static_cast<unsigned char>(Format[i])) ==
+                       static_cast<unsigned char>(Token)) {
+                ++Count;
+                ++i;
+            }
+            AppendToken(Token, Count, LastToken, Format, i, Out, Depth);
+            LastToken = Token;
+        }
+    }
+
+private:
+    void AppendToken(char Token, std::size_t Count, char LastToken, const std::string& Format,
+                     std::size_t Next, std::string& Out, int Depth)
+    {
+        switch (Token) {
+        case 'y':
+            Out += Count <= 2 ? TwoDigits(FYear % 100) : Padded(FYear, 4);
+            break;
+        case 'm':
+            if (LastToken == 'h') {
+                Out += Count == 1 ? std::to_string(FMin) : TwoDigits(FMin);
+            } else if (Count <= 2) {
+                Out += Count == 1 ? std::to_string(FMonth) : TwoDigits(FMonth);
+            } else if (FMonth >= 1) {
+                const TNameArray<12>& Names = Count == 3 ? ShortMonthNames : LongMonthNames;
+                Out += Names[FMonth].StdString();
+            }
+            break;
+        case 'd':
+            if (Count <= 2)
+                Out += Count == 1 ? std::to_string(FDay) : TwoDigits(FDay);
+            else if (Count <= 4) {
+                const TNameArray<7>& Names = Count == 3 ? ShortDayNames : LongDayNames;
+                Out += Names[DayOfWeek(FValue)].StdString();
+            } else
+                Append((Count == 5 ? ShortDateFormat : LongDateFormat).StdString(), Out,
+                       Depth + 1);
+            break;
+        case 'h': {
+            int Hour = FHour;
+            if (HasAmPm(Format, Next)) {
+                Hour %= 12;
+                if (Hour == 0)
+                    Hour = 12;
+            }
+            Out += Count == 1 ? std::to_string(Hour) : TwoDigits(Hour);
+            break;
+        }
+        case 'n':
+            Out += Count == 1 ? std::to_string(FMin) : TwoDigits(FMin);
+            break;
+        case 's':
+            Out += Count == 1 ? std::to_string(FSec) : TwoDigits(FSec);
+            break;
+        case 'z':
+            Out += Count < 3 ? std::to_string(FMSec) : Padded(FMSec, 3);
+            break;
+        case 't':
+            Append((Count == 1 ? ShortTimeFormat : LongTimeFormat).StdString(), Out, Depth + 1);
+            break;
+        case 'c':
+            Append(ShortDateFormat.StdString(), Out, Depth + 1);
+            if (FHour != 0 || FMin != 0 || FSec != 0 || FMSec != 0) {
+                Out += ' ';
+                Append(LongTimeFormat.StdString(), Out, Depth + 1);
+            }
+            break;
+        }
+    }
+
+    // "am/pm", "a/p" or "ampm" at i; appends and advances when one is there.
+    bool AppendAmPm(const std::string& Format, std::size_t& i, std::string& Out) const
+    {
+        const bool Pm = FHour >= 12;
+        if (StartsWithNoCase(Format, i, "am/pm")) {
+            const std::size_t At = Pm ? i + 3 : i;
+            Out.append(Format, At, 2);
+            i += 5;
+        } else if (StartsWithNoCase(Format, i, "a/p")) {
+            Out += Format[Pm ? i + 2 : i];
+            i += 3;
+        } else if (StartsWithNoCase(Format, i, "ampm")) {
+            Out += (Pm ? TimePMString : TimeAMString).StdString();
+            i += 4;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    static bool HasAmPm(const std::string& Format, std::size_t From)
+    {
+        for (std::size_t i = From; i < Format.size(); ++i)
+            if (StartsWithNoCase(Format, i, "am/pm") || StartsWithNoCase(Format, i, "a/p") ||
+                StartsWithNoCase(Format, i, "ampm"))
+                return true;
+        return false;
+    }
+
+    TDateTime FValue;
+    Word FYear = 0;
+    Word FMonth = 0;
+    Word FDay = 0;
+    Word FHour = 0;
+    Word FMin = 0;
+    Word FSec = 0;
+    Word FMSec = 0;
+};
+
+// Reads an unsigned decimal number of up to MaxDigits digits at i.
+bool ScanNumber(const std::string& Text, std::size_t& i, int MaxDigits, int& Value,
+                int& DigitCount)
+{
+    Value = 0;
+    DigitCount = 0;
+    while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9') {
+        if (++DigitCount > MaxDigits)
+            return false;
+        Value = Value * 10 + (Text[i++] - '0');
+    }
+    return DigitCount > 0;
+}
+
+void SkipBlanks(const std::string& Text, std::size_t& i)
+{
+    while (i < Text.size() && Text[i] == ' ')
+        ++i;
+}
+
+bool ScanSeparator(const std::string& Text, std::size_t& i, char32_t Separator)
+{
+    std::string Sep;
+    AppendUtf8(Sep, Separator);
+    if (Text.compare(i, Sep.size(), Sep) != 0)
+        return false;
+    i += Sep.size();
+    return true;
+}
+
+// The order of year, month and day in ShortDateFormat ("ymd", "dmy" or "mdy").
+std::string DateOrder()
+{
+    std::string Order;
+    for (const char Raw : ShortDateFormat.StdString()) {
+        const char Ch = static_cast<char>(LowCaseChar(static_cast<unsigned char>(Raw)));
+        if ((Ch == 'y' || Ch == 'm' || Ch == 'd') && Order.find(Ch) == std::string::npos)
+            Order += Ch;
+    }
+    return Order.size() == 3 ? Order : "ymd";
+}
+
+bool ScanDate(const std::string& Text, std::size_t& i, TDateTime& Value)
+{
+    int Numbers[3] = {0, 0, 0};
+    int Digits[3] = {0, 0, 0};
+    int Count = 0;
+    SkipBlanks(Text, i);
+    while (Count < 3) {
+        if (!ScanNumber(Text, i, 4, Numbers[Count], Digits[Count]))
+            return false;
+        ++Count;
+        if (Count == 3 || !ScanSeparator(Text, i, DateSeparator))
+            break;
+    }
+    if (Count < 2)
+        return false;
+    const std::string Order = DateOrder();
+    Word CurrentYear = 0;
+    Word Ignored = 0;
+    DecodeDate(Now(), CurrentYear, Ignored, Ignored);
+    int Year = CurrentYear;
+    int Month = 0;
+    int Day = 0;
+    bool TwoDigitYear = false;
+    if (Count == 2) {
+        // Without a year: month and day in their order.
+        const bool MonthFirst = Order.find('m') < Order.find('d');
+        Month = MonthFirst ? Numbers[0] : Numbers[1];
+        Day = MonthFirst ? Numbers[1] : Numbers[0];
+    } else {
+        for (int k = 0; k < 3; ++k) {
+            if (Order[k] == 'y') {
+                Year = Numbers[k];
+                TwoDigitYear = Digits[k] <= 2;
+            } else if (Order[k] == 'm') {
+                Month = Numbers[k];
+            } else {
+                Day = Numbers[k];
+            }
+        }
+    }
+    if (TwoDigitYear) {
+        // The century that puts the year within the window around the current year.
+        int Threshold = CurrentYear - FormatSettings.TwoDigitYearCenturyWindow;
+        Year += Threshold / 100 * 100;
+        if (FormatSettings.TwoDigitYearCenturyWindow > 0 && Year < Threshold)
+            Year += 100;
+    }
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > 31)
+        return false;
+    return TryEncodeDate(static_cast<Word>(Year), static_cast<Word>(Month),
+                         static_cast<Word>(Day), Value);
+}
+
+bool ScanTime(const std::string& Text, std::size_t& i, TDateTime& Value)
+{
+    int Parts[4] = {0, 0, 0, 0};
+    int Digits = 0;
+    SkipBlanks(Text, i);
+    if (!ScanNumber(Text, i, 2, Parts[0], Digits))
+        return false;
+    int Count = 1;
+    while (Count < 3 && ScanSeparator(Text, i, TimeSeparator)) {
+        if (!ScanNumber(Text, i, 2, Parts[Count], Digits))
+            return false;
+        ++Count;
+    }
+    if (Count == 3 && ScanSeparator(Text, i, DecimalSeparator)) {
+        if (!ScanNumber(Text, i, 3, Parts[3], Digits))
+            return false;
+    }
+    SkipBlanks(Text, i);
+    int Hour = Parts[0];
+    const std::string& Am = TimeAMString.StdString();
+    const std::string& Pm = TimePMString.StdString();
+    bool HasSuffix = false;
+    if (!Am.empty() && StartsWithNoCase(Text, i, LowerCase(TimeAMString).c_str())) {
+        HasSuffix = true;
+        i += Am.size();
+        if (Hour == 12)
+            Hour = 0;
+    } else if (!Pm.empty() && StartsWithNoCase(Text, i, LowerCase(TimePMString).c_str())) {
+        HasSuffix = true;
+        i += Pm.size();
+        if (Hour < 12)
+            Hour += 12;
+    }
+    if (HasSuffix && (Parts[0] < 1 || Parts[0] > 12))
+        return false;
+    if (Count == 1 && !HasSuffix)
+        return false;
+    return TryEncodeTime(static_cast<Word>(Hour), static_cast<Word>(Parts[1]),
+                         static_cast<Word>(Parts[2]), static_cast<Word>(Parts[3]), Value);
+}
+
+bool AtEnd(const std::string& Text, std::size_t i)
+{
+    SkipBlanks(Text, i);
+    return i == Text.size();
+}
+
+} // namespace
+
+AnsiString FormatDateTime(const AnsiString& Format, TDateTime Value)
+{
+    std::string Out;
+    TDateFormatter Formatter(Value);
+    Formatter.Append(Format.IsEmpty() ? std::string("c") : Format.StdString(), Out, 0);
+    return AnsiString(std::move(Out));
+}
+
+AnsiString DateToStr(TDateTime Value)
+{
+    return FormatDateTime("ddddd", Value);
+}
+
+AnsiString TimeToStr(TDateTime Value)
+{
+    return FormatDateTime("tt", Value);
+}
+
+AnsiString DateTimeToStr(TDateTime Value)
+{
+    return FormatDateTime("c", Value);
+}
+
+bool TryStrToDate(const AnsiString& Text, TDateTime& Value)
+{
+    std::size_t i = 0;
+    TDateTime Parsed = 0;
+    if (!ScanDate(Text.StdString(), i, Parsed) || !AtEnd(Text.StdString(), i))
+        return false;
+    Value = Parsed;
+    return true;
+}
+
+bool TryStrToTime(const AnsiString& Text, TDateTime& Value)
+{
+    std::size_t i = 0;
+    TDateTime Parsed = 0;
+    if (!ScanTime(Text.StdString(), i, Parsed) || !AtEnd(Text.StdString(), i))
+        return false;
+    Value = Parsed;
+    return true;
+}
+
+TDateTime StrToDate(const AnsiString& Text)
+{
+    TDateTime Value = 0;
+    if (!TryStrToDate(Text, Value))
+        throw EConvertError(SInvalidDate, {Text});
+    return Value;
+}
+
+TDateTime StrToTime(const AnsiString& Text)
+{
+    TDateTime Value = 0;
+    if (!TryStrToTime(Text, Value))
+        throw EConvertError(SInvalidTime, {Text});
+    return Value;
+}
+
+TDateTime StrToDateTime(const AnsiString& Text)
+{
+    const std::string& Data = Text.StdString();
+    std::size_t i = 0;
+    TDateTime DatePart = 0;
+    TDateTime TimePart = 0;
+    if (ScanDate(Data, i, DatePart)) {
+        if (AtEnd(Data, i))
+            return DatePart;
+        if (ScanTime(Data, i, TimePart) && AtEnd(Data, i))
+            return CombineDateTime(DatePart, TimePart);
+    } else {
+        i = 0;
+        if (ScanTime(Data, i, TimePart) && AtEnd(Data, i))
+            return TimePart;
+    }
+    throw EConvertError(SInvalidDateTime, {Text});
+}
+
+// ---- Files ------------------------------------------------------------------------------
+
+namespace {
+
+bool StatPath(const AnsiString& Name, struct stat& Info)
+{
+    return !Name.IsEmpty() && stat(Name.c_str(), &Info) == 0;
+}
+
+std::size_t LastSlash(const std::string& Name)
+{
+    return Name.rfind('/');
+}
+
+} // namespace
+
+bool FileExists(const AnsiString& FileName)
+{
+    struct stat Info{};
+    return StatPath(FileName, Info) && !S_ISDIR(Info.st_mode);
+}
+
+bool DirectoryExists(const AnsiString& Name)
+{
+    struct stat Info{};
+    return StatPath(Name, Info) && S_ISDIR(Info.st_mode);
+}
+
+bool CreateDir(const AnsiString& Dir)
+{
+    return !Dir.IsEmpty() && mkdir(Dir.c_str(), 0777) == 0;
+}
+
+bool ForceDirectories(const AnsiString& Dir)
+{
+    std::string Path = ExcludeTrailingPathDelimiter(Dir).StdString();
+    if (Path.empty())
+        return false;
+    if (DirectoryExists(AnsiString(Path)))
+        return true;
+    const std::size_t Slash = LastSlash(Path);
+    if (Slash != std::string::npos && Slash > 0 &&
+        !ForceDirectories(AnsiString(Path.substr(0, Slash))))
+        return false;
+    return mkdir(Path.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(Dir));
+}
+
+bool RemoveDir(const AnsiString& Dir)
+{
+    return !Dir.IsEmpty() && rmdir(Dir.c_str()) == 0;
+}
+
+bool DeleteFile(const AnsiString& FileName)
+{
+    struct stat Info{};
+    if (FileName.IsEmpty() || lstat(FileName.c_str(), &Info) != 0 || S_ISDIR(Info.st_mode))
+        return false;
+    return unlink(FileName.c_str()) == 0;
+}
+
+bool RenameFile(const AnsiString& OldName, const AnsiString& NewName)
+{
+    return !OldName.IsEmpty() && !NewName.IsEmpty() &&
+           rename(OldName.c_str(), NewName.c_str()) == 0;
+}
+
+AnsiString GetCurrentDir()
+{
+    std::vector<char> Buffer(4096);
+    while (getcwd(Buffer.data(), Buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return AnsiString();
+        Buffer.resize(Buffer.size() * 2);
+    }
+    return AnsiString(Buffer.data());
+}
+
+bool SetCurrentDir(const AnsiString& Dir)
+{
+    return !Dir.IsEmpty() && chdir(Dir.c_str()) == 0;
+}
+
+AnsiString ExtractFilePath(const AnsiString& FileName)
+{
+    const std::string& Name = FileName.StdString();
+    const std::size_t Slash = LastSlash(Name);
+    return Slash == std::string::npos ? AnsiString() : AnsiString(Name.substr(0, Slash + 1));
+}
+
+AnsiString ExtractFileDir(const AnsiString& FileName)
+{
+    const std::string& Name = FileName.StdString();
+    const std::size_t Slash = LastSlash(Name);
+    if (Slash == std::string::npos)
+        return AnsiString();
+    return AnsiString(Name.substr(0, Slash == 0 ? 1 : Slash)); // the root keeps its '/'
+}
+
+AnsiString ExtractFileName(const AnsiString& FileName)
+{
+    const std::string& Name = FileName.StdString();
+    const std::size_t Slash = LastSlash(Name);
+    return Slash == std::string::npos ? FileName : AnsiString(Name.substr(Slash + 1));
+}
+
+AnsiString ExtractFileExt(const AnsiString& FileName)
+{
+    const std::string& Name = FileName.StdString();
+    const std::size_t Dot = Name.rfind('.');
+    const std::size_t Slash = LastSlash(Name);
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
+        return AnsiString();
+    return AnsiString(Name.substr(Dot));
+}
+
+AnsiString ChangeFileExt(const AnsiString& FileName, const AnsiString& Extension)
+{
+    const std::string& Name = FileName.StdString();
+    const std::size_t Dot = Name.rfind('.');
+    const std::size_t Slash = LastSlash(Name);
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
+        return FileName + Extension;
+    return AnsiString(Name.substr(0, Dot)) + Extension;
+}
+
+AnsiString IncludeTrailingPathDelimiter(const AnsiString& Path)
+{
+    const std::string& Name = Path.StdString();
+    return !Name.empty() && Name.back() == '/' ? Path : Path + AnsiString('/');
+}
+
+AnsiString ExcludeTrailingPathDelimiter(const AnsiString& Path)
+{
+    std::string Name = Path.StdString();
+    while (Name.size() > 1 && Name.back() == '/')
+        Name.pop_back();
+    return AnsiString(std::move(Name));
+}
+
+AnsiString ExpandFileName(const AnsiString& FileName)
+{
+    if (FileName.IsEmpty())
+        return AnsiString();
+    std::string Name = FileName.StdString();
+    if (Name[0] != '/')
+        Name = IncludeTrailingPathDelimiter(GetCurrentDir()).StdString() + Name;
+    const bool TrailingSlash = Name.size() > 1 && Name.back() == '/';
+    std::vector<std::string> Parts;
+    std::size_t Start = 0;
+    while (Start <= Name.size()) {
+        std::size_t End = Name.find('/', Start);
+        if (End == std::string::npos)
+            End = Name.size();
+        const std::string Part = Name.substr(Start, End - Start);
+        if (Part == "..") {
+            if (!Parts.empty())
+                Parts.pop_back();
+        } else if (!Part.empty() && Part != ".") {
+            Parts.push_back(Part);
+        }
+        Start = End + 1;
+    }
+    std::string Out;
+    for (const std::string& Part : Parts)
+        Out += "/" + Part;
+    if (Out.empty())
+        return AnsiString("/");
+    if (TrailingSlash)
+        Out += '/';
+    return AnsiString(std::move(Out));
+}
+
+int DateTimeToFileDate(TDateTime Value)
+{
+    Word Year = 0;
+    Word Month = 0;
+    Word Day = 0;
+    Word Hour = 0;
+    Word Min = 0;
+    Word Sec = 0;
+    Word MSec = 0;
+    DecodeDate(Value, Year, Month, Day);
+    DecodeTime(Value, Hour, Min, Sec, MSec);
+    if (Year < 1980 || Year > 2107)
+        return 0;
+    const unsigned DatePart = ((Year - 1980U) << 9) | (unsigned(Month) << 5) | Day;
+    const unsigned TimePart = (unsigned(Hour) << 11) | (unsigned(Min) << 5) | (Sec / 2U);
+    return static_cast<int>((DatePart << 16) | TimePart);
+}
+
+TDateTime FileDateToDateTime(int FileDate)
+{
+    const unsigned Packed = static_cast<unsigned>(FileDate);
+    const unsigned DatePart = Packed >> 16;
+    const unsigned TimePart = Packed & 0xFFFF;
+    const Word Year = static_cast<Word>((DatePart >> 9) + 1980);
+    const Word Month = static_cast<Word>((DatePart >> 5) & 15);
+    const Word Day = static_cast<Word>(DatePart & 31);
+    return CombineDateTime(EncodeDate(Year, Month, Day),
+                           EncodeTime(static_cast<Word>(TimePart >> 11),
+                                      static_cast<Word>((TimePart >> 5) & 63),
+                                      static_cast<Word>((TimePart & 31) * 2), 0));
+}
+
+bool FileAge(const AnsiString& FileName, TDateTime& Value)
+{
+    struct stat Info{};
+    if (!StatPath(FileName, Info) || S_ISDIR(Info.st_mode))
+        return false;
+    tm Local{};
+    const time_t Seconds = Info.st_mtim.tv_sec;
+    localtime_r(&Seconds, &Local);
+    TDateTime DatePart = 0;
+    TDateTime TimePart = 0;
+    if (!TryEncodeDate(static_cast<Word>(Local.tm_year + 1900), static_cast<Word>(Local.tm_mon + 1),
+                       static_cast<Word>(Local.tm_mday), DatePart) ||
+        !TryEncodeTime(static_cast<Word>(Local.tm_hour), static_cast<Word>(Local.tm_min),
+                       static_cast<Word>(Local.tm_sec > 59 ? 59 : Local.tm_sec),
+                       static_cast<Word>(Info.st_mtim.tv_nsec / 1000000), TimePart))
+        return false;
+    Value = CombineDateTime(DatePart, TimePart);
+    return true;
+}
+
+int FileAge(const AnsiString& FileName)
+{
+    TDateTime Value = 0;
+    if (!FileAge(FileName, Value))
+        return -1;
+    const int Packed = DateTimeToFileDate(Value);
+    return Packed == 0 ? -1 : Packed;
+}
+
+TDateTime FileDateTime(const AnsiString& FileName)
+{
+    TDateTime Value = 0;
+    return FileAge(FileName, Value) ? Value : 0;
+}
+
+// ---- System -----------------------------------------------------------------------------
+
+LongWord GetTickCount()
+{
+    const TTickCountFunction Function = TickCountFunction.load();
+    if (Function)
+        return Function();
+    timespec Now{};
+    clock_gettime(CLOCK_BOOTTIME, &Now);
+    const unsigned long long MSecs =
+        static_cast<unsigned long long>(Now.tv_sec) * 1000ULL +
+        static_cast<unsigned long long>(Now.tv_nsec) / 1000000ULL;
+    return static_cast<LongWord>(MSecs); // wraps like the Windows counter
+}
+
+void SetTickCountFunction(TTickCountFunction Function)
+{
+    TickCountFunction.store(Function);
+}
+
+void Sleep(unsigned Milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+}
+
+AnsiString SysErrorMessage(int ErrorCode)
+{
+    // The untranslated text: messages must not depend on the user's locale.
+    const char* Text = strerrordesc_np(ErrorCode);
+    if (Text)
+        return AnsiString(Text);
+    return Format("Unknown error %d", {ErrorCode});
+}
+
+int GetLastError()
+{
+    return errno;
+}
+
+void SetLastError(int ErrorCode)
+{
+    errno = ErrorCode;
+}
+
+namespace {
+
+std::vector<std::string> CommandLine()
+{
+    std::ifstream File("/proc/self/cmdline", std::ios::binary);
+    const std::string Bytes((std::istreambuf_iterator<char>(File)),
+                            std::istreambuf_iterator<char>());
+    std::vector<std::string> Args;
+    std::size_t Start = 0;
+    while (Start < Bytes.size()) {
+        std::size_t End = Bytes.find('\0', Start);
+        if (End == std::string::npos)
+            End = Bytes.size();
+        Args.push_back(Bytes.substr(Start, End - Start));
+        Start = End + 1;
+    }
+    return Args;
+}
+
+} // namespace
+
+AnsiString ParamStr(int Index)
+{
+    if (Index == 0) {
+        std::vector<char> Buffer(4096);
+        for (;;) {
+            const ssize_t Size = readlink("/proc/self/exe", Buffer.data(), Buffer.size());
+            if (Size < 0)
+                break;
+            if (static_cast<std::size_t>(Size) < Buffer.size())
+                return AnsiString(Buffer.data(), static_cast<int>(Size));
+            Buffer.resize(Buffer.size() * 2);
+        }
+    }
+    const std::vector<std::string> Args = CommandLine();
+    if (Index < 0 || static_cast<std::size_t>(Index) >= Args.size())
+        return AnsiString();
+    return AnsiString(Args[static_cast<std::size_t>(Index)]);
+}
+
+int ParamCount()
+{
+    const std::size_t Count = CommandLine().size();
+    return Count == 0 ? 0 : static_cast<int>(Count - 1);
+}
+
+AnsiString GetEnvironmentVariable(const AnsiString& Name)
+{
+    const char* Value = std::getenv(Name.c_str());
+    return Value ? AnsiString(Value) : AnsiString();
+}
+
+void Beep()
+{
+    const TBeepFunction Function = BeepFunction.load();
+    if (Function)
+        Function();
+}
+
+void SetBeepFunction(TBeepFunction Function)
+{
+    BeepFunction.store(Function);
+}
