@@ -191,8 +191,8 @@ Int64 StrToInt64Def(const AnsiString& Text, Int64 Default)
 
 namespace {
 
-// A finite value as significant decimal digits (no trailing zeros unless asked) and the
-// decimal exponent of the first digit: Value = 0.D1D2... * 10^(Exponent + 1).
+// A finite value as significant decimal digits and the decimal exponent of the first digit:
+// Value = D1.D2D3... * 10^Exponent.
 struct TDecimal
 {
     bool Negative = false;
@@ -200,31 +200,72 @@ struct TDecimal
     int Exponent = 0;
 };
 
+// All the digits the type can tell apart (17 for double), correctly rounded.
 template <class T>
-TDecimal ToDecimal(T Value, int Precision)
+TDecimal ExactDecimal(T Value)
 {
     TDecimal Result;
-    Result.Negative = std::signbit(Value);
+    Result.Negative = std::signbit(Value) && Value != 0;
+    if (Value == 0) {
+        Result.Digits = "0";
+        return Result;
+    }
     char Buffer[128];
-    const auto Written = std::to_chars(Buffer, Buffer + sizeof Buffer, std::fabs(Value),
-                                       std::chars_format::scientific, Precision - 1);
+    const auto Written =
+        std::to_chars(Buffer, Buffer + sizeof Buffer, std::fabs(Value),
+                      std::chars_format::scientific, std::numeric_limits<T>::max_digits10 - 1);
     const std::string Text(Buffer, Written.ptr);
     const std::size_t E = Text.find('e');
     for (std::size_t i = 0; i < E; ++i)
         if (Text[i] != '.')
             Result.Digits += Text[i];
-    int Exponent = 0;
     const char* ExpFirst = Text.data() + E + 1;
     if (*ExpFirst == '+')
         ++ExpFirst;
-    std::from_chars(ExpFirst, Text.data() + Text.size(), Exponent);
-    Result.Exponent = Exponent;
-    if (Value == 0) {
-        Result.Digits = "0";
-        Result.Exponent = 0;
-        Result.Negative = false;
-    }
+    std::from_chars(ExpFirst, Text.data() + Text.size(), Result.Exponent);
     return Result;
+}
+
+// Keeps Count significant digits, rounding halves away from zero on the decimal digits as the
+// class library does (2.5 -> 3, 0.125 -> 0.13). Count 0 keeps a unit of the next higher
+// place when the first digit is 5 or more; below 0 the value becomes zero.
+TDecimal RoundDecimal(TDecimal Decimal, int Count)
+{
+    if (Decimal.Digits == "0")
+        return Decimal;
+    if (Count < 0 || (Count == 0 && Decimal.Digits[0] < '5')) {
+        Decimal.Digits = "0";
+        Decimal.Exponent = 0;
+        return Decimal;
+    }
+    if (Count == 0) {
+        Decimal.Digits = "1";
+        ++Decimal.Exponent;
+        return Decimal;
+    }
+    if (static_cast<int>(Decimal.Digits.size()) <= Count)
+        return Decimal;
+    const bool Up = Decimal.Digits[static_cast<std::size_t>(Count)] >= '5';
+    Decimal.Digits.resize(static_cast<std::size_t>(Count));
+    if (Up) {
+        int i = Count - 1;
+        while (i >= 0 && Decimal.Digits[static_cast<std::size_t>(i)] == '9')
+            Decimal.Digits[static_cast<std::size_t>(i--)] = '0';
+        if (i >= 0) {
+            ++Decimal.Digits[static_cast<std::size_t>(i)];
+        } else {
+            Decimal.Digits.insert(0, 1, '1');
+            Decimal.Digits.pop_back();
+            ++Decimal.Exponent;
+        }
+    }
+    return Decimal;
+}
+
+template <class T>
+TDecimal ToDecimal(T Value, int Precision)
+{
+    return RoundDecimal(ExactDecimal(Value), Precision);
 }
 
 void StripTrailingZeros(std::string& Digits)
@@ -314,7 +355,8 @@ AnsiString FormatFloatValue(T Value, TFloatFormat Format, int Precision, int Dig
         Digits = 18;
 
     if (Format == ffExponent) {
-        const TDecimal Decimal = ToDecimal(Value, Precision);
+        TDecimal Decimal = ToDecimal(Value, Precision);
+        Decimal.Digits.append(Precision - Decimal.Digits.size(), '0');
         return AnsiString(ScientificText(Decimal, Digits > 4 ? 4 : Digits, true));
     }
 
@@ -334,31 +376,17 @@ AnsiString FormatFloatValue(T Value, TFloatFormat Format, int Precision, int Dig
     }
 
     // ffFixed, ffNumber, ffCurrency: Digits decimals, at most Precision significant digits.
-    const TDecimal Rough = ToDecimal(Value, Precision);
-    if (Rough.Exponent >= Precision)
+    const TDecimal Exact = ExactDecimal(Value);
+    TDecimal Rough = RoundDecimal(Exact, Precision);
+    if (Rough.Exponent >= Precision) {
+        StripTrailingZeros(Rough.Digits);
         return AnsiString(ScientificText(Rough, 0, true));
-    TDecimal Decimal;
-    if (Rough.Exponent + 1 + Digits <= Precision) {
-        // Rounding at the last decimal is then finer than the precision: round there.
-        char Buffer[512];
-        const auto Written = std::to_chars(Buffer, Buffer + sizeof Buffer, std::fabs(Value),
-                                           std::chars_format::fixed, Digits);
-        const std::string Text(Buffer, Written.ptr);
-        const std::size_t Point = Text.find('.');
-        Decimal.Negative = std::signbit(Value);
-        Decimal.Digits = Text.substr(0, Point);
-        if (Point != std::string::npos)
-            Decimal.Digits += Text.substr(Point + 1);
-        Decimal.Exponent = static_cast<int>(Point == std::string::npos ? Text.size() : Point) - 1;
-    } else {
-        Decimal = Rough;
     }
+    const int Kept = Exact.Exponent + 1 + Digits;
+    const TDecimal Decimal = RoundDecimal(Exact, Kept < Precision ? Kept : Precision);
     std::string Integer;
     std::string Fraction;
     FixedParts(Decimal, Digits, Integer, Fraction);
-    // Leading zeros of the integer part come from the fixed rendering ("0.5" -> "05").
-    while (Integer.size() > 1 && Integer[0] == '0')
-        Integer.erase(0, 1);
     const bool AllZero = Integer.find_first_not_of('0') == std::string::npos &&
                          Fraction.find_first_not_of('0') == std::string::npos;
     std::string Out = (Decimal.Negative && !AllZero) ? "-" : "";
