@@ -431,6 +431,7 @@ protected:
     virtual void Changed();
 
 private:
+    friend struct TCanvasAccess;
     void FontChanged(TObject* Sender);
     void BrushChanged(TObject* Sender);
     void RequireState();
@@ -552,6 +553,7 @@ protected:
     void Draw(TCanvas* ACanvas, const TRect& Rect) override;
 
 private:
+    friend struct TBitmapAccess;
     void CanvasChanged(TObject* Sender);
     void BindCanvas();
 

@@ -1,0 +1,37 @@
+#pragma once
+
+// The drawing unit's toolkit side, for the platform's own units only (controls, image lists,
+// dialogs). Nothing outside platform/ includes this.
+
+#include "platform/Graphics.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+
+#include <functional>
+
+// Binds Canvas to Image (not owned; null unbinds). The owner keeps Image alive while bound
+// and may resize it in place (assigning a new QImage to the same object). Formats: RGB32 and
+// ARGB32_Premultiplied (drawn pixels become opaque, untouched ones keep their alpha), BGR888,
+// RGB16, RGB555, Indexed8 and Mono.
+void SetCanvasImage(TCanvas* Canvas, QImage* Image);
+QImage* CanvasImage(const TCanvas* Canvas);
+
+// Restricts drawing to Clip (image coordinates), or lifts the restriction with null.
+void SetCanvasClip(TCanvas* Canvas, const TRect* Clip);
+
+// Called after every drawing call on Canvas (a control asks for a repaint here); independent
+// of the canvas's OnChange, which stays free for the program.
+void SetCanvasChangedHook(TCanvas* Canvas, std::function<void()> Hook);
+
+QImage& BitmapQImage(TBitmap* Bitmap);
+const QImage& BitmapQImage(const TBitmap* Bitmap);
+// Replaces the bitmap's pixels; the pixel format follows the image's format.
+void SetBitmapQImage(TBitmap* Bitmap, const QImage& Image);
+
+// System colours through the fixed table; clNone gives a transparent colour.
+QColor ToQColor(TColor Color);
+TColor FromQColor(const QColor& Color);
+// The font as the layer draws it: mapped family, pixel size, no anti-aliasing.
+QFont ToQFont(const TFont* Font);
