@@ -477,7 +477,15 @@ bool TryStrToFloat(const AnsiString& Text, double& Value)
     const char* First = Canonical.data();
     const char* Last = First + Canonical.size();
     const auto Result = std::from_chars(First, Last, Parsed);
-    if (Result.ec != std::errc() || Result.ptr != Last)
+    if (Result.ptr != Last)
+        return false;
+    if (Result.ec == std::errc::result_out_of_range &&
+        Canonical.find("e-") != std::string::npos) {
+        // Too small for a double: it reads as zero; too large stays an error.
+        Value = Canonical[0] == '-' ? -0.0 : 0.0;
+        return true;
+    }
+    if (Result.ec != std::errc())
         return false;
     Value = Parsed;
     return true;

@@ -34,6 +34,10 @@ public:
         operator char32_t() const;
         TCharRef& operator=(char32_t Ch);
         TCharRef& operator=(const TCharRef& Other) { return *this = char32_t(Other); }
+        friend bool operator==(const TCharRef& A, const TCharRef& B)
+        {
+            return char32_t(A) == char32_t(B);
+        }
 
     private:
         friend class AnsiString;

@@ -130,7 +130,7 @@ TEST(StrToFloat, ReadsWhatTheClassLibraryReads)
     struct TRow { const char* Text; double Expected; };
     const TRow Rows[] = {
         {"1,5", 1.5},    {"  -2,5e3  ", -2500}, {",5", 0.5},   {"5,", 5},
-        {"+7", 7},       {"1E-2", 0.01},         {"1e+2", 100}, {"0045000,4166666667", 45000.4166666667},
+        {"+7", 7},       {"1E-2", 0.01},         {"1e-400", 0},         {"1e+2", 100}, {"0045000,4166666667", 45000.4166666667},
     };
 
     for (const TRow& Row : Rows) {
