@@ -1,0 +1,461 @@
+#include "platform/IniFiles.h"
+
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using TestUtil::ReadFile;
+using TestUtil::WriteFile;
+
+namespace {
+
+std::vector<std::string> Texts(const TStrings& List)
+{
+    std::vector<std::string> Result;
+    for (int i = 0; i < List.Count(); ++i)
+        Result.push_back(List.Strings(i).StdString());
+    return Result;
+}
+
+// A fresh parse of what is on disk, bypassing every cache.
+std::string ReadFresh(const std::string& Path, const char* Section, const char* Key)
+{
+    return TIniBuffer(ReadFile(Path)).ReadString(Section, Key, "<none>").StdString();
+}
+
+std::string MessageOf(const std::function<void()>& Action)
+{
+    try {
+        Action();
+    } catch (const Exception& Error) {
+        return Error.Message().StdString();
+    }
+    return "<no exception>";
+}
+
+} // namespace
+
+TEST(TIniFile, ReadsValuesByTheProfileRules)
+{
+    struct TRow
+    {
+        const char* Name;
+        std::string File;
+        const char* Section;
+        const char* Key;
+        const char* Expected; // with the default "dflt"
+    };
+    const TRow Rows[] = {
+        {"names ignore case", "[Setup]\r\nPort=COM1\r\n", "SETUP", "port", "COM1"},
+        {"Polish letters fold (1250 on disk)",
+         "[Messages]\r\nB\xB3\xB9" "d otwarcia portu !!!=Port error\r\n", "messages",
+         "BŁĄD OTWARCIA PORTU !!!", "Port error"},
+        {"Polish letters fold (UTF-8 on disk)", "[Zaż]\r\nŻółć=1\r\n", "ZAŻ", "żÓŁĆ", "1"},
+        {"first of duplicate sections", "[a]\nk=1\n[A]\nk=2\nj=3\n", "a", "j", "dflt"},
+        {"first of duplicate keys", "[a]\nk=1\nK=2\n", "a", "k", "1"},
+        {"blanks around names and value", "[ \ta\t ]\n \t k \t= \t v  x \t\n", "a", "k", "v  x"},
+        {"double quotes stripped", "[a]\nk=  \"  v  \"  \n", "a", "k", "  v  "},
+        {"single quotes stripped", "[a]\nk='x'\n", "a", "k", "x"},
+        {"unmatched quotes kept", "[a]\nk=\"x'\n", "a", "k", "\"x'"},
+        {"lone quote kept", "[a]\nk=\"\n", "a", "k", "\""},
+        {"empty quotes", "[a]\nk=\"\"\n", "a", "k", ""},
+        {"inner quotes kept", "[a]\nk=\"a\"b\"\n", "a", "k", "a\"b"},
+        {"comment lines never match", "[a]\n;k=1\nk=2\n", "a", "k", "2"},
+        {"key starting with ; is a comment", "[a]\n;k=1\n", "a", ";k", "dflt"},
+        {"semicolon in value is text", "[a]\nk=x ; y\n", "a", "k", "x ; y"},
+        {"empty value is not the default", "[a]\nk=\n", "a", "k", ""},
+        {"missing key", "[a]\nk=1\n", "a", "z", "dflt"},
+        {"missing section", "[a]\nk=1\n", "b", "k", "dflt"},
+        {"line without = is no key", "[a]\nk\n", "a", "k", "dflt"},
+        {"empty key never found", "[a]\n=v\n", "a", "", "dflt"},
+        {"arguments lose outer spaces", "[a]\nk=1\n", "  a ", " k  ", "1"},
+        {"nameless section", "[]\nk=1\n", "", "k", "1"},
+        {"text before the first header", "k=0\n[a]\nk=1\n", "", "k", "dflt"},
+        {"header without ]", "[abc\nk=1\n", "abc", "k", "1"},
+        {"text after ] ignored", "[abc] x=y\nk=1\n", "abc", "k", "1"},
+        {"CR-only lines", "[a]\rk=1\rj=2\r", "a", "j", "2"},
+        {"first = ends the key", "[a]\nk=v=w\n", "a", "k", "v=w"},
+        {"UTF-8 mark skipped", "\xEF\xBB\xBF[a]\r\nk=1\r\n", "a", "k", "1"},
+        {"invalid UTF-8 read as 1250", "[a]\nk=\xA3\xF3" "d\x9F\n", "a", "k", "Łódź"},
+    };
+    int FileNo = 0;
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const std::string Name = "r" + std::to_string(++FileNo) + ".ini";
+        WriteFile(Name, Row.File);
+
+        EXPECT_EQ(TIniFile(Name.c_str()).ReadString(Row.Section, Row.Key, "dflt").StdString(),
+                  Row.Expected);
+    }
+}
+
+TEST(TIniFile, ReadsDefaultsFromMissingFileWithTrailingSpacesDropped)
+{
+    TIniFile Ini("missing.ini");
+
+    EXPECT_EQ(Ini.ReadString("a", "k", "  d  ").StdString(), "  d");
+    EXPECT_EQ(Ini.ReadInteger("a", "k", 7), 7);
+    EXPECT_TRUE(Ini.SectionNames().empty());
+    EXPECT_FALSE(Ini.SectionExists("a"));
+    EXPECT_FALSE(std::filesystem::exists("missing.ini"));
+}
+
+TEST(TIniFile, ReadsIntegersBoolsAndFloats)
+{
+    WriteFile("n.ini", "[n]\ndec=-42\nhex=0x1F\nHEX=$20\nbad=12a\nempty=\n"
+                       "t=1\nf=0\nfloat=38425,4274305556\npoint=1.5\n");
+    TIniFile Ini("n.ini");
+
+    EXPECT_EQ(Ini.ReadInteger("n", "dec", 0), -42);
+    EXPECT_EQ(Ini.ReadInteger("n", "hex", 0), 31);
+    EXPECT_EQ(Ini.ReadInteger("n", "bad", 5), 5);
+    EXPECT_EQ(Ini.ReadInteger("n", "empty", 5), 5);
+    EXPECT_TRUE(Ini.ReadBool("n", "t", false));
+    EXPECT_FALSE(Ini.ReadBool("n", "f", true));
+    EXPECT_TRUE(Ini.ReadBool("n", "missing", true));
+    EXPECT_DOUBLE_EQ(Ini.ReadFloat("n", "float", 0), 38425.4274305556);
+    EXPECT_DOUBLE_EQ(Ini.ReadFloat("n", "point", -1), -1); // not the decimal comma
+    EXPECT_DOUBLE_EQ(Ini.ReadFloat("n", "empty", 2.5), 2.5);
+}
+
+TEST(TIniFile, ListsSectionsAndKeysInFileOrder)
+{
+    WriteFile("l.ini", "junk=1\n[zabieg_002]\nb=1\n;c=2\nbare\na=3\nb=4\n=5\n"
+                       "[only]\n;x=1\nbare\n[]\nk=1\n[zabieg_001]\nx=1\n[ZABIEG_002]\nq=1\n");
+    TIniFile Ini("l.ini");
+    auto Sections = std::make_unique<TStringList>();
+    auto Keys = std::make_unique<TStringList>();
+    auto Values = std::make_unique<TStringList>();
+    Sections->Add("stale");
+
+    Ini.ReadSections(Sections.get());
+    Ini.ReadSection("Zabieg_002", Keys.get());
+    Ini.ReadSectionValues("zabieg_002", Values.get());
+
+    EXPECT_EQ(Texts(*Sections), (std::vector<std::string>{"zabieg_002", "only", "zabieg_001",
+                                                          "ZABIEG_002"}));
+    EXPECT_EQ(Texts(*Keys), (std::vector<std::string>{"b", "a", "b"}));
+    EXPECT_EQ(Texts(*Values), (std::vector<std::string>{"b=1", "a=3", "b=1"}));
+    EXPECT_TRUE(Ini.SectionExists("ZABIEG_001"));
+    EXPECT_FALSE(Ini.SectionExists("only")); // comments and bare names are no keys
+    EXPECT_TRUE(Ini.ValueExists("zabieg_002", "A"));
+    EXPECT_FALSE(Ini.ValueExists("zabieg_002", "bare"));
+    EXPECT_FALSE(Ini.ValueExists("zabieg_002", "q"));
+}
+
+TEST(TIniFile, ListsEveryNameOfALargeFileWhole)
+{
+    std::string File;
+    for (int i = 1; i <= 3000; ++i)
+        File += "[zabieg_" + std::to_string(i) + "]\r\nlcz=0100\r\n";
+    File += "[long]\r\nnote=" + std::string(70000, 'x') + "\r\n";
+    WriteFile("big.ini", File);
+    TIniFile Ini("big.ini");
+
+    const std::vector<AnsiString> Names = Ini.SectionNames();
+
+    ASSERT_EQ(Names.size(), 3001u);
+    EXPECT_EQ(Names[2999].StdString(), "zabieg_3000");
+    EXPECT_EQ(Ini.ReadString("long", "note", "").Length(), 70000);
+}
+
+TEST(TIniFile, WritesWithTheProfileRules)
+{
+    struct TRow
+    {
+        const char* Name;
+        std::optional<std::string> Before; // none: no file
+        std::function<void(TIniFile&)> Act;
+        std::string After;
+    };
+    const TRow Rows[] = {
+        {"new file", std::nullopt, [](TIniFile& I) { I.WriteString("Setup", "Port", "COM1"); },
+         "[Setup]\r\nPort=COM1\r\n"},
+        {"new keys in call order", std::nullopt,
+         [](TIniFile& I) {
+             I.WriteString("s", "b", "1");
+             I.WriteString("s", "a", "2");
+             I.WriteString("t", "c", "3");
+             I.WriteString("s", "d", "4");
+         },
+         "[s]\r\nb=1\r\na=2\r\nd=4\r\n[t]\r\nc=3\r\n"},
+        {"replaced in place, spelling kept", "[Setup]\nPort=COM1\nTime=8\n",
+         [](TIniFile& I) { I.WriteString("SETUP", "port", "/dev/ttyUSB0"); },
+         "[Setup]\nPort=/dev/ttyUSB0\r\nTime=8\n"},
+        {"indented key rewritten", "[a]\n  k = 1 \nj=2\n",
+         [](TIniFile& I) { I.WriteString("a", "K", "5"); }, "[a]\nk=5\r\nj=2\n"},
+        {"first duplicate changed", "[a]\nk=1\n[a]\nk=2\n",
+         [](TIniFile& I) { I.WriteString("a", "k", "3"); }, "[a]\nk=3\r\n[a]\nk=2\n"},
+        {"new key after the last entry", "[a]\r\nx=1\r\nbare\r\n\r\n;c\r\n[b]\r\ny=2\r\n",
+         [](TIniFile& I) { I.WriteString("a", "z", "3"); },
+         "[a]\r\nx=1\r\nbare\r\nz=3\r\n\r\n;c\r\n[b]\r\ny=2\r\n"},
+        {"new key into an empty section", "[a]\n[b]\n",
+         [](TIniFile& I) { I.WriteString("a", "k", "1"); }, "[a]\nk=1\r\n[b]\n"},
+        {"new section at the end, last line ended first", "[a]\nx=1",
+         [](TIniFile& I) { I.WriteString("b", "y", "2"); }, "[a]\nx=1\r\n[b]\r\ny=2\r\n"},
+        {"new key after an unended last line", "[a]\nx=1",
+         [](TIniFile& I) { I.WriteString("a", "y", "2"); }, "[a]\nx=1\r\ny=2\r\n"},
+        {"text before the first header kept", std::string("\0junk\n[a]\n", 10),
+         [](TIniFile& I) { I.WriteString("a", "k", "1"); },
+         std::string("\0junk\n[a]\nk=1\r\n", 15)},
+        {"names lose outer spaces, value kept whole", std::nullopt,
+         [](TIniFile& I) { I.WriteString(" a ", " k ", "  v  "); }, "[a]\r\nk=  v  \r\n"},
+        {"CR, LF and NUL become blanks", std::nullopt,
+         [](TIniFile& I) {
+             I.WriteString("a", "k", AnsiString(std::string("x\r\n[evil]\r\ny=1\0z", 16)));
+         },
+         "[a]\r\nk=x  [evil]  y=1 z\r\n"},
+        {"numbers", std::nullopt,
+         [](TIniFile& I) {
+             I.WriteInteger("n", "i", -12);
+             I.WriteBool("n", "t", true);
+             I.WriteBool("n", "f", false);
+             I.WriteFloat("n", "val", 38425.4274305556);
+             I.WriteFloat("n", "day", 38425);
+             I.WriteFloat("n", "half", -0.5);
+         },
+         "[n]\r\ni=-12\r\nt=1\r\nf=0\r\nval=38425,4274305556\r\nday=38425\r\nhalf=-0,5\r\n"},
+        {"erase keeps comments and other sections", "[a]\nx=1\n[b]\ny=2\n;c\n\nbare\nz=3\n[c]\nw=4\n",
+         [](TIniFile& I) { I.EraseSection("B"); }, "[a]\nx=1\n;c\n[c]\nw=4\n"},
+        {"erase of an absent section", "[a]\nx=1\n", [](TIniFile& I) { I.EraseSection("b"); },
+         "[a]\nx=1\n"},
+        {"erase of the last section", "[a]\nx=1\n[b]\ny=2\n",
+         [](TIniFile& I) { I.EraseSection("b"); }, "[a]\nx=1\n"},
+        {"delete key, last one leaves the header", "[a]\nx=1\nY=2\n[b]\n",
+         [](TIniFile& I) {
+             I.DeleteKey("a", "y");
+             I.DeleteKey("a", "x");
+             I.DeleteKey("a", "none");
+         },
+         "[a]\n[b]\n"},
+    };
+    int FileNo = 0;
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const std::string Name = "w" + std::to_string(++FileNo) + ".ini";
+        if (Row.Before)
+            WriteFile(Name, *Row.Before);
+        TIniFile Ini(Name.c_str());
+
+        Row.Act(Ini);
+        Ini.UpdateFile();
+
+        EXPECT_EQ(ReadFile(Name), Row.After);
+        EXPECT_EQ(TIniBuffer(Row.After).ImageBytes(), Row.After); // parsing keeps every byte
+    }
+}
+
+TEST(TIniFile, EraseAndDeleteNeverCreateAFile)
+{
+    TIniFile Ini("none.ini");
+
+    Ini.EraseSection("a");
+    Ini.DeleteKey("a", "k");
+    Ini.UpdateFile();
+
+    EXPECT_FALSE(std::filesystem::exists("none.ini"));
+}
+
+TEST(TIniFile, KeepsWindows1250AndUtf8Files)
+{
+    struct TRow
+    {
+        const char* Name;
+        const char* Before; // nullptr: no file
+        const char* Value;  // written to [p] m
+        std::string After;
+    };
+    const TRow Rows[] = {
+        {"new file in Windows-1250", nullptr, "Łódź", "[p]\r\nm=\xA3\xF3" "d\x9F\r\n"},
+        {"ASCII file becomes Windows-1250", "[p]\r\nm=x\r\n", "Żółć",
+         "[p]\r\nm=\xAF\xF3\xB3\xE6\r\n"},
+        {"Windows-1250 file stays", "[p]\r\nn=\xB9\r\n", "ę", "[p]\r\nn=\xB9\r\nm=\xEA\r\n"},
+        {"UTF-8 file stays UTF-8", "[p]\r\nn=ą\r\n", "Łódź", "[p]\r\nn=ą\r\nm=Łódź\r\n"},
+        {"UTF-8 mark kept", "\xEF\xBB\xBF[p]\r\n", "ł", "\xEF\xBB\xBF[p]\r\nm=ł\r\n"},
+        {"text 1250 cannot hold turns the file to UTF-8", "[p]\r\nn=\xA3\xF3" "d\x9F\r\n",
+         "Ω€", "[p]\r\nn=Łódź\r\nm=Ω€\r\n"},
+        {"1250 bytes that would read as UTF-8 are written as UTF-8", nullptr, "PÓŁNOC",
+         "[p]\r\nm=PÓŁNOC\r\n"},
+    };
+    int FileNo = 0;
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const std::string Name = "e" + std::to_string(++FileNo) + ".ini";
+        if (Row.Before)
+            WriteFile(Name, Row.Before);
+
+        TIniFile(Name.c_str()).WriteString("p", "m", Row.Value);
+
+        EXPECT_EQ(ReadFile(Name), Row.After);
+        EXPECT_EQ(ReadFresh(Name, "P", "M"), Row.Value);
+        EXPECT_EQ(TIniFile(Name.c_str()).ReadString("p", "m", "").StdString(), Row.Value);
+    }
+}
+
+TEST(TIniFile, SeesChangesMadeFromOutside)
+{
+    WriteFile("lang.lng", "[Messages]\nWyjście=Exit\n");
+    EXPECT_EQ(TIniFile("lang.lng").ReadString("Messages", "Wyjście", "").StdString(), "Exit");
+
+    WriteFile("lang.lng", "[Messages]\nWyjście=Quit now\n"); // another size
+    EXPECT_EQ(TIniFile("lang.lng").ReadString("Messages", "Wyjście", "").StdString(), "Quit now");
+
+    WriteFile("lang.lng", "[Messages]\nWyjście=Leave it\n"); // same size, the editor's time
+    const struct timespec Times[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "lang.lng", Times, 0), 0);
+    EXPECT_EQ(TIniFile("lang.lng").ReadString("Messages", "Wyjście", "").StdString(), "Leave it");
+
+    WriteFile("other.lng", "[Messages]\nWyjście=Replaced\n");
+    std::filesystem::rename("other.lng", "lang.lng");
+    TIniFile Ini("./lang.lng");
+    EXPECT_EQ(Ini.ReadString("Messages", "Wyjście", "").StdString(), "Replaced");
+
+    std::filesystem::remove("lang.lng");
+    EXPECT_EQ(Ini.ReadString("Messages", "Wyjście", "gone").StdString(), "gone");
+}
+
+TEST(TIniFile, SharesWritesBetweenObjectsAndPathSpellings)
+{
+    std::filesystem::create_directory("data");
+    TIniFile First("data/dane_001.ini");
+    TIniFile Second(".\\data\\dane_001.ini");
+
+    First.WriteString("zabieg_001", "lcz", "0005");
+    Second.WriteString("zabieg_001", "lcz", "0006");
+    First.WriteString("zabieg_001", "srd", "0151");
+
+    EXPECT_EQ(ReadFile("data/dane_001.ini"), "[zabieg_001]\r\nlcz=0006\r\nsrd=0151\r\n");
+    EXPECT_EQ(Second.ReadString("zabieg_001", "srd", "").StdString(), "0151");
+}
+
+TEST(TIniFile, WritesReachTheFileAndUpdateFileRemovesTheJournal)
+{
+    WriteFile("d.ini", "[a]\r\nk=1\r\n");
+    TIniFile Ini("d.ini");
+
+    Ini.WriteString("a", "k", "2");
+
+    EXPECT_EQ(ReadFile("d.ini"), "[a]\r\nk=2\r\n"); // before any flush
+    EXPECT_TRUE(std::filesystem::exists("d.ini.jnl"));
+    Ini.UpdateFile();
+    EXPECT_FALSE(std::filesystem::exists("d.ini.jnl"));
+    {
+        TIniFile Other("d.ini");
+        Other.WriteString("a", "k", "3");
+    }
+    EXPECT_FALSE(std::filesystem::exists("d.ini.jnl")); // the end of the object flushes too
+    EXPECT_EQ(ReadFile("d.ini"), "[a]\r\nk=3\r\n");
+}
+
+TEST(TIniFile, RaisesUnableToWriteWhenTheFileCannotBeWritten)
+{
+    WriteFile("plain.txt", "x");
+    std::filesystem::create_directory("folder.ini");
+    for (const char* Name : {"nofolder/dane_001.ini", "plain.txt/x.ini", "folder.ini", "",
+                             "/proc/vonterax.ini", "/proc/version"}) {
+        SCOPED_TRACE(Name);
+        TIniFile Ini(Name);
+
+        EXPECT_EQ(MessageOf([&] { Ini.WriteString("a", "k", "v"); }),
+                  std::string("Unable to write to ") + Name);
+        EXPECT_EQ(Ini.ReadString("a", "k", "d").StdString(), "d");
+    }
+    EXPECT_FALSE(std::filesystem::exists("nofolder"));
+}
+
+// A full disk (here: the file-size limit) must leave the file as it was, and the failed
+// write must not come back from its journal later.
+TEST(TIniFile, FailedWriteLeavesTheFileAsItWas)
+{
+    const std::string Before =
+        "[zabieg_001]\r\ngdz=" + std::string(600, 'x') + "\r\nprad1=1\r\nlcz=0100\r\n";
+    WriteFile("full.ini", Before);
+    TIniFile Ini("full.ini");
+    EXPECT_EQ(Ini.ReadString("zabieg_001", "lcz", "").StdString(), "0100");
+
+    struct rlimit Old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Old), 0);
+    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit Limit = Old;
+    Limit.rlim_cur = Before.size() + 4; // room for the journal, not for the longer file
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Limit), 0);
+    const std::string Message =
+        MessageOf([&] { Ini.WriteString("zabieg_001", "prad1", "1,2,3,4,5,6,7,8,9,10"); });
+    setrlimit(RLIMIT_FSIZE, &Old);
+    std::signal(SIGXFSZ, OldHandler);
+
+    EXPECT_EQ(Message, "Unable to write to full.ini");
+    EXPECT_EQ(ReadFile("full.ini"), Before);
+    EXPECT_FALSE(std::filesystem::exists("full.ini.jnl"));
+    Ini.WriteString("zabieg_001", "lcz", "0101");
+    Ini.UpdateFile();
+    EXPECT_EQ(ReadFresh("full.ini", "zabieg_001", "lcz"), "0101");
+    EXPECT_EQ(ReadFresh("full.ini", "zabieg_001", "prad1"), "1");
+}
+
+// A writer killed after its write returned leaves the journal; a later process finishes the
+// write from it even when the file itself was cut short, and ignores a journal cut short.
+TEST(TIniFile, NextOpenReplaysACompleteJournalAndDropsABrokenOne)
+{
+    struct TRow
+    {
+        const char* Name;
+        std::function<void()> Damage;
+        const char* Lcz; // what a new process reads
+    };
+    const TRow Rows[] = {
+        {"journal replayed over a torn file",
+         [] { std::filesystem::resize_file("j.ini", 20); }, "0200"},
+        {"journal replayed over an untouched file",
+         [] { WriteFile("j.ini", "[zabieg_001]\r\nlcz=0100\r\n"); }, "0200"},
+        {"broken journal dropped",
+         [] {
+             WriteFile("j.ini", "[zabieg_001]\r\nlcz=0100\r\n");
+             std::filesystem::resize_file("j.ini.jnl",
+                                          std::filesystem::file_size("j.ini.jnl") - 1);
+         },
+         "0100"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        WriteFile("j.ini", "[zabieg_001]\r\nlcz=0100\r\n");
+        std::filesystem::remove("j.ini.jnl");
+        const pid_t Writer = fork();
+        if (Writer == 0) {
+            TIniFile Ini("j.ini");
+            Ini.WriteString("zabieg_001", "lcz", "0200");
+            _exit(0); // killed: no flush, no destructor
+        }
+        int Status = 0;
+        waitpid(Writer, &Status, 0);
+        ASSERT_TRUE(std::filesystem::exists("j.ini.jnl"));
+        Row.Damage();
+
+        const pid_t Reader = fork();
+        if (Reader == 0) {
+            // A new process: its cache has never seen the file.
+            const bool Same = TIniFile("j.ini").ReadString("zabieg_001", "lcz", "") == Row.Lcz;
+            _exit(Same ? 0 : 1);
+        }
+        waitpid(Reader, &Status, 0);
+
+        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+        EXPECT_EQ(ReadFresh("j.ini", "zabieg_001", "lcz"), Row.Lcz);
+        EXPECT_FALSE(std::filesystem::exists("j.ini.jnl"));
+    }
+}
