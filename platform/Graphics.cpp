@@ -497,7 +497,7 @@ namespace {
 
 TCanvas* CanvasOf(HDC DC)
 {
-    return static_cast<TCanvas*>(DC);
+    return DC;
 }
 
 // The rectangle drawing may touch: the image, cut by the clip.
@@ -1725,9 +1725,10 @@ int DrawText(HDC DC, const AnsiString& Text, int Count, TRect* R, UINT Format)
 
 namespace {
 
+// Whether the result changes with S (truth-table index bit 1) or with P (bit 2).
 bool UsesSource(int Code)
 {
-    return ((Code >> 1) ^ Code) & 0x55;
+    return ((Code >> 2) ^ Code) & 0x33;
 }
 
 bool UsesPattern(int Code)

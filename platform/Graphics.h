@@ -296,9 +296,9 @@ class TCanvas;
 class TGraphic;
 struct TCanvasState; // pixels, device-context state and lock, defined in Graphics.cpp
 
-// The device context of the Win32 calls below is a canvas (TCanvas*); the same typedef
-// stands in platform/Messages.h.
-typedef void* HDC;
+// The device context of the Win32 calls below is the canvas itself; the same typedef stands
+// in platform/Messages.h.
+typedef TCanvas* HDC;
 
 // Raster operation codes of bit-block transfers (the high byte of the low three is the ROP3
 // truth table: result bit = code bit [(P << 2) | (S << 1) | D]).

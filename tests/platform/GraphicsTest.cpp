@@ -1,0 +1,591 @@
+#include "platform/Graphics.h"
+
+#include "tests/support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A white bitmap of the given size with a black 1-pixel pen and a solid white brush.
+std::unique_ptr<TBitmap> Paper(int Width, int Height, TPixelFormat Format = pf32bit)
+{
+    auto Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetPixelFormat(Format);
+    Bitmap->SetSize(Width, Height);
+    Bitmap->Canvas()->Brush()->SetColor(clWhite);
+    Bitmap->Canvas()->FillRect(Rect(0, 0, Width, Height));
+    return Bitmap;
+}
+
+// The pixels that differ from the background colour.
+std::vector<TPoint> Painted(TCanvas* Canvas, int Width, int Height, TColor Background = clWhite)
+{
+    std::vector<TPoint> Result;
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X)
+            if (Canvas->Pixels(X, Y) != Background)
+                Result.push_back(Point(X, Y));
+    return Result;
+}
+
+bool SameImage(TBitmap* A, TBitmap* B)
+{
+    if (A->Width() != B->Width() || A->Height() != B->Height())
+        return false;
+    for (int Y = 0; Y < A->Height(); ++Y)
+        for (int X = 0; X < A->Width(); ++X)
+            if (A->Canvas()->Pixels(X, Y) != B->Canvas()->Pixels(X, Y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST(TCanvas, LineToLeavesOutTheEndPixel)
+{
+    struct TRow { TPoint From; TPoint To; };
+    const TRow Rows[] = {{{2, 5}, {12, 5}},  {{12, 6}, {2, 6}},  {{4, 1}, {4, 11}},
+                         {{1, 1}, {9, 9}},   {{10, 2}, {3, 12}}, {{5, 5}, {6, 5}}};
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << Row.From.X << "," << Row.From.Y << " -> " << Row.To.X
+                                        << "," << Row.To.Y);
+        auto Bitmap = Paper(16, 16);
+        TCanvas* Canvas = Bitmap->Canvas();
+
+        Canvas->MoveTo(Row.From.X, Row.From.Y);
+        Canvas->LineTo(Row.To.X, Row.To.Y);
+
+        EXPECT_EQ(Canvas->Pixels(Row.From.X, Row.From.Y), clBlack);
+        EXPECT_EQ(Canvas->Pixels(Row.To.X, Row.To.Y), clWhite);
+        const int Steps = std::max(std::abs(Row.To.X - Row.From.X),
+                                   std::abs(Row.To.Y - Row.From.Y));
+        EXPECT_EQ(int(Painted(Canvas, 16, 16).size()), Steps);
+        EXPECT_EQ(Canvas->PenPos(), Row.To);
+    }
+}
+
+TEST(TCanvas, RectangleOutlinesWithThePenAndFillsWithTheBrushInsideTheExclusiveEdges)
+{
+    auto Bitmap = Paper(12, 10);
+    TCanvas* Canvas = Bitmap->Canvas();
+    Canvas->Brush()->SetColor(clRed);
+
+    Canvas->Rectangle(2, 2, 8, 6);
+
+    for (int Y = 0; Y < 10; ++Y)
+        for (int X = 0; X < 12; ++X) {
+            SCOPED_TRACE(testing::Message() << X << "," << Y);
+            const bool Inside = X >= 2 && X <= 7 && Y >= 2 && Y <= 5;
+            const bool Edge = Inside && (X == 2 || X == 7 || Y == 2 || Y == 5);
+            EXPECT_EQ(Canvas->Pixels(X, Y), Edge ? clBlack : Inside ? clRed : clWhite);
+        }
+}
+
+TEST(TCanvas, RectangleWithAClearPenFillsOnePixelLessToTheRightAndBottom)
+{
+    auto Bitmap = Paper(12, 10);
+    TCanvas* Canvas = Bitmap->Canvas();
+    Canvas->Brush()->SetColor(clRed);
+    Canvas->Pen()->SetStyle(psClear);
+
+    Canvas->Rectangle(2, 2, 8, 6);
+
+    const std::vector<TPoint> Filled = Painted(Canvas, 12, 10);
+    ASSERT_EQ(Filled.size(), 5u * 3u);
+    for (const TPoint& P : Filled)
+        EXPECT_TRUE(P.X >= 2 && P.X <= 6 && P.Y >= 2 && P.Y <= 4) << P.X << "," << P.Y;
+}
+
+TEST(TCanvas, FillRectAndFrameRectUseTheBrushAndExcludeRightAndBottom)
+{
+    auto Bitmap = Paper(10, 10);
+    TCanvas* Canvas = Bitmap->Canvas();
+    Canvas->Brush()->SetColor(clBlue);
+
+    Canvas->FillRect(Rect(1, 1, 4, 3));
+    Canvas->Brush()->SetColor(clGreen);
+    Canvas->FrameRect(Rect(5, 5, 9, 9));
+
+    for (int Y = 0; Y < 10; ++Y)
+        for (int X = 0; X < 10; ++X) {
+            SCOPED_TRACE(testing::Message() << X << "," << Y);
+            const bool Filled = X >= 1 && X < 4 && Y >= 1 && Y < 3;
+            const bool Framed = X >= 5 && X < 9 && Y >= 5 && Y < 9 &&
+                                (X == 5 || X == 8 || Y == 5 || Y == 8);
+            EXPECT_EQ(Canvas->Pixels(X, Y), Filled ? clBlue : Framed ? clGreen : clWhite);
+        }
+}
+
+TEST(TCanvas, EllipseStaysInsideTheExclusiveBox)
+{
+    auto Bitmap = Paper(14, 14);
+    TCanvas* Canvas = Bitmap->Canvas();
+    Canvas->Brush()->SetColor(clRed);
+
+    Canvas->Ellipse(2, 3, 12, 11);
+
+    int Left = INT_MAX, Top = INT_MAX, Right = INT_MIN, Bottom = INT_MIN;
+    for (const TPoint& P : Painted(Canvas, 14, 14)) {
+        Left = std::min(Left, P.X);
+        Top = std::min(Top, P.Y);
+        Right = std::max(Right, P.X);
+        Bottom = std::max(Bottom, P.Y);
+    }
+    EXPECT_EQ(Left, 2);
+    EXPECT_EQ(Top, 3);
+    EXPECT_EQ(Right, 11);
+    EXPECT_EQ(Bottom, 10);
+    EXPECT_EQ(Canvas->Pixels(7, 7), clRed);
+    EXPECT_EQ(Canvas->Pixels(2, 3), clWhite); // corners of the box stay out
+}
+
+TEST(TCanvas, DottedPenLeavesGapsAndFillsThemOnlyWithAnOpaqueBackground)
+{
+    struct TRow { TBrushStyle Brush; TColor Gap; };
+    const TRow Rows[] = {{bsClear, clWhite}, {bsSolid, clYellow}};
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Brush);
+        auto Bitmap = Paper(64, 3);
+        TCanvas* Canvas = Bitmap->Canvas();
+        Canvas->Brush()->SetColor(clYellow);
+        Canvas->Brush()->SetStyle(Row.Brush);
+        Canvas->Pen()->SetStyle(psDot);
+        Canvas->Pen()->SetColor(clRed);
+
+        Canvas->MoveTo(0, 1);
+        Canvas->LineTo(60, 1);
+
+        int Dots = 0;
+        int Gaps = 0;
+        for (int X = 0; X < 60; ++X) {
+            const TColor Pixel = Canvas->Pixels(X, 1);
+            Dots += Pixel == clRed;
+            Gaps += Pixel == Row.Gap;
+        }
+        EXPECT_GT(Dots, 0);
+        EXPECT_GT(Gaps, 0);
+        EXPECT_EQ(Dots + Gaps, 60);
+    }
+}
+
+TEST(TCanvas, XorPenDrawnTwiceRestoresAndNotPenInverts)
+{
+    auto Bitmap = Paper(20, 20);
+    TCanvas* Canvas = Bitmap->Canvas();
+    Canvas->Brush()->SetColor(clTeal);
+    Canvas->FillRect(Rect(0, 0, 10, 20));
+    auto Before = std::make_unique<TBitmap>();
+    Before->Assign(Bitmap.get());
+    Canvas->Pen()->SetMode(pmXor);
+    Canvas->Pen()->SetColor(clRed);
+
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        Canvas->MoveTo(1, 1);
+        Canvas->LineTo(18, 15);
+        if (Pass == 0) {
+            EXPECT_EQ(Canvas->Pixels(1, 1), clTeal ^ clRed);
+        }
+    }
+    EXPECT_TRUE(SameImage(Bitmap.get(), Before.get()));
+
+    Canvas->Pen()->SetMode(pmNot);
+    Canvas->MoveTo(0, 5);
+    Canvas->LineTo(20, 5);
+    EXPECT_EQ(Canvas->Pixels(3, 5), clTeal ^ 0xFFFFFF);
+    EXPECT_EQ(Canvas->Pixels(15, 5), clBlack);
+}
+
+TEST(TCanvas, FocusRectDrawnTwiceIsGone)
+{
+    auto Bitmap = Paper(20, 20);
+    auto Before = std::make_unique<TBitmap>();
+    Before->Assign(Bitmap.get());
+
+    Bitmap->Canvas()->DrawFocusRect(Rect(2, 3, 15, 12));
+    EXPECT_FALSE(SameImage(Bitmap.get(), Before.get()));
+    for (const TPoint& P : Painted(Bitmap->Canvas(), 20, 20))
+        EXPECT_TRUE(P.X == 2 || P.X == 14 || P.Y == 3 || P.Y == 11) << P.X << "," << P.Y;
+    Bitmap->Canvas()->DrawFocusRect(Rect(2, 3, 15, 12));
+
+    EXPECT_TRUE(SameImage(Bitmap.get(), Before.get()));
+}
+
+// Every raster operation is checked per bit against its boolean definition, on pixel values
+// that mix set and clear bits in every channel.
+TEST(BitBlt, RasterOperationsFollowTheirBooleanDefinitions)
+{
+    struct TRow {
+        const char* Name;
+        DWORD Rop;
+        std::function<unsigned(unsigned P, unsigned S, unsigned D)> Expected;
+    };
+    const TRow Rows[] = {
+        {"SRCCOPY", SRCCOPY, [](unsigned, unsigned S, unsigned) { return S; }},
+        {"SRCAND", SRCAND, [](unsigned, unsigned S, unsigned D) { return S & D; }},
+        {"SRCPAINT", SRCPAINT, [](unsigned, unsigned S, unsigned D) { return S | D; }},
+        {"SRCINVERT", SRCINVERT, [](unsigned, unsigned S, unsigned D) { return S ^ D; }},
+        {"DSTINVERT", DSTINVERT, [](unsigned, unsigned, unsigned D) { return ~D; }},
+        {"PATCOPY", PATCOPY, [](unsigned P, unsigned, unsigned) { return P; }},
+        {"NOTSRCCOPY", NOTSRCCOPY, [](unsigned, unsigned S, unsigned) { return ~S; }},
+        {"0xE20746", 0xE20746, [](unsigned P, unsigned S, unsigned D) { return D ^ (S & (P ^ D)); }},
+        {"0xB8074A", 0xB8074A, [](unsigned P, unsigned S, unsigned D) { return P ^ (S & (D ^ P)); }},
+    };
+    const TColor Sources[] = {0x000000, 0xFFFFFF, 0x0F5AC3, 0xA5F00C, 0x123456};
+    const TColor Dests[] = {0xFFFFFF, 0x000000, 0x3C3C3C, 0x55AA0F, 0xEDCBA9};
+    const TColor Brush = 0x6699CC;
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        auto Source = Paper(5, 5);
+        auto Dest = Paper(5, 5);
+        for (int X = 0; X < 5; ++X)
+            for (int Y = 0; Y < 5; ++Y) {
+                Source->Canvas()->SetPixels(X, Y, Sources[(X + Y) % 5]);
+                Dest->Canvas()->SetPixels(X, Y, Dests[X]);
+            }
+        Dest->Canvas()->Brush()->SetColor(Brush);
+
+        BitBlt(Dest->Canvas()->Handle(), 0, 0, 5, 5, Source->Canvas()->Handle(), 0, 0, Row.Rop);
+
+        for (int X = 0; X < 5; ++X)
+            for (int Y = 0; Y < 5; ++Y) {
+                const unsigned Expected =
+                    Row.Expected(Brush, Sources[(X + Y) % 5], Dests[X]) & 0xFFFFFF;
+                EXPECT_EQ(unsigned(Dest->Canvas()->Pixels(X, Y)), Expected) << X << "," << Y;
+            }
+    }
+}
+
+TEST(BitBlt, MonochromeTakesTheTextAndBackgroundColoursBothWays)
+{
+    auto Mono = Paper(4, 1, pf1bit);
+    Mono->Canvas()->SetPixels(1, 0, clBlack);
+    Mono->Canvas()->SetPixels(3, 0, clBlack);
+    auto Colour = Paper(4, 1);
+    HDC DC = Colour->Canvas()->Handle();
+    SetTextColor(DC, RGB(0xFF, 0, 0));
+    SetBkColor(DC, RGB(0, 0, 0xFF));
+
+    BitBlt(DC, 0, 0, 4, 1, Mono->Canvas()->Handle(), 0, 0, SRCCOPY);
+
+    EXPECT_EQ(Colour->Canvas()->Pixels(0, 0), clBlue); // 1 bits: background colour
+    EXPECT_EQ(Colour->Canvas()->Pixels(1, 0), clRed);  // 0 bits: text colour
+
+    // Colour to monochrome: the source's background colour becomes white, all else black.
+    auto Mask = Paper(4, 1, pf1bit);
+    SetBkColor(DC, RGB(0xFF, 0, 0));
+    BitBlt(Mask->Canvas()->Handle(), 0, 0, 4, 1, DC, 0, 0, SRCCOPY);
+    EXPECT_EQ(Mask->Canvas()->Pixels(0, 0), clBlack);
+    EXPECT_EQ(Mask->Canvas()->Pixels(1, 0), clWhite);
+}
+
+TEST(TBitmap, TransparentDrawingSkipsTheBottomLeftPixelsColour)
+{
+    auto Glyph = Paper(3, 3);
+    Glyph->Canvas()->Brush()->SetColor(clOlive);
+    Glyph->Canvas()->FillRect(Rect(0, 0, 3, 3));
+    Glyph->Canvas()->SetPixels(1, 1, clRed);
+    Glyph->Canvas()->SetPixels(2, 0, clLime);
+    Glyph->SetTransparent(true);
+    auto Target = Paper(5, 5);
+    Target->Canvas()->Brush()->SetColor(clBlue);
+    Target->Canvas()->FillRect(Rect(0, 0, 5, 5));
+
+    EXPECT_EQ(Glyph->TransparentMode(), tmAuto);
+    EXPECT_EQ(Glyph->TransparentColor(), clOlive);
+    Target->Canvas()->Draw(1, 1, Glyph.get());
+
+    EXPECT_EQ(Target->Canvas()->Pixels(2, 2), clRed);
+    EXPECT_EQ(Target->Canvas()->Pixels(3, 1), clLime);
+    EXPECT_EQ(Target->Canvas()->Pixels(1, 1), clBlue);
+    EXPECT_EQ(Target->Canvas()->Pixels(1, 3), clBlue);
+
+    // A fixed colour replaces the bottom-left rule; an opaque bitmap copies every pixel.
+    Glyph->SetTransparentColor(clRed);
+    EXPECT_EQ(Glyph->TransparentMode(), tmFixed);
+    Target->Canvas()->Draw(1, 1, Glyph.get());
+    EXPECT_EQ(Target->Canvas()->Pixels(1, 1), clOlive);
+    EXPECT_EQ(Target->Canvas()->Pixels(2, 2), clRed);
+    Glyph->SetTransparent(false);
+    Target->Canvas()->Draw(0, 0, Glyph.get());
+    EXPECT_EQ(Target->Canvas()->Pixels(1, 1), clRed);
+}
+
+TEST(ColorToRGB, MapsSystemColoursThroughTheFixedTable)
+{
+    struct TRow { TColor Color; int Expected; };
+    const TRow Rows[] = {
+        {clBtnFace, 0xF0F0F0},       {clBtnShadow, 0xA0A0A0},  {clBtnHighlight, 0xFFFFFF},
+        {cl3DLight, 0xE3E3E3},       {cl3DDkShadow, 0x696969}, {clWindow, 0xFFFFFF},
+        {clWindowText, 0x000000},    {clWindowFrame, 0x646464}, {clGrayText, 0x6D6D6D},
+        {clHighlight, 0xFF9933},     {clInfoBk, 0xE1FFFF},     {clActiveCaption, 0xD1B499},
+        {clInactiveCaption, 0xDBCDBF}, {clScrollBar, 0xC8C8C8}, {clAppWorkSpace, 0xABABAB},
+        {clRed, 0x0000FF},           {0x020000FF, 0x0000FF},   {clNone, clNone},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(ColorToString(Row.Color).c_str());
+        EXPECT_EQ(ColorToRGB(Row.Color), Row.Expected);
+    }
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(StringToColor("clBtnFace"), clBtnFace);
+    EXPECT_EQ(StringToColor("$00FF0000"), clBlue);
+    EXPECT_EQ(ColorToString(0x123456), "$00123456");
+}
+
+TEST(MulDiv, RoundsHalvesAwayFromZeroWithA64BitProduct)
+{
+    struct TRow { int A, B, C, Expected; };
+    const TRow Rows[] = {
+        {5, 1, 2, 3},     {-5, 1, 2, -3},  {5, 1, -2, -3},  {7, 1, 2, 4},      {1, 1, 3, 0},
+        {2, 1, 3, 1},     {-2, 1, 3, -1},  {8, 96, 72, 11}, {10, 96, 72, 13},  {255, -128, 255, -128},
+        {100000, 100000, 100000, 100000},  {INT_MAX, 2, 2, INT_MAX},
+        {1, 1, 0, -1},    {INT_MAX, 2, 1, -1},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << Row.A << " * " << Row.B << " / " << Row.C);
+        EXPECT_EQ(MulDiv(Row.A, Row.B, Row.C), Row.Expected);
+    }
+}
+
+TEST(TFont, SizeAndHeightConvertAt96Dpi)
+{
+    TFont Font;
+    int Changes = 0;
+    Font.OnChange = TNotifyEvent([&](TObject*) { ++Changes; });
+
+    EXPECT_EQ(Font.Height(), -11);
+    EXPECT_EQ(Font.Size(), 8);
+    Font.SetSize(10);
+    EXPECT_EQ(Font.Height(), -13);
+    Font.SetSize(10);
+    Font.SetHeight(-16);
+    EXPECT_EQ(Font.Size(), 12);
+    EXPECT_EQ(Changes, 2);
+}
+
+TEST(TCanvas, TextOutFillsTheCellWithASolidBrushOnly)
+{
+    for (const TBrushStyle Style : {bsSolid, bsClear}) {
+        SCOPED_TRACE(Style);
+        auto Bitmap = Paper(120, 40);
+        TCanvas* Canvas = Bitmap->Canvas();
+        Canvas->Brush()->SetColor(clBlack);
+        Canvas->Brush()->SetStyle(Style);
+        Canvas->Font()->SetColor(clLime);
+        const TSize Extent = Canvas->TextExtent("Wg 42");
+
+        Canvas->TextOut(5, 7, "Wg 42");
+
+        int Glyph = 0;
+        int Cell = 0;
+        for (int Y = 0; Y < 40; ++Y)
+            for (int X = 0; X < 120; ++X) {
+                const TColor Pixel = Canvas->Pixels(X, Y);
+                const bool InCell = X >= 5 && X < 5 + Extent.cx && Y >= 7 && Y < 7 + Extent.cy;
+                if (!InCell) {
+                    EXPECT_EQ(Pixel, clWhite) << X << "," << Y;
+                    continue;
+                }
+                Glyph += Pixel == clLime;
+                Cell += Pixel == (Style == bsSolid ? clBlack : clWhite);
+            }
+        EXPECT_GT(Glyph, 0);
+        EXPECT_EQ(Glyph + Cell, Extent.cx * Extent.cy);
+        EXPECT_EQ(Canvas->PenPos(), Point(5 + Extent.cx, 7));
+    }
+}
+
+TEST(DrawText, AlignsByTheLayersOwnMetrics)
+{
+    const TRect Box = Rect(10, 5, 150, 45);
+    struct TRow { UINT Format; bool Single; };
+    const TRow Rows[] = {{DT_LEFT | DT_TOP, false},
+                         {DT_CENTER | DT_TOP, false},
+                         {DT_RIGHT | DT_TOP, false},
+                         {DT_CENTER | DT_VCENTER | DT_SINGLELINE, true},
+                         {DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, true}};
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Format);
+        auto Drawn = Paper(160, 50);
+        auto Expected = Paper(160, 50);
+        for (TBitmap* B : {Drawn.get(), Expected.get()})
+            B->Canvas()->Brush()->SetStyle(bsClear);
+        TCanvas* Canvas = Expected->Canvas();
+        const TSize Extent = Canvas->TextExtent("Zabieg");
+        int X = Box.Left;
+        if (Row.Format & DT_CENTER)
+            X = Box.Left + (Box.Width() - Extent.cx) / 2;
+        if (Row.Format & DT_RIGHT)
+            X = Box.Right - Extent.cx;
+        int Y = Box.Top;
+        if (Row.Format & DT_VCENTER)
+            Y = Box.Top + (Box.Height() - Extent.cy) / 2;
+        if (Row.Format & DT_BOTTOM)
+            Y = Box.Bottom - Extent.cy;
+        Canvas->TextOut(X, Y, "Zabieg");
+
+        TRect R = Box;
+        DrawText(Drawn->Canvas()->Handle(), "Zabieg", -1, &R, Row.Format);
+
+        EXPECT_TRUE(SameImage(Drawn.get(), Expected.get()));
+    }
+}
+
+TEST(DrawText, CalcRectMeasuresLinesAndPrefixes)
+{
+    auto Bitmap = Paper(10, 10);
+    TCanvas* Canvas = Bitmap->Canvas();
+    const int LineHeight = Canvas->TextHeight("X");
+
+    TRect R = Rect(3, 4, 3, 4);
+    const int Height = DrawText(Canvas->Handle(), "&Anuluj\nOK && dalej", -1, &R, DT_CALCRECT);
+
+    EXPECT_EQ(Height, 2 * LineHeight);
+    EXPECT_EQ(R, Rect(3, 4, 3 + std::max(Canvas->TextWidth("Anuluj"),
+                                          Canvas->TextWidth("OK & dalej")),
+                      4 + 2 * LineHeight));
+    EXPECT_EQ(Bitmap->Canvas()->Pixels(0, 0), clWhite); // nothing drawn
+}
+
+TEST(DrawText, PrefixUnderlinesItsCharacter)
+{
+    auto Drawn = Paper(80, 30);
+    auto Plain = Paper(80, 30);
+    for (TBitmap* B : {Drawn.get(), Plain.get()})
+        B->Canvas()->Brush()->SetStyle(bsClear);
+    TCanvas* Canvas = Plain->Canvas();
+    Canvas->TextOut(0, 0, "Zapis");
+    const int From = Canvas->TextWidth("Za");
+    const int To = Canvas->TextWidth("Zap");
+
+    TRect R = Rect(0, 0, 80, 30);
+    DrawText(Drawn->Canvas()->Handle(), "Za&pis", -1, &R, DT_LEFT | DT_NOCLIP);
+
+    std::vector<TPoint> Extra;
+    for (int Y = 0; Y < 30; ++Y)
+        for (int X = 0; X < 80; ++X)
+            if (Drawn->Canvas()->Pixels(X, Y) != Plain->Canvas()->Pixels(X, Y))
+                Extra.push_back(Point(X, Y));
+    ASSERT_FALSE(Extra.empty());
+    for (const TPoint& P : Extra) {
+        EXPECT_EQ(P.Y, Extra.front().Y);
+        EXPECT_TRUE(P.X >= From && P.X < To) << P.X;
+    }
+}
+
+TEST(DrawEdge, RaisedEdgeUsesTheFourSystemColoursAndAdjusts)
+{
+    auto Bitmap = Paper(10, 10);
+    TRect R = Rect(0, 0, 10, 10);
+
+    DrawEdge(Bitmap->Canvas()->Handle(), R, EDGE_RAISED, BF_RECT | BF_ADJUST);
+
+    TCanvas* Canvas = Bitmap->Canvas();
+    EXPECT_EQ(Canvas->Pixels(0, 5), ColorToRGB(cl3DLight));
+    EXPECT_EQ(Canvas->Pixels(5, 0), ColorToRGB(cl3DLight));
+    EXPECT_EQ(Canvas->Pixels(9, 0), ColorToRGB(cl3DDkShadow)); // far corners: bottom-right
+    EXPECT_EQ(Canvas->Pixels(0, 9), ColorToRGB(cl3DDkShadow));
+    EXPECT_EQ(Canvas->Pixels(1, 5), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(Canvas->Pixels(8, 5), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(Canvas->Pixels(5, 8), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(Canvas->Pixels(5, 5), clWhite);
+    EXPECT_EQ(R, Rect(2, 2, 8, 8));
+}
+
+TEST(Frame3D, DrawsRingsInwardAndShrinksTheRectangle)
+{
+    auto Bitmap = Paper(8, 8);
+    TRect R = Rect(0, 0, 8, 8);
+
+    Frame3D(Bitmap->Canvas(), R, clWhite - 1, clBlack, 2);
+
+    TCanvas* Canvas = Bitmap->Canvas();
+    EXPECT_EQ(R, Rect(2, 2, 6, 6));
+    EXPECT_EQ(Canvas->Pixels(0, 0), clWhite - 1);
+    EXPECT_EQ(Canvas->Pixels(1, 4), clWhite - 1);
+    EXPECT_EQ(Canvas->Pixels(7, 0), clBlack);
+    EXPECT_EQ(Canvas->Pixels(0, 7), clBlack);
+    EXPECT_EQ(Canvas->Pixels(6, 3), clBlack);
+    EXPECT_EQ(Canvas->Pixels(3, 3), clWhite);
+}
+
+TEST(TBitmap, AssignCopiesAndCanvasDrawingReportsAChange)
+{
+    auto Original = Paper(4, 4);
+    TBitmap Copy;
+    int Changes = 0;
+    Copy.OnChange = TNotifyEvent([&](TObject*) { ++Changes; });
+
+    Copy.Assign(Original.get());
+    Copy.Canvas()->SetPixels(0, 0, clRed);
+
+    EXPECT_EQ(Original->Canvas()->Pixels(0, 0), clWhite);
+    EXPECT_EQ(Copy.Canvas()->Pixels(0, 0), clRed);
+    EXPECT_EQ(Changes, 2);
+
+    TPicture Picture;
+    Picture.Assign(&Copy);
+    Copy.Canvas()->SetPixels(1, 1, clRed);
+    EXPECT_EQ(Picture.Bitmap()->Canvas()->Pixels(1, 1), clWhite);
+    EXPECT_EQ(Picture.Width(), 4);
+}
+
+TEST(TBitmap, ScanLinesFollowThePixelFormat)
+{
+    auto Bitmap = Paper(3, 2, pf24bit);
+    Bitmap->Canvas()->SetPixels(1, 1, TColor(RGB(0x11, 0x22, 0x33)));
+
+    const auto* Row = static_cast<const unsigned char*>(Bitmap->ScanLine(1));
+    EXPECT_EQ(Row[3], 0x33); // blue, green, red
+    EXPECT_EQ(Row[4], 0x22);
+    EXPECT_EQ(Row[5], 0x11);
+    EXPECT_THROW(Bitmap->ScanLine(2), ERangeError);
+
+    Bitmap->SetMonochrome(true);
+    EXPECT_EQ(Bitmap->PixelFormat(), pf1bit);
+    EXPECT_EQ(Bitmap->Canvas()->Pixels(1, 1), clBlack);
+    EXPECT_EQ(Bitmap->Canvas()->Pixels(0, 0), clWhite);
+}
+
+TEST(TBitmap, SavesAndLoadsBmpAndPng)
+{
+    for (const char* Name : {"glyph.bmp", "glyph.png"}) {
+        SCOPED_TRACE(Name);
+        auto Bitmap = Paper(5, 3);
+        Bitmap->Canvas()->SetPixels(4, 2, clPurple);
+
+        Bitmap->SaveToFile(Name);
+        TBitmap Loaded;
+        Loaded.LoadFromFile(Name);
+
+        EXPECT_EQ(Loaded.Width(), 5);
+        EXPECT_EQ(Loaded.Height(), 3);
+        EXPECT_EQ(Loaded.Canvas()->Pixels(4, 2), clPurple);
+        EXPECT_EQ(Loaded.Canvas()->Pixels(0, 0), clWhite);
+    }
+    TBitmap Missing;
+    EXPECT_THROW(Missing.LoadFromFile("none.bmp"), EFOpenError);
+    TestUtil::WriteFile("broken.bmp", "BM not really");
+    EXPECT_THROW(Missing.LoadFromFile("broken.bmp"), EInvalidGraphic);
+}
+
+TEST(TCanvas, ACanvasWithoutAnImageRefusesToDraw)
+{
+    TCanvas Canvas;
+
+    try {
+        Canvas.FillRect(Rect(0, 0, 1, 1));
+        FAIL() << "no exception";
+    } catch (const EInvalidOperation& E) {
+        EXPECT_EQ(E.Message(), "Canvas does not allow drawing");
+    }
+}
