@@ -1,0 +1,186 @@
+#pragma once
+
+// The toolkit side of a control, for the platform's own units only: one widget per control
+// that turns the toolkit's events into messages for the control's WindowProc.
+//
+// A platform unit that needs another widget kind overrides CreatePeer in its .cpp:
+//
+//   TControlPeer* TCustomEdit::CreatePeer()
+//   {
+//       auto* Peer = new TPeer<QLineEdit>(this);   // forwards mouse, keys, focus, paint ...
+//       QObject::connect(Peer, &QLineEdit::textChanged, ...);   // guard with Peer->Control()
+//       return Peer;
+//   }
+//
+// The widget's own handling of an event (an edit inserting a character) runs only when the
+// message reaches DefaultHandler; a handler that swallows the message stops it. Painted
+// controls (PaintsItself) show their backing image instead of the widget's own paint.
+
+#include "platform/Controls.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+
+class QImage;
+
+class TControlPeer
+{
+public:
+    explicit TControlPeer(TControl* Control) : FControl(Control) {}
+    virtual ~TControlPeer() = default;
+    TControlPeer(const TControlPeer&) = delete;
+    TControlPeer& operator=(const TControlPeer&) = delete;
+
+    virtual QWidget* Widget() = 0;
+    // The control; null once it is being destroyed (the widget may outlive it briefly).
+    TControl* Control() const { return FControl; }
+    void Detach() { FControl = nullptr; }
+    // True while the widget is inside one of its event handlers (it must not be deleted then).
+    bool InEvent() const { return FEventDepth > 0; }
+
+    // Called by the control's DefaultHandler: runs the widget's own handling of the event that
+    // is being forwarded as Message (once).
+    void RunDefault(const TMessage& Message);
+
+    // ---- Forwarding helpers, used by TPeer's event handlers
+    // Sends Message to the control; Default is the widget's own handling, run when the
+    // message reaches DefaultHandler. Returns false when the control went away meanwhile.
+    bool Send(TMessage& Message, const std::function<void()>& Default);
+    void ForwardMouse(QMouseEvent* Event, bool DoubleClick, const std::function<void()>& Default);
+    void ForwardMouseMove(QMouseEvent* Event, const std::function<void()>& Default);
+    void ForwardWheel(QWheelEvent* Event, const std::function<void()>& Default);
+    void ForwardKeyPress(QKeyEvent* Event, const std::function<void(QKeyEvent*)>& Default);
+    void ForwardKeyRelease(QKeyEvent* Event, const std::function<void(QKeyEvent*)>& Default);
+    void ForwardFocus(bool In, const std::function<void()>& Default);
+    void ForwardEnterLeave(bool Enter);
+    void ForwardResize(QResizeEvent* Event);
+    void ForwardContextMenu(QContextMenuEvent* Event, const std::function<void()>& Default);
+    // Paints a painted control: its backing image (and the frame of its non-client area).
+    // Returns false when the widget should paint itself.
+    bool PaintControlImage(QWidget* Widget);
+    // The form closes through Close (window-manager close button).
+    bool ForwardClose();
+
+private:
+    struct TPending
+    {
+        Cardinal Msg = 0;
+        const std::function<void()>* Default = nullptr;
+        bool Reached = false;
+    };
+
+    TControl* FControl;
+    int FEventDepth = 0;
+    TPending* FPending = nullptr;
+};
+
+// A widget of kind TBase for a control.
+template <class TBase>
+class TPeer : public TBase, public TControlPeer
+{
+public:
+    template <class... A>
+    explicit TPeer(TControl* Control, A&&... Args)
+        : TBase(std::forward<A>(Args)...), TControlPeer(Control)
+    {
+        TBase::setMouseTracking(true);
+    }
+
+    QWidget* Widget() override { return this; }
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override
+    {
+        ForwardMouse(Event, false, [&] { TBase::mousePressEvent(Event); });
+    }
+    void mouseReleaseEvent(QMouseEvent* Event) override
+    {
+        ForwardMouse(Event, false, [&] { TBase::mouseReleaseEvent(Event); });
+    }
+    void mouseDoubleClickEvent(QMouseEvent* Event) override
+    {
+        ForwardMouse(Event, true, [&] { TBase::mouseDoubleClickEvent(Event); });
+    }
+    void mouseMoveEvent(QMouseEvent* Event) override
+    {
+        ForwardMouseMove(Event, [&] { TBase::mouseMoveEvent(Event); });
+    }
+    void wheelEvent(QWheelEvent* Event) override
+    {
+        ForwardWheel(Event, [&] { TBase::wheelEvent(Event); });
+    }
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        ForwardKeyPress(Event, [this](QKeyEvent* E) { TBase::keyPressEvent(E); });
+    }
+    void keyReleaseEvent(QKeyEvent* Event) override
+    {
+        ForwardKeyRelease(Event, [this](QKeyEvent* E) { TBase::keyReleaseEvent(E); });
+    }
+    void focusInEvent(QFocusEvent* Event) override
+    {
+        ForwardFocus(true, [&] { TBase::focusInEvent(Event); });
+    }
+    void focusOutEvent(QFocusEvent* Event) override
+    {
+        ForwardFocus(false, [&] { TBase::focusOutEvent(Event); });
+    }
+    void enterEvent(QEnterEvent* Event) override
+    {
+        TBase::enterEvent(Event);
+        ForwardEnterLeave(true);
+    }
+    void leaveEvent(QEvent* Event) override
+    {
+        TBase::leaveEvent(Event);
+        ForwardEnterLeave(false);
+    }
+    void resizeEvent(QResizeEvent* Event) override
+    {
+        TBase::resizeEvent(Event);
+        ForwardResize(Event);
+    }
+    void paintEvent(QPaintEvent* Event) override
+    {
+        if (!PaintControlImage(this))
+            TBase::paintEvent(Event);
+    }
+    void contextMenuEvent(QContextMenuEvent* Event) override
+    {
+        ForwardContextMenu(Event, [&] { TBase::contextMenuEvent(Event); });
+    }
+    void closeEvent(QCloseEvent* Event) override
+    {
+        if (ForwardClose())
+            Event->ignore(); // the form decides (Close, OnCloseQuery) and hides itself
+        else
+            TBase::closeEvent(Event);
+    }
+};
+
+// ---- Shared helpers of the control units ------------------------------------------------------
+
+// The toolkit cursor of a screen cursor number (Screen->Cursors table).
+QCursor CursorOf(TCursor Cursor);
+// The screen cursor table: built-in entries and the program's own (1, 2, 14000, 14001 ...).
+HCURSOR ScreenCursorHandle(TCursor Cursor);
+void SetScreenCursorHandle(TCursor Cursor, HCURSOR Handle);
+QCursor CursorFromHandle(HCURSOR Handle);
+
+// Virtual-key code of a toolkit key (0 when none), the shift state of modifiers and buttons.
+Word VirtualKeyOf(int QtKey);
+int QtKeyOf(Word VirtualKey);
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
+unsigned MouseKeysOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);

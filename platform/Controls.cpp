@@ -1,0 +1,2215 @@
+#include "platform/Controls.h"
+
+#include "platform/ControlPeer.h"
+#include "platform/Forms.h"
+#include "platform/GraphicsQt.h"
+#include "platform/Resources.h"
+#include "platform/TypInfo.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+struct TBackingImage
+{
+    QImage Image;
+};
+
+namespace {
+
+// Window ids handed out by Handle(); never reused.
+std::unordered_map<HWND, TWinControl*>& HandleTable()
+{
+    static std::unordered_map<HWND, TWinControl*> Table;
+    return Table;
+}
+HWND NextHandle = 0x1000;
+
+// The peer handling the current mouse message (for the Win32 transient cursor).
+TControlPeer* MousePeer = nullptr;
+
+bool IsGraphic(const TControl* Control)
+{
+    return !Control->IsWindowed();
+}
+
+} // namespace
+
+// ---- Cursors ----------------------------------------------------------------------------------
+
+namespace {
+
+// A cursor handle is a toolkit cursor shape + 1.
+HCURSOR ShapeHandle(Qt::CursorShape Shape)
+{
+    return HCURSOR(Shape) + 1;
+}
+
+std::map<TCursor, HCURSOR>& CursorTable()
+{
+    static std::map<TCursor, HCURSOR> Table = {
+        {crDefault, ShapeHandle(Qt::ArrowCursor)},
+        {crNone, ShapeHandle(Qt::BlankCursor)},
+        {crArrow, ShapeHandle(Qt::ArrowCursor)},
+        {crCross, ShapeHandle(Qt::CrossCursor)},
+        {crIBeam, ShapeHandle(Qt::IBeamCursor)},
+        {crSizeNESW, ShapeHandle(Qt::SizeBDiagCursor)},
+        {crSizeNS, ShapeHandle(Qt::SizeVerCursor)},
+        {crSizeNWSE, ShapeHandle(Qt::SizeFDiagCursor)},
+        {crSizeWE, ShapeHandle(Qt::SizeHorCursor)},
+        {crUpArrow, ShapeHandle(Qt::UpArrowCursor)},
+        {crHourGlass, ShapeHandle(Qt::WaitCursor)},
+        {crDrag, ShapeHandle(Qt::DragCopyCursor)},
+        {crNoDrop, ShapeHandle(Qt::ForbiddenCursor)},
+        {crHSplit, ShapeHandle(Qt::SplitHCursor)},
+        {crVSplit, ShapeHandle(Qt::SplitVCursor)},
+        {crMultiDrag, ShapeHandle(Qt::DragCopyCursor)},
+        {crSQLWait, ShapeHandle(Qt::BusyCursor)},
+        {crNo, ShapeHandle(Qt::ForbiddenCursor)},
+        {crAppStart, ShapeHandle(Qt::BusyCursor)},
+        {crHelp, ShapeHandle(Qt::WhatsThisCursor)},
+        {crHandPoint, ShapeHandle(Qt::PointingHandCursor)},
+        {crSizeAll, ShapeHandle(Qt::SizeAllCursor)},
+    };
+    return Table;
+}
+
+} // namespace
+
+HCURSOR LoadCursor(unsigned /*Instance*/, const AnsiString& Name)
+{
+    TCursorShape Shape;
+    try {
+        Shape = Resources::Cursor(Name);
+    } catch (const EResNotFound&) {
+        return 0;
+    }
+    switch (Shape) {
+    case TCursorShape::OpenHand:
+        return ShapeHandle(Qt::OpenHandCursor);
+    case TCursorShape::ClosedHand:
+        return ShapeHandle(Qt::ClosedHandCursor);
+    case TCursorShape::PointingHand:
+        return ShapeHandle(Qt::PointingHandCursor);
+    case TCursorShape::Cross:
+        return ShapeHandle(Qt::CrossCursor);
+    case TCursorShape::Wait:
+        return ShapeHandle(Qt::WaitCursor);
+    default:
+        return ShapeHandle(Qt::ArrowCursor);
+    }
+}
+
+HCURSOR ScreenCursorHandle(TCursor Cursor)
+{
+    const auto Found = CursorTable().find(Cursor);
+    return Found == CursorTable().end() ? CursorTable()[crDefault] : Found->second;
+}
+
+void SetScreenCursorHandle(TCursor Cursor, HCURSOR Handle)
+{
+    if (Handle == 0)
+        CursorTable().erase(Cursor);
+    else
+        CursorTable()[Cursor] = Handle;
+}
+
+QCursor CursorFromHandle(HCURSOR Handle)
+{
+    if (Handle <= 0 || Handle > HCURSOR(Qt::LastCursor) + 1)
+        return QCursor(Qt::ArrowCursor);
+    return QCursor(static_cast<Qt::CursorShape>(Handle - 1));
+}
+
+QCursor CursorOf(TCursor Cursor)
+{
+    return CursorFromHandle(ScreenCursorHandle(Cursor));
+}
+
+HCURSOR SetCursor(HCURSOR Cursor)
+{
+    static HCURSOR Current = 0;
+    const HCURSOR Previous = Current;
+    Current = Cursor;
+    if (MousePeer && Cursor != 0)
+        MousePeer->Widget()->setCursor(CursorFromHandle(Cursor));
+    return Previous;
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+namespace {
+
+struct TKeyPair
+{
+    int Qt;
+    Word Vk;
+};
+
+constexpr TKeyPair KeyPairs[] = {
+    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Clear, VK_CLEAR},      {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Shift, VK_SHIFT},      {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_Pause, VK_PAUSE},      {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},      {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},          {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},            {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Select, VK_SELECT},    {Qt::Key_Print, VK_SNAPSHOT},  {Qt::Key_Execute, VK_EXECUTE},
+    {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Help, VK_HELP},
+    {Qt::Key_Meta, VK_LWIN},        {Qt::Key_Menu, VK_APPS},       {Qt::Key_Asterisk, VK_MULTIPLY},
+    {Qt::Key_Plus, VK_ADD},         {Qt::Key_Minus, VK_SUBTRACT},  {Qt::Key_Slash, VK_DIVIDE},
+    {Qt::Key_NumLock, VK_NUMLOCK},  {Qt::Key_ScrollLock, VK_SCROLL}, {Qt::Key_Comma, VK_OEM_COMMA},
+    {Qt::Key_Period, VK_OEM_PERIOD}, {Qt::Key_Semicolon, VK_OEM_1}, {Qt::Key_Equal, VK_OEM_PLUS},
+};
+
+} // namespace
+
+Word VirtualKeyOf(int QtKey)
+{
+    if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z)
+        return Word('A' + (QtKey - Qt::Key_A));
+    if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9)
+        return Word('0' + (QtKey - Qt::Key_0));
+    if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24)
+        return Word(VK_F1 + (QtKey - Qt::Key_F1));
+    for (const TKeyPair& Pair : KeyPairs)
+        if (Pair.Qt == QtKey)
+            return Pair.Vk;
+    return 0;
+}
+
+int QtKeyOf(Word VirtualKey)
+{
+    if (VirtualKey >= 'A' && VirtualKey <= 'Z')
+        return Qt::Key_A + (VirtualKey - 'A');
+    if (VirtualKey >= '0' && VirtualKey <= '9')
+        return Qt::Key_0 + (VirtualKey - '0');
+    if (VirtualKey >= VK_F1 && VirtualKey <= VK_F1 + 23)
+        return Qt::Key_F1 + (VirtualKey - VK_F1);
+    for (const TKeyPair& Pair : KeyPairs)
+        if (Pair.Vk == VirtualKey)
+            return Pair.Qt;
+    return 0;
+}
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
+{
+    TShiftState Shift;
+    if (Modifiers & Qt::ShiftModifier)
+        Shift << ssShift;
+    if (Modifiers & Qt::ControlModifier)
+        Shift << ssCtrl;
+    if (Modifiers & Qt::AltModifier)
+        Shift << ssAlt;
+    if (Buttons & Qt::LeftButton)
+        Shift << ssLeft;
+    if (Buttons & Qt::RightButton)
+        Shift << ssRight;
+    if (Buttons & Qt::MiddleButton)
+        Shift << ssMiddle;
+    return Shift;
+}
+
+unsigned MouseKeysOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
+{
+    unsigned Keys = 0;
+    if (Buttons & Qt::LeftButton)
+        Keys |= MK_LBUTTON;
+    if (Buttons & Qt::RightButton)
+        Keys |= MK_RBUTTON;
+    if (Buttons & Qt::MiddleButton)
+        Keys |= MK_MBUTTON;
+    if (Modifiers & Qt::ShiftModifier)
+        Keys |= MK_SHIFT;
+    if (Modifiers & Qt::ControlModifier)
+        Keys |= MK_CONTROL;
+    return Keys;
+}
+
+TShiftState KeysToShiftState(unsigned Keys)
+{
+    TShiftState Shift;
+    if (Keys & MK_SHIFT)
+        Shift << ssShift;
+    if (Keys & MK_CONTROL)
+        Shift << ssCtrl;
+    if (Keys & MK_LBUTTON)
+        Shift << ssLeft;
+    if (Keys & MK_RBUTTON)
+        Shift << ssRight;
+    if (Keys & MK_MBUTTON)
+        Shift << ssMiddle;
+    return Shift;
+}
+
+namespace {
+
+// Key data of our key messages: bit 29 Alt (as Win32), and our own bits for Shift and Ctrl,
+// taken when the message was made (no global key state to ask later).
+constexpr std::int32_t KeyDataShift = 0x00010000;
+constexpr std::int32_t KeyDataCtrl = 0x00020000;
+
+std::int32_t KeyDataOf(Qt::KeyboardModifiers Modifiers)
+{
+    std::int32_t Data = 1; // repeat count
+    if (Modifiers & Qt::AltModifier)
+        Data |= AltMask;
+    if (Modifiers & Qt::ShiftModifier)
+        Data |= KeyDataShift;
+    if (Modifiers & Qt::ControlModifier)
+        Data |= KeyDataCtrl;
+    return Data;
+}
+
+} // namespace
+
+TShiftState KeyDataToShiftState(std::int32_t KeyData)
+{
+    TShiftState Shift;
+    if (KeyData & AltMask)
+        Shift << ssAlt;
+    if (KeyData & KeyDataShift)
+        Shift << ssShift;
+    if (KeyData & KeyDataCtrl)
+        Shift << ssCtrl;
+    return Shift;
+}
+
+// ---- TControlPeer -----------------------------------------------------------------------------
+
+void TControlPeer::RunDefault(const TMessage& Message)
+{
+    if (!FPending || FPending->Msg != Message.Msg || FPending->Reached)
+        return;
+    FPending->Reached = true;
+    if (*FPending->Default)
+        (*FPending->Default)();
+}
+
+bool TControlPeer::Send(TMessage& Message, const std::function<void()>& Default)
+{
+    TControl* Control = FControl;
+    if (!Control || Control->Destroying()) {
+        if (Default)
+            Default();
+        return false;
+    }
+    TPending Pending;
+    Pending.Msg = Message.Msg;
+    Pending.Default = &Default;
+    TPending* const Outer = FPending;
+    FPending = &Pending;
+    ++FEventDepth;
+    try {
+        Control->WindowProc(Message);
+    } catch (...) {
+        --FEventDepth;
+        FPending = Outer;
+        Application->HandleException(Control);
+        return FControl != nullptr;
+    }
+    --FEventDepth;
+    FPending = Outer;
+    return FControl != nullptr;
+}
+
+void TControlPeer::ForwardMouse(QMouseEvent* Event, bool DoubleClick,
+                                const std::function<void()>& Default)
+{
+    TControl* Control = FControl;
+    if (!Control) {
+        Default();
+        return;
+    }
+    const bool Press = Event->type() == QEvent::MouseButtonPress ||
+                       Event->type() == QEvent::MouseButtonDblClick;
+    Cardinal Msg = 0;
+    switch (Event->button()) {
+    case Qt::LeftButton:
+        Msg = Press ? (DoubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
+        break;
+    case Qt::RightButton:
+        Msg = Press ? (DoubleClick ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP;
+        break;
+    case Qt::MiddleButton:
+        Msg = Press ? (DoubleClick ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP;
+        break;
+    default:
+        Default();
+        return;
+    }
+    // Without csDoubleClicks a second click is a second press, as a window class without
+    // double-click messages gets it.
+    if (DoubleClick && !Control->ControlStyle().Contains(csDoubleClicks))
+        Msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+    const int Inset = Control->IsWindowed()
+                          ? static_cast<TWinControl*>(Control)->NonClientInset()
+                          : 0;
+    const QPoint Pos = Event->position().toPoint() - QPoint(Inset, Inset);
+    // The buttons after a release no longer hold the released one, as on Windows.
+    TMessage Message;
+    Message.Msg = Msg;
+    Message.WParam = MouseKeysOf(Event->modifiers(), Event->buttons());
+    Message.LParam = MAKELPARAM(Pos.x(), Pos.y());
+    TControlPeer* const OuterMouse = MousePeer;
+    MousePeer = this;
+    Send(Message, Default);
+    MousePeer = OuterMouse;
+}
+
+void TControlPeer::ForwardMouseMove(QMouseEvent* Event, const std::function<void()>& Default)
+{
+    TControl* Control = FControl;
+    if (!Control) {
+        Default();
+        return;
+    }
+    const int Inset = Control->IsWindowed()
+                          ? static_cast<TWinControl*>(Control)->NonClientInset()
+                          : 0;
+    const QPoint Pos = Event->position().toPoint() - QPoint(Inset, Inset);
+    TMessage Message;
+    Message.Msg = WM_MOUSEMOVE;
+    Message.WParam = MouseKeysOf(Event->modifiers(), Event->buttons());
+    Message.LParam = MAKELPARAM(Pos.x(), Pos.y());
+    TControlPeer* const OuterMouse = MousePeer;
+    MousePeer = this;
+    Send(Message, Default);
+    MousePeer = OuterMouse;
+}
+
+void TControlPeer::ForwardWheel(QWheelEvent* Event, const std::function<void()>& Default)
+{
+    const QPoint Global = Event->globalPosition().toPoint();
+    TMessage Message;
+    Message.Msg = WM_MOUSEWHEEL;
+    Message.WParam = MAKEWPARAM(MouseKeysOf(Event->modifiers(), Event->buttons()),
+                                Event->angleDelta().y());
+    Message.LParam = MAKELPARAM(Global.x(), Global.y());
+    Send(Message, Default);
+}
+
+void TControlPeer::ForwardContextMenu(QContextMenuEvent* Event,
+                                      const std::function<void()>& Default)
+{
+    const QPoint Global = Event->globalPos();
+    TMessage Message;
+    Message.Msg = WM_CONTEXTMENU;
+    Message.LParam = MAKELPARAM(Global.x(), Global.y());
+    Send(Message, Default);
+}
+
+namespace {
+
+// The character a key press types, as one Windows-1250 byte ('?' when it has none);
+// 0 when the key types nothing.
+char CharOfKey(const QKeyEvent* Event)
+{
+    const QString Text = Event->text();
+    if (Text.isEmpty())
+        return 0;
+    const AnsiString Typed(Text.toStdString());
+    std::string Bytes;
+    TryToWindows1250(Typed, Bytes);
+    if (Bytes.size() != 1)
+        return Bytes.empty() ? 0 : '?';
+    return Bytes[0];
+}
+
+} // namespace
+
+void TControlPeer::ForwardKeyPress(QKeyEvent* Event,
+                                   const std::function<void(QKeyEvent*)>& Default)
+{
+    TControl* Control = FControl;
+    if (!Control || !Control->IsWindowed()) {
+        Default(Event);
+        return;
+    }
+    const Word Key = VirtualKeyOf(Event->key());
+    const std::int32_t KeyData = KeyDataOf(Event->modifiers());
+
+    // Dialog keys (Tab, arrows, Enter, Esc) the control does not want go to the form.
+    TMessage Dialog;
+    Dialog.Msg = CN_KEYDOWN;
+    Dialog.WParam = Key;
+    Dialog.LParam = KeyData;
+    bool Noop = false;
+    const std::function<void()> Nothing = [&Noop] { Noop = true; };
+    if (Key != 0) {
+        if (!Send(Dialog, Nothing))
+            return;
+        if (Dialog.Result != 0)
+            return;
+    }
+
+    // WM_KEYDOWN, then WM_CHAR for a key that types something; the widget's own handling
+    // runs once, when both reached their default.
+    bool KeyDefault = Key == 0;
+    if (Key != 0) {
+        TMessage Down;
+        Down.Msg = WM_KEYDOWN;
+        Down.WParam = Key;
+        Down.LParam = KeyData;
+        const std::function<void()> Reached = [&KeyDefault] { KeyDefault = true; };
+        if (!Send(Down, Reached))
+            return;
+    }
+    const char Typed = CharOfKey(Event);
+    if (Typed == 0) {
+        if (KeyDefault)
+            Default(Event);
+        return;
+    }
+    TMessage Char;
+    Char.Msg = WM_CHAR;
+    Char.WParam = static_cast<unsigned char>(Typed);
+    Char.LParam = KeyData;
+    bool CharDefault = false;
+    const std::function<void()> CharReached = [&CharDefault] { CharDefault = true; };
+    if (!Send(Char, CharReached))
+        return;
+    const unsigned char Final = static_cast<unsigned char>(Char.WParam);
+    const bool Printable = static_cast<unsigned char>(Typed) >= 32;
+    if (!Printable) {
+        // Backspace, Enter, Esc, Ctrl+letter: the widget acts on the key itself.
+        if (KeyDefault && CharDefault && Final == static_cast<unsigned char>(Typed))
+            Default(Event);
+        return;
+    }
+    if (!CharDefault || Final < 32)
+        return; // swallowed, or replaced by a control character: nothing is inserted
+    if (Final == static_cast<unsigned char>(Typed)) {
+        Default(Event); // unchanged: the widget inserts the original character
+        return;
+    }
+    const AnsiString Replaced = FromWindows1250(std::string(1, char(Final)));
+    QKeyEvent Changed(Event->type(), Event->key(), Event->modifiers(),
+                      QString::fromStdString(Replaced.StdString()), Event->isAutoRepeat());
+    Default(&Changed);
+}
+
+void TControlPeer::ForwardKeyRelease(QKeyEvent* Event,
+                                     const std::function<void(QKeyEvent*)>& Default)
+{
+    TControl* Control = FControl;
+    const Word Key = VirtualKeyOf(Event->key());
+    if (!Control || !Control->IsWindowed() || Key == 0) {
+        Default(Event);
+        return;
+    }
+    TMessage Up;
+    Up.Msg = WM_KEYUP;
+    Up.WParam = Key;
+    Up.LParam = KeyDataOf(Event->modifiers()) | 0xC0000000;
+    Send(Up, [&] { Default(Event); });
+}
+
+void TControlPeer::ForwardFocus(bool In, const std::function<void()>& Default)
+{
+    TMessage Message;
+    Message.Msg = In ? WM_SETFOCUS : WM_KILLFOCUS;
+    Send(Message, Default);
+}
+
+void TControlPeer::ForwardEnterLeave(bool Enter)
+{
+    TMessage Message;
+    Message.Msg = Enter ? CM_MOUSEENTER : CM_MOUSELEAVE;
+    Send(Message, {});
+}
+
+void TControlPeer::ForwardResize(QResizeEvent* Event)
+{
+    // Children are sized by their controls; only a window resized from outside (the window
+    // manager, maximising) tells its form.
+    TControl* Control = FControl;
+    if (!Control || Control->Parent())
+        return;
+    const QSize Size = Event->size();
+    if (Size.width() != Control->Width() || Size.height() != Control->Height())
+        Control->SetBounds(Control->Left(), Control->Top(), Size.width(), Size.height());
+}
+
+bool TControlPeer::ForwardClose()
+{
+    TCustomForm* Form = dynamic_cast<TCustomForm*>(FControl);
+    if (!Form)
+        return false;
+    ++FEventDepth;
+    try {
+        Form->Close();
+    } catch (...) {
+        Application->HandleException(Form);
+    }
+    --FEventDepth;
+    return true;
+}
+
+bool TControlPeer::PaintControlImage(QWidget* Widget)
+{
+    TControl* Control = FControl;
+    if (!Control || !Control->PaintsItself())
+        return false;
+    ++FEventDepth;
+    try {
+        Control->PaintBackingImage();
+    } catch (...) {
+        Application->HandleException(Control);
+    }
+    --FEventDepth;
+    if (!FControl)
+        return true;
+    QPainter Painter(Widget);
+    int Inset = 0;
+    if (Control->IsWindowed()) {
+        Inset = static_cast<TWinControl*>(Control)->NonClientInset();
+        if (Inset > 0) {
+            // The non-client frame: a plain border, or a sunken 3-D edge.
+            const QRect Frame = Widget->rect();
+            if (Inset == 1) {
+                Painter.setPen(ToQColor(clWindowFrame));
+                Painter.drawRect(Frame.adjusted(0, 0, -1, -1));
+            } else {
+                Painter.setPen(ToQColor(clBtnShadow));
+                Painter.drawLine(0, 0, Frame.width() - 1, 0);
+                Painter.drawLine(0, 0, 0, Frame.height() - 1);
+                Painter.setPen(ToQColor(clBtnHighlight));
+                Painter.drawLine(0, Frame.height() - 1, Frame.width() - 1, Frame.height() - 1);
+                Painter.drawLine(Frame.width() - 1, 0, Frame.width() - 1, Frame.height() - 1);
+                Painter.setPen(ToQColor(cl3DDkShadow));
+                Painter.drawLine(1, 1, Frame.width() - 2, 1);
+                Painter.drawLine(1, 1, 1, Frame.height() - 2);
+                Painter.setPen(ToQColor(cl3DLight));
+                Painter.drawLine(1, Frame.height() - 2, Frame.width() - 2, Frame.height() - 2);
+                Painter.drawLine(Frame.width() - 2, 1, Frame.width() - 2, Frame.height() - 2);
+            }
+        }
+    }
+    if (Control->FImage)
+        Painter.drawImage(QPoint(Inset, Inset), Control->FImage->Image);
+    return true;
+}
+
+// ---- TControl ---------------------------------------------------------------------------------
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>())
+{
+    FFont->OnChange = TNotifyEvent(this, &TControl::FontChanged);
+    WindowProc = [this](TMessage& Message) { WndProc(Message); };
+}
+
+TControl::~TControl()
+{
+    FAlive.reset();
+    if (FParent)
+        FParent->RemoveControl(this);
+    FreePeer();
+    if (FCanvas)
+        SetCanvasImage(FCanvas.get(), nullptr);
+}
+
+void TControl::operator delete(TControl* Control, std::destroying_delete_t)
+{
+    void* const Memory = dynamic_cast<void*>(Control);
+    Control->BeforeDestruction();
+    Control->~TControl();
+    ::operator delete(Memory);
+}
+
+void TControl::BeforeDestruction()
+{
+    TComponent::Destroying();
+}
+
+void TControl::SetParent(TWinControl* AParent)
+{
+    if (FParent == AParent)
+        return;
+    if (AParent == this)
+        throw EInvalidOperation("A control cannot have itself as its parent");
+    if (FParent)
+        FParent->RemoveControl(this);
+    if (AParent)
+        AParent->InsertControl(this);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    AWidth = std::max(AWidth, 0);
+    AHeight = std::max(AHeight, 0);
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
+        return;
+    const bool SizeChanged = AWidth != FWidth || AHeight != FHeight;
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    ApplyPeerBounds();
+    if (SizeChanged) {
+        if (FPaintsItself)
+            Invalidate();
+        const TRect Client = ClientRect();
+        Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(Client.Right, Client.Bottom));
+    }
+    RequestAlign();
+}
+
+TRect TControl::ClientRect() const
+{
+    return TRect(0, 0, FWidth, FHeight);
+}
+
+void TControl::SetClientWidth(int Value)
+{
+    SetWidth(Value + (FWidth - ClientWidth()));
+}
+
+void TControl::SetClientHeight(int Value)
+{
+    SetHeight(Value + (FHeight - ClientHeight()));
+}
+
+TPoint TControl::ClientOrigin() const
+{
+    if (!FParent)
+        return TPoint(FLeft, FTop);
+    const TPoint Origin = FParent->ClientOrigin();
+    return TPoint(Origin.X + FLeft, Origin.Y + FTop);
+}
+
+TPoint TControl::ClientToScreen(const TPoint& Point) const
+{
+    const TPoint Origin = ClientOrigin();
+    return TPoint(Point.X + Origin.X, Point.Y + Origin.Y);
+}
+
+TPoint TControl::ScreenToClient(const TPoint& Point) const
+{
+    const TPoint Origin = ClientOrigin();
+    return TPoint(Point.X - Origin.X, Point.Y - Origin.Y);
+}
+
+void TControl::SetAlign(TAlign Value)
+{
+    if (FAlign == Value)
+        return;
+    FAlign = Value;
+    RequestAlign();
+}
+
+void TControl::SetVisible(bool Value)
+{
+    if (FVisible == Value)
+        return;
+    FVisible = Value;
+    ApplyPeerVisibility();
+    Perform(CM_VISIBLECHANGED, Value ? 1 : 0);
+    if (FAlign != alNone)
+        RequestAlign();
+}
+
+bool TControl::Showing() const
+{
+    return FVisible && FParent && FParent->Showing();
+}
+
+void TControl::SetEnabled(bool Value)
+{
+    if (FEnabled == Value)
+        return;
+    FEnabled = Value;
+    if (FPeer)
+        FPeer->Widget()->setEnabled(Value);
+    Perform(CM_ENABLEDCHANGED);
+}
+
+void TControl::SetText(const AnsiString& Value)
+{
+    if (GetText() == Value)
+        return;
+    SetTextBuf(Value);
+}
+
+void TControl::SetTextBuf(const AnsiString& Value)
+{
+    FText = Value;
+    Perform(CM_TEXTCHANGED);
+}
+
+void TControl::SetColor(TColor Value)
+{
+    if (FColor == Value)
+        return;
+    FColor = Value;
+    FParentColor = false;
+    Perform(CM_COLORCHANGED);
+}
+
+void TControl::SetParentColor(bool Value)
+{
+    if (FParentColor == Value)
+        return;
+    FParentColor = Value;
+    if (FParent && Value)
+        Perform(CM_PARENTCOLORCHANGED);
+}
+
+void TControl::SetParentFont(bool Value)
+{
+    if (FParentFont == Value)
+        return;
+    FParentFont = Value;
+    if (FParent && Value)
+        Perform(CM_PARENTFONTCHANGED);
+}
+
+void TControl::FontChanged(TObject* /*Sender*/)
+{
+    // Any change of the font's own properties makes it the control's own font.
+    FParentFont = false;
+    Perform(CM_FONTCHANGED);
+}
+
+void TControl::SetCursor(TCursor Value)
+{
+    if (FCursor == Value)
+        return;
+    FCursor = Value;
+    Perform(CM_CURSORCHANGED);
+}
+
+void TControl::SetHint(const AnsiString& Value)
+{
+    if (FHint == Value)
+        return;
+    FHint = Value;
+    UpdateEffectiveHint();
+}
+
+void TControl::SetShowHint(bool Value)
+{
+    if (FShowHint != Value) {
+        FShowHint = Value;
+        Perform(CM_SHOWHINTCHANGED);
+    }
+    FParentShowHint = false;
+}
+
+void TControl::SetParentShowHint(bool Value)
+{
+    if (FParentShowHint == Value)
+        return;
+    FParentShowHint = Value;
+    if (FParent && Value)
+        Perform(CM_PARENTSHOWHINTCHANGED);
+}
+
+void TControl::UpdateEffectiveHint()
+{
+    if (FPeer)
+        FPeer->Widget()->setToolTip(FShowHint ? QString::fromStdString(FHint.StdString())
+                                              : QString());
+}
+
+bool TControl::MouseCapture() const
+{
+    return FControlState.Contains(csLButtonDown);
+}
+
+void TControl::SetMouseCapture(bool Value)
+{
+    // The toolkit holds the mouse between press and release by itself.
+    if (Value)
+        FControlState << csLButtonDown;
+    else
+        FControlState >> csLButtonDown;
+}
+
+void TControl::BringToFront()
+{
+    if (!FParent)
+        return;
+    auto& List = FParent->FControls;
+    List.erase(std::find(List.begin(), List.end(), this));
+    if (IsGraphic(this)) {
+        const auto FirstWindowed =
+            std::find_if(List.begin(), List.end(), [](TControl* C) { return C->IsWindowed(); });
+        List.insert(FirstWindowed, this);
+    } else {
+        List.push_back(this);
+    }
+    FParent->ApplyChildOrder();
+}
+
+void TControl::SendToBack()
+{
+    if (!FParent)
+        return;
+    auto& List = FParent->FControls;
+    List.erase(std::find(List.begin(), List.end(), this));
+    if (IsGraphic(this)) {
+        List.insert(List.begin(), this);
+    } else {
+        const auto FirstWindowed =
+            std::find_if(List.begin(), List.end(), [](TControl* C) { return C->IsWindowed(); });
+        List.insert(FirstWindowed, this);
+    }
+    FParent->ApplyChildOrder();
+}
+
+void TControl::Invalidate()
+{
+    if (FPaintsItself)
+        FNeedsPaint = true;
+    if (FPeer)
+        FPeer->Widget()->update();
+}
+
+void TControl::Repaint()
+{
+    Invalidate();
+    Update();
+}
+
+void TControl::Update()
+{
+    if (FPaintsItself && FNeedsPaint)
+        PaintBackingImage();
+    if (FPeer)
+        FPeer->Widget()->update();
+}
+
+LRESULT TControl::Perform(Cardinal Msg, WPARAM WParam, LPARAM LParam)
+{
+    TMessage Message;
+    Message.Msg = Msg;
+    Message.WParam = WParam;
+    Message.LParam = LParam;
+    if (WindowProc)
+        WindowProc(Message);
+    return Message.Result;
+}
+
+void TControl::WndProc(TMessage& Message)
+{
+    Dispatch(Message);
+}
+
+void TControl::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+        WMMouseButton(Message);
+        return;
+    case WM_MOUSEMOVE:
+        WMMouseMove(Message);
+        return;
+    case WM_SIZE:
+        WMSize(Message);
+        return;
+    case WM_PAINT:
+        WMPaint(Message);
+        return;
+    case WM_ERASEBKGND:
+        if (!FControlStyle.Contains(csOpaque)) {
+            TCanvas* Target = reinterpret_cast<TCanvas*>(Message.WParam);
+            if (!Target)
+                Target = ControlCanvas();
+            if (Target) {
+                Target->Brush()->SetColor(FColor);
+                Target->Brush()->SetStyle(bsSolid);
+                Target->FillRect(ClientRect());
+            }
+        }
+        Message.Result = 1;
+        return;
+    case CM_COLORCHANGED:
+        CMColorChanged(Message);
+        return;
+    case CM_FONTCHANGED:
+        CMFontChanged(Message);
+        return;
+    case CM_TEXTCHANGED:
+        CMTextChanged(Message);
+        return;
+    case CM_VISIBLECHANGED:
+        CMVisibleChanged(Message);
+        return;
+    case CM_ENABLEDCHANGED:
+        CMEnabledChanged(Message);
+        return;
+    case CM_PARENTCOLORCHANGED:
+        CMParentColorChanged(Message);
+        return;
+    case CM_PARENTFONTCHANGED:
+        CMParentFontChanged(Message);
+        return;
+    case CM_PARENTSHOWHINTCHANGED:
+        CMParentShowHintChanged(Message);
+        return;
+    case CM_SHOWHINTCHANGED:
+        CMHintChanged(Message);
+        return;
+    case CM_CURSORCHANGED:
+        CMCursorChanged(Message);
+        return;
+    default:
+        DefaultHandler(Message);
+    }
+}
+
+void TControl::DefaultHandler(TMessage& Message)
+{
+    if (FPeer)
+        FPeer->RunDefault(Message);
+}
+
+void TControl::WMMouseButton(TMessage& Message)
+{
+    DefaultHandler(Message);
+    const std::weak_ptr<int> Alive = FAlive;
+    const TWMMouse Mouse(Message);
+    TShiftState Shift = KeysToShiftState(Mouse.Keys);
+    switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (FControlStyle.Contains(csCaptureMouse))
+            SetMouseCapture(true);
+        if (Message.Msg == WM_LBUTTONDBLCLK) {
+            Shift << ssDouble;
+            if (FControlStyle.Contains(csClickEvents))
+                DblClick();
+        } else if (FControlStyle.Contains(csClickEvents)) {
+            FControlState << csClicked;
+        }
+        if (!Alive.expired())
+            MouseDown(mbLeft, Shift, Mouse.XPos, Mouse.YPos);
+        return;
+    case WM_LBUTTONUP:
+        if (FControlStyle.Contains(csCaptureMouse))
+            SetMouseCapture(false);
+        if (FControlState.Contains(csClicked)) {
+            FControlState >> csClicked;
+            if (ClientRect().Contains(Mouse.Pos()))
+                Click();
+        }
+        if (!Alive.expired())
+            MouseUp(mbLeft, Shift, Mouse.XPos, Mouse.YPos);
+        return;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        if (Message.Msg == WM_RBUTTONDBLCLK)
+            Shift << ssDouble;
+        MouseDown(mbRight, Shift, Mouse.XPos, Mouse.YPos);
+        return;
+    case WM_RBUTTONUP:
+        MouseUp(mbRight, Shift, Mouse.XPos, Mouse.YPos);
+        return;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        if (Message.Msg == WM_MBUTTONDBLCLK)
+            Shift << ssDouble;
+        MouseDown(mbMiddle, Shift, Mouse.XPos, Mouse.YPos);
+        return;
+    case WM_MBUTTONUP:
+        MouseUp(mbMiddle, Shift, Mouse.XPos, Mouse.YPos);
+        return;
+    default:
+        return;
+    }
+}
+
+void TControl::WMMouseMove(TMessage& Message)
+{
+    DefaultHandler(Message);
+    const TWMMouse Mouse(Message);
+    MouseMove(KeysToShiftState(Mouse.Keys), Mouse.XPos, Mouse.YPos);
+}
+
+void TControl::WMSize(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (!ComponentState().Contains(csLoading))
+        Resize();
+}
+
+void TControl::WMPaint(TMessage& Message)
+{
+    DefaultHandler(Message);
+    PaintControl();
+}
+
+void TControl::CMColorChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    Invalidate();
+}
+
+void TControl::CMFontChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (FPeer)
+        FPeer->Widget()->setFont(ToQFont(FFont.get()));
+    Invalidate();
+}
+
+void TControl::CMTextChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    Invalidate();
+}
+
+void TControl::CMVisibleChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+}
+
+void TControl::CMEnabledChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    Invalidate();
+}
+
+void TControl::CMParentColorChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (!FParentColor || !FParent)
+        return;
+    SetColor(Message.WParam != 0 ? TColor(Message.LParam) : FParent->Color());
+    FParentColor = true;
+}
+
+void TControl::CMParentFontChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (!FParentFont || !FParent)
+        return;
+    FFont->Assign(Message.WParam != 0 ? reinterpret_cast<TFont*>(Message.LParam)
+                                      : FParent->Font());
+    FParentFont = true;
+}
+
+void TControl::CMParentShowHintChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (!FParentShowHint || !FParent)
+        return;
+    SetShowHint(FParent->ShowHint());
+    FParentShowHint = true;
+}
+
+void TControl::CMHintChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    UpdateEffectiveHint();
+}
+
+void TControl::CMCursorChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (FPeer)
+        FPeer->Widget()->setCursor(CursorOf(FCursor));
+}
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::DblClick()
+{
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (OnMouseUp)
+        OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TControl::Resize()
+{
+    if (OnResize)
+        OnResize(this);
+}
+
+void TControl::Loaded()
+{
+    TComponent::Loaded();
+    if (FAlign != alNone)
+        RequestAlign();
+}
+
+void TControl::RequestAlign()
+{
+    if (FParent && FAlign != alNone && !FParent->FRealigning)
+        FParent->Realign();
+}
+
+// ---- Peer and backing image ---------------------------------------------------------------------
+
+TControlPeer* TControl::CreatePeer()
+{
+    auto* Peer = new TPeer<QWidget>(this);
+    Peer->setFocusPolicy(Qt::NoFocus);
+    return Peer;
+}
+
+void TControl::PeerNeeded()
+{
+    if (FPeer)
+        return;
+    if (FParent)
+        FParent->PeerNeeded();
+    MakePeer();
+}
+
+void TControl::MakePeer()
+{
+    if (FPeer)
+        return;
+    FPeer = CreatePeer();
+    ApplyPeerState();
+}
+
+void TControl::FreePeer()
+{
+    if (!FPeer)
+        return;
+    TControlPeer* const Peer = FPeer;
+    FPeer = nullptr;
+    Peer->Detach();
+    QWidget* const Widget = Peer->Widget();
+    if (MousePeer == Peer)
+        MousePeer = nullptr;
+    if (Peer->InEvent()) {
+        // The widget is inside one of its own event handlers: it goes when the handler is done.
+        Widget->hide();
+        Widget->setParent(nullptr);
+        Widget->deleteLater();
+    } else {
+        delete Peer;
+    }
+}
+
+void TControl::ApplyPeerState()
+{
+    QWidget* const Widget = FPeer->Widget();
+    QWidget* const ParentWidget = FParent && FParent->FPeer ? FParent->FPeer->Widget() : nullptr;
+    if (ParentWidget && Widget->parentWidget() != ParentWidget)
+        Widget->setParent(ParentWidget);
+    if (FPaintsItself) {
+        Widget->setAutoFillBackground(false);
+        Widget->setAttribute(Qt::WA_NoSystemBackground, true);
+    }
+    ApplyPeerBounds();
+    Widget->setEnabled(FEnabled);
+    Widget->setFont(ToQFont(FFont.get()));
+    if (FCursor != crDefault)
+        Widget->setCursor(CursorOf(FCursor));
+    UpdateEffectiveHint();
+    if (FParent)
+        FParent->ApplyChildOrder();
+    ApplyPeerVisibility();
+}
+
+void TControl::ApplyPeerBounds()
+{
+    if (!FPeer)
+        return;
+    const int Inset = FParent ? FParent->NonClientInset() : 0;
+    if (FParent)
+        FPeer->Widget()->setGeometry(FLeft + Inset, FTop + Inset, FWidth, FHeight);
+    else
+        FPeer->Widget()->resize(FWidth, FHeight);
+}
+
+bool TControl::PeerShouldShow() const
+{
+    return FVisible && FParent != nullptr;
+}
+
+void TControl::ApplyPeerVisibility()
+{
+    if (FPeer)
+        FPeer->Widget()->setVisible(PeerShouldShow());
+}
+
+void TControl::SetPaintsItself(bool Value)
+{
+    FPaintsItself = Value;
+    if (Value) {
+        FNeedsPaint = true;
+        if (FPeer) {
+            FPeer->Widget()->setAutoFillBackground(false);
+            FPeer->Widget()->setAttribute(Qt::WA_NoSystemBackground, true);
+        }
+    }
+}
+
+TCanvas* TControl::ControlCanvas()
+{
+    if (!FPaintsItself)
+        return nullptr;
+    if (!FCanvas) {
+        FImage = std::make_unique<TBackingImage>();
+        FCanvas = std::make_unique<TCanvas>();
+        const TRect Client = ClientRect();
+        FImage->Image = QImage(std::max(Client.Right, 1), std::max(Client.Bottom, 1),
+                               QImage::Format_ARGB32_Premultiplied);
+        FImage->Image.fill(Qt::transparent);
+        SetCanvasImage(FCanvas.get(), &FImage->Image);
+        SetCanvasChangedHook(FCanvas.get(), [this] {
+            // Drawing outside Paint shows at once.
+            if (!FPainting && FPeer)
+                FPeer->Widget()->update();
+        });
+    }
+    return FCanvas.get();
+}
+
+void TControl::PrepareCanvas(TCanvas* ACanvas)
+{
+    ACanvas->Font()->Assign(FFont.get());
+    ACanvas->Brush()->SetColor(FColor);
+    ACanvas->Brush()->SetStyle(bsSolid);
+    ACanvas->Pen()->SetColor(clBlack);
+    ACanvas->Pen()->SetStyle(psSolid);
+    ACanvas->Pen()->SetMode(pmCopy);
+    ACanvas->Pen()->SetWidth(1);
+    ACanvas->SetCopyMode(cmSrcCopy);
+}
+
+void TControl::PaintBackingImage()
+{
+    if (!FPaintsItself || FPainting)
+        return;
+    TCanvas* const Canvas = ControlCanvas();
+    const TRect Client = ClientRect();
+    const QSize Size(std::max(Client.Right, 1), std::max(Client.Bottom, 1));
+    if (FImage->Image.size() != Size)
+        FImage->Image = QImage(Size, QImage::Format_ARGB32_Premultiplied);
+    FImage->Image.fill(Qt::transparent);
+    FNeedsPaint = false;
+    FPainting = true;
+    const std::weak_ptr<int> Alive = FAlive;
+    try {
+        PrepareCanvas(Canvas);
+        Perform(WM_PAINT);
+    } catch (...) {
+        if (!Alive.expired())
+            FPainting = false;
+        throw;
+    }
+    if (!Alive.expired())
+        FPainting = false;
+}
+
+void TControl::PaintControl()
+{
+}
+
+void TControl::PaintTo(TCanvas* Canvas, int X, int Y)
+{
+    QImage* const Target = CanvasImage(Canvas);
+    if (!Target)
+        return;
+    PeerNeeded();
+    QPainter Painter(Target);
+    FPeer->Widget()->render(&Painter, QPoint(X, Y), QRegion(),
+                            QWidget::DrawChildren | QWidget::DrawWindowBackground);
+}
+
+// ---- TWinControl ------------------------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner)
+{
+}
+
+TWinControl::~TWinControl()
+{
+    while (!FControls.empty())
+        delete FControls.back();
+    FreePeer();
+    if (FHandle)
+        HandleTable().erase(FHandle);
+}
+
+void TWinControl::BeforeDestruction()
+{
+    TControl::BeforeDestruction();
+    if (FParent)
+        FParent->RemoveControl(this);
+    // Children go first, as the class library frees a windowed control's children with it.
+    while (!FControls.empty())
+        delete FControls.back();
+    DestroyHandle();
+}
+
+TControl* TWinControl::Controls(int Index) const
+{
+    if (Index < 0 || Index >= ControlCount())
+        throw EListError(SListIndexError, {Index});
+    return FControls[std::size_t(Index)];
+}
+
+void TWinControl::Broadcast(TMessage& Message)
+{
+    const std::vector<TControl*> Children = FControls;
+    for (TControl* Child : Children) {
+        if (std::find(FControls.begin(), FControls.end(), Child) == FControls.end())
+            continue; // freed by an earlier one
+        Child->WindowProc(Message);
+        if (Message.Result != 0)
+            return;
+    }
+}
+
+void TWinControl::NotifyControls(Cardinal Msg)
+{
+    const std::vector<TControl*> Children = FControls;
+    for (TControl* Child : Children)
+        if (std::find(FControls.begin(), FControls.end(), Child) != FControls.end())
+            Child->Perform(Msg);
+}
+
+bool TWinControl::ContainsControl(TControl* Control) const
+{
+    for (; Control; Control = Control->Parent())
+        if (Control == this)
+            return true;
+    return false;
+}
+
+TControl* TWinControl::ControlAtPos(const TPoint& Pos, bool AllowDisabled) const
+{
+    for (auto It = FControls.rbegin(); It != FControls.rend(); ++It) {
+        TControl* const Child = *It;
+        if (Child->Visible() && (AllowDisabled || Child->Enabled()) &&
+            Child->BoundsRect().Contains(Pos))
+            return Child;
+    }
+    return nullptr;
+}
+
+void TWinControl::InsertControl(TControl* AControl)
+{
+    AControl->FParent = this;
+    if (AControl->IsWindowed()) {
+        FControls.push_back(AControl);
+        FTabList.push_back(static_cast<TWinControl*>(AControl));
+    } else {
+        const auto FirstWindowed = std::find_if(FControls.begin(), FControls.end(),
+                                                [](TControl* C) { return C->IsWindowed(); });
+        FControls.insert(FirstWindowed, AControl);
+    }
+    if (AControl->FPeer)
+        AControl->ApplyPeerState();
+    else
+        AControl->PeerNeeded();
+    AControl->Perform(CM_PARENTCOLORCHANGED);
+    AControl->Perform(CM_PARENTSHOWHINTCHANGED);
+    AControl->Perform(CM_PARENTFONTCHANGED);
+    if (AControl->IsWindowed())
+        AControl->Perform(CM_PARENTCTL3DCHANGED);
+    if (AControl->FAlign != alNone)
+        Realign();
+}
+
+void TWinControl::RemoveControl(TControl* AControl)
+{
+    const auto Found = std::find(FControls.begin(), FControls.end(), AControl);
+    if (Found == FControls.end())
+        return;
+    FControls.erase(Found);
+    const auto InTabs = std::find(FTabList.begin(), FTabList.end(), AControl);
+    if (InTabs != FTabList.end())
+        FTabList.erase(InTabs);
+    AControl->FParent = nullptr;
+    if (AControl->FPeer && !AControl->Destroying()) {
+        QWidget* const Widget = AControl->FPeer->Widget();
+        Widget->hide();
+        Widget->setParent(nullptr);
+    }
+    if (TCustomForm* Form = GetParentForm(this))
+        Form->ControlRemoved(AControl);
+    if (AControl->FAlign != alNone && !Destroying())
+        Realign();
+}
+
+void TWinControl::ApplyChildOrder()
+{
+    for (TControl* Child : FControls)
+        if (Child->FPeer)
+            Child->FPeer->Widget()->raise();
+}
+
+int TWinControl::TabOrder() const
+{
+    if (!FParent)
+        return -1;
+    const auto& List = FParent->FTabList;
+    const auto Found = std::find(List.begin(), List.end(), this);
+    return Found == List.end() ? -1 : int(Found - List.begin());
+}
+
+void TWinControl::SetTabOrder(int Value)
+{
+    if (!FParent)
+        return;
+    auto& List = FParent->FTabList;
+    const auto Found = std::find(List.begin(), List.end(), this);
+    if (Found == List.end())
+        return;
+    List.erase(Found);
+    if (Value < 0 || Value > int(List.size()))
+        Value = int(List.size());
+    List.insert(List.begin() + Value, this);
+}
+
+void TWinControl::SetTabStop(bool Value)
+{
+    if (FTabStop == Value)
+        return;
+    FTabStop = Value;
+    if (FPeer && FPaintsItself)
+        FPeer->Widget()->setFocusPolicy(Value ? Qt::StrongFocus : Qt::NoFocus);
+    Perform(CM_TABSTOPCHANGED);
+}
+
+bool TWinControl::CanFocus() const
+{
+    const TCustomForm* Form = GetParentForm(const_cast<TWinControl*>(this));
+    if (!Form)
+        return FVisible && FEnabled;
+    for (const TControl* Control = this; Control && Control != Form; Control = Control->Parent())
+        if (!Control->Visible() || !Control->Enabled())
+            return false;
+    return Form->Enabled();
+}
+
+void TWinControl::SetFocus()
+{
+    if (TCustomForm* Form = GetParentForm(this)) {
+        Form->FocusControl(this);
+        return;
+    }
+    if (!CanFocus())
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    HandleNeeded();
+    FPeer->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TWinControl::Focused() const
+{
+    if (FPeer && FPeer->Widget()->hasFocus())
+        return true;
+    const TCustomForm* Form = GetParentForm(const_cast<TWinControl*>(this));
+    return Form && Form->FocusedControl() == this;
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) const
+{
+    for (TWinControl* Child : FTabList) {
+        List.push_back(Child);
+        Child->GetTabOrderList(List);
+    }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward,
+                                          bool CheckTabStop, bool CheckParent) const
+{
+    std::vector<TWinControl*> List;
+    GetTabOrderList(List);
+    if (List.empty())
+        return nullptr;
+    const int Count = int(List.size());
+    int Start = int(std::find(List.begin(), List.end(), CurControl) - List.begin());
+    if (Start == Count)
+        Start = GoForward ? Count - 1 : 0;
+    int Index = Start;
+    for (int Step = 0; Step < Count; ++Step) {
+        Index = GoForward ? (Index + 1) % Count : (Index + Count - 1) % Count;
+        TWinControl* const Candidate = List[std::size_t(Index)];
+        if (Candidate == CurControl)
+            return nullptr;
+        if (Candidate->CanFocus() && (!CheckTabStop || Candidate->TabStop()) &&
+            (!CheckParent || Candidate->Parent() == this))
+            return Candidate;
+    }
+    return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop)
+{
+    if (TWinControl* Next = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop))
+        Next->SetFocus();
+}
+
+HWND TWinControl::Handle()
+{
+    HandleNeeded();
+    return FHandle;
+}
+
+void TWinControl::HandleNeeded()
+{
+    if (FPeer)
+        return;
+    if (FParent)
+        FParent->HandleNeeded();
+    CreateHandle();
+}
+
+void TWinControl::RecreateWnd()
+{
+    if (!FPeer)
+        return;
+    CreateParams(FParams);
+    ApplyPeerState();
+}
+
+TWinControl* TWinControl::FindControl(HWND Handle)
+{
+    const auto Found = HandleTable().find(Handle);
+    return Found == HandleTable().end() ? nullptr : Found->second;
+}
+
+void TWinControl::CreateParams(TCreateParams& Params)
+{
+    Params.Caption = FText;
+    Params.Style = WS_CHILD | WS_CLIPSIBLINGS;
+    if (FVisible)
+        Params.Style |= WS_VISIBLE;
+    if (!FEnabled)
+        Params.Style |= WS_DISABLED;
+    if (FTabStop)
+        Params.Style |= WS_TABSTOP;
+    Params.X = FLeft;
+    Params.Y = FTop;
+    Params.Width = FWidth;
+    Params.Height = FHeight;
+    Params.WndParent = FParent && FParent->FPeer ? FParent->FHandle : 0;
+}
+
+void TWinControl::CreateWindowHandle(const TCreateParams& /*Params*/)
+{
+    MakePeer();
+}
+
+void TWinControl::CreateWnd()
+{
+    FParams = TCreateParams();
+    CreateParams(FParams);
+    FControlState << csCreating;
+    CreateWindowHandle(FParams);
+    FControlState >> csCreating;
+    if (!FHandle) {
+        FHandle = NextHandle++;
+        HandleTable()[FHandle] = this;
+    }
+}
+
+void TWinControl::CreateHandle()
+{
+    if (!FPeer)
+        CreateWnd();
+}
+
+void TWinControl::DestroyWindowHandle()
+{
+    FreePeer();
+}
+
+void TWinControl::DestroyWnd()
+{
+    DestroyWindowHandle();
+}
+
+void TWinControl::DestroyHandle()
+{
+    if (!FPeer)
+        return;
+    FControlState << csDestroyingHandle;
+    DestroyWnd();
+    FControlState >> csDestroyingHandle;
+}
+
+void TWinControl::DefWndProc(TMessage& Message)
+{
+    if (FPeer)
+        FPeer->RunDefault(Message);
+}
+
+void TWinControl::DefaultHandler(TMessage& Message)
+{
+    DefWndProc(Message);
+}
+
+void TWinControl::SetNonClientInset(int Value)
+{
+    if (FNonClientInset == Value)
+        return;
+    FNonClientInset = Value;
+    for (TControl* Child : FControls)
+        Child->ApplyPeerBounds();
+    Invalidate();
+    Realign();
+}
+
+int TWinControl::NonClientInset() const
+{
+    return FNonClientInset;
+}
+
+TRect TWinControl::ClientRect() const
+{
+    return TRect(0, 0, std::max(FWidth - 2 * FNonClientInset, 0),
+                 std::max(FHeight - 2 * FNonClientInset, 0));
+}
+
+TPoint TWinControl::ClientOrigin() const
+{
+    if (FPeer && !FParent) {
+        const QPoint Global = FPeer->Widget()->mapToGlobal(QPoint(FNonClientInset, FNonClientInset));
+        return TPoint(Global.x(), Global.y());
+    }
+    const TPoint Origin = TControl::ClientOrigin();
+    return TPoint(Origin.X + FNonClientInset, Origin.Y + FNonClientInset);
+}
+
+bool TWinControl::Showing() const
+{
+    return FPeer && FPeer->Widget()->isVisible();
+}
+
+void TWinControl::PaintTo(TCanvas* Canvas, int X, int Y)
+{
+    TControl::PaintTo(Canvas, X, Y);
+}
+
+void TWinControl::SetCtl3D(bool Value)
+{
+    if (FCtl3D == Value)
+        return;
+    FCtl3D = Value;
+    FParentCtl3D = false;
+    Perform(CM_CTL3DCHANGED);
+}
+
+void TWinControl::SetParentCtl3D(bool Value)
+{
+    if (FParentCtl3D == Value)
+        return;
+    FParentCtl3D = Value;
+    if (FParent && Value)
+        Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::ApplyPeerState()
+{
+    TControl::ApplyPeerState();
+    if (FPaintsItself)
+        FPeer->Widget()->setFocusPolicy(FTabStop ? Qt::StrongFocus : Qt::NoFocus);
+    // Children made before this window existed join it now.
+    for (TControl* Child : FControls)
+        if (!Child->FPeer)
+            Child->PeerNeeded();
+        else if (Child->FPeer->Widget()->parentWidget() != FPeer->Widget())
+            Child->ApplyPeerState();
+}
+
+void TWinControl::DisableAlign()
+{
+    ++FAlignLevel;
+}
+
+void TWinControl::EnableAlign()
+{
+    if (FAlignLevel > 0 && --FAlignLevel == 0 && FAlignPending)
+        Realign();
+}
+
+void TWinControl::Realign()
+{
+    if (FAlignLevel > 0 || ComponentState().Contains(csLoading) || FRealigning) {
+        FAlignPending = true;
+        return;
+    }
+    FAlignPending = false;
+    TRect Rect = ClientRect();
+    AdjustClientRect(Rect);
+    FRealigning = true;
+    try {
+        AlignControls(nullptr, Rect);
+    } catch (...) {
+        FRealigning = false;
+        throw;
+    }
+    FRealigning = false;
+}
+
+void TWinControl::AdjustClientRect(TRect& /*Rect*/)
+{
+}
+
+void TWinControl::AlignControls(TControl* /*AControl*/, TRect& Rect)
+{
+    // Top, bottom, left, right, then client; within one kind by position, as designed.
+    const TAlign Order[] = {alTop, alBottom, alLeft, alRight, alClient};
+    for (const TAlign Kind : Order) {
+        std::vector<TControl*> Aligned;
+        for (TControl* Child : FControls)
+            if (Child->FAlign == Kind && Child->FVisible)
+                Aligned.push_back(Child);
+        std::stable_sort(Aligned.begin(), Aligned.end(), [Kind](TControl* A, TControl* B) {
+            switch (Kind) {
+            case alTop:
+                return A->FTop < B->FTop;
+            case alBottom:
+                return A->FTop + A->FHeight > B->FTop + B->FHeight;
+            case alLeft:
+                return A->FLeft < B->FLeft;
+            case alRight:
+                return A->FLeft + A->FWidth > B->FLeft + B->FWidth;
+            default:
+                return false;
+            }
+        });
+        for (TControl* Child : Aligned) {
+            const int W = Child->FWidth;
+            const int H = Child->FHeight;
+            switch (Kind) {
+            case alTop:
+                Child->SetBounds(Rect.Left, Rect.Top, Rect.Width(), H);
+                Rect.Top += H;
+                break;
+            case alBottom:
+                Child->SetBounds(Rect.Left, Rect.Bottom - H, Rect.Width(), H);
+                Rect.Bottom -= H;
+                break;
+            case alLeft:
+                Child->SetBounds(Rect.Left, Rect.Top, W, Rect.Height());
+                Rect.Left += W;
+                break;
+            case alRight:
+                Child->SetBounds(Rect.Right - W, Rect.Top, W, Rect.Height());
+                Rect.Right -= W;
+                break;
+            default:
+                Child->SetBounds(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+                break;
+            }
+        }
+    }
+}
+
+void TWinControl::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_SETFOCUS:
+        WMSetFocus(Message);
+        return;
+    case WM_KILLFOCUS:
+        WMKillFocus(Message);
+        return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        WMKeyDown(Message);
+        return;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        WMKeyUp(Message);
+        return;
+    case WM_CHAR:
+        WMChar(Message);
+        return;
+    case CN_KEYDOWN:
+        CNKeyDown(Message);
+        return;
+    case CM_ENTER:
+        CMEnter(Message);
+        return;
+    case CM_EXIT:
+        CMExit(Message);
+        return;
+    case CM_DIALOGKEY:
+        CMDialogKey(Message);
+        return;
+    case CM_DIALOGCHAR:
+        CMDialogChar(Message);
+        return;
+    case CM_FOCUSCHANGED:
+        CMFocusChanged(Message);
+        return;
+    case CM_COLORCHANGED:
+        CMColorChangedWin(Message);
+        return;
+    case CM_FONTCHANGED:
+        CMFontChangedWin(Message);
+        return;
+    case CM_SHOWHINTCHANGED:
+        CMShowHintChangedWin(Message);
+        return;
+    case CM_ENABLEDCHANGED:
+        CMEnabledChangedWin(Message);
+        return;
+    case CM_CTL3DCHANGED:
+        DefaultHandler(Message);
+        NotifyControls(CM_PARENTCTL3DCHANGED);
+        return;
+    case CM_PARENTCTL3DCHANGED:
+        DefaultHandler(Message);
+        if (FParentCtl3D && FParent) {
+            SetCtl3D(FParent->Ctl3D());
+            FParentCtl3D = true;
+        }
+        return;
+    case WM_SIZE:
+        WMSizeWin(Message);
+        return;
+    default:
+        TControl::Dispatch(Message);
+    }
+}
+
+void TWinControl::WMSizeWin(TMessage& Message)
+{
+    Realign();
+    TControl::Dispatch(Message);
+}
+
+void TWinControl::CMColorChangedWin(TMessage& Message)
+{
+    TControl::Dispatch(Message);
+    NotifyControls(CM_PARENTCOLORCHANGED);
+}
+
+void TWinControl::CMFontChangedWin(TMessage& Message)
+{
+    TControl::Dispatch(Message);
+    NotifyControls(CM_PARENTFONTCHANGED);
+}
+
+void TWinControl::CMShowHintChangedWin(TMessage& Message)
+{
+    TControl::Dispatch(Message);
+    NotifyControls(CM_PARENTSHOWHINTCHANGED);
+}
+
+void TWinControl::CMEnabledChangedWin(TMessage& Message)
+{
+    if (!FEnabled && FParent)
+        if (TCustomForm* Form = GetParentForm(this))
+            Form->ControlDisabled(this);
+    TControl::Dispatch(Message);
+}
+
+void TWinControl::WMSetFocus(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (TCustomForm* Form = GetParentForm(this))
+        Form->SetFocusedControl(this);
+}
+
+void TWinControl::WMKillFocus(TMessage& Message)
+{
+    DefaultHandler(Message);
+}
+
+bool TWinControl::DoKeyDown(TMessage& Message)
+{
+    TCustomForm* Form = GetParentForm(this);
+    if (Form && Form != this && Form->KeyPreview() && Form->DoKeyDown(Message))
+        return true;
+    TWMKey Key(Message);
+    Word Code = Key.CharCode;
+    if (!FControlStyle.Contains(csNoStdEvents)) {
+        KeyDown(Code, KeyDataToShiftState(Key.KeyData));
+        Key.SetCharCode(Code);
+        if (Code == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TWinControl::DoKeyUp(TMessage& Message)
+{
+    TCustomForm* Form = GetParentForm(this);
+    if (Form && Form != this && Form->KeyPreview() && Form->DoKeyUp(Message))
+        return true;
+    TWMKey Key(Message);
+    Word Code = Key.CharCode;
+    if (!FControlStyle.Contains(csNoStdEvents)) {
+        KeyUp(Code, KeyDataToShiftState(Key.KeyData));
+        Key.SetCharCode(Code);
+        if (Code == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TWinControl::DoKeyPress(TMessage& Message)
+{
+    TCustomForm* Form = GetParentForm(this);
+    if (Form && Form != this && Form->KeyPreview() && Form->DoKeyPress(Message))
+        return true;
+    if (!FControlStyle.Contains(csNoStdEvents)) {
+        char Ch = static_cast<char>(Message.WParam & 0xFF);
+        KeyPress(Ch);
+        Message.WParam = static_cast<unsigned char>(Ch);
+        if (Ch == 0)
+            return true;
+    }
+    return false;
+}
+
+void TWinControl::WMKeyDown(TMessage& Message)
+{
+    if (!DoKeyDown(Message))
+        DefaultHandler(Message);
+}
+
+void TWinControl::WMKeyUp(TMessage& Message)
+{
+    if (!DoKeyUp(Message))
+        DefaultHandler(Message);
+}
+
+void TWinControl::WMChar(TMessage& Message)
+{
+    if (!DoKeyPress(Message))
+        DefaultHandler(Message);
+}
+
+void TWinControl::CNKeyDown(TMessage& Message)
+{
+    Message.Result = 1;
+    const TWMKey Key(Message);
+    unsigned Mask = 0;
+    switch (Key.CharCode) {
+    case VK_TAB:
+        Mask = DLGC_WANTTAB;
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        Mask = DLGC_WANTARROWS;
+        break;
+    case VK_RETURN:
+    case VK_EXECUTE:
+    case VK_ESCAPE:
+    case VK_CANCEL:
+        Mask = DLGC_WANTALLKEYS;
+        break;
+    default:
+        break;
+    }
+    if (Mask != 0 && Perform(CM_WANTSPECIALKEY, Key.CharCode, Key.KeyData) == 0 &&
+        (Perform(WM_GETDLGCODE) & Mask) == 0) {
+        if (TCustomForm* Form = GetParentForm(this))
+            if (Form->Perform(CM_DIALOGKEY, Key.CharCode, Key.KeyData) != 0)
+                return;
+    }
+    Message.Result = 0;
+}
+
+void TWinControl::CMEnter(TMessage& Message)
+{
+    DefaultHandler(Message);
+    DoEnter();
+}
+
+void TWinControl::CMExit(TMessage& Message)
+{
+    DefaultHandler(Message);
+    DoExit();
+}
+
+void TWinControl::CMDialogKey(TMessage& Message)
+{
+    Broadcast(Message);
+}
+
+void TWinControl::CMDialogChar(TMessage& Message)
+{
+    Broadcast(Message);
+}
+
+void TWinControl::CMFocusChanged(TMessage& Message)
+{
+    Broadcast(Message);
+}
+
+void TWinControl::KeyDown(Word& Key, TShiftState Shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(char& Key)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, Key);
+}
+
+void TWinControl::KeyUp(Word& Key, TShiftState Shift)
+{
+    if (OnKeyUp)
+        OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::DoEnter()
+{
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TWinControl::DoExit()
+{
+    if (OnExit)
+        OnExit(this);
+}
+
+// ---- Painted controls -------------------------------------------------------------------------
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner)
+{
+    SetPaintsItself(true);
+}
+
+TGraphicControl::~TGraphicControl() = default;
+
+void TGraphicControl::PaintControl()
+{
+    Paint();
+}
+
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetPaintsItself(true);
+}
+
+TCustomControl::~TCustomControl() = default;
+
+void TCustomControl::PaintControl()
+{
+    TCanvas* const Target = Canvas();
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(Target));
+    PrepareCanvas(Target);
+    Paint();
+}
+
+// ---- Published properties -----------------------------------------------------------------------
+
+namespace {
+
+const bool ControlTypesRegistered =
+    RegisterEnum<TAlign>("TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient",
+                                    "alCustom"}) &&
+    RegisterEnum<TAnchorKind>("TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"}) &&
+    RegisterEnum<TFormBorderStyle>("TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable",
+                                                        "bsDialog", "bsToolWindow",
+                                                        "bsSizeToolWin"}) &&
+    RegisterEnum<TBevelCut>("TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}) &&
+    RegisterEnum<TMouseButton>("TMouseButton", {"mbLeft", "mbRight", "mbMiddle"});
+
+PTypeInfo CursorType()
+{
+    static const PTypeInfo Type = RegisterIntegerIdents(
+        "TCursor", {{crDefault, "crDefault"},     {crNone, "crNone"},
+                    {crArrow, "crArrow"},         {crCross, "crCross"},
+                    {crIBeam, "crIBeam"},         {crSizeNESW, "crSizeNESW"},
+                    {crSizeNS, "crSizeNS"},       {crSizeNWSE, "crSizeNWSE"},
+                    {crSizeWE, "crSizeWE"},       {crUpArrow, "crUpArrow"},
+                    {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
+                    {crNoDrop, "crNoDrop"},       {crHSplit, "crHSplit"},
+                    {crVSplit, "crVSplit"},       {crMultiDrag, "crMultiDrag"},
+                    {crSQLWait, "crSQLWait"},     {crNo, "crNo"},
+                    {crAppStart, "crAppStart"},   {crHelp, "crHelp"},
+                    {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"}});
+    return Type;
+}
+
+PTypeInfo ColorType()
+{
+    // Colour names come from the drawing unit (IdentToColor); the type only names them.
+    static const PTypeInfo Type = [] {
+        PTypeInfo Found = FindTypeInfo("TColor");
+        return Found ? Found : RegisterIntegerIdents("TColor", {});
+    }();
+    return Type;
+}
+
+const bool ControlRegistered = ControlTypesRegistered &&
+    RegisterClass<TControl, TComponent>([](TProperties<TControl>& P) {
+        P.Add("Left", &TControl::Left, &TControl::SetLeft);
+        P.Add("Top", &TControl::Top, &TControl::SetTop);
+        P.Add("Width", &TControl::Width, &TControl::SetWidth);
+        P.Add("Height", &TControl::Height, &TControl::SetHeight);
+        P.Add("Align", &TControl::Align, &TControl::SetAlign);
+        P.Add("Anchors", &TControl::Anchors, &TControl::SetAnchors);
+        P.Add("Visible", &TControl::Visible, &TControl::SetVisible);
+        P.Add("Enabled", &TControl::Enabled, &TControl::SetEnabled);
+        P.Add("Color", &TControl::Color, &TControl::SetColor).WithType(ColorType());
+        P.Add("ParentColor", &TControl::ParentColor, &TControl::SetParentColor);
+        P.Add("Font", &TControl::Font, &TControl::SetFont);
+        P.Add("ParentFont", &TControl::ParentFont, &TControl::SetParentFont);
+        P.Add("Cursor", &TControl::Cursor, &TControl::SetCursor).WithType(CursorType());
+        P.Add("Hint", &TControl::Hint, &TControl::SetHint);
+        P.Add("ShowHint", &TControl::ShowHint, &TControl::SetShowHint);
+        P.Add("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint);
+        P.Add("HelpContext", &TControl::HelpContext, &TControl::SetHelpContext);
+        P.Add("OnClick", &TControl::OnClick);
+        P.Add("OnDblClick", &TControl::OnDblClick);
+        P.Add("OnMouseDown", &TControl::OnMouseDown);
+        P.Add("OnMouseMove", &TControl::OnMouseMove);
+        P.Add("OnMouseUp", &TControl::OnMouseUp);
+        P.Add("OnResize", &TControl::OnResize);
+    });
+
+const bool WinControlRegistered = ControlRegistered &&
+    RegisterClass<TWinControl, TControl>([](TProperties<TWinControl>& P) {
+        P.Add("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
+        P.Add("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+        P.Add("Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D);
+        P.Add("ParentCtl3D", &TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D);
+        P.Add("OnEnter", &TWinControl::OnEnter);
+        P.Add("OnExit", &TWinControl::OnExit);
+        P.Add("OnKeyDown", &TWinControl::OnKeyDown);
+        P.Add("OnKeyPress", &TWinControl::OnKeyPress);
+        P.Add("OnKeyUp", &TWinControl::OnKeyUp);
+    });
+
+const bool PaintedRegistered = WinControlRegistered &&
+    RegisterClass<TGraphicControl, TControl>() && RegisterClass<TCustomControl, TWinControl>();
+
+} // namespace

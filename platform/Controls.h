@@ -1,0 +1,584 @@
+#pragma once
+
+// The class library's control unit: the base of everything on a form.
+//
+// Each control has one thin toolkit widget (its peer, platform/ControlPeer.h) that forwards
+// mouse, key, focus, enter/leave, size and paint events as messages into WindowProc:
+//
+//   WindowProc (assignable, default WndProc) -> WndProc (virtual) -> Dispatch (virtual, the
+//   class's message handlers, searched up the class chain) -> DefaultHandler (the widget's own
+//   handling of the event, e.g. an edit inserting a typed character).
+//
+// A control that handles messages overrides Dispatch with the message-map macros below; a
+// handler's "inherited" is the base class's Dispatch:
+//
+//   class TMyPanel : public TCustomControl {
+//   public:
+//       explicit TMyPanel(TComponent* AOwner) : TCustomControl(AOwner) { SetBounds(0, 0, 50, 20); }
+//   protected:
+//       void Paint() override { Canvas()->Brush()->SetColor(Color()); Canvas()->FillRect(ClientRect()); }
+//       void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+//   private:
+//       void CMMouseEnter(TMessage& Message) { FHot = true; Invalidate(); TCustomControl::Dispatch(Message); }
+//       BEGIN_MESSAGE_MAP
+//           VCL_MESSAGE_HANDLER(CM_MOUSEENTER, CMMouseEnter)
+//       END_MESSAGE_MAP(TCustomControl)
+//       bool FHot = false;
+//   };
+//
+// Painted controls (TGraphicControl, TCustomControl and any control that calls
+// SetPaintsItself(true)) draw through Canvas() into a backing image of their own, at any
+// moment; the screen shows the image. Invalidate marks the image for a new Paint before the
+// next show. Visible and Enabled are the control's own flags; Showing tells whether it is on
+// screen. Positions are in the parent's client coordinates; no toolkit layouts, Align is ours.
+//
+// A control is destroyed with delete (or by its owner). Windowed controls destroy their child
+// controls, as the class library does.
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+#include "platform/Messages.h"
+#include "platform/System.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
+#include <vector>
+
+class TControlPeer; // the toolkit side, platform/ControlPeer.h
+class TCustomForm;  // platform/Forms.h
+class TWinControl;
+struct TBackingImage; // the pixels a painted control draws into (Controls.cpp)
+
+// ---- Types ----------------------------------------------------------------------------------
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+typedef Set<TAnchorKind, akLeft, akBottom> TAnchors;
+
+// Border styles of controls (bsNone, bsSingle) and of forms (all).
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+typedef TFormBorderStyle TBorderStyle;
+
+enum TControlStyleItem {
+    csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed,
+    csSetCaption, csOpaque, csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible,
+    csReplicatable, csNoStdEvents, csDisplayDragImage, csReflector, csActionClient, csMenuEvents
+};
+typedef Set<TControlStyleItem, csAcceptsControls, csMenuEvents> TControlStyle;
+
+enum TControlStateItem {
+    csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing,
+    csCreating, csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking
+};
+typedef Set<TControlStateItem, csLButtonDown, csDocking> TControlState;
+
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+typedef int TBevelWidth;
+typedef int TBorderWidth;
+
+// Cursors: the predefined ones are negative; Screen->Cursors holds the table.
+typedef int TCursor;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crUpArrow = -10;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
+constexpr TCursor crMultiDrag = -16;
+constexpr TCursor crSQLWait = -17;
+constexpr TCursor crNo = -18;
+constexpr TCursor crAppStart = -19;
+constexpr TCursor crHelp = -20;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeAll = -22;
+constexpr TCursor crSize = -22;
+
+// A cursor picture: an opaque id of a toolkit cursor shape; 0 = none.
+typedef std::intptr_t HCURSOR;
+// The program's cursor resources by name ("OPENHAND", "CLOSEDHAND", "KX_HANDCUR",
+// "KX_DRAGCUR"); 0 for an unknown name. The module handle is not needed here.
+HCURSOR LoadCursor(unsigned Instance, const AnsiString& Name);
+// The cursor shown while the mouse is over the control handling the current mouse message
+// (the Win32 transient cursor); returns the previous one.
+HCURSOR SetCursor(HCURSOR Cursor);
+
+// Window styles that CreateParams may set; the peer reads WS_BORDER / WS_EX_CLIENTEDGE.
+enum : std::uint32_t {
+    WS_OVERLAPPED = 0x00000000,
+    WS_TABSTOP = 0x00010000,
+    WS_GROUP = 0x00020000,
+    WS_THICKFRAME = 0x00040000,
+    WS_SYSMENU = 0x00080000,
+    WS_HSCROLL = 0x00100000,
+    WS_VSCROLL = 0x00200000,
+    WS_DLGFRAME = 0x00400000,
+    WS_BORDER = 0x00800000,
+    WS_CAPTION = 0x00C00000,
+    WS_MAXIMIZE = 0x01000000,
+    WS_CLIPCHILDREN = 0x02000000,
+    WS_CLIPSIBLINGS = 0x04000000,
+    WS_DISABLED = 0x08000000,
+    WS_VISIBLE = 0x10000000,
+    WS_MINIMIZE = 0x20000000,
+    WS_CHILD = 0x40000000,
+    WS_POPUP = 0x80000000,
+    WS_EX_TOPMOST = 0x00000008,
+    WS_EX_TRANSPARENT = 0x00000020,
+    WS_EX_TOOLWINDOW = 0x00000080,
+    WS_EX_CLIENTEDGE = 0x00000200,
+    WS_EX_STATICEDGE = 0x00020000,
+};
+
+struct TCreateParams
+{
+    AnsiString Caption;
+    std::uint32_t Style = 0;
+    std::uint32_t ExStyle = 0;
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    HWND WndParent = 0;
+    void* Param = nullptr;
+    std::uint32_t WindowClassStyle = 0;
+    AnsiString WinClassName;
+};
+
+// WindowProc's type: anything callable with the message; hooks keep the previous value and
+// call it.
+typedef std::function<void(TMessage& Message)> TWndMethod;
+
+// ---- Message maps ---------------------------------------------------------------------------
+
+#define BEGIN_MESSAGE_MAP                                                                      \
+    void Dispatch(TMessage& Message) override                                                 \
+    {                                                                                          \
+        switch (Message.Msg) {
+#define VCL_MESSAGE_HANDLER(MessageNumber, Method)                                             \
+        case MessageNumber:                                                                    \
+            Method(Message);                                                                   \
+            return;
+#define END_MESSAGE_MAP(Base)                                                                  \
+        default:                                                                               \
+            break;                                                                             \
+        }                                                                                      \
+        Base::Dispatch(Message);                                                               \
+    }
+
+// ---- TControl -------------------------------------------------------------------------------
+
+class TControl : public TComponent
+{
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    // delete runs BeforeDestruction while the whole object still exists (derived hooks such
+    // as a form's OnDestroy or DestroyWnd overrides need it), then the destructors.
+    static void operator delete(TControl* Control, std::destroying_delete_t);
+    // What runs at the start of destruction: csDestroying, the peer's hooks.
+    virtual void BeforeDestruction();
+
+    // ---- Parent and bounds
+    TWinControl* Parent() const { return FParent; }
+    virtual void SetParent(TWinControl* AParent);
+    int Left() const { return FLeft; }
+    void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+    int Top() const { return FTop; }
+    void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+    int Width() const { return FWidth; }
+    void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+    int Height() const { return FHeight; }
+    void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+    void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+    // (0, 0, client width, client height).
+    virtual TRect ClientRect() const;
+    int ClientWidth() const { return ClientRect().Right; }
+    void SetClientWidth(int Value);
+    int ClientHeight() const { return ClientRect().Bottom; }
+    void SetClientHeight(int Value);
+    // Screen position of the client area's top-left corner.
+    virtual TPoint ClientOrigin() const;
+    TPoint ClientToScreen(const TPoint& Point) const;
+    TPoint ScreenToClient(const TPoint& Point) const;
+
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign Value);
+    TAnchors Anchors() const { return FAnchors; }
+    void SetAnchors(const TAnchors& Value) { FAnchors = Value; }
+
+    // ---- Own flags
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // On screen: visible, and every parent up to a shown form visible too.
+    virtual bool Showing() const;
+    bool Enabled() const { return FEnabled; }
+    virtual void SetEnabled(bool Value);
+
+    // ---- Text and looks
+    AnsiString Caption() const { return GetText(); }
+    void SetCaption(const AnsiString& Value) { SetText(Value); }
+    AnsiString Text() const { return GetText(); }
+    // Skips an unchanged text; otherwise stores it and sends CM_TEXTCHANGED.
+    void SetText(const AnsiString& Value);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool Value);
+    TFont* Font() const { return FFont.get(); }
+    void SetFont(TFont* Value) { FFont->Assign(Value); }
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor Value);
+    AnsiString Hint() const { return FHint; }
+    void SetHint(const AnsiString& Value);
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value);
+    bool ParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool Value);
+    int HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int Value) { FHelpContext = Value; }
+
+    TControlStyle ControlStyle() const { return FControlStyle; }
+    void SetControlStyle(const TControlStyle& Value) { FControlStyle = Value; }
+    TControlState ControlState() const { return FControlState; }
+    void SetControlState(const TControlState& Value) { FControlState = Value; }
+    // Held between a press and its release (the toolkit grabs the mouse meanwhile).
+    bool MouseCapture() const;
+    void SetMouseCapture(bool Value);
+
+    // ---- Z-order among the parent's controls (graphic controls stay beneath windowed ones)
+    void BringToFront();
+    void SendToBack();
+
+    // ---- Painting
+    // Marks the control for a new Paint before it is next shown.
+    virtual void Invalidate();
+    // Paints now when shown (Invalidate + Update).
+    virtual void Repaint();
+    // Paints what is pending now.
+    virtual void Update();
+    void Refresh() { Repaint(); }
+
+    // ---- Messages
+    // Sends a message through WindowProc at once and returns its Result.
+    LRESULT Perform(Cardinal Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+    TWndMethod WindowProc;
+    virtual void WndProc(TMessage& Message);
+    // The class's message handlers; unhandled messages end in DefaultHandler.
+    virtual void Dispatch(TMessage& Message);
+    virtual void DefaultHandler(TMessage& Message);
+
+    // ---- Events
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    TNotifyEvent OnResize;
+
+    // ---- What the events come from (override to react; call the base to fire the event)
+    virtual void Click();
+    virtual void DblClick();
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void Resize();
+    void Loaded() override;
+
+    // ---- For the layer's units (peers, forms, the design loader)
+    TControlPeer* Peer() const { return FPeer; }
+    // Makes the peer when the control has none yet (a windowed control through CreateHandle).
+    virtual void PeerNeeded();
+    // Painted controls draw into their backing image through Canvas().
+    bool PaintsItself() const { return FPaintsItself; }
+    // Paints the backing image when it is marked (called by the peer before it shows it).
+    void PaintBackingImage();
+    bool NeedsPaint() const { return FNeedsPaint; }
+    // Draws the control (and a windowed control's children) onto Canvas at X, Y.
+    virtual void PaintTo(TCanvas* Canvas, int X, int Y);
+    // Is it a windowed control (TWinControl)?
+    virtual bool IsWindowed() const { return false; }
+    // The control is being destroyed: its peer must not call back.
+    bool Destroying() const { return ComponentState().Contains(csDestroying); }
+
+protected:
+    friend class TWinControl;
+    friend class TControlPeer;
+
+    virtual AnsiString GetText() const { return FText; }
+    // Stores the text and sends CM_TEXTCHANGED (controls keeping text in the widget override).
+    virtual void SetTextBuf(const AnsiString& Value);
+    // Makes the toolkit widget for this control; platform units override it in their .cpp.
+    virtual TControlPeer* CreatePeer();
+    // Makes and sets up the peer (called once by PeerNeeded / CreateWindowHandle).
+    void MakePeer();
+    // Frees the peer (at destruction).
+    void FreePeer();
+    // Gives the widget the control's state (bounds, parent, visibility, font, cursor, hint).
+    virtual void ApplyPeerState();
+    virtual void ApplyPeerBounds();
+    virtual void ApplyPeerVisibility();
+    // What the peer shows: visible and parented (forms: their own Show/Hide).
+    virtual bool PeerShouldShow() const;
+
+    void SetPaintsItself(bool Value);
+    // The canvas of the backing image (painted controls only, else null).
+    TCanvas* ControlCanvas();
+    // Sets up a canvas for a Paint (font, brush in Color).
+    virtual void PrepareCanvas(TCanvas* ACanvas);
+    // Draws the control itself into its backing image (the WM_PAINT default).
+    virtual void PaintControl();
+
+    // Message handlers of every control.
+    void WMMouseButton(TMessage& Message);
+    void WMMouseMove(TMessage& Message);
+    void WMSize(TMessage& Message);
+    void WMPaint(TMessage& Message);
+    void CMColorChanged(TMessage& Message);
+    void CMFontChanged(TMessage& Message);
+    void CMTextChanged(TMessage& Message);
+    void CMVisibleChanged(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMParentColorChanged(TMessage& Message);
+    void CMParentFontChanged(TMessage& Message);
+    void CMParentShowHintChanged(TMessage& Message);
+    void CMCursorChanged(TMessage& Message);
+    void CMHintChanged(TMessage& Message);
+
+    // Asks the parent to re-align its controls (when this one is aligned).
+    void RequestAlign();
+    void UpdateEffectiveHint();
+    void FontChanged(TObject* Sender);
+
+    TWinControl* FParent = nullptr;
+    int FLeft = 0;
+    int FTop = 0;
+    int FWidth = 0;
+    int FHeight = 0;
+    TAlign FAlign = alNone;
+    TAnchors FAnchors{akLeft, akTop};
+    bool FVisible = true;
+    bool FEnabled = true;
+    AnsiString FText;
+    TColor FColor = clWindow;
+    bool FParentColor = false;
+    std::unique_ptr<TFont> FFont;
+    bool FParentFont = true;
+    TCursor FCursor = crDefault;
+    AnsiString FHint;
+    bool FShowHint = false;
+    bool FParentShowHint = true;
+    int FHelpContext = 0;
+    TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    TControlState FControlState;
+    TControlPeer* FPeer = nullptr;
+    bool FPaintsItself = false;
+    bool FNeedsPaint = true;
+    bool FPainting = false;
+    std::unique_ptr<TCanvas> FCanvas;
+    std::unique_ptr<TBackingImage> FImage;
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0); // weak copies tell it is gone
+};
+
+// ---- TWinControl ----------------------------------------------------------------------------
+
+class TWinControl : public TControl
+{
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+    void BeforeDestruction() override;
+
+    // ---- Children (in z-order, bottom first: graphic controls, then windowed ones)
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TControl* Controls(int Index) const;
+    // Sends Message to every child until one sets a non-zero Result.
+    void Broadcast(TMessage& Message);
+    // Sends a message to every child (ignoring results).
+    void NotifyControls(Cardinal Msg);
+    bool ContainsControl(TControl* Control) const;
+    // The child (visible, enabled) under Pos, windowed ones first; null when none.
+    TControl* ControlAtPos(const TPoint& Pos, bool AllowDisabled) const;
+
+    // ---- Focus and tab order
+    int TabOrder() const;
+    void SetTabOrder(int Value);
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool Value);
+    // Shown and enabled, with every parent up to the form.
+    virtual bool CanFocus() const;
+    // EInvalidOperation "Cannot focus a disabled or invisible window" when it cannot.
+    virtual void SetFocus();
+    virtual bool Focused() const;
+    // The next (or previous) control in tab order after CurControl, among this one's
+    // descendants; null when none.
+    TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                                 bool CheckParent) const;
+    void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+    // Descendants in tab order.
+    void GetTabOrderList(std::vector<TWinControl*>& List) const;
+
+    // ---- The window (handle = opaque id, the peer)
+    HWND Handle();
+    bool HandleAllocated() const { return FPeer != nullptr; }
+    void HandleNeeded();
+    void PeerNeeded() override { HandleNeeded(); }
+    // The toolkit never re-creates a window: this re-applies the styles only.
+    void RecreateWnd();
+    // The control of a window id, null when unknown.
+    static TWinControl* FindControl(HWND Handle);
+
+    // ---- Alignment (our own, no toolkit layouts)
+    void DisableAlign();
+    void EnableAlign();
+    void Realign();
+    bool AlignDisabled() const { return FAlignLevel > 0; }
+
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    bool ParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool Value);
+    bool DoubleBuffered() const { return true; }
+    void SetDoubleBuffered(bool) {}
+
+    bool Showing() const override;
+    bool IsWindowed() const override { return true; }
+    void PaintTo(TCanvas* Canvas, int X, int Y) override;
+    TPoint ClientOrigin() const override;
+    TRect ClientRect() const override;
+
+    // ---- Events
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
+
+    virtual void KeyDown(Word& Key, TShiftState Shift);
+    virtual void KeyPress(char& Key);
+    virtual void KeyUp(Word& Key, TShiftState Shift);
+    virtual void DoEnter();
+    virtual void DoExit();
+
+    // ---- Create and destroy hooks; they run once (creation and destruction)
+    virtual void CreateParams(TCreateParams& Params);
+    virtual void CreateWindowHandle(const TCreateParams& Params);
+    virtual void CreateWnd();
+    virtual void CreateHandle();
+    virtual void DestroyWindowHandle();
+    virtual void DestroyWnd();
+    void DestroyHandle();
+    // Passes a message to the widget's own handling.
+    virtual void DefWndProc(TMessage& Message);
+    void DefaultHandler(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+    // The window styles the last CreateParams gave.
+    const TCreateParams& WindowParams() const { return FParams; }
+    // Pixels between the window's edge and its client area (a border; non-client area).
+    int NonClientInset() const;
+
+protected:
+    friend class TControl;
+
+    // The frame around the client area of a bordered control (WS_BORDER: 1 pixel,
+    // WS_EX_CLIENTEDGE: 2 pixels). Derived controls set it from their BorderStyle.
+    void SetNonClientInset(int Value);
+    // Aligns the children with Align in Rect (the client rectangle after AdjustClientRect).
+    virtual void AlignControls(TControl* AControl, TRect& Rect);
+    virtual void AdjustClientRect(TRect& Rect);
+    void InsertControl(TControl* AControl);
+    void RemoveControl(TControl* AControl);
+    void ApplyPeerState() override;
+    void ApplyChildOrder();
+
+    void WMSetFocus(TMessage& Message);
+    void WMKillFocus(TMessage& Message);
+    void WMKeyDown(TMessage& Message);
+    void WMKeyUp(TMessage& Message);
+    void WMChar(TMessage& Message);
+    void CNKeyDown(TMessage& Message);
+    void CMEnter(TMessage& Message);
+    void CMExit(TMessage& Message);
+    void CMDialogKey(TMessage& Message);
+    void CMDialogChar(TMessage& Message);
+    void CMFocusChanged(TMessage& Message);
+    void CMColorChangedWin(TMessage& Message);
+    void CMFontChangedWin(TMessage& Message);
+    void CMShowHintChangedWin(TMessage& Message);
+    void CMEnabledChangedWin(TMessage& Message);
+    void WMSizeWin(TMessage& Message);
+
+    // Key helpers: the form's KeyPreview first, then KeyDown / KeyPress / KeyUp.
+    bool DoKeyDown(TMessage& Message);
+    bool DoKeyPress(TMessage& Message);
+    bool DoKeyUp(TMessage& Message);
+
+    std::vector<TControl*> FControls;  // z-order, bottom first
+    std::vector<TWinControl*> FTabList;
+    bool FTabStop = false;
+    int FAlignLevel = 0;
+    bool FAlignPending = false;
+    bool FCtl3D = true;
+    bool FParentCtl3D = true;
+    HWND FHandle = 0;
+    TCreateParams FParams;
+    int FNonClientInset = 0;
+    bool FRealigning = false;
+};
+
+// ---- Painted controls -----------------------------------------------------------------------
+
+// A control without a window of its own in the class library: painted on its parent, always
+// beneath the windowed siblings, never focused.
+class TGraphicControl : public TControl
+{
+public:
+    explicit TGraphicControl(TComponent* AOwner);
+    ~TGraphicControl() override;
+
+    TCanvas* Canvas() { return ControlCanvas(); }
+    virtual void Paint() {}
+
+protected:
+    void PaintControl() override;
+};
+
+// A windowed control that paints itself through Canvas.
+class TCustomControl : public TWinControl
+{
+public:
+    explicit TCustomControl(TComponent* AOwner);
+    ~TCustomControl() override;
+
+    TCanvas* Canvas() { return ControlCanvas(); }
+    virtual void Paint() {}
+
+protected:
+    void PaintControl() override;
+};
+
+// The form that holds Control (null when none). Defined with the forms.
+TCustomForm* GetParentForm(TControl* Control);
+
+// Turns mouse-message key bits and the keyboard modifiers into a shift state.
+TShiftState KeysToShiftState(unsigned Keys);
+TShiftState KeyDataToShiftState(std::int32_t KeyData);

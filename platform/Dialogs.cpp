@@ -1,0 +1,323 @@
+#include "platform/Dialogs.h"
+
+#include "platform/Application.h"
+#include "platform/GraphicsQt.h"
+#include "platform/TypInfo.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace {
+
+QString ToQString(const AnsiString& Text)
+{
+    return QString::fromStdString(Text.StdString());
+}
+
+// The answer a dialog gets when nobody can answer it: the choice that changes nothing.
+int SafeDefault(const TDialogRequest& Request)
+{
+    if (Request.Kind == TDialogKind::Color)
+        return IDCANCEL;
+    if (Request.Kind == TDialogKind::MessageDlg) {
+        const TMsgDlgButtons Buttons = TMsgDlgButtons::FromBits(Request.Flags);
+        if (Buttons.Contains(mbCancel))
+            return IDCANCEL;
+        if (Buttons.Contains(mbNo))
+            return IDNO;
+        if (Buttons.Contains(mbOK))
+            return IDOK;
+        return IDCANCEL;
+    }
+    if (Request.Kind != TDialogKind::MessageBox)
+        return IDOK;
+    switch (Request.Flags & MB_TYPEMASK) {
+    case MB_OK:
+        return IDOK;
+    case MB_YESNO:
+        return IDNO;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDCANCEL;
+    }
+}
+
+bool TakesAnswer(const TDialogRequest& Request)
+{
+    switch (Request.Kind) {
+    case TDialogKind::ShowMessage:
+    case TDialogKind::Exception:
+        return false;
+    case TDialogKind::MessageBox:
+        return (Request.Flags & MB_TYPEMASK) != MB_OK;
+    case TDialogKind::MessageDlg:
+        return TMsgDlgButtons::FromBits(Request.Flags) != TMsgDlgButtons{mbOK};
+    default:
+        return true;
+    }
+}
+
+// The toolkit's dialogs. Without a display (the offscreen platform) a dialog would wait
+// forever: it is reported on stderr and gets the safe answer instead.
+class TToolkitDialogs : public TDialogService
+{
+public:
+    TDialogAnswer Show(const TDialogRequest& Request) override
+    {
+        TDialogAnswer Answer;
+        Answer.Result = SafeDefault(Request);
+        Answer.Color = Request.Color;
+        if (!QApplication::instance() || QGuiApplication::platformName() == "offscreen") {
+            std::fprintf(stderr, "%s: %s\n", Request.Caption.c_str(), Request.Text.c_str());
+            return Answer;
+        }
+        if (Request.Kind == TDialogKind::Color) {
+            const QColor Picked = QColorDialog::getColor(ToQColor(Request.Color), nullptr);
+            if (Picked.isValid()) {
+                Answer.Result = IDOK;
+                Answer.Color = FromQColor(Picked);
+            }
+            return Answer;
+        }
+        QMessageBox Box;
+        Box.setWindowTitle(ToQString(Request.Caption));
+        Box.setText(ToQString(Request.Text));
+        std::vector<std::pair<QPushButton*, int>> Buttons;
+        auto AddButton = [&](const char* Text, int Result, QMessageBox::ButtonRole Role) {
+            Buttons.emplace_back(Box.addButton(QString::fromUtf8(Text), Role), Result);
+        };
+        if (Request.Kind == TDialogKind::MessageDlg) {
+            const TMsgDlgButtons Set = TMsgDlgButtons::FromBits(Request.Flags);
+            const struct { TMsgDlgBtn Button; const char* Text; int Result; QMessageBox::ButtonRole Role; } All[] = {
+                {mbYes, "&Yes", IDYES, QMessageBox::YesRole},
+                {mbNo, "&No", IDNO, QMessageBox::NoRole},
+                {mbOK, "OK", IDOK, QMessageBox::AcceptRole},
+                {mbCancel, "Cancel", IDCANCEL, QMessageBox::RejectRole},
+                {mbAbort, "&Abort", IDABORT, QMessageBox::RejectRole},
+                {mbRetry, "&Retry", IDRETRY, QMessageBox::AcceptRole},
+                {mbIgnore, "&Ignore", IDIGNORE, QMessageBox::AcceptRole},
+                {mbAll, "&All", 8, QMessageBox::AcceptRole},
+                {mbNoToAll, "N&o to All", 9, QMessageBox::NoRole},
+                {mbYesToAll, "Yes to &All", 10, QMessageBox::YesRole},
+                {mbHelp, "&Help", 0, QMessageBox::HelpRole},
+            };
+            for (const auto& Entry : All)
+                if (Set.Contains(Entry.Button))
+                    AddButton(Entry.Text, Entry.Result, Entry.Role);
+        } else if (Request.Kind == TDialogKind::MessageBox) {
+            switch (Request.Flags & MB_TYPEMASK) {
+            case MB_OKCANCEL:
+                AddButton("OK", IDOK, QMessageBox::AcceptRole);
+                AddButton("Cancel", IDCANCEL, QMessageBox::RejectRole);
+                break;
+            case MB_ABORTRETRYIGNORE:
+                AddButton("&Abort", IDABORT, QMessageBox::RejectRole);
+                AddButton("&Retry", IDRETRY, QMessageBox::AcceptRole);
+                AddButton("&Ignore", IDIGNORE, QMessageBox::AcceptRole);
+                break;
+            case MB_YESNOCANCEL:
+                AddButton("&Yes", IDYES, QMessageBox::YesRole);
+                AddButton("&No", IDNO, QMessageBox::NoRole);
+                AddButton("Cancel", IDCANCEL, QMessageBox::RejectRole);
+                break;
+            case MB_YESNO:
+                AddButton("&Yes", IDYES, QMessageBox::YesRole);
+                AddButton("&No", IDNO, QMessageBox::NoRole);
+                break;
+            case MB_RETRYCANCEL:
+                AddButton("&Retry", IDRETRY, QMessageBox::AcceptRole);
+                AddButton("Cancel", IDCANCEL, QMessageBox::RejectRole);
+                break;
+            default:
+                AddButton("OK", IDOK, QMessageBox::AcceptRole);
+                break;
+            }
+            switch (Request.Flags & MB_ICONMASK) {
+            case MB_ICONSTOP:
+                Box.setIcon(QMessageBox::Critical);
+                break;
+            case MB_ICONQUESTION:
+                Box.setIcon(QMessageBox::Question);
+                break;
+            case MB_ICONWARNING:
+                Box.setIcon(QMessageBox::Warning);
+                break;
+            case MB_ICONINFORMATION:
+                Box.setIcon(QMessageBox::Information);
+                break;
+            default:
+                break;
+            }
+            const std::size_t Default = (Request.Flags & MB_DEFMASK) >> 8;
+            if (Default < Buttons.size())
+                Box.setDefaultButton(Buttons[Default].first);
+        } else {
+            if (Request.Kind == TDialogKind::Exception)
+                Box.setIcon(QMessageBox::Critical);
+            AddButton("OK", IDOK, QMessageBox::AcceptRole);
+        }
+        Box.exec();
+        for (const auto& [Button, Result] : Buttons)
+            if (Box.clickedButton() == Button)
+                Answer.Result = Result;
+        return Answer;
+    }
+};
+
+TToolkitDialogs ToolkitDialogs;
+TDialogService* CurrentService = &ToolkitDialogs;
+
+AnsiString ApplicationTitle()
+{
+    return Application ? Application->Title() : AnsiString();
+}
+
+} // namespace
+
+TDialogService* DialogService()
+{
+    return CurrentService;
+}
+
+TDialogService* SetDialogService(TDialogService* Service)
+{
+    TDialogService* const Previous = CurrentService;
+    CurrentService = Service ? Service : &ToolkitDialogs;
+    return Previous;
+}
+
+int MessageBox(const AnsiString& Text, const AnsiString& Caption, unsigned Flags)
+{
+    TDialogRequest Request;
+    Request.Kind = TDialogKind::MessageBox;
+    Request.Caption = Caption.IsEmpty() ? ApplicationTitle() : Caption;
+    Request.Text = Text;
+    Request.Flags = Flags;
+    return DialogService()->Show(Request).Result;
+}
+
+int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int /*HelpCtx*/)
+{
+    static const char* const Captions[] = {"Warning", "Error", "Information", "Confirm", ""};
+    TDialogRequest Request;
+    Request.Kind = TDialogKind::MessageDlg;
+    Request.Caption = DlgType == mtCustom ? ApplicationTitle() : AnsiString(Captions[DlgType]);
+    Request.Text = Msg;
+    Request.Flags = unsigned(Buttons.ToBits());
+    return DialogService()->Show(Request).Result;
+}
+
+void ShowMessage(const AnsiString& Msg)
+{
+    TDialogRequest Request;
+    Request.Kind = TDialogKind::ShowMessage;
+    Request.Caption = ApplicationTitle();
+    Request.Text = Msg;
+    DialogService()->Show(Request);
+}
+
+void ShowErrorDialog(const AnsiString& Title, const AnsiString& Text)
+{
+    TDialogRequest Request;
+    Request.Kind = TDialogKind::Exception;
+    Request.Caption = Title;
+    Request.Text = Text;
+    Request.Flags = MB_OK | MB_ICONSTOP;
+    DialogService()->Show(Request);
+}
+
+// ---- TColorDialog -----------------------------------------------------------------------------
+
+TColorDialog::TColorDialog(TComponent* AOwner)
+    : TComponent(AOwner), FCustomColors(std::make_unique<TStringList>())
+{
+}
+
+TColorDialog::~TColorDialog() = default;
+
+bool TColorDialog::Execute()
+{
+    TDialogRequest Request;
+    Request.Kind = TDialogKind::Color;
+    Request.Caption = "Color";
+    Request.Color = FColor;
+    const TDialogAnswer Answer = DialogService()->Show(Request);
+    if (Answer.Result != IDOK)
+        return false;
+    FColor = Answer.Color;
+    return true;
+}
+
+void TColorDialog::SetCustomColors(TStrings* Value)
+{
+    FCustomColors->Assign(Value);
+}
+
+// ---- TScriptedDialogs -------------------------------------------------------------------------
+
+TScriptedDialogs::TScriptedDialogs() : FPrevious(SetDialogService(this))
+{
+}
+
+TScriptedDialogs::~TScriptedDialogs()
+{
+    SetDialogService(FPrevious);
+}
+
+void TScriptedDialogs::Answer(int Result)
+{
+    TDialogAnswer Answer;
+    Answer.Result = Result;
+    FAnswers.push_back(Answer);
+}
+
+void TScriptedDialogs::AnswerColor(TColor Color)
+{
+    TDialogAnswer Answer;
+    Answer.Result = IDOK;
+    Answer.Color = Color;
+    FAnswers.push_back(Answer);
+}
+
+void TScriptedDialogs::CancelColor()
+{
+    Answer(IDCANCEL);
+}
+
+TDialogAnswer TScriptedDialogs::Show(const TDialogRequest& Request)
+{
+    FShown.push_back(Request);
+    if (OnShow)
+        OnShow(Request);
+    TDialogAnswer Answer;
+    Answer.Color = Request.Color;
+    if (!TakesAnswer(Request)) {
+        Answer.Result = IDOK;
+        return Answer;
+    }
+    if (FAnswers.empty()) {
+        ++FUnanswered;
+        Answer.Result = SafeDefault(Request);
+        return Answer;
+    }
+    Answer = FAnswers.front();
+    FAnswers.pop_front();
+    if (Request.Kind != TDialogKind::Color)
+        Answer.Color = Request.Color;
+    return Answer;
+}
+
+namespace {
+
+const bool ColorDialogRegistered =
+    RegisterClass<TColorDialog, TComponent>([](TProperties<TColorDialog>& P) {
+        P.Add("Color", &TColorDialog::Color, &TColorDialog::SetColor);
+    });
+
+} // namespace

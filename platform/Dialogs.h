@@ -1,0 +1,147 @@
+#pragma once
+
+// The class library's dialogs: message boxes, MessageDlg, ShowMessage, the colour dialog and
+// the exception display, all through one dialog service. The program uses the toolkit's
+// dialogs; a test installs a TScriptedDialogs that answers from a script and records what was
+// shown, so nothing waits for a user:
+//
+//   TScriptedDialogs Dialogs;            // installed until it goes out of scope
+//   Dialogs.Answer(IDNO);                // the next question is answered "no"
+//   Form1->ExitClick(nullptr);           // asks MB_YESNO ...
+//   EXPECT_EQ(Dialogs.Shown().at(0).Text, "Trwa rejestracja zabiegu ! - Zamknąć program ?");
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+#include "platform/System.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// MessageBox flags and answers (Win32 values).
+enum : unsigned {
+    MB_OK = 0x0000,
+    MB_OKCANCEL = 0x0001,
+    MB_ABORTRETRYIGNORE = 0x0002,
+    MB_YESNOCANCEL = 0x0003,
+    MB_YESNO = 0x0004,
+    MB_RETRYCANCEL = 0x0005,
+    MB_ICONHAND = 0x0010,
+    MB_ICONSTOP = 0x0010,
+    MB_ICONERROR = 0x0010,
+    MB_ICONQUESTION = 0x0020,
+    MB_ICONEXCLAMATION = 0x0030,
+    MB_ICONWARNING = 0x0030,
+    MB_ICONASTERISK = 0x0040,
+    MB_ICONINFORMATION = 0x0040,
+    MB_DEFBUTTON1 = 0x0000,
+    MB_DEFBUTTON2 = 0x0100,
+    MB_DEFBUTTON3 = 0x0200,
+    MB_APPLMODAL = 0x0000,
+    MB_SYSTEMMODAL = 0x1000,
+    MB_TASKMODAL = 0x2000,
+    MB_TYPEMASK = 0x000F,
+    MB_ICONMASK = 0x00F0,
+    MB_DEFMASK = 0x0F00,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
+                  mbYesToAll, mbHelp };
+typedef Set<TMsgDlgBtn, mbYes, mbHelp> TMsgDlgButtons;
+
+// A message box with the Win32 flags; returns IDOK, IDYES, IDNO ... Caption empty: the
+// application's title. (Application->MessageBox is the same call.)
+int MessageBox(const AnsiString& Text, const AnsiString& Caption, unsigned Flags = MB_OK);
+// Returns the mr* value of the button chosen (mrYes, mrNo ...).
+int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
+void ShowMessage(const AnsiString& Msg);
+// The exception display: an error box titled Title.
+void ShowErrorDialog(const AnsiString& Title, const AnsiString& Text);
+
+// Chooses a colour: Execute returns true with Color set to the choice, false when cancelled
+// (Color unchanged).
+class TColorDialog : public TComponent
+{
+public:
+    explicit TColorDialog(TComponent* AOwner);
+    ~TColorDialog() override;
+
+    bool Execute();
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value) { FColor = Value; }
+    TStrings* CustomColors() const { return FCustomColors.get(); }
+    void SetCustomColors(TStrings* Value);
+
+private:
+    TColor FColor = clBlack;
+    std::unique_ptr<TStringList> FCustomColors;
+};
+
+// ---- The dialog service -----------------------------------------------------------------------
+
+enum class TDialogKind { MessageBox, MessageDlg, ShowMessage, Color, Exception };
+
+// What a dialog shows. Buttons: the MB_* type for message boxes (MB_YESNO ...); for
+// MessageDlg the TMsgDlgButtons bits.
+struct TDialogRequest
+{
+    TDialogKind Kind = TDialogKind::MessageBox;
+    AnsiString Caption;
+    AnsiString Text;
+    unsigned Flags = 0;
+    TColor Color = clBlack;
+};
+
+struct TDialogAnswer
+{
+    int Result = 0;        // IDOK, IDYES, mrNo ...; colours: IDOK or IDCANCEL
+    TColor Color = clBlack;
+};
+
+class TDialogService
+{
+public:
+    virtual ~TDialogService() = default;
+    virtual TDialogAnswer Show(const TDialogRequest& Request) = 0;
+};
+
+// The service in use (the toolkit's dialogs unless a test installed another).
+TDialogService* DialogService();
+// Installs Service (null: the toolkit's dialogs again); returns the previous one.
+TDialogService* SetDialogService(TDialogService* Service);
+
+// Answers dialogs from a script and records every dialog shown. Dialogs with a single OK
+// button (ShowMessage, MB_OK boxes, the exception display) take no answer; the others take
+// the next scripted one, or their safe default (cancel, or "no") when the script has none;
+// those are counted in Unanswered.
+class TScriptedDialogs : public TDialogService
+{
+public:
+    TScriptedDialogs();
+    ~TScriptedDialogs() override;
+    TScriptedDialogs(const TScriptedDialogs&) = delete;
+    TScriptedDialogs& operator=(const TScriptedDialogs&) = delete;
+
+    // The next question is answered Result (IDYES, IDNO, IDOK, IDCANCEL, or mr* values).
+    void Answer(int Result);
+    // The next colour dialog picks Color / is cancelled.
+    void AnswerColor(TColor Color);
+    void CancelColor();
+    // Runs while a dialog is "open" (to look at the program's state then).
+    std::function<void(const TDialogRequest&)> OnShow;
+
+    const std::vector<TDialogRequest>& Shown() const { return FShown; }
+    int Unanswered() const { return FUnanswered; }
+    int PendingAnswers() const { return static_cast<int>(FAnswers.size()); }
+
+    TDialogAnswer Show(const TDialogRequest& Request) override;
+
+private:
+    std::deque<TDialogAnswer> FAnswers;
+    std::vector<TDialogRequest> FShown;
+    int FUnanswered = 0;
+    TDialogService* FPrevious = nullptr;
+};
