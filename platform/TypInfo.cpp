@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
 #include <typeindex>
 #include <unordered_map>
 
@@ -16,13 +17,24 @@ const char* const SInvalidPropertyElement = "Invalid property element: %s";
 const char* const SReadOnlyProperty = "Property %s is read-only";
 const char* const SClassNotFound = "Class %s not found";
 
+// The class's own name without namespaces, as designs name it ("TLabel").
 AnsiString Demangle(const char* Name)
 {
     int Status = 0;
     char* Readable = abi::__cxa_demangle(Name, nullptr, nullptr, &Status);
-    const AnsiString Result(Status == 0 && Readable ? Readable : Name);
+    const std::string Full(Status == 0 && Readable ? Readable : Name);
     std::free(Readable);
-    return Result;
+    std::size_t Start = 0;
+    int Depth = 0;
+    for (std::size_t i = 0; i + 1 < Full.size(); ++i) {
+        if (Full[i] == '<' || Full[i] == '(')
+            ++Depth;
+        else if (Full[i] == '>' || Full[i] == ')')
+            --Depth;
+        else if (Depth == 0 && Full[i] == ':' && Full[i + 1] == ':')
+            Start = i + 2;
+    }
+    return AnsiString(Full.substr(Start));
 }
 
 // Everything here is filled during static initialisation and read afterwards; the lock

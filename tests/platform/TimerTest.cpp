@@ -1,0 +1,187 @@
+#include "platform/Timer.h"
+
+#include "platform/Application.h"
+#include "tests/support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Runs the event loop for a while.
+void PumpFor(int Milliseconds)
+{
+    TestUtil::WaitFor([] { return false; }, std::chrono::milliseconds(Milliseconds));
+}
+
+long MillisecondsSince(TClock::time_point Start)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Start).count());
+}
+
+} // namespace
+
+TEST(TTimer, StartsEnabledWithASecondAndFiresRepeatedly)
+{
+    TTimer Timer(nullptr);
+    EXPECT_TRUE(Timer.Enabled());
+    EXPECT_EQ(Timer.Interval(), 1000u);
+    int Fired = 0;
+    Timer.OnTimer = TNotifyEvent([&](TObject* Sender) {
+        EXPECT_EQ(Sender, &Timer);
+        ++Fired;
+    });
+
+    Timer.SetInterval(20);
+
+    EXPECT_TRUE(TestUtil::WaitFor([&] { return Fired >= 3; }));
+}
+
+// Each row acts 250 ms into a 400 ms period; a restart delays the first tick by a whole period.
+TEST(TTimer, OnlyRealChangesRestartThePeriod)
+{
+    struct TRow
+    {
+        const char* Action;
+        void (*Act)(TTimer&);
+        bool Restarts;
+    };
+    const TRow Rows[] = {
+        {"Enabled = true", [](TTimer& T) { T.SetEnabled(true); }, false},
+        {"same Interval", [](TTimer& T) { T.SetInterval(400); }, false},
+        {"new Interval", [](TTimer& T) { T.SetInterval(401); }, true},
+        {"disable, enable", [](TTimer& T) { T.SetEnabled(false); T.SetEnabled(true); }, true},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Action);
+        TTimer Timer(nullptr);
+        long FirstTick = -1;
+        const TClock::time_point Start = TClock::now();
+        Timer.OnTimer = TNotifyEvent([&](TObject*) {
+            if (FirstTick < 0)
+                FirstTick = MillisecondsSince(Start);
+        });
+        Timer.SetInterval(400);
+
+        PumpFor(250);
+        const long ActedAt = MillisecondsSince(Start);
+        Row.Act(Timer);
+        EXPECT_TRUE(TestUtil::WaitFor([&] { return FirstTick >= 0; }));
+
+        // Coarse timers may fire up to 5 % early.
+        if (Row.Restarts)
+            EXPECT_GE(FirstTick - ActedAt, 375);
+        else
+            EXPECT_LT(FirstTick - ActedAt, 330);
+    }
+}
+
+TEST(TTimer, IntervalZeroNeverFires)
+{
+    TTimer Timer(nullptr);
+    int Fired = 0;
+    Timer.OnTimer = TNotifyEvent([&](TObject*) { ++Fired; });
+
+    Timer.SetInterval(0);
+    Timer.SetEnabled(false);
+    Timer.SetEnabled(true);
+    PumpFor(100);
+
+    EXPECT_EQ(Fired, 0);
+    Timer.SetInterval(20);
+    EXPECT_TRUE(TestUtil::WaitFor([&] { return Fired > 0; }));
+}
+
+TEST(TTimer, IntervalsBelowTenMillisecondsRunAtTen)
+{
+    TTimer Timer(nullptr);
+    int Fired = 0;
+    Timer.OnTimer = TNotifyEvent([&](TObject*) { ++Fired; });
+    const TClock::time_point Start = TClock::now();
+
+    Timer.SetInterval(1);
+    PumpFor(200);
+    Timer.SetEnabled(false);
+
+    EXPECT_GT(Fired, 0);
+    EXPECT_LE(Fired, MillisecondsSince(Start) / 9 + 2);
+}
+
+// A handler that pumps messages (as the port scan and the frame handler do) still sees other
+// timers fire, and its own timer does not re-enter it.
+TEST(TTimer, FiresInsideANestedLoopOfAnotherHandler)
+{
+    TTimer Outer(nullptr);
+    TTimer Inner(nullptr);
+    int OuterDepth = 0;
+    int OuterMaxDepth = 0;
+    int InnerFired = 0;
+    bool InnerFiredInsideOuter = false;
+    Outer.OnTimer = TNotifyEvent([&](TObject*) {
+        OuterMaxDepth = std::max(OuterMaxDepth, ++OuterDepth);
+        const TClock::time_point Start = TClock::now();
+        while (InnerFired < 2 && MillisecondsSince(Start) < 3000) {
+            Application->ProcessMessages();
+            Sleep(1);
+        }
+        Outer.SetEnabled(false);
+        --OuterDepth;
+    });
+    Inner.OnTimer = TNotifyEvent([&](TObject*) {
+        InnerFiredInsideOuter = OuterDepth == 1;
+        ++InnerFired;
+        Application->ProcessMessages(); // re-entrant from inside a nested loop
+    });
+    Outer.SetInterval(10);
+    Inner.SetInterval(30);
+
+    EXPECT_TRUE(TestUtil::WaitFor([&] { return !Outer.Enabled(); }));
+
+    EXPECT_GE(InnerFired, 2);
+    EXPECT_TRUE(InnerFiredInsideOuter);
+    EXPECT_EQ(OuterMaxDepth, 1);
+}
+
+TEST(TTimer, ExceptionOfOnTimerGoesToTheApplicationAndTheTimerKeepsRunning)
+{
+    std::vector<std::string> Reports;
+    std::vector<TObject*> Senders;
+    Application->OnException = TExceptionEvent([&](TObject* Sender, Exception* E) {
+        Senders.push_back(Sender);
+        Reports.push_back(E->Message().StdString());
+    });
+    TTimer Timer(nullptr);
+    Timer.OnTimer = TNotifyEvent([](TObject*) { throw Exception("tick failed"); });
+    Timer.SetInterval(10);
+
+    const bool Twice = TestUtil::WaitFor([&] { return Reports.size() >= 2; });
+    Application->OnException = nullptr;
+
+    EXPECT_TRUE(Twice);
+    EXPECT_EQ(Reports[0], "tick failed");
+    EXPECT_EQ(Senders[0], &Timer);
+}
+
+TEST(TTimer, TimerFreedInsideItsOwnHandlerNeverFiresAgain)
+{
+    TComponent Form(nullptr);
+    auto* Timer = new TTimer(&Form);
+    int Fired = 0;
+    Timer->OnTimer = TNotifyEvent([&](TObject*) {
+        ++Fired;
+        delete Timer;
+    });
+    Timer->SetInterval(10);
+
+    EXPECT_TRUE(TestUtil::WaitFor([&] { return Fired > 0; }));
+    PumpFor(50);
+
+    EXPECT_EQ(Fired, 1);
+    EXPECT_EQ(Form.ComponentCount(), 0);
+}
