@@ -493,6 +493,16 @@ void SetCanvasChangedHook(TCanvas* Canvas, std::function<void()> Hook)
     Canvas->State().ChangedHook = std::move(Hook);
 }
 
+void NotifyCanvasChanging(TCanvas* Canvas)
+{
+    TCanvasAccess::Changing(*Canvas);
+}
+
+void NotifyCanvasChanged(TCanvas* Canvas)
+{
+    TCanvasAccess::Changed(*Canvas);
+}
+
 namespace {
 
 TCanvas* CanvasOf(HDC DC)

@@ -25,6 +25,10 @@ void SetCanvasClip(TCanvas* Canvas, const TRect* Clip);
 // of the canvas's OnChange, which stays free for the program.
 void SetCanvasChangedHook(TCanvas* Canvas, std::function<void()> Hook);
 
+// For drawing straight into CanvasImage: the canvas's OnChanging/OnChange and the hook.
+void NotifyCanvasChanging(TCanvas* Canvas);
+void NotifyCanvasChanged(TCanvas* Canvas);
+
 QImage& BitmapQImage(TBitmap* Bitmap);
 const QImage& BitmapQImage(const TBitmap* Bitmap);
 // Replaces the bitmap's pixels; the pixel format follows the image's format.
