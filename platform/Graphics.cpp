@@ -533,7 +533,7 @@ QImage& RequireImage(const TCanvas& Canvas)
 struct TTarget
 {
     explicit TTarget(TCanvas& Canvas)
-        : Pixels(RequireImage(Canvas)), Bounds(DrawBounds(Canvas.State()))
+        : Image(&RequireImage(Canvas)), Pixels(*Image), Bounds(DrawBounds(Canvas.State()))
     {
     }
 
@@ -543,6 +543,7 @@ struct TTarget
             Pixels.Put(X, Y, Rgb, Table);
     }
 
+    QImage* Image;
     TPixels Pixels;
     TRect Bounds;
 };
@@ -1755,6 +1756,41 @@ struct TBlitSource
     bool OwnPalette = false;         // monochrome -> colour through the image's own colours
 };
 
+bool IsRgb32(const QImage& Image)
+{
+    return Image.format() == QImage::Format_RGB32 || Image.format() == QImage::Format_ARGB32 ||
+           Image.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+// The common case of a plain copy between two 32-bit images of the same scale, row by row
+// (a control's double buffer reaching its backing image). False when it does not apply.
+bool CopyRows(TTarget& Target, const TRect& Dest, const TBlitSource& Source)
+{
+    QImage* DestImage = nullptr;
+    if (Source.Area.Width() != Dest.Width() || Source.Area.Height() != Dest.Height())
+        return false;
+    DestImage = Target.Image;
+    if (!DestImage || DestImage == Source.Image || !IsRgb32(*DestImage) ||
+        !IsRgb32(*Source.Image))
+        return false;
+    TRect Area;
+    const TRect SourceBounds(0, 0, Source.Image->width(), Source.Image->height());
+    TRect Shifted = SourceBounds;
+    OffsetRect(Shifted, Dest.Left - Source.Area.Left, Dest.Top - Source.Area.Top);
+    if (!IntersectRect(Area, Dest, Target.Bounds) || !IntersectRect(Area, Area, Shifted))
+        return true; // nothing of the source lands inside
+    const int DX = Source.Area.Left - Dest.Left;
+    const int DY = Source.Area.Top - Dest.Top;
+    for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
+        const auto* From =
+            reinterpret_cast<const std::uint32_t*>(Source.Image->constScanLine(Y + DY)) + DX;
+        auto* To = reinterpret_cast<std::uint32_t*>(DestImage->scanLine(Y));
+        for (int X = Area.Left; X < Area.Right; ++X)
+            To[X] = 0xFF000000u | From[X];
+    }
+    return true;
+}
+
 // The ROP3 engine: every destination pixel of Dest gets Rop3(Code, P, S, D).
 void Blit(TCanvas& Canvas, const TRect& Dest, const TBlitSource* Source, int Code)
 {
@@ -1769,6 +1805,8 @@ void Blit(TCanvas& Canvas, const TRect& Dest, const TBlitSource* Source, int Cod
     const bool NeedPattern = UsesPattern(Code);
     const TFill Pattern = NeedPattern ? TFill::Of(Canvas) : TFill();
 
+    if (Code == 0xCC && NeedSource && CopyRows(Target, Dest, *Source))
+        return;
     // The source is read completely first: source and destination may be the same image.
     std::vector<std::uint32_t> Sources;
     if (NeedSource) {

@@ -233,8 +233,10 @@ TEST(BitBlt, RasterOperationsFollowTheirBooleanDefinitions)
         {"DSTINVERT", DSTINVERT, [](unsigned, unsigned, unsigned D) { return ~D; }},
         {"PATCOPY", PATCOPY, [](unsigned P, unsigned, unsigned) { return P; }},
         {"NOTSRCCOPY", NOTSRCCOPY, [](unsigned, unsigned S, unsigned) { return ~S; }},
-        {"0xE20746", 0xE20746, [](unsigned P, unsigned S, unsigned D) { return D ^ (S & (P ^ D)); }},
-        {"0xB8074A", 0xB8074A, [](unsigned P, unsigned S, unsigned D) { return P ^ (S & (D ^ P)); }},
+        {"0xE20746", 0xE20746,
+         [](unsigned P, unsigned S, unsigned D) { return D ^ (S & (P ^ D)); }},
+        {"0xB8074A", 0xB8074A,
+         [](unsigned P, unsigned S, unsigned D) { return P ^ (S & (D ^ P)); }},
     };
     const TColor Sources[] = {0x000000, 0xFFFFFF, 0x0F5AC3, 0xA5F00C, 0x123456};
     const TColor Dests[] = {0xFFFFFF, 0x000000, 0x3C3C3C, 0x55AA0F, 0xEDCBA9};
@@ -259,6 +261,33 @@ TEST(BitBlt, RasterOperationsFollowTheirBooleanDefinitions)
                     Row.Expected(Brush, Sources[(X + Y) % 5], Dests[X]) & 0xFFFFFF;
                 EXPECT_EQ(unsigned(Dest->Canvas()->Pixels(X, Y)), Expected) << X << "," << Y;
             }
+    }
+}
+
+TEST(BitBlt, CopiesBetweenOffsetsAndStretchesByWholePixels)
+{
+    for (const TPixelFormat Format : {pf32bit, pf24bit}) {
+        SCOPED_TRACE(Format);
+        auto Source = Paper(6, 6, Format);
+        for (int Y = 0; Y < 6; ++Y)
+            for (int X = 0; X < 6; ++X)
+                Source->Canvas()->SetPixels(X, Y, TColor(X * 40 + Y * 0x1000));
+        auto Dest = Paper(6, 6);
+
+        // Partly outside the destination on the right and bottom: the rest is cut off.
+        BitBlt(Dest->Canvas()->Handle(), 3, 2, 5, 5, Source->Canvas()->Handle(), 1, 0, SRCCOPY);
+
+        for (int Y = 0; Y < 6; ++Y)
+            for (int X = 0; X < 6; ++X) {
+                const bool Copied = X >= 3 && Y >= 2;
+                const TColor Expected = Copied ? TColor((X - 2) * 40 + (Y - 2) * 0x1000) : clWhite;
+                EXPECT_EQ(Dest->Canvas()->Pixels(X, Y), Expected) << X << "," << Y;
+            }
+
+        StretchBlt(Dest->Canvas()->Handle(), 0, 0, 6, 6, Source->Canvas()->Handle(), 0, 0, 3, 3,
+                   SRCCOPY);
+        EXPECT_EQ(Dest->Canvas()->Pixels(5, 5), Source->Canvas()->Pixels(2, 2));
+        EXPECT_EQ(Dest->Canvas()->Pixels(1, 0), Source->Canvas()->Pixels(0, 0));
     }
 }
 
@@ -343,8 +372,8 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroWithA64BitProduct)
 {
     struct TRow { int A, B, C, Expected; };
     const TRow Rows[] = {
-        {5, 1, 2, 3},     {-5, 1, 2, -3},  {5, 1, -2, -3},  {7, 1, 2, 4},      {1, 1, 3, 0},
-        {2, 1, 3, 1},     {-2, 1, 3, -1},  {8, 96, 72, 11}, {10, 96, 72, 13},  {255, -128, 255, -128},
+        {5, 1, 2, 3},     {-5, 1, 2, -3},  {5, 1, -2, -3},  {7, 1, 2, 4},     {1, 1, 3, 0},
+        {2, 1, 3, 1},     {-2, 1, 3, -1},  {8, 96, 72, 11}, {10, 96, 72, 13}, {255, -128, 255, -128},
         {100000, 100000, 100000, 100000},  {INT_MAX, 2, 2, INT_MAX},
         {1, 1, 0, -1},    {INT_MAX, 2, 1, -1},
     };
