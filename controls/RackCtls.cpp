@@ -1,0 +1,622 @@
+#include "controls/RackCtls.h"
+
+#include "controls/Rrcolors.h"
+#include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace RackCtls {
+
+void GetContrastColors(TColor Face, TColor& Highlight, TColor& Shadow, TContrast A, TContrast B)
+{
+    Rrcolors::Get3DColors(Face, Highlight, Shadow, float(10 - A) / 10, float(10 - B) / 10);
+}
+
+TColor DarkenedColor(TColor Color, TContrast Contrast)
+{
+    TColor Highlight = clBlack;
+    TColor Shadow = clBlack;
+    GetContrastColors(Color, Highlight, Shadow, Contrast, Contrast);
+    return Shadow;
+}
+
+int LitSegments(int NumDigits, int Min, int Max, int Value)
+{
+    const Int64 Range = Int64(Max) - Min;
+    const Int64 Offset = Int64(Value) - Min;
+    if (Range <= 0 || Offset <= 0 || NumDigits <= 0)
+        return 0;
+    // Exact rational rounding: in binary floating point 20 / (40 / 3) comes out below 1.5.
+    const Int64 Numerator = Int64(NumDigits) * Offset;
+    Int64 Quotient = Numerator / Range;
+    const Int64 TwiceRemainder = 2 * (Numerator % Range);
+    if (TwiceRemainder > Range || (TwiceRemainder == Range && Quotient % 2 != 0))
+        ++Quotient;
+    return static_cast<int>(Quotient);
+}
+
+int SegmentZone(int Index, int Zone2Start, int Zone3Start)
+{
+    if (Index < Zone2Start)
+        return 0;
+    if (Index >= Zone3Start)
+        return 2;
+    return 1;
+}
+
+bool SegmentLit(int Index, int Lit, bool SingleLED)
+{
+    if (Index >= Lit)
+        return false;
+    return !SingleLED || Index == Lit - 1;
+}
+
+TRect SegmentRect(TMeterDirection Direction, int Index, int Count, int Width, int Height,
+                  int Bevel)
+{
+    if (Direction == mdLeft || Direction == mdRight) {
+        const int SegmentWidth = (Width - 2 * Bevel) / Count;
+        const int SegmentHeight = Height - 2 * Bevel;
+        const int X = Direction == mdRight ? Index * SegmentWidth + Bevel
+                                           : Width - Bevel - (Index + 1) * SegmentWidth - 1;
+        return TRect(X, Bevel, X + SegmentWidth + 1, Bevel + SegmentHeight);
+    }
+    const int SegmentWidth = Width - 2 * Bevel - 1;
+    const int SegmentHeight = (Height - 2 * Bevel) / Count;
+    const int Y = Direction == mdDown ? Index * SegmentHeight + Bevel
+                                      : Height - Bevel - (Index + 1) * SegmentHeight;
+    return TRect(Bevel, Y, Bevel + SegmentWidth + 1, Y + SegmentHeight);
+}
+
+} // namespace RackCtls
+
+namespace {
+
+// The rack bevel: top and left in one colour, bottom and right in the other.
+void DrawRackBevel(TCanvas* Canvas, const TRect& R, TBevelCut Style)
+{
+    const TColor TopLeft = Style == bvRaised ? clBtnHighlight : clBtnShadow;
+    const TColor BottomRight = Style == bvRaised ? clBtnShadow : clBtnHighlight;
+    Canvas->Pen()->SetColor(TopLeft);
+    Canvas->MoveTo(R.Right - 1, R.Top);
+    Canvas->LineTo(R.Left, R.Top);
+    Canvas->LineTo(R.Left, R.Bottom - 1);
+    Canvas->Pen()->SetColor(BottomRight);
+    Canvas->MoveTo(R.Left, R.Bottom - 1);
+    Canvas->LineTo(R.Right - 1, R.Bottom - 1);
+    Canvas->LineTo(R.Right - 1, R.Top);
+}
+
+} // namespace
+
+// ---- TLEDMeter ------------------------------------------------------------------------------
+
+TLEDMeter::TLEDMeter(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    for (int Zone = 0; Zone < 3; ++Zone)
+        FDarkColor[Zone] = RackCtls::DarkenedColor(FColorLED[Zone], FLEDContrast);
+    SetBounds(Left(), Top(), 143, 16);
+}
+
+void TLEDMeter::PaintNow()
+{
+    // The meters follow the device frame by frame: draw now rather than at the next paint.
+    Repaint();
+}
+
+void TLEDMeter::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TLEDMeter::SetPosition(int Value)
+{
+    if (Value == FPosition)
+        return;
+    FPosition = std::clamp(Value, FMin, std::max(FMin, FMax));
+    PaintNow();
+    Change();
+}
+
+void TLEDMeter::SetMax(int Value)
+{
+    if (Value == FMax)
+        return;
+    FMax = Value;
+    FStartColor2 = std::min(FStartColor2, FMax);
+    FStartColor3 = std::min(FStartColor3, FMax);
+    PaintNow();
+}
+
+void TLEDMeter::SetMin(int Value)
+{
+    if (Value == FMin)
+        return;
+    FMin = Value;
+    FStartColor2 = std::max(FStartColor2, FMin);
+    FStartColor3 = std::max(FStartColor3, FMin);
+    PaintNow();
+}
+
+void TLEDMeter::SetStartColor2(int Value)
+{
+    if (Value == FStartColor2)
+        return;
+    FStartColor2 = std::min(std::clamp(Value, FMin, std::max(FMin, FMax)), FStartColor3);
+    PaintNow();
+}
+
+void TLEDMeter::SetStartColor3(int Value)
+{
+    if (Value == FStartColor3)
+        return;
+    FStartColor3 = std::max(std::clamp(Value, FMin, std::max(FMin, FMax)), FStartColor2);
+    PaintNow();
+}
+
+void TLEDMeter::SetNumDigits(int Value)
+{
+    if (Value == FNumDigits)
+        return;
+    FNumDigits = Value;
+    PaintNow();
+}
+
+void TLEDMeter::SetBevelStyle(TBevelCut Value)
+{
+    if (Value == FBevelStyle)
+        return;
+    FBevelStyle = Value;
+    PaintNow();
+}
+
+void TLEDMeter::SetColorSeperator(TColor Value)
+{
+    if (Value == FColorSeperator)
+        return;
+    FColorSeperator = Value;
+    PaintNow();
+}
+
+void TLEDMeter::SetDirection(TMeterDirection Value)
+{
+    if (Value == FDirection)
+        return;
+    FDirection = Value;
+    PaintNow();
+}
+
+void TLEDMeter::SetSingleLED(bool Value)
+{
+    if (Value == FSingleLED)
+        return;
+    FSingleLED = Value;
+    PaintNow();
+}
+
+void TLEDMeter::SetColorLED(int Zone, TColor Value)
+{
+    if (Value == FColorLED[Zone])
+        return;
+    FColorLED[Zone] = Value;
+    FDarkColor[Zone] = RackCtls::DarkenedColor(Value, FLEDContrast);
+    PaintNow();
+}
+
+void TLEDMeter::SetLEDContrast(TContrast Value)
+{
+    if (Value == FLEDContrast || Value >= 10 || Value < 0)
+        return;
+    FLEDContrast = Value;
+    for (int Zone = 0; Zone < 3; ++Zone)
+        FDarkColor[Zone] = RackCtls::DarkenedColor(FColorLED[Zone], FLEDContrast);
+    Invalidate();
+}
+
+void TLEDMeter::Paint()
+{
+    TCanvas* const Canvas = this->Canvas();
+    const int Bevel = FBevelStyle != bvNone ? 1 : 0;
+    const int W = Width();
+    const int H = Height();
+    if (FNumDigits >= 1) {
+        const int Lit = RackCtls::LitSegments(FNumDigits, FMin, FMax, FPosition);
+        const int Zone2 = RackCtls::LitSegments(FNumDigits, FMin, FMax, FStartColor2);
+        const int Zone3 = RackCtls::LitSegments(FNumDigits, FMin, FMax, FStartColor3);
+        Canvas->Pen()->SetColor(FColorSeperator);
+        Canvas->Brush()->SetStyle(bsSolid);
+        for (int Index = 0; Index < FNumDigits; ++Index) {
+            const int Zone = RackCtls::SegmentZone(Index, Zone2, Zone3);
+            const bool On = RackCtls::SegmentLit(Index, Lit, FSingleLED);
+            Canvas->Brush()->SetColor(On ? FColorLED[Zone] : FDarkColor[Zone]);
+            Canvas->Rectangle(RackCtls::SegmentRect(FDirection, Index, FNumDigits, W, H, Bevel));
+        }
+    }
+    if (FBevelStyle != bvNone)
+        DrawRackBevel(Canvas, ClientRect(), FBevelStyle);
+}
+
+// ---- TLEDDisplay ----------------------------------------------------------------------------
+
+namespace {
+
+// Lit segments of 0..9 and the minus sign: top, upper left, upper right, middle, lower left,
+// lower right, bottom.
+constexpr bool SegmentsOf[11][7] = {
+    {true, true, true, false, true, true, true},      // 0
+    {false, false, true, false, false, true, false},  // 1
+    {true, false, true, true, true, false, true},     // 2
+    {true, false, true, true, false, true, true},     // 3
+    {false, true, true, true, false, true, false},    // 4
+    {true, true, false, true, false, true, true},     // 5
+    {false, true, false, true, true, true, true},     // 6
+    {true, false, true, false, false, true, false},   // 7
+    {true, true, true, true, true, true, true},       // 8
+    {true, true, true, true, false, true, true},      // 9
+    {false, false, false, true, false, false, false}, // minus
+};
+
+} // namespace
+
+TLEDDisplay::TLEDDisplay(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    for (auto& Digit : FDigits)
+        Digit = std::make_unique<TBitmap>();
+    FDarkColor = RackCtls::DarkenedColor(FColorLED, FLEDContrast);
+    SetBounds(Left(), Top(), 168, 36);
+    GenerateBitMaps();
+}
+
+TLEDDisplay::~TLEDDisplay() = default;
+
+void TLEDDisplay::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TLEDDisplay::SetValue(long double Value)
+{
+    if (Value == FValue)
+        return;
+    FValue = Value;
+    GenerateBitMaps();
+    Invalidate();
+    Change();
+}
+
+void TLEDDisplay::SetColorLED(TColor Value)
+{
+    FColorLED = Value;
+    FDarkColor = RackCtls::DarkenedColor(FColorLED, FLEDContrast);
+    GenerateBitMaps();
+    Invalidate();
+}
+
+void TLEDDisplay::SetLEDContrast(TContrast Value)
+{
+    if (Value >= 10 || Value < 0)
+        return;
+    FLEDContrast = Value;
+    FDarkColor = RackCtls::DarkenedColor(FColorLED, FLEDContrast);
+    GenerateBitMaps();
+    Invalidate();
+}
+
+void TLEDDisplay::SetColorBackGround(TColor Value)
+{
+    if (Value == FColorBackGround)
+        return;
+    FColorBackGround = Value;
+    GenerateBitMaps();
+    Invalidate();
+}
+
+void TLEDDisplay::SetDigitHeight(int Value)
+{
+    if (Value == FDigitHeight)
+        return;
+    FDigitHeight = Value;
+    GenerateBitMaps();
+    Invalidate();
+}
+
+void TLEDDisplay::SetDigitWidth(int Value)
+{
+    if (Value == FDigitWidth)
+        return;
+    FDigitWidth = Value;
+    GenerateBitMaps();
+    Invalidate();
+}
+
+void TLEDDisplay::SetDigitLineWidth(int Value)
+{
+    if (Value == FDigitLineWidth)
+        return;
+    FDigitLineWidth = Value;
+    GenerateBitMaps();
+    Invalidate();
+}
+
+void TLEDDisplay::SetSegmentStyle(TSegmentStyle Value)
+{
+    if (Value == FSegmentStyle)
+        return;
+    FSegmentStyle = Value;
+    GenerateBitMaps();
+    Invalidate();
+}
+
+void TLEDDisplay::SetBevelStyle(TBevelCut Value)
+{
+    if (Value == FBevelStyle)
+        return;
+    FBevelStyle = Value;
+    Invalidate();
+}
+
+void TLEDDisplay::SetBorderStyle(TBorderStyle Value)
+{
+    if (Value == FBorderStyle)
+        return;
+    FBorderStyle = Value;
+    Invalidate();
+}
+
+void TLEDDisplay::SetDecSeperator(TDecSeperator Value)
+{
+    if (Value == FDecSeperator)
+        return;
+    FDecSeperator = Value;
+    Invalidate();
+}
+
+void TLEDDisplay::SetLeadingZeros(bool Value)
+{
+    if (Value == FLeadingZeros)
+        return;
+    FLeadingZeros = Value;
+    Invalidate();
+}
+
+void TLEDDisplay::SetNumDigits(int Value)
+{
+    if (Value == FNumDigits)
+        return;
+    FNumDigits = Value;
+    Invalidate();
+}
+
+void TLEDDisplay::SetFractionDigits(int Value)
+{
+    FFractionDigits = std::max(0, std::min(Value, FNumDigits - 1));
+    Invalidate();
+}
+
+void TLEDDisplay::AssignColors(int Digit, bool Top, bool UpperLeft, bool UpperRight, bool Middle,
+                               bool LowerLeft, bool LowerRight, bool Bottom)
+{
+    const bool Lit[7] = {Top, UpperLeft, UpperRight, Middle, LowerLeft, LowerRight, Bottom};
+    for (int Segment = 0; Segment < 7; ++Segment)
+        FSegmentColors[Digit][Segment] = Lit[Segment] ? FColorLED : FDarkColor;
+}
+
+void TLEDDisplay::GenerateBitMaps()
+{
+    for (int Digit = 0; Digit < 11; ++Digit) {
+        const bool* Lit = SegmentsOf[Digit];
+        AssignColors(Digit, Lit[0], Lit[1], Lit[2], Lit[3], Lit[4], Lit[5], Lit[6]);
+    }
+
+    const int LW = FDigitLineWidth;
+    const int L = LW + 2;
+    const int W = FDigitWidth;
+    const int H = FDigitHeight;
+    const TPoint P[14] = {
+        {0, 0},         {W - 1, 0},         {L - 1, L - 1},         {W - L, L - 1},
+        {0, H / 2},     {L - 1, H / 2 - L / 2}, {W - L, H / 2 - L / 2}, {W - 1, H / 2},
+        {L - 1, H / 2 + L / 2}, {W - L, H / 2 + L / 2}, {0, H - 1}, {L - 1, H - L},
+        {W - L, H - L}, {W - 1, H - 1},
+    };
+    // Polygons of the bevelled segments and end points of the rectangular ones, in the
+    // colour table's order.
+    const std::vector<std::vector<int>> Shapes = {
+        {0, 1, 3, 2}, {0, 2, 5, 4}, {1, 7, 6, 3}, {4, 5, 6, 7, 9, 8},
+        {4, 8, 11, 10}, {7, 13, 12, 9}, {10, 11, 12, 13},
+    };
+    const TPoint Lines[7][2] = {
+        {{LW, LW / 2}, {W - LW - 1, LW / 2}},
+        {{LW / 2, 3 * LW / 2}, {LW / 2, H / 2 - LW}},
+        {{W - LW / 2 - 1, 3 * LW / 2}, {W - LW / 2 - 1, H / 2 - LW}},
+        {{LW, H / 2}, {W - LW, H / 2}},
+        {{LW / 2, H / 2 + LW}, {LW / 2, H - 3 * LW / 2}},
+        {{W - LW / 2 - 1, H / 2 + LW}, {W - LW / 2 - 1, H - 3 * LW / 2}},
+        {{LW, H - LW / 2 - 1}, {W - LW, H - LW / 2 - 1}},
+    };
+
+    for (int Digit = 0; Digit < 11; ++Digit) {
+        TBitmap* const Bitmap = FDigits[Digit].get();
+        Bitmap->SetSize(std::max(W, 0), std::max(H, 0));
+        if (Bitmap->Empty())
+            continue;
+        TCanvas* const Canvas = Bitmap->Canvas();
+        Canvas->Pen()->SetStyle(psSolid);
+        Canvas->Pen()->SetWidth(1);
+        Canvas->Pen()->SetColor(FColorBackGround);
+        Canvas->Brush()->SetStyle(bsSolid);
+        Canvas->Brush()->SetColor(FColorBackGround);
+        Canvas->Rectangle(0, 0, W, H);
+        for (int Segment = 0; Segment < 7; ++Segment) {
+            const TColor Color = FSegmentColors[Digit][Segment];
+            Canvas->Brush()->SetColor(Color);
+            if (FSegmentStyle == ssBeveled) {
+                std::vector<TPoint> Points;
+                for (int Corner : Shapes[Segment])
+                    Points.push_back(P[Corner]);
+                Canvas->Pen()->SetColor(Color);
+                Canvas->Polygon(Points);
+            } else {
+                Canvas->Pen()->SetColor(Color);
+                Canvas->Pen()->SetWidth(LW);
+                Canvas->MoveTo(Lines[Segment][0].X, Lines[Segment][0].Y);
+                Canvas->LineTo(Lines[Segment][1].X, Lines[Segment][1].Y);
+                Canvas->Pen()->SetWidth(1);
+            }
+        }
+    }
+}
+
+void TLEDDisplay::DrawSeparator(int X, int Y)
+{
+    TCanvas* const Canvas = this->Canvas();
+    const int DH = FDigitHeight;
+    Canvas->Pen()->SetWidth(1);
+    switch (FDecSeperator) {
+    case dsPoint:
+        Canvas->Ellipse(X - 6, Y + DH - 5, X - 2, Y + DH - 1);
+        break;
+    case dsComma:
+        Canvas->Ellipse(X - 6, Y + DH - 8, X - 2, Y + DH - 4);
+        Canvas->Polygon({TPoint(X - 3, Y + DH - 5), TPoint(X - 6, Y + DH - 1),
+                         TPoint(X - 2, Y + DH - 6)});
+        break;
+    case dsDoublePoint:
+        Canvas->Ellipse(X - 6, Y + DH / 3 - 2, X - 2, Y + DH / 3 + 2);
+        Canvas->Ellipse(X - 6, Y + 2 * DH / 3 - 2, X - 2, Y + 2 * DH / 3 + 2);
+        break;
+    case dsMinus:
+        Canvas->Pen()->SetWidth(FDigitLineWidth);
+        Canvas->MoveTo(X - 6, Y + DH / 2);
+        Canvas->LineTo(X - FDigitLineWidth, Y + DH / 2);
+        Canvas->Pen()->SetWidth(1);
+        break;
+    }
+}
+
+void TLEDDisplay::Paint()
+{
+    TCanvas* const Canvas = this->Canvas();
+    TRect R = ClientRect();
+    Canvas->Brush()->SetStyle(bsSolid);
+    Canvas->Brush()->SetColor(FColorBackGround);
+    Canvas->FillRect(R);
+
+    if (FNumDigits >= 1) {
+        AnsiString Text = FloatToStrF(FValue, ffFixed, 18, FFractionDigits);
+        int Separator = Text.Pos(AnsiString(DecimalSeparator));
+        if (Separator > 0)
+            Text.Delete(Separator, 1);
+        // Padding goes after a minus sign when the zeros are shown, so "-00042" reads right.
+        const int PadAt = FLeadingZeros && Text.Length() > 0 && Text[1] == U'-' ? 2 : 1;
+        while (Text.Length() < FNumDigits) {
+            Text.Insert("0", PadAt);
+            if (Separator >= 1)
+                ++Separator;
+        }
+
+        const int CellWidth = Width() / FNumDigits;
+        const int Y = (Height() - FDigitHeight) / 2;
+        int X = (CellWidth - FDigitWidth) / 2;
+        Canvas->Brush()->SetColor(FColorLED);
+        Canvas->Pen()->SetColor(FColorLED);
+        bool Begun = false;
+        for (int K = 1; K <= FNumDigits; ++K) {
+            const char32_t Ch = Text[K];
+            if (!FLeadingZeros && !Begun && Ch == U'0') {
+                // a leading zero stays blank
+            } else {
+                if (Ch >= U'0' && Ch <= U'9')
+                    Canvas->Draw(X, Y, FDigits[Ch - U'0'].get());
+                else if (Ch == U'-')
+                    Canvas->Draw(X, Y, FDigits[MinusGlyph].get());
+                else if (Ch == U'.')
+                    Canvas->Ellipse(X + FDigitWidth - 4, Y + FDigitHeight - 5,
+                                    X + FDigitWidth, Y + FDigitHeight - 1);
+                // anything else (an exponent's letters) is a blank cell
+                Begun = true;
+            }
+            X += CellWidth;
+            if (K == Separator - 1)
+                DrawSeparator(X, Y);
+        }
+    }
+
+    DrawBevel(R);
+}
+
+void TLEDDisplay::DrawBevel(TRect& R)
+{
+    TCanvas* const Canvas = this->Canvas();
+    if (FBevelStyle != bvNone)
+        DrawRackBevel(Canvas, R, FBevelStyle);
+    InflateRect(R, -1, -1);
+    if (FBorderStyle == bsSingle) {
+        Canvas->Brush()->SetColor(clWindowFrame);
+        Canvas->FrameRect(R);
+    }
+}
+
+// ---- Published properties -------------------------------------------------------------------
+
+namespace {
+
+PTypeInfo ColorType()
+{
+    static const PTypeInfo Type = [] {
+        PTypeInfo Found = FindTypeInfo("TColor");
+        return Found ? Found : RegisterIntegerIdents("TColor", {});
+    }();
+    return Type;
+}
+
+const bool RackTypesRegistered =
+    RegisterEnum<TMeterDirection>("TMeterDirection", {"mdDown", "mdLeft", "mdRight", "mdUp"}) &&
+    RegisterEnum<TDecSeperator>("TDecSeperator",
+                                {"dsPoint", "dsComma", "dsDoublePoint", "dsMinus"}) &&
+    RegisterEnum<TSegmentStyle>("TSegmentStyle", {"ssRectangular", "ssBeveled"});
+
+const bool LEDMeterRegistered = RackTypesRegistered &&
+    RegisterClass<TLEDMeter, TGraphicControl>([](TProperties<TLEDMeter>& P) {
+        P.Add("BevelStyle", &TLEDMeter::BevelStyle, &TLEDMeter::SetBevelStyle);
+        P.Add("ColorLED1", &TLEDMeter::ColorLED1, &TLEDMeter::SetColorLED1).WithType(ColorType());
+        P.Add("ColorLED2", &TLEDMeter::ColorLED2, &TLEDMeter::SetColorLED2).WithType(ColorType());
+        P.Add("ColorLED3", &TLEDMeter::ColorLED3, &TLEDMeter::SetColorLED3).WithType(ColorType());
+        P.Add("ColorSeperator", &TLEDMeter::ColorSeperator, &TLEDMeter::SetColorSeperator)
+            .WithType(ColorType());
+        P.Add("Direction", &TLEDMeter::Direction, &TLEDMeter::SetDirection);
+        P.Add("LEDContrast", &TLEDMeter::LEDContrast, &TLEDMeter::SetLEDContrast);
+        P.Add("Max", &TLEDMeter::Max, &TLEDMeter::SetMax);
+        P.Add("Min", &TLEDMeter::Min, &TLEDMeter::SetMin);
+        P.Add("NumDigits", &TLEDMeter::NumDigits, &TLEDMeter::SetNumDigits);
+        P.Add("Position", &TLEDMeter::Position, &TLEDMeter::SetPosition);
+        P.Add("SingleLED", &TLEDMeter::SingleLED, &TLEDMeter::SetSingleLED);
+        P.Add("StartColor2", &TLEDMeter::StartColor2, &TLEDMeter::SetStartColor2);
+        P.Add("StartColor3", &TLEDMeter::StartColor3, &TLEDMeter::SetStartColor3);
+        P.Add("OnChange", &TLEDMeter::OnChange);
+    });
+
+const bool LEDDisplayRegistered = RackTypesRegistered &&
+    RegisterClass<TLEDDisplay, TGraphicControl>([](TProperties<TLEDDisplay>& P) {
+        P.Add("BevelStyle", &TLEDDisplay::BevelStyle, &TLEDDisplay::SetBevelStyle);
+        P.Add("BorderStyle", &TLEDDisplay::BorderStyle, &TLEDDisplay::SetBorderStyle);
+        P.Add("ColorBackGround", &TLEDDisplay::ColorBackGround, &TLEDDisplay::SetColorBackGround)
+            .WithType(ColorType());
+        P.Add("ColorLED", &TLEDDisplay::ColorLED, &TLEDDisplay::SetColorLED).WithType(ColorType());
+        P.Add("DecSeperator", &TLEDDisplay::DecSeperator, &TLEDDisplay::SetDecSeperator);
+        P.Add("DigitHeight", &TLEDDisplay::DigitHeight, &TLEDDisplay::SetDigitHeight);
+        P.Add("DigitWidth", &TLEDDisplay::DigitWidth, &TLEDDisplay::SetDigitWidth);
+        P.Add("DigitLineWidth", &TLEDDisplay::DigitLineWidth, &TLEDDisplay::SetDigitLineWidth);
+        P.Add("FractionDigits", &TLEDDisplay::FractionDigits, &TLEDDisplay::SetFractionDigits);
+        P.Add("LeadingZeros", &TLEDDisplay::LeadingZeros, &TLEDDisplay::SetLeadingZeros);
+        P.Add("LEDContrast", &TLEDDisplay::LEDContrast, &TLEDDisplay::SetLEDContrast);
+        P.Add("NumDigits", &TLEDDisplay::NumDigits, &TLEDDisplay::SetNumDigits);
+        P.Add("SegmentStyle", &TLEDDisplay::SegmentStyle, &TLEDDisplay::SetSegmentStyle);
+        P.Add("Value", &TLEDDisplay::Value, &TLEDDisplay::SetValue);
+        P.Add("OnChange", &TLEDDisplay::OnChange);
+    });
+
+} // namespace

@@ -1,0 +1,374 @@
+#include "controls/RackCtls.h"
+
+#include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr TColor DarkLime = 0x006600;
+constexpr TColor DarkYellow = 0x006666;
+constexpr TColor DarkRed = 0x000066;
+
+// The colour in the middle of a rectangle of the control's own picture.
+TColor CentreOf(TGraphicControl* Control, const TRect& R)
+{
+    return Control->Canvas()->Pixels((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+}
+
+TRect Segment(TLEDMeter* Meter, int Index)
+{
+    return RackCtls::SegmentRect(Meter->Direction(), Index, Meter->NumDigits(), Meter->Width(),
+                                 Meter->Height(), Meter->BevelStyle() != bvNone ? 1 : 0);
+}
+
+} // namespace
+
+TEST(LEDMeterSegments, LitCountRoundsHalvesToEven)
+{
+    struct TRow { int NumDigits; int Min; int Max; int Value; int Lit; };
+    const TRow Rows[] = {
+        {20, 0, 100, 50, 10},
+        {20, 0, 100, 100, 20},
+        {20, 0, 100, 0, 0},
+        {20, 0, 100, -5, 0},
+        {20, 0, 40, 1, 0},       // 0.5
+        {20, 0, 40, 3, 2},       // 1.5
+        {20, 0, 40, 5, 2},       // 2.5
+        {20, 0, 40, 7, 4},       // 3.5
+        {7, 0, 3, 1, 2},         // 2.33
+        {7, 0, 3, 2, 5},         // 4.67
+        {20, 50, 50, 50, 0},     // no range
+        {20, 60, 50, 55, 0},
+        {20, 100, 200, 150, 10}, // counted from Min
+        {20, 100, 200, 100, 0},
+        {20, -100, 100, 0, 10},
+        {0, 0, 100, 50, 0},
+        {20, 0, 100, 150, 30},   // a Position above a lowered Max
+        {30000, 0, 2000000000, 2000000000, 30000},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << Row.NumDigits << " segments, " << Row.Min << ".."
+                                        << Row.Max << ", value " << Row.Value);
+        EXPECT_EQ(RackCtls::LitSegments(Row.NumDigits, Row.Min, Row.Max, Row.Value), Row.Lit);
+    }
+}
+
+TEST(LEDMeterSegments, ZonesAndSingleLED)
+{
+    EXPECT_EQ(RackCtls::SegmentZone(14, 15, 18), 0);
+    EXPECT_EQ(RackCtls::SegmentZone(15, 15, 18), 1);
+    EXPECT_EQ(RackCtls::SegmentZone(17, 15, 18), 1);
+    EXPECT_EQ(RackCtls::SegmentZone(18, 15, 18), 2);
+    EXPECT_EQ(RackCtls::SegmentZone(5, 0, 0), 2);
+
+    for (int Index = 0; Index < 20; ++Index) {
+        SCOPED_TRACE(Index);
+        EXPECT_EQ(RackCtls::SegmentLit(Index, 10, false), Index < 10);
+        EXPECT_EQ(RackCtls::SegmentLit(Index, 10, true), Index == 9);
+        EXPECT_FALSE(RackCtls::SegmentLit(Index, 0, true));
+    }
+}
+
+TEST(LEDMeterSegments, SegmentZeroSitsWhereTheBarGrowsFrom)
+{
+    struct TRow { TMeterDirection Direction; int Index; int W; int H; TRect Expected; };
+    const TRow Rows[] = {
+        // 143 x 16 in a bevel: 7 pixels a segment, neighbours share their outline column
+        {mdRight, 0, 143, 16, TRect(1, 1, 9, 15)},
+        {mdRight, 1, 143, 16, TRect(8, 1, 16, 15)},
+        {mdRight, 19, 143, 16, TRect(134, 1, 142, 15)},
+        {mdLeft, 0, 143, 16, TRect(134, 1, 142, 15)},
+        {mdLeft, 19, 143, 16, TRect(1, 1, 9, 15)},
+        {mdDown, 0, 16, 143, TRect(1, 1, 15, 8)},
+        {mdUp, 0, 16, 143, TRect(1, 135, 15, 142)},
+        {mdUp, 19, 16, 143, TRect(1, 2, 15, 9)},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << int(Row.Direction) << " #" << Row.Index);
+        EXPECT_EQ(RackCtls::SegmentRect(Row.Direction, Row.Index, 20, Row.W, Row.H, 1),
+                  Row.Expected);
+    }
+    EXPECT_EQ(RackCtls::SegmentRect(mdRight, 0, 10, 100, 10, 0), TRect(0, 0, 11, 10));
+}
+
+TEST(TLEDMeter, StartsAsARightGrowingBarWithDarkenedZones)
+{
+    auto Meter = std::make_unique<TLEDMeter>(nullptr);
+
+    EXPECT_EQ(Meter->Width(), 143);
+    EXPECT_EQ(Meter->Height(), 16);
+    EXPECT_EQ(Meter->Direction(), mdRight);
+    EXPECT_EQ(Meter->BevelStyle(), bvLowered);
+    EXPECT_EQ(Meter->NumDigits(), 20);
+    EXPECT_EQ(Meter->StartColor2(), 75);
+    EXPECT_EQ(Meter->StartColor3(), 90);
+    EXPECT_EQ(Meter->LEDContrast(), 6);
+    EXPECT_EQ(Meter->DarkColor(0), DarkLime);
+    EXPECT_EQ(Meter->DarkColor(1), DarkYellow);
+    EXPECT_EQ(Meter->DarkColor(2), DarkRed);
+}
+
+TEST(TLEDMeter, SettersClampAndKeepTheZonesInOrder)
+{
+    auto Meter = std::make_unique<TLEDMeter>(nullptr);
+    int Changes = 0;
+    Meter->OnChange = TNotifyEvent([&](TObject*) { ++Changes; });
+
+    Meter->SetPosition(150);
+    EXPECT_EQ(Meter->Position(), 100);
+    Meter->SetPosition(-3);
+    EXPECT_EQ(Meter->Position(), 0);
+    Meter->SetPosition(0); // unchanged: no event
+    EXPECT_EQ(Changes, 2);
+
+    Meter->SetPosition(80);
+    Meter->SetMax(60);
+    EXPECT_EQ(Meter->Position(), 80); // Max does not clamp Position
+    EXPECT_EQ(Meter->StartColor2(), 60);
+    EXPECT_EQ(Meter->StartColor3(), 60);
+
+    Meter->SetMax(100);
+    Meter->SetStartColor3(90);
+    Meter->SetStartColor2(95);
+    EXPECT_EQ(Meter->StartColor2(), 90);
+    Meter->SetStartColor2(50);
+    Meter->SetStartColor3(20);
+    EXPECT_EQ(Meter->StartColor3(), 50);
+
+    Meter->SetMin(70);
+    EXPECT_EQ(Meter->StartColor2(), 70);
+    EXPECT_EQ(Meter->StartColor3(), 70);
+}
+
+TEST(TLEDMeter, ContrastOfTenOrMoreIsRefused)
+{
+    auto Meter = std::make_unique<TLEDMeter>(nullptr);
+
+    Meter->SetLEDContrast(10);
+    EXPECT_EQ(Meter->LEDContrast(), 6);
+    Meter->SetLEDContrast(0); // factor 1: the unlit colour is the lit one
+    EXPECT_EQ(Meter->DarkColor(0), clLime);
+
+    Meter->SetColorLED1(clBlue);
+    EXPECT_EQ(Meter->DarkColor(0), clBlue);
+    Meter->SetLEDContrast(5);
+    EXPECT_EQ(Meter->DarkColor(0), 0x800000);
+}
+
+TEST(TLEDMeter, PaintsAtOnceWithZoneColours)
+{
+    auto Meter = std::make_unique<TLEDMeter>(nullptr);
+    Meter->SetColorSeperator(clNavy);
+
+    Meter->SetPosition(95); // 19 lit: zone 1 up to 14, zone 2 from 15, zone 3 from 18
+
+    EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 0)), clLime);
+    EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 14)), clLime);
+    EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 15)), clYellow);
+    EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 18)), clRed);
+    EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 19)), DarkRed);
+    EXPECT_EQ(Meter->Canvas()->Pixels(8, 5), clNavy);   // the shared outline column
+    EXPECT_EQ(Meter->Canvas()->Pixels(5, 0), 0xA0A0A0); // lowered bevel: shadow on top
+    EXPECT_EQ(Meter->Canvas()->Pixels(5, 15), clWhite); // and highlight below
+
+    Meter->SetSingleLED(true);
+    EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 17)), DarkYellow);
+    EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 18)), clRed);
+}
+
+TEST(TLEDMeter, ReversedAndStandingBars)
+{
+    auto Meter = std::make_unique<TLEDMeter>(nullptr);
+    Meter->SetPosition(10); // two segments
+
+    Meter->SetDirection(mdLeft);
+    EXPECT_EQ(Meter->Canvas()->Pixels(138, 8), clLime);
+    EXPECT_EQ(Meter->Canvas()->Pixels(4, 8), DarkRed);
+
+    Meter->SetBounds(0, 0, 16, 143);
+    Meter->SetDirection(mdUp);
+    EXPECT_EQ(Meter->Canvas()->Pixels(8, 138), clLime);
+    EXPECT_EQ(Meter->Canvas()->Pixels(8, 4), DarkRed);
+}
+
+TEST(TLEDMeter, CountsFromMinAndDrawsNoSegmentsWithoutDigits)
+{
+    auto Meter = std::make_unique<TLEDMeter>(nullptr);
+    Meter->SetMax(200);
+    Meter->SetMin(100);
+    Meter->SetStartColor3(200);
+    Meter->SetStartColor2(200);
+
+    Meter->SetPosition(150);
+
+    EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 9)), clLime);
+    EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 10)), DarkLime);
+
+    Meter->SetNumDigits(0);
+    EXPECT_NE(Meter->Canvas()->Pixels(70, 8), clLime);
+    EXPECT_NE(Meter->Canvas()->Pixels(70, 8), DarkLime);
+    EXPECT_EQ(Meter->Canvas()->Pixels(5, 0), 0xA0A0A0); // the bevel is still there
+}
+
+TEST(TLEDMeter, PublishesItsPropertiesByName)
+{
+    auto Meter = std::make_unique<TLEDMeter>(nullptr);
+
+    SetEnumProp(Meter.get(), "Direction", "mdUp");
+    SetOrdProp(Meter.get(), "Position", 42);
+    SetOrdProp(Meter.get(), "ColorLED2", clBlue);
+
+    EXPECT_EQ(Meter->Direction(), mdUp);
+    EXPECT_EQ(Meter->Position(), 42);
+    EXPECT_EQ(Meter->ColorLED2(), clBlue);
+    for (const char* Name : {"BevelStyle", "ColorLED1", "ColorLED3", "ColorSeperator",
+                             "LEDContrast", "Max", "Min", "NumDigits", "SingleLED",
+                             "StartColor2", "StartColor3", "OnChange", "Enabled", "Visible"})
+        EXPECT_TRUE(IsPublishedProp(Meter.get(), Name)) << Name;
+    EXPECT_TRUE(GetClass("TLEDMeter"));
+}
+
+// ---- TLEDDisplay ----------------------------------------------------------------------------
+
+namespace {
+
+// The picture of the display after a full paint.
+TCanvas* Painted(TLEDDisplay* Display)
+{
+    Display->Repaint();
+    return Display->Canvas();
+}
+
+// True when the cell at X, Y shows the bitmap exactly.
+bool ShowsBitmap(TCanvas* Canvas, int X, int Y, TBitmap* Bitmap)
+{
+    for (int Row = 0; Row < Bitmap->Height(); ++Row)
+        for (int Column = 0; Column < Bitmap->Width(); ++Column)
+            if (Canvas->Pixels(X + Column, Y + Row) != Bitmap->Canvas()->Pixels(Column, Row))
+                return false;
+    return true;
+}
+
+bool IsBlank(TCanvas* Canvas, int X, int Y, int Width, int Height, TColor Background)
+{
+    for (int Row = 0; Row < Height; ++Row)
+        for (int Column = 0; Column < Width; ++Column)
+            if (Canvas->Pixels(X + Column, Y + Row) != Background)
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST(TLEDDisplay, DigitBitmapsLightTheirSegments)
+{
+    auto Display = std::make_unique<TLEDDisplay>(nullptr);
+    const TColor Dark = RackCtls::DarkenedColor(clLime, 6);
+    // Points inside the top bar, the upper right bar and the middle bar of a 20 x 30 digit.
+    const TPoint Top(10, 2);
+    const TPoint UpperRight(18, 8);
+    const TPoint Middle(10, 15);
+    struct TRow { int Digit; bool Top; bool UpperRight; bool Middle; };
+    const TRow Rows[] = {{0, true, true, false}, {1, false, true, false}, {6, false, false, true},
+                         {7, true, true, false}, {8, true, true, true}, {5, true, false, true}};
+
+    for (TSegmentStyle Style : {ssBeveled, ssRectangular}) {
+        Display->SetSegmentStyle(Style);
+        for (const TRow& Row : Rows) {
+            SCOPED_TRACE(testing::Message() << "style " << int(Style) << ", digit " << Row.Digit);
+            TCanvas* Digit = Display->DigitBitmap(Row.Digit)->Canvas();
+            EXPECT_EQ(Digit->Pixels(Top.X, Top.Y), Row.Top ? clLime : Dark);
+            EXPECT_EQ(Digit->Pixels(UpperRight.X, UpperRight.Y), Row.UpperRight ? clLime : Dark);
+            EXPECT_EQ(Digit->Pixels(Middle.X, Middle.Y), Row.Middle ? clLime : Dark);
+            if (Style == ssRectangular) {
+                EXPECT_EQ(Digit->Pixels(0, 29), clBlack); // bars leave the corners free
+            }
+        }
+    }
+}
+
+TEST(TLEDDisplay, LeadingZerosStayBlankWhenAsked)
+{
+    auto Display = std::make_unique<TLEDDisplay>(nullptr);
+    Display->SetLeadingZeros(false);
+
+    Display->SetValue(42);
+    TCanvas* Canvas = Painted(Display.get());
+
+    // 168 / 6 = 28 pixels a cell; the 20 x 30 digit starts 4 pixels in, 3 rows down.
+    for (int Cell = 0; Cell < 4; ++Cell)
+        EXPECT_TRUE(IsBlank(Canvas, Cell * 28 + 4, 3, 20, 30, clBlack)) << Cell;
+    EXPECT_TRUE(ShowsBitmap(Canvas, 4 * 28 + 4, 3, Display->DigitBitmap(4)));
+    EXPECT_TRUE(ShowsBitmap(Canvas, 5 * 28 + 4, 3, Display->DigitBitmap(2)));
+
+    Display->SetLeadingZeros(true);
+    Canvas = Painted(Display.get());
+    EXPECT_TRUE(ShowsBitmap(Canvas, 4, 3, Display->DigitBitmap(0)));
+}
+
+TEST(TLEDDisplay, FractionDigitsPadAndPlaceTheSeparator)
+{
+    auto Display = std::make_unique<TLEDDisplay>(nullptr);
+    Display->SetFractionDigits(2);
+    Display->SetDecSeperator(dsPoint);
+
+    Display->SetValue(3.5L); // "000350", the point after the fourth cell
+    TCanvas* Canvas = Painted(Display.get());
+
+    EXPECT_TRUE(ShowsBitmap(Canvas, 3 * 28 + 4, 3, Display->DigitBitmap(3)));
+    EXPECT_TRUE(ShowsBitmap(Canvas, 4 * 28 + 4, 3, Display->DigitBitmap(5)));
+    EXPECT_TRUE(ShowsBitmap(Canvas, 5 * 28 + 4, 3, Display->DigitBitmap(0)));
+    // The point: an ellipse (x - 6, y + 25, x - 2, y + 29) left of the fifth cell's start.
+    EXPECT_EQ(Canvas->Pixels(4 * 28 + 4 - 4, 3 + 27), clLime);
+    EXPECT_EQ(Canvas->Pixels(3 * 28 + 4 - 4, 3 + 27), clBlack);
+
+    Display->SetFractionDigits(9); // at most NumDigits - 1
+    EXPECT_EQ(Display->FractionDigits(), 5);
+}
+
+TEST(TLEDDisplay, OddValuesPaintWithoutFailing)
+{
+    auto Display = std::make_unique<TLEDDisplay>(nullptr);
+
+    Display->SetLeadingZeros(false);
+    Display->SetValue(-5);
+    TCanvas* Canvas = Painted(Display.get());
+    // "    -5": the minus cell lights only its middle bar.
+    EXPECT_TRUE(IsBlank(Canvas, 3 * 28 + 4, 3, 20, 30, clBlack));
+    EXPECT_EQ(Canvas->Pixels(4 * 28 + 4 + 10, 3 + 15), clLime);
+    EXPECT_EQ(Canvas->Pixels(4 * 28 + 4 + 10, 3 + 2), RackCtls::DarkenedColor(clLime, 6));
+    EXPECT_TRUE(ShowsBitmap(Canvas, 5 * 28 + 4, 3, Display->DigitBitmap(5)));
+
+    for (long double Value : {1e30L, -1e30L, 123456789.0L}) {
+        SCOPED_TRACE(double(Value));
+        Display->SetValue(Value);
+        EXPECT_NO_THROW(Painted(Display.get()));
+    }
+
+    Display->SetNumDigits(0);
+    Canvas = Painted(Display.get());
+    EXPECT_EQ(Canvas->Pixels(80, 18), clBlack);     // background only
+    EXPECT_EQ(Canvas->Pixels(80, 0), 0xA0A0A0);     // the lowered bevel
+    EXPECT_EQ(Canvas->Pixels(80, 1), 0x646464);     // and the single border inside it
+}
+
+TEST(TLEDDisplay, ChangesRaiseOnChangeOnlyForANewValue)
+{
+    auto Display = std::make_unique<TLEDDisplay>(nullptr);
+    int Changes = 0;
+    Display->OnChange = TNotifyEvent([&](TObject*) { ++Changes; });
+
+    Display->SetValue(7);
+    Display->SetValue(7);
+    SetFloatProp(Display.get(), "Value", 8.25);
+
+    EXPECT_EQ(Changes, 2);
+    EXPECT_EQ(double(Display->Value()), 8.25);
+    EXPECT_EQ(GetEnumProp(Display.get(), "SegmentStyle"), "ssBeveled");
+    EXPECT_EQ(GetEnumProp(Display.get(), "DecSeperator"), "dsComma");
+    EXPECT_EQ(GetOrdProp(Display.get(), "ColorBackGround"), clBlack);
+}
