@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -1735,6 +1737,97 @@ TDateTime FileDateTime(const AnsiString& FileName)
 {
     TDateTime Value = 0;
     return FileAge(FileName, Value) ? Value : 0;
+}
+
+int FileGetAttr(const AnsiString& FileName)
+{
+    struct stat Info{};
+    if (!StatPath(FileName, Info))
+        return -1;
+    int Attr = 0;
+    if (!(Info.st_mode & S_IWUSR))
+        Attr |= faReadOnly;
+    if (S_ISDIR(Info.st_mode))
+        Attr |= faDirectory;
+    const AnsiString Name = ExtractFileName(ExcludeTrailingPathDelimiter(FileName));
+    if (Name.StdString().starts_with('.') && Name != "." && Name != "..")
+        Attr |= faHidden;
+    return Attr;
+}
+
+struct TFindState
+{
+    ~TFindState()
+    {
+        if (Dir)
+            closedir(Dir);
+    }
+
+    DIR* Dir = nullptr;
+    std::string Folder; // with a trailing '/', or empty for the current directory
+    std::string Mask;
+};
+
+namespace {
+
+// Fills F from the next matching entry; 0 or ENOENT at the end.
+int FindMatching(TSearchRec& F)
+{
+    TFindState& State = *F.FindHandle;
+    while (const dirent* Entry = readdir(State.Dir)) {
+        const std::string Name = Entry->d_name;
+        if (fnmatch(State.Mask.c_str(), Name.c_str(), 0) != 0)
+            continue;
+        const std::string Path = State.Folder + Name;
+        struct stat Info{};
+        if (stat(Path.c_str(), &Info) != 0 && lstat(Path.c_str(), &Info) != 0)
+            continue; // vanished meanwhile
+        int Attr = FileGetAttr(AnsiString(Path));
+        if (Name == "." || Name == "..")
+            Attr &= ~faHidden;
+        if (Attr < 0 || (Attr & F.ExcludeAttr))
+            continue;
+        TDateTime Modified = 0;
+        F.Name = AnsiString(Name);
+        F.Attr = Attr;
+        F.Size = S_ISDIR(Info.st_mode) ? 0 : static_cast<Int64>(Info.st_size);
+        F.Time = FileAge(AnsiString(Path), Modified) ? DateTimeToFileDate(Modified) : 0;
+        return 0;
+    }
+    return ENOENT;
+}
+
+} // namespace
+
+int FindFirst(const AnsiString& Path, int Attr, TSearchRec& F)
+{
+    FindClose(F);
+    auto State = std::make_shared<TFindState>();
+    State->Folder = ExtractFilePath(Path).StdString();
+    State->Mask = ExtractFileName(Path).StdString();
+    if (State->Mask == "*.*")
+        State->Mask = "*";
+    State->Dir = opendir(State->Folder.empty() ? "." : State->Folder.c_str());
+    if (!State->Dir)
+        return errno;
+    F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
+    F.FindHandle = std::move(State);
+    const int Result = FindMatching(F);
+    if (Result != 0)
+        FindClose(F);
+    return Result;
+}
+
+int FindNext(TSearchRec& F)
+{
+    if (!F.FindHandle)
+        return EBADF;
+    return FindMatching(F);
+}
+
+void FindClose(TSearchRec& F)
+{
+    F.FindHandle.reset();
 }
 
 // ---- System -----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <array>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 
 // ---- Format arguments -------------------------------------------------------------------
 
@@ -376,6 +377,38 @@ TDateTime FileDateToDateTime(int FileDate);
 int DateTimeToFileDate(TDateTime Value);
 // Last modification of the file (0 when it does not exist).
 TDateTime FileDateTime(const AnsiString& FileName);
+
+// Attributes: read-only = no owner write permission, hidden = the name starts with '.';
+// system, volume and archive never apply on Linux.
+inline constexpr int faReadOnly = 0x01;
+inline constexpr int faHidden = 0x02;
+inline constexpr int faSysFile = 0x04;
+inline constexpr int faVolumeID = 0x08;
+inline constexpr int faDirectory = 0x10;
+inline constexpr int faArchive = 0x20;
+inline constexpr int faAnyFile = 0x3F;
+// The attributes of a file, -1 when it does not exist.
+int FileGetAttr(const AnsiString& FileName);
+
+struct TFindState; // the open directory of a search, in SysUtils.cpp
+
+// One match of FindFirst/FindNext.
+struct TSearchRec
+{
+    int Time = 0;        // packed like FileAge
+    Int64 Size = 0;
+    int Attr = 0;
+    AnsiString Name;     // without the directory
+    int ExcludeAttr = 0;
+    std::shared_ptr<TFindState> FindHandle;
+};
+
+// Lists the entries of Path's directory whose names match Path's last part (* and ?, case-
+// sensitive; "*.*" matches every name). Hidden entries and directories are found only when
+// Attr asks for them. Returns 0 on a match, else an errno value (ENOENT when none matches).
+int FindFirst(const AnsiString& Path, int Attr, TSearchRec& F);
+int FindNext(TSearchRec& F);
+void FindClose(TSearchRec& F);
 
 // ---- System -----------------------------------------------------------------------------
 

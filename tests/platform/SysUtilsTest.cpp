@@ -666,6 +666,44 @@ TEST(FileAge, ReadsTheModificationTimeInLocalTime)
     EXPECT_EQ(FileDateTime("missing.txt"), 0);
 }
 
+TEST(FindFirst, ListsMatchingEntriesByAttribute)
+{
+    ASSERT_TRUE(ForceDirectories("data/sub"));
+    std::ofstream("data/dane_001.ini") << "12345";
+    std::ofstream("data/dane_002.ini") << "";
+    std::ofstream("data/notes.txt") << "";
+    std::ofstream("data/.hidden.ini") << "";
+    const auto Names = [](const char* Path, int Attr) {
+        std::vector<std::string> Found;
+        TSearchRec Rec;
+        for (int Result = FindFirst(Path, Attr, Rec); Result == 0; Result = FindNext(Rec))
+            Found.push_back(Rec.Name.StdString());
+        FindClose(Rec);
+        std::sort(Found.begin(), Found.end());
+        return Found;
+    };
+
+    using TNames = std::vector<std::string>;
+    EXPECT_EQ(Names("data/*.ini", 0), (TNames{"dane_001.ini", "dane_002.ini"}));
+    EXPECT_EQ(Names("data/dane_00?.ini", faAnyFile), (TNames{"dane_001.ini", "dane_002.ini"}));
+    EXPECT_EQ(Names("data/*.ini", faHidden), (TNames{".hidden.ini", "dane_001.ini", "dane_002.ini"}));
+    EXPECT_EQ(Names("data/*.*", faDirectory),
+              (TNames{".", "..", "dane_001.ini", "dane_002.ini", "notes.txt", "sub"}));
+    EXPECT_EQ(Names("data/*.INI", faAnyFile), TNames{});
+    EXPECT_EQ(Names("missing/*", faAnyFile), TNames{});
+
+    TSearchRec Rec;
+    ASSERT_EQ(FindFirst("data/dane_001.ini", 0, Rec), 0);
+    EXPECT_EQ(Rec.Size, 5);
+    EXPECT_EQ(Rec.Attr, 0);
+    EXPECT_EQ(Rec.Time, FileAge("data/dane_001.ini"));
+    EXPECT_EQ(FindNext(Rec), ENOENT);
+    FindClose(Rec);
+    EXPECT_EQ(FileGetAttr("data/sub"), faDirectory);
+    EXPECT_EQ(FileGetAttr("data/.hidden.ini"), faHidden);
+    EXPECT_EQ(FileGetAttr("data/none"), -1);
+}
+
 // ---- System -----------------------------------------------------------------------------
 
 TEST(ParamStr, NamesTheResolvedProgram)
