@@ -91,12 +91,13 @@ AnsiString TApplication::ExeName() const
 void TApplication::Run()
 {
     if (!FTerminated && !FRunning) {
+        Initialize();
         FRunning = true;
         if (FHooks.ShowMainForm)
             FHooks.ShowMainForm();
         // Hand-overs posted before the loop existed run first.
         CheckSynchronize();
-        if (!FTerminated && QCoreApplication::instance())
+        if (!FTerminated)
             QCoreApplication::exec();
         FRunning = false;
         FTerminated = true;
@@ -182,6 +183,14 @@ void TApplication::Restore()
 {
     if (FHooks.Restore)
         FHooks.Restore();
+}
+
+int TApplication::MessageBox(const AnsiString& Text, const AnsiString& Caption, int Flags)
+{
+    if (FHooks.MessageBox)
+        return FHooks.MessageBox(Text, Caption, Flags);
+    PrintReport(Caption, Text);
+    return 1; // IDOK
 }
 
 void TApplication::SetMainForm(TForm* Form, TComponent* Component)

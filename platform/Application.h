@@ -35,6 +35,8 @@ struct TApplicationHooks
     std::function<void()> Restore;
     // The title changed (the main window's task entry may show it).
     std::function<void(const AnsiString& Title)> TitleChanged;
+    // A message box with Win32 flags; returns IDOK, IDYES ... Default: the text on stderr, IDOK.
+    std::function<int(const AnsiString& Text, const AnsiString& Caption, int Flags)> MessageBox;
 };
 
 class TApplication : public TComponent
@@ -77,6 +79,8 @@ public:
     TForm* MainForm() const { return FMainForm; }
     void Minimize();
     void Restore();
+    // A message box (MB_YESNO, MB_ICONSTOP ...); returns IDYES, IDNO, IDOK ... (Dialogs.h).
+    int MessageBox(const AnsiString& Text, const AnsiString& Caption, int Flags = 0);
 
     TApplicationHooks& Hooks() { return FHooks; }
 

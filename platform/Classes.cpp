@@ -1008,11 +1008,13 @@ void TThread::Resume()
 
 void TThread::Suspend()
 {
+    bool OnOwnThread = false;
     {
         const std::lock_guard<std::mutex> Lock(FLock);
         ++FSuspendCount;
+        OnOwnThread = FLaunched && std::this_thread::get_id() == FThreadID;
     }
-    if (FLaunched && std::this_thread::get_id() == FThreadID)
+    if (OnOwnThread)
         ParkWhileSuspended();
 }
 
