@@ -1,0 +1,182 @@
+#include "platform/PerfGrph.h"
+
+#include "platform/GraphicsQt.h"
+#include "platform/TypInfo.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+TPerformanceGraph::TPerformanceGraph(TComponent* AOwner)
+    : TGraphicControl(AOwner), FPicture(std::make_unique<TBitmap>())
+{
+    FControlStyle << csOpaque << csReplicatable;
+    SetColor(clBlack);
+    SetBounds(0, 0, 200, 100);
+}
+
+TPerformanceGraph::~TPerformanceGraph() = default;
+
+int TPerformanceGraph::BarHeight(long Value, int Height, long Scale)
+{
+    if (Scale <= 0 || Value <= 0 || Height <= 0)
+        return 0;
+    // Rounded half up: a value that half fills a pixel shows it.
+    const long double Exact = static_cast<long double>(Value) * Height / Scale;
+    if (Exact >= Height)
+        return Height;
+    return static_cast<int>(Exact + 0.5L);
+}
+
+void TPerformanceGraph::DataPoint(TColor Color, long Value)
+{
+    FQueue.push_back(TPoint2{Color, Value});
+}
+
+void TPerformanceGraph::SetScale(long Value)
+{
+    FScale = Value;
+}
+
+void TPerformanceGraph::SetGridSize(int Value)
+{
+    if (Value < 0 || Value == FGridSize)
+        return;
+    FGridSize = Value;
+    FPicture->SetSize(0, 0); // redrawn with the new grid
+    Invalidate();
+}
+
+void TPerformanceGraph::SetStepSize(int Value)
+{
+    if (Value >= 1)
+        FStepSize = Value;
+}
+
+void TPerformanceGraph::SetGridColor(TColor Value)
+{
+    if (Value == FGridColor)
+        return;
+    FGridColor = Value;
+    FPicture->SetSize(0, 0);
+    Invalidate();
+}
+
+void TPerformanceGraph::DrawBackground(int FromX, int ToX, long long FirstColumn)
+{
+    TCanvas* const C = FPicture->Canvas();
+    const int H = FPicture->Height();
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Color());
+    C->FillRect(TRect(FromX, 0, ToX, H));
+    if (FGridSize <= 0)
+        return;
+    C->Pen()->SetColor(FGridColor);
+    C->Pen()->SetStyle(psSolid);
+    C->Pen()->SetMode(pmCopy);
+    C->Pen()->SetWidth(1);
+    for (int Y = H - 1; Y >= 0; Y -= FGridSize) {
+        C->MoveTo(FromX, Y);
+        C->LineTo(ToX, Y);
+    }
+    for (int X = FromX; X < ToX; ++X)
+        if ((FirstColumn + (X - FromX)) % FGridSize == 0) {
+            C->MoveTo(X, 0);
+            C->LineTo(X, H);
+        }
+}
+
+void TPerformanceGraph::EnsurePicture()
+{
+    const int W = std::max(Width(), 1);
+    const int H = std::max(Height(), 1);
+    if (FPicture->Width() == W && FPicture->Height() == H)
+        return;
+    const QImage Old = FPicture->Empty() ? QImage() : BitmapQImage(FPicture.get()).copy();
+    FPicture->SetPixelFormat(pf32bit);
+    FPicture->SetSize(W, H);
+    DrawBackground(0, W, FColumns - W);
+    if (!Old.isNull()) {
+        QPainter Painter(&BitmapQImage(FPicture.get()));
+        Painter.drawImage(W - Old.width(), H - Old.height(), Old);
+    }
+}
+
+void TPerformanceGraph::Update()
+{
+    EnsurePicture();
+    const int W = FPicture->Width();
+    const int H = FPicture->Height();
+    const int Step = std::min(FStepSize, W);
+    {
+        QImage& Image = BitmapQImage(FPicture.get());
+        const QImage Kept = Image.copy(Step, 0, W - Step, H);
+        QPainter Painter(&Image);
+        Painter.drawImage(0, 0, Kept);
+    }
+    FColumns += Step;
+    DrawBackground(W - Step, W, FColumns - Step);
+    // Taller bars first, so that a smaller one of the same step stays visible.
+    std::stable_sort(FQueue.begin(), FQueue.end(), [](const TPoint2& A, const TPoint2& B) {
+        return A.Value > B.Value;
+    });
+    TCanvas* const C = FPicture->Canvas();
+    C->Brush()->SetStyle(bsSolid);
+    for (const TPoint2& Point : FQueue) {
+        const int Bar = BarHeight(Point.Value, H, FScale);
+        if (Bar <= 0)
+            continue;
+        C->Brush()->SetColor(Point.Color);
+        C->FillRect(TRect(W - Step, H - Bar, W, H));
+    }
+    FQueue.clear();
+    Invalidate();
+    TGraphicControl::Update();
+}
+
+void TPerformanceGraph::Repaint()
+{
+    Invalidate();
+    TGraphicControl::Update();
+}
+
+void TPerformanceGraph::Clear()
+{
+    FQueue.clear();
+    FPicture->SetSize(0, 0);
+    Invalidate();
+}
+
+TBitmap* TPerformanceGraph::Picture()
+{
+    EnsurePicture();
+    return FPicture.get();
+}
+
+void TPerformanceGraph::Paint()
+{
+    EnsurePicture();
+    Canvas()->Draw(0, 0, FPicture.get());
+}
+
+namespace {
+
+PTypeInfo ColorType()
+{
+    static const PTypeInfo Type = [] {
+        const PTypeInfo Found = FindTypeInfo("TColor");
+        return Found ? Found : RegisterIntegerIdents("TColor", {});
+    }();
+    return Type;
+}
+
+const bool GraphRegistered =
+    RegisterClass<TPerformanceGraph, TGraphicControl>([](TProperties<TPerformanceGraph>& P) {
+        P.Add("Scale", &TPerformanceGraph::Scale, &TPerformanceGraph::SetScale);
+        P.Add("GridSize", &TPerformanceGraph::GridSize, &TPerformanceGraph::SetGridSize);
+        P.Add("StepSize", &TPerformanceGraph::StepSize, &TPerformanceGraph::SetStepSize);
+        P.Add("GridColor", &TPerformanceGraph::GridColor, &TPerformanceGraph::SetGridColor)
+            .WithType(ColorType());
+    });
+
+} // namespace
