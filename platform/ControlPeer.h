@@ -103,19 +103,31 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* Event) override
     {
+        if (FInDoubleClickDefault) {
+            TBase::mousePressEvent(Event); // the toolkit's double click presses again itself
+            return;
+        }
         ForwardMouse(Event, false, [&] { TBase::mousePressEvent(Event); });
+        Event->accept(); // a window's mouse messages never go on to its parent
     }
     void mouseReleaseEvent(QMouseEvent* Event) override
     {
         ForwardMouse(Event, false, [&] { TBase::mouseReleaseEvent(Event); });
+        Event->accept();
     }
     void mouseDoubleClickEvent(QMouseEvent* Event) override
     {
-        ForwardMouse(Event, true, [&] { TBase::mouseDoubleClickEvent(Event); });
+        ForwardMouse(Event, true, [&] {
+            FInDoubleClickDefault = true;
+            TBase::mouseDoubleClickEvent(Event);
+            FInDoubleClickDefault = false;
+        });
+        Event->accept();
     }
     void mouseMoveEvent(QMouseEvent* Event) override
     {
         ForwardMouseMove(Event, [&] { TBase::mouseMoveEvent(Event); });
+        Event->accept();
     }
     void wheelEvent(QWheelEvent* Event) override
     {
@@ -124,10 +136,12 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override
     {
         ForwardKeyPress(Event, [this](QKeyEvent* E) { TBase::keyPressEvent(E); });
+        Event->accept(); // keys never go on to the parent window
     }
     void keyReleaseEvent(QKeyEvent* Event) override
     {
         ForwardKeyRelease(Event, [this](QKeyEvent* E) { TBase::keyReleaseEvent(E); });
+        Event->accept();
     }
     void focusInEvent(QFocusEvent* Event) override
     {
@@ -157,6 +171,11 @@ protected:
         if (!PaintControlImage(this))
             TBase::paintEvent(Event);
     }
+
+private:
+    bool FInDoubleClickDefault = false;
+
+protected:
     void contextMenuEvent(QContextMenuEvent* Event) override
     {
         ForwardContextMenu(Event, [&] { TBase::contextMenuEvent(Event); });

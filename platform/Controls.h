@@ -179,6 +179,12 @@ typedef std::function<void(TMessage& Message)> TWndMethod;
 
 // ---- TControl -------------------------------------------------------------------------------
 
+// GCC pairs no operator new with a destroying operator delete and would warn at every delete
+// of a control; both ends are the global allocation functions, so the pairing is right.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 class TControl : public TComponent
 {
 public:

@@ -408,8 +408,10 @@ void TCustomForm::SetFocusedControl(TWinControl* Control)
         FActiveControl = Control;
     // Exit from the old control up to the parent both share, enter down to the new one.
     TWinControl* Common = Old;
-    while (Common && !Common->ContainsControl(Control))
+    while (Common && Common != this && !Common->ContainsControl(Control))
         Common = Common->Parent();
+    if (!Common)
+        Common = this;
     for (TWinControl* Leaving = Old; Leaving && Leaving != Common; Leaving = Leaving->Parent())
         Leaving->Perform(CM_EXIT);
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
@@ -446,7 +448,8 @@ void TCustomForm::Show()
 
 void TCustomForm::BringToFront()
 {
-    if (FPeer && FWindowShown) {
+    // The offscreen platform has no stacking order to change.
+    if (FPeer && FWindowShown && QGuiApplication::platformName() != "offscreen") {
         FPeer->Widget()->raise();
         FPeer->Widget()->activateWindow();
     }
@@ -744,6 +747,9 @@ const bool HooksInstalled = [] {
     Hooks.Restore = RestoreMainForm;
     Hooks.ShowException = [](const AnsiString& Title, const AnsiString& Text) {
         ShowErrorDialog(Title, Text);
+    };
+    Hooks.MessageBox = [](const AnsiString& Text, const AnsiString& Caption, int Flags) {
+        return ::MessageBox(Text, Caption, unsigned(Flags));
     };
     return true;
 }();

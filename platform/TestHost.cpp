@@ -1,19 +1,145 @@
 #include "platform/TestHost.h"
 
-#include <QApplication>
+#include "platform/Application.h"
+#include "platform/ControlPeer.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QImage>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QKeyEvent>
+#include <QPainter>
 
 #include <cstdlib>
 
-void StartTestHost(int& argc, char** argv)
+void StartTestHost(int& /*argc*/, char** /*argv*/)
 {
     // Tests never need a display; the offscreen platform renders into memory.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* Host = new QApplication(argc, argv);
-    (void)Host;
+    Application->Initialize();
 }
 
 void PumpTestEvents(int MaxMilliseconds)
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, MaxMilliseconds);
+    CheckSynchronize();
+}
+
+void SetTestScreenSize(int Width, int Height)
+{
+    Screen->SetSizeOverride(Width, Height);
+}
+
+bool RenderToPng(TControl* Control, const AnsiString& Path)
+{
+    Control->PeerNeeded();
+    QWidget* const Widget = Control->Peer()->Widget();
+    QImage Image(std::max(Control->Width(), 1), std::max(Control->Height(), 1),
+                 QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::white);
+    QPainter Painter(&Image);
+    Widget->render(&Painter, QPoint(), QRegion(),
+                   QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    Painter.end();
+    return Image.save(QString::fromStdString(Path.StdString()), "PNG");
+}
+
+void PostTestAction(std::function<void()> Action)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [Action = std::move(Action)] { Action(); },
+        Qt::QueuedConnection);
+}
+
+namespace {
+
+Qt::MouseButton QtButton(TMouseButton Button)
+{
+    switch (Button) {
+    case mbRight:
+        return Qt::RightButton;
+    case mbMiddle:
+        return Qt::MiddleButton;
+    default:
+        return Qt::LeftButton;
+    }
+}
+
+QWidget* WidgetOf(TControl* Control)
+{
+    Control->PeerNeeded();
+    return Control->Peer()->Widget();
+}
+
+QPoint WidgetPoint(TControl* Control, int X, int Y)
+{
+    const int Inset =
+        Control->IsWindowed() ? static_cast<TWinControl*>(Control)->NonClientInset() : 0;
+    return QPoint(X + Inset, Y + Inset);
+}
+
+void SendMouse(QWidget* Widget, QEvent::Type Type, const QPoint& At, Qt::MouseButton Button,
+               Qt::MouseButtons Held)
+{
+    const QPointF Local(At);
+    QMouseEvent Event(Type, Local, Widget->mapToGlobal(Local), Button, Held, Qt::NoModifier);
+    QCoreApplication::sendEvent(Widget, &Event);
+}
+
+Qt::KeyboardModifiers ModifiersOf(TShiftState Shift)
+{
+    Qt::KeyboardModifiers Modifiers;
+    if (Shift.Contains(ssShift))
+        Modifiers |= Qt::ShiftModifier;
+    if (Shift.Contains(ssCtrl))
+        Modifiers |= Qt::ControlModifier;
+    if (Shift.Contains(ssAlt))
+        Modifiers |= Qt::AltModifier;
+    return Modifiers;
+}
+
+} // namespace
+
+void ClickControl(TControl* Control, int X, int Y, TMouseButton Button)
+{
+    QWidget* const Widget = WidgetOf(Control);
+    const QPoint At = WidgetPoint(Control, X, Y);
+    const Qt::MouseButton Pressed = QtButton(Button);
+    SendMouse(Widget, QEvent::MouseButtonPress, At, Pressed, Pressed);
+    SendMouse(Widget, QEvent::MouseButtonRelease, At, Pressed, Qt::NoButton);
+}
+
+void DoubleClickControl(TControl* Control, int X, int Y)
+{
+    QWidget* const Widget = WidgetOf(Control);
+    const QPoint At = WidgetPoint(Control, X, Y);
+    SendMouse(Widget, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Widget, QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton);
+    SendMouse(Widget, QEvent::MouseButtonDblClick, At, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Widget, QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton);
+}
+
+void MoveMouseOver(TControl* Control, int X, int Y, TShiftState Buttons)
+{
+    Qt::MouseButtons Held;
+    if (Buttons.Contains(ssLeft))
+        Held |= Qt::LeftButton;
+    if (Buttons.Contains(ssRight))
+        Held |= Qt::RightButton;
+    SendMouse(WidgetOf(Control), QEvent::MouseMove, WidgetPoint(Control, X, Y), Qt::NoButton,
+              Held);
+}
+
+void PressKey(TControl* Control, Word Key, TShiftState Shift, const AnsiString& Text)
+{
+    QWidget* const Widget = WidgetOf(Control);
+    const int QtKey = QtKeyOf(Key);
+    const QString Typed = QString::fromStdString(Text.StdString());
+    QKeyEvent Press(QEvent::KeyPress, QtKey, ModifiersOf(Shift), Typed);
+    QCoreApplication::sendEvent(Widget, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, QtKey, ModifiersOf(Shift), Typed);
+    QCoreApplication::sendEvent(Widget, &Release);
 }

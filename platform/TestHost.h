@@ -1,8 +1,39 @@
 #pragma once
 
+// Test support of the platform layer: starting the toolkit offscreen, pumping events, a
+// pretended screen size, screenshots and simulated input on controls.
+
+#include "platform/Classes.h"
+#include "platform/System.h"
+
+#include <functional>
+
+class TControl;
+
 // Starts the toolkit for a test program: the offscreen platform and one application object
 // that lives until the program ends. Tests call it once from their main.
 void StartTestHost(int& argc, char** argv);
 
 // Runs pending toolkit events for at most MaxMilliseconds (tests waiting for a condition).
 void PumpTestEvents(int MaxMilliseconds);
+
+// Screen->Width/Height report Width x Height from now on; (0, 0) returns to the real size
+// (the offscreen platform reports 800 x 800).
+void SetTestScreenSize(int Width, int Height);
+
+// Draws Control with its children as the screen shows them (a form: its client area) and
+// writes the picture to Path as PNG. False when the file cannot be written.
+bool RenderToPng(TControl* Control, const AnsiString& Path);
+
+// Runs Action from the event loop as soon as it next runs, e.g. inside a modal loop that the
+// test starts right after: PostTestAction([&] { Form->Close(); }); Form->ShowModal();
+void PostTestAction(std::function<void()> Action);
+
+// Simulated input through the control's window, as the user would give it: a press and a
+// release of Button at client position (X, Y); a double click (press, release, double-click,
+// release); a key press and release (Text: what the key types, e.g. "a"; empty for none).
+void ClickControl(TControl* Control, int X, int Y, TMouseButton Button = mbLeft);
+void DoubleClickControl(TControl* Control, int X, int Y);
+void MoveMouseOver(TControl* Control, int X, int Y, TShiftState Buttons = TShiftState());
+void PressKey(TControl* Control, Word Key, TShiftState Shift = TShiftState(),
+              const AnsiString& Text = AnsiString());

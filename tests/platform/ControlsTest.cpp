@@ -1,0 +1,430 @@
+#include "platform/Controls.h"
+
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/TestHost.h"
+#include "tests/support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Records what reaches WndProc, and can swallow one message kind.
+class TSpyControl : public TCustomControl
+{
+public:
+    explicit TSpyControl(TComponent* AOwner) : TCustomControl(AOwner) { SetBounds(0, 0, 40, 20); }
+
+    void WndProc(TMessage& Message) override
+    {
+        Seen.push_back(Message.Msg);
+        if (Message.Msg == Swallow)
+            return;
+        TCustomControl::WndProc(Message);
+    }
+
+    std::vector<Cardinal> Seen;
+    Cardinal Swallow = WM_NULL;
+
+    int Count(Cardinal Msg) const { return int(std::count(Seen.begin(), Seen.end(), Msg)); }
+};
+
+// A handler table of its own: answers CM_MOUSEENTER and passes the rest on.
+class TMappedControl : public TGraphicControl
+{
+public:
+    explicit TMappedControl(TComponent* AOwner) : TGraphicControl(AOwner) {}
+    int Entered = 0;
+
+private:
+    void CMMouseEnter(TMessage& Message)
+    {
+        ++Entered;
+        Message.Result = 42;
+        TGraphicControl::Dispatch(Message);
+    }
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(CM_MOUSEENTER, CMMouseEnter)
+    END_MESSAGE_MAP(TGraphicControl)
+};
+
+// Paints its client area in one colour.
+class TBlock : public TGraphicControl
+{
+public:
+    explicit TBlock(TComponent* AOwner, TColor Fill) : TGraphicControl(AOwner), FFill(Fill)
+    {
+        SetBounds(0, 0, 10, 10);
+    }
+    void Paint() override
+    {
+        ++Paints;
+        Canvas()->Brush()->SetColor(FFill);
+        Canvas()->FillRect(ClientRect());
+    }
+    int Paints = 0;
+
+private:
+    TColor FFill;
+};
+
+class TWindowedBlock : public TCustomControl
+{
+public:
+    explicit TWindowedBlock(TComponent* AOwner, TColor Fill) : TCustomControl(AOwner)
+    {
+        SetColor(Fill);
+        SetBounds(0, 0, 10, 10);
+    }
+};
+
+struct TFormFixture : testing::Test
+{
+    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
+
+    TForm* F() { return Form.get(); }
+};
+
+// Pixel of a screenshot of Control at (X, Y) as 0xRRGGBB.
+unsigned PixelAt(TControl* Control, int X, int Y)
+{
+    EXPECT_TRUE(RenderToPng(Control, "shot.png"));
+    auto Picture = std::make_unique<TBitmap>();
+    Picture->LoadFromFile("shot.png");
+    const int Color = ColorToRGB(Picture->Canvas()->Pixels(X, Y));
+    return unsigned((Color & 0xFF) << 16 | (Color & 0xFF00) | ((Color >> 16) & 0xFF));
+}
+
+} // namespace
+
+TEST_F(TFormFixture, VisibleAndEnabledAreTheControlsOwnFlags)
+{
+    auto* Panel = new TWindowedBlock(F(), clRed);
+    Panel->SetParent(F());
+    auto* Child = new TWindowedBlock(F(), clBlue);
+    Child->SetParent(Panel);
+
+    // On a form that is not shown, children still read visible, but are not showing.
+    EXPECT_TRUE(Child->Visible());
+    EXPECT_FALSE(Child->Showing());
+
+    Panel->SetEnabled(false);
+    Panel->SetVisible(false);
+    EXPECT_TRUE(Child->Enabled());
+    EXPECT_TRUE(Child->Visible());
+    EXPECT_FALSE(Child->CanFocus());
+
+    Panel->SetVisible(true);
+    F()->Show();
+    EXPECT_TRUE(Child->Showing());
+    Child->SetVisible(false);
+    EXPECT_FALSE(Child->Showing());
+    EXPECT_TRUE(Panel->Showing());
+}
+
+TEST_F(TFormFixture, ClickReachesWndProcAsButtonMessagesThenClick)
+{
+    auto* Spy = new TSpyControl(F());
+    Spy->SetParent(F());
+    int Clicks = 0;
+    std::vector<int> Downs;
+    Spy->OnClick = TNotifyEvent([&](TObject*) { ++Clicks; });
+    Spy->OnMouseDown = TMouseEvent(
+        [&](TObject*, TMouseButton, TShiftState, int X, int Y) { Downs = {X, Y}; });
+
+    ClickControl(Spy, 5, 7);
+
+    EXPECT_EQ(Spy->Count(WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(Spy->Count(WM_LBUTTONUP), 1);
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(Downs, (std::vector<int>{5, 7}));
+}
+
+TEST_F(TFormFixture, WndProcThatSwallowsAMessageStopsItsEvents)
+{
+    auto* Spy = new TSpyControl(F());
+    Spy->SetParent(F());
+    int Downs = 0;
+    int Clicks = 0;
+    Spy->OnMouseDown = TMouseEvent([&](TObject*, TMouseButton, TShiftState, int, int) { ++Downs; });
+    Spy->OnClick = TNotifyEvent([&](TObject*) { ++Clicks; });
+    Spy->Swallow = WM_LBUTTONDOWN;
+
+    ClickControl(Spy, 5, 5);
+
+    EXPECT_EQ(Downs, 0);
+    EXPECT_EQ(Clicks, 0); // no press was seen, so the release is no click
+}
+
+TEST_F(TFormFixture, HookedWindowProcSeesMessagesBeforeTheControl)
+{
+    auto* Spy = new TSpyControl(F());
+    Spy->SetParent(F());
+    std::vector<Cardinal> Hooked;
+    const TWndMethod Previous = Spy->WindowProc;
+    Spy->WindowProc = [&](TMessage& Message) {
+        Hooked.push_back(Message.Msg);
+        Previous(Message);
+    };
+
+    Spy->SetCaption("x");
+
+    ASSERT_EQ(Hooked.size(), 1u);
+    EXPECT_EQ(Hooked[0], Cardinal(CM_TEXTCHANGED));
+    EXPECT_EQ(Spy->Count(CM_TEXTCHANGED), 1);
+}
+
+TEST_F(TFormFixture, DoubleClickIsASecondPressWithoutDoubleClickStyle)
+{
+    struct TRow
+    {
+        bool DoubleClicks;
+        int Downs;
+        int DblClicks;
+    };
+    const TRow Rows[] = {{true, 1, 1}, {false, 2, 0}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.DoubleClicks);
+        auto* Spy = new TSpyControl(F());
+        Spy->SetParent(F());
+        TControlStyle Style = Spy->ControlStyle();
+        if (!Row.DoubleClicks)
+            Style >> csDoubleClicks;
+        Spy->SetControlStyle(Style);
+
+        DoubleClickControl(Spy, 3, 3);
+
+        EXPECT_EQ(Spy->Count(WM_LBUTTONDOWN), Row.Downs);
+        EXPECT_EQ(Spy->Count(WM_LBUTTONDBLCLK), Row.DblClicks);
+        delete Spy;
+    }
+}
+
+TEST_F(TFormFixture, MessageMapHandlesItsMessageAndPassesOthersOn)
+{
+    auto* Mapped = new TMappedControl(F());
+    Mapped->SetParent(F());
+
+    EXPECT_EQ(Mapped->Perform(CM_MOUSEENTER), 42);
+    EXPECT_EQ(Mapped->Entered, 1);
+    Mapped->SetWidth(33); // WM_SIZE goes to the base handlers
+    EXPECT_EQ(Mapped->Width(), 33);
+    EXPECT_EQ(Mapped->Entered, 1);
+}
+
+TEST_F(TFormFixture, SettersNotifyOnlyOnRealChanges)
+{
+    auto* Spy = new TSpyControl(F());
+    Spy->SetParent(F());
+    Spy->Seen.clear();
+
+    Spy->SetCaption("a");
+    Spy->SetCaption("a");
+    Spy->SetColor(clRed);
+    Spy->SetColor(clRed);
+    Spy->SetEnabled(false);
+    Spy->SetEnabled(false);
+    Spy->SetVisible(false);
+    Spy->SetVisible(false);
+
+    EXPECT_EQ(Spy->Count(CM_TEXTCHANGED), 1);
+    EXPECT_EQ(Spy->Count(CM_COLORCHANGED), 1);
+    EXPECT_EQ(Spy->Count(CM_ENABLEDCHANGED), 1);
+    EXPECT_EQ(Spy->Count(CM_VISIBLECHANGED), 1);
+}
+
+TEST_F(TFormFixture, ChildrenFollowTheParentsColourAndFontWhileTheyInheritThem)
+{
+    auto* Panel = new TWindowedBlock(F(), clRed);
+    Panel->SetParent(F());
+    auto* Inherits = new TBlock(F(), clBlack);
+    Inherits->SetParentColor(true);
+    Inherits->SetParent(Panel);
+    auto* Own = new TBlock(F(), clBlack);
+    Own->SetParent(Panel);
+    Own->SetColor(clGreen);
+
+    Panel->SetColor(clYellow);
+    Panel->Font()->SetSize(14);
+
+    EXPECT_EQ(Inherits->Color(), clYellow);
+    EXPECT_TRUE(Inherits->ParentColor());
+    EXPECT_EQ(Own->Color(), clGreen);
+    EXPECT_EQ(Inherits->Font()->Size(), 14);
+
+    // Setting a font property makes the font the control's own; ParentFont takes the
+    // parent's back (the run-time buttons rely on this order).
+    Own->Font()->SetName("Verdana");
+    Own->Font()->SetSize(10);
+    EXPECT_FALSE(Own->ParentFont());
+    Panel->Font()->SetSize(9);
+    EXPECT_EQ(Own->Font()->Size(), 10);
+    Own->SetParentFont(true);
+    EXPECT_EQ(Own->Font()->Size(), 9);
+    EXPECT_TRUE(Own->ParentFont());
+}
+
+TEST_F(TFormFixture, PaintedControlsShowTheirImageAndGraphicOnesStayBeneathWindowedOnes)
+{
+    F()->SetBounds(0, 0, 60, 40);
+    F()->SetColor(clWhite);
+    auto* Graphic = new TBlock(F(), clRed);
+    Graphic->SetParent(F());
+    auto* Windowed = new TWindowedBlock(F(), clBlue);
+    Windowed->SetParent(F());
+    Windowed->SetBounds(5, 0, 10, 10);
+
+    Graphic->BringToFront(); // still beneath the windowed sibling
+
+    EXPECT_EQ(PixelAt(F(), 2, 2), 0xFF0000u);
+    EXPECT_EQ(PixelAt(F(), 7, 2), 0x0000FFu);
+    EXPECT_EQ(PixelAt(F(), 30, 30), 0xFFFFFFu);
+    EXPECT_EQ(F()->Controls(0), Graphic);
+}
+
+TEST_F(TFormFixture, DrawingOutsidePaintLandsInTheImageUntilTheNextPaint)
+{
+    F()->SetBounds(0, 0, 30, 30);
+    auto* Block = new TBlock(F(), clRed);
+    Block->SetParent(F());
+    Block->Repaint();
+    ASSERT_EQ(Block->Paints, 1);
+
+    Block->Canvas()->Pixels(0, 0); // reading does not repaint
+    Block->Canvas()->SetPixels(1, 1, clLime);
+    EXPECT_EQ(Block->Canvas()->Pixels(1, 1), clLime);
+    EXPECT_EQ(Block->Paints, 1);
+
+    Block->Invalidate();
+    Block->Update();
+    EXPECT_EQ(Block->Paints, 2);
+    EXPECT_EQ(Block->Canvas()->Pixels(1, 1), clRed);
+}
+
+TEST_F(TFormFixture, AlignFillsTheClientAreaInTheClassLibrarysOrder)
+{
+    F()->SetBounds(0, 0, 200, 100);
+    auto Make = [&](TAlign Align, int Size) {
+        auto* Block = new TWindowedBlock(F(), clGray);
+        Block->SetParent(F());
+        Block->SetBounds(0, 0, Size, Size);
+        Block->SetAlign(Align);
+        return Block;
+    };
+    TControl* Client = Make(alClient, 5);
+    TControl* Top = Make(alTop, 10);
+    TControl* Left = Make(alLeft, 20);
+    TControl* Bottom = Make(alBottom, 15);
+
+    EXPECT_EQ(Top->BoundsRect(), TRect(0, 0, 200, 10));
+    EXPECT_EQ(Bottom->BoundsRect(), TRect(0, 85, 200, 100));
+    EXPECT_EQ(Left->BoundsRect(), TRect(0, 10, 20, 85));
+    EXPECT_EQ(Client->BoundsRect(), TRect(20, 10, 200, 85));
+
+    F()->SetBounds(0, 0, 100, 50);
+    EXPECT_EQ(Client->BoundsRect(), TRect(20, 10, 100, 35));
+    Top->SetVisible(false);
+    EXPECT_EQ(Left->BoundsRect(), TRect(0, 0, 20, 35));
+}
+
+TEST_F(TFormFixture, AControlFreedInItsOwnClickHandlerIsSafe)
+{
+    auto* Spy = new TSpyControl(nullptr);
+    Spy->SetParent(F());
+    int Ups = 0;
+    Spy->OnMouseUp = TMouseEvent([&](TObject*, TMouseButton, TShiftState, int, int) { ++Ups; });
+    Spy->OnClick = TNotifyEvent([&](TObject*) { delete Spy; });
+
+    ClickControl(Spy, 1, 1);
+    PumpTestEvents(10);
+
+    EXPECT_EQ(F()->ControlCount(), 0);
+    EXPECT_EQ(Ups, 0);
+}
+
+TEST_F(TFormFixture, WindowedControlsFreeTheirChildren)
+{
+    auto* Panel = new TWindowedBlock(nullptr, clRed);
+    Panel->SetParent(F());
+    auto* Child = new TBlock(F(), clBlue);
+    Child->SetParent(Panel);
+    ASSERT_EQ(F()->ComponentCount(), 1);
+
+    delete Panel;
+
+    EXPECT_EQ(F()->ComponentCount(), 0); // the child left its owner as it went
+    EXPECT_EQ(F()->ControlCount(), 0);
+}
+
+TEST_F(TFormFixture, TabOrderAndFocusSendExitAndEnterAlongTheParents)
+{
+    auto* Group = new TWindowedBlock(F(), clGray);
+    Group->SetParent(F());
+    auto* A = new TWindowedBlock(F(), clGray);
+    A->SetParent(Group);
+    A->SetTabStop(true);
+    auto* B = new TWindowedBlock(F(), clGray);
+    B->SetParent(F());
+    B->SetTabStop(true);
+    std::vector<std::string> Log;
+    auto Track = [&](TWinControl* C, const char* Name) {
+        C->OnEnter = TNotifyEvent([&Log, Name](TObject*) { Log.push_back(std::string("+") + Name); });
+        C->OnExit = TNotifyEvent([&Log, Name](TObject*) { Log.push_back(std::string("-") + Name); });
+    };
+    Track(Group, "Group");
+    Track(A, "A");
+    Track(B, "B");
+    F()->Show();
+
+    A->SetFocus();
+    F()->SelectNext(A, true, true);
+
+    EXPECT_EQ(Log, (std::vector<std::string>{"+Group", "+A", "-A", "-Group", "+B"}));
+    EXPECT_TRUE(B->Focused());
+    EXPECT_EQ(F()->ActiveControl(), B);
+    EXPECT_EQ(B->TabOrder(), 1);
+}
+
+TEST_F(TFormFixture, KeysGoThroughKeyDownAndKeyPressWithPreviewFirst)
+{
+    auto* Box = new TWindowedBlock(F(), clGray);
+    Box->SetParent(F());
+    std::vector<std::string> Log;
+    F()->SetKeyPreview(true);
+    F()->OnKeyDown = TKeyEvent([&](TObject*, Word& Key, TShiftState) {
+        Log.push_back("form " + std::to_string(Key));
+        if (Key == VK_F2)
+            Key = 0;
+    });
+    Box->OnKeyDown = TKeyEvent(
+        [&](TObject*, Word& Key, TShiftState) { Log.push_back("box " + std::to_string(Key)); });
+    char Pressed = 0;
+    Box->OnKeyPress = TKeyPressEvent([&](TObject*, char& Key) { Pressed = Key; });
+
+    PressKey(Box, 'A', TShiftState(), "a");
+    PressKey(Box, VK_F2);
+
+    EXPECT_EQ(Log, (std::vector<std::string>{"form 65", "box 65", "form 113"}));
+    EXPECT_EQ(Pressed, 'a');
+}
+
+TEST(Cursors, ScreenCursorTableHoldsTheProgramsHands)
+{
+    const HCURSOR Open = LoadCursor(0, "OPENHAND");
+    const HCURSOR Closed = LoadCursor(0, "CLOSEDHAND");
+    ASSERT_NE(Open, 0);
+    ASSERT_NE(Closed, 0);
+    EXPECT_NE(Open, Closed);
+    EXPECT_EQ(LoadCursor(0, "NO_SUCH_CURSOR"), 0);
+
+    Screen->SetCursors(1, Open);
+    Screen->SetCursors(2, Closed);
+
+    EXPECT_EQ(Screen->Cursors(1), Open);
+    EXPECT_EQ(Screen->Cursors(2), Closed);
+    EXPECT_NE(Screen->Cursors(crHandPoint), Screen->Cursors(crDefault));
+}
