@@ -339,9 +339,10 @@ private:
     TStrings* FStrings;
 };
 
+// A NUL inside the text separates like a blank (the class library stopped reading there).
 bool IsBlankOrControl(unsigned char Ch)
 {
-    return Ch >= 1 && Ch <= ' ';
+    return Ch <= ' ';
 }
 
 } // namespace
@@ -557,6 +558,7 @@ void TStrings::SetCommaText(const AnsiString& Value)
     };
     SkipBlanks();
     while (P < End) {
+        const char* ItemStart = P;
         if (*P == '"') {
             Add(AnsiExtractQuotedStr(P, '"'));
         } else {
@@ -570,6 +572,8 @@ void TStrings::SetCommaText(const AnsiString& Value)
             ++P;
             SkipBlanks();
         }
+        if (P == ItemStart)
+            ++P; // never read the same byte twice
     }
 }
 

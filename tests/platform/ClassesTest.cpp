@@ -69,6 +69,11 @@ TEST(TStrings, CommaTextReadsItemsAsTheClassLibraryDoes)
         List.SetCommaText(Row.Text);
         EXPECT_EQ(Items(List), Row.Expected);
     }
+
+    // A NUL byte separates like a blank instead of hanging the reader.
+    List.SetCommaText(AnsiString(std::string("a\0b,\"c\0d\"", 9)));
+    EXPECT_EQ(List.Count(), 4);
+    EXPECT_EQ(List.Strings(0).StdString(), "a");
 }
 
 TEST(TStrings, CommaTextWritesQuotesOnlyWhereNeeded)
