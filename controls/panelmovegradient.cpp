@@ -1,0 +1,398 @@
+#include "controls/panelmovegradient.h"
+
+#include "platform/TypInfo.h"
+
+#include <cmath>
+
+namespace {
+
+// Channel Start moved Step/Steps of the way by Delta, kept in a byte. A ramp of no steps
+// (a centre gradient over 0 or 1 pixels) stays at the start.
+int Ramp(int Start, int Delta, int Step, int Steps)
+{
+    if (Steps == 0)
+        return Start;
+    return (Start + MulDiv(Step, Delta, Steps)) & 0xFF;
+}
+
+TColor RampColor(int R, int G, int B, int DR, int DG, int DB, int Step, int Steps)
+{
+    return static_cast<TColor>(
+        RGB(Ramp(R, DR, Step, Steps), Ramp(G, DG, Step, Steps), Ramp(B, DB, Step, Steps)));
+}
+
+} // namespace
+
+TKPanelMvGrad::TKPanelMvGrad(TComponent* AOwner)
+    : TCustomPanel(AOwner), FBitmap(std::make_unique<TBitmap>())
+{
+    FBitmap->Canvas()->Pen()->SetStyle(psSolid);
+    FBitmap->Canvas()->Pen()->SetMode(pmCopy);
+}
+
+TKPanelMvGrad::~TKPanelMvGrad()
+{
+    HideDragFrame();
+}
+
+void TKPanelMvGrad::SetBeginColor(TColor Value)
+{
+    if (Value == FBeginColor)
+        return;
+    FBeginColor = Value;
+    Invalidate();
+}
+
+void TKPanelMvGrad::SetEndColor(TColor Value)
+{
+    if (Value == FEndColor)
+        return;
+    FEndColor = Value;
+    Invalidate();
+}
+
+void TKPanelMvGrad::SetGradientStyle(TGradientStyle Value)
+{
+    if (Value == FGradientStyle)
+        return;
+    FGradientStyle = Value;
+    Invalidate();
+}
+
+void TKPanelMvGrad::Paint()
+{
+    TCustomPanel::Paint();
+    const int W = Width();
+    const int H = Height();
+    FBitmap->SetSize(W, H);
+    if (FBitmap->Empty())
+        return;
+
+    // The colours' bytes as stored: a system colour constant is not resolved.
+    const LongWord Begin = static_cast<LongWord>(FBeginColor);
+    const LongWord End = static_cast<LongWord>(FEndColor);
+    const int R = GetRValue(Begin);
+    const int G = GetGValue(Begin);
+    const int B = GetBValue(Begin);
+    const int DR = GetRValue(End) - R;
+    const int DG = GetGValue(End) - G;
+    const int DB = GetBValue(End) - B;
+
+    // Patterns that leave pixels out (empty bands, the rectangles' last column) show the
+    // start colour there, never an earlier paint.
+    TCanvas* const Canvas = FBitmap->Canvas();
+    Canvas->Brush()->SetStyle(bsSolid);
+    Canvas->Brush()->SetColor(static_cast<TColor>(RGB(R, G, B)));
+    Canvas->FillRect(TRect(0, 0, W, H));
+
+    switch (FGradientStyle) {
+    case gsHorizontal: PaintHorizontal(R, G, B, DR, DG, DB); break;
+    case gsVertical: PaintVertical(R, G, B, DR, DG, DB); break;
+    case gsVerticalCenter: PaintVerticalCenter(R, G, B, DR, DG, DB); break;
+    case gsHorizontalCenter: PaintHorizontalCenter(R, G, B, DR, DG, DB); break;
+    case gsElliptic: PaintElliptic(R, G, B, DR, DG, DB); break;
+    case gsRectangle: PaintRectangle(R, G, B, DR, DG, DB); break;
+    }
+    PaintCaption();
+    PaintBevel();
+    BitBlt(this->Canvas()->Handle(), 0, 0, W, H, Canvas->Handle(), 0, 0, SRCCOPY);
+}
+
+void TKPanelMvGrad::PaintHorizontal(int R, int G, int B, int DR, int DG, int DB)
+{
+    TCanvas* const Canvas = FBitmap->Canvas();
+    const int W = FBitmap->Width();
+    const int H = FBitmap->Height();
+    for (int I = 0; I <= 255; ++I) {
+        Canvas->Brush()->SetColor(RampColor(R, G, B, DR, DG, DB, I, 255));
+        Canvas->FillRect(TRect(MulDiv(I, W, 256), 0, MulDiv(I + 1, W, 256), H));
+    }
+}
+
+void TKPanelMvGrad::PaintVertical(int R, int G, int B, int DR, int DG, int DB)
+{
+    TCanvas* const Canvas = FBitmap->Canvas();
+    const int W = FBitmap->Width();
+    const int H = FBitmap->Height();
+    for (int I = 0; I <= 255; ++I) {
+        Canvas->Brush()->SetColor(RampColor(R, G, B, DR, DG, DB, I, 255));
+        Canvas->FillRect(TRect(0, MulDiv(I, H, 256), W, MulDiv(I + 1, H, 256)));
+    }
+}
+
+void TKPanelMvGrad::PaintVerticalCenter(int R, int G, int B, int DR, int DG, int DB)
+{
+    TCanvas* const Canvas = FBitmap->Canvas();
+    const int W = FBitmap->Width();
+    const int H = FBitmap->Height();
+    const int Half = H / 2;
+    for (int I = 0; I <= Half; ++I) {
+        Canvas->Brush()->SetColor(RampColor(R, G, B, DR, DG, DB, I, Half));
+        Canvas->FillRect(TRect(0, I, W, I + 1));
+        Canvas->FillRect(TRect(0, H - 1 - I, W, H - I));
+    }
+}
+
+void TKPanelMvGrad::PaintHorizontalCenter(int R, int G, int B, int DR, int DG, int DB)
+{
+    TCanvas* const Canvas = FBitmap->Canvas();
+    const int W = FBitmap->Width();
+    const int H = FBitmap->Height();
+    const int Half = W / 2;
+    for (int I = 0; I <= Half; ++I) {
+        Canvas->Brush()->SetColor(RampColor(R, G, B, DR, DG, DB, I, Half));
+        Canvas->FillRect(TRect(I, 0, I + 1, H));
+        Canvas->FillRect(TRect(W - 1 - I, 0, W - I, H));
+    }
+}
+
+void TKPanelMvGrad::PaintElliptic(int R, int G, int B, int DR, int DG, int DB)
+{
+    TCanvas* const Canvas = FBitmap->Canvas();
+    const double W = FBitmap->Width();
+    const double H = FBitmap->Height();
+    double Left = -W / 4;
+    double Right = W + W / 4;
+    double Top = -H / 4;
+    double Bottom = H + H / 4;
+    const double DX = (W / 4 + W / 2) / 155;
+    const double DY = (H / 4 + H / 2) / 155;
+    Canvas->Pen()->SetStyle(psClear);
+    for (int I = 0; I <= 155; ++I) {
+        Left += DX;
+        Top += DY;
+        Right -= DX;
+        Bottom -= DY;
+        Canvas->Brush()->SetColor(RampColor(R, G, B, DR, DG, DB, I, 155));
+        Canvas->Ellipse(int(std::trunc(Left)), int(std::trunc(Top)), int(std::trunc(Right)),
+                        int(std::trunc(Bottom)));
+    }
+    Canvas->Pen()->SetStyle(psSolid);
+}
+
+void TKPanelMvGrad::PaintRectangle(int R, int G, int B, int DR, int DG, int DB)
+{
+    TCanvas* const Canvas = FBitmap->Canvas();
+    const double W = FBitmap->Width();
+    const double H = FBitmap->Height();
+    double Left = 0;
+    double Top = 0;
+    double Right = W;
+    double Bottom = H;
+    const double DX = W / 2 / 255;
+    const double DY = H / 2 / 255;
+    Canvas->Pen()->SetStyle(psClear);
+    for (int I = 0; I <= 255; ++I) {
+        Left += DX;
+        Top += DY;
+        Right -= DX;
+        Bottom -= DY;
+        Canvas->Brush()->SetColor(RampColor(R, G, B, DR, DG, DB, I, 255));
+        Canvas->Rectangle(int(std::trunc(Left)), int(std::trunc(Top)), int(std::trunc(Right)),
+                          int(std::trunc(Bottom)));
+    }
+    Canvas->Pen()->SetStyle(psSolid);
+}
+
+void TKPanelMvGrad::PaintCaption()
+{
+    TCanvas* const Canvas = FBitmap->Canvas();
+    Canvas->Font()->Assign(Font());
+    Canvas->Brush()->SetStyle(bsClear);
+    int Offset = 0;
+    if (BevelOuter() != bvNone)
+        Offset += BevelWidth();
+    if (BevelInner() != bvNone)
+        Offset += BevelWidth();
+    const AnsiString Text = Caption();
+    const int TextHeight = Canvas->TextHeight(Text);
+    const int TextWidth = Canvas->TextWidth(Text);
+    const int W = FBitmap->Width();
+    const int Y = (FBitmap->Height() - TextHeight) / 2;
+    int X = 0;
+    switch (Alignment()) {
+    case taLeftJustify: X = Offset; break;
+    case taCenter: X = (W - TextWidth) / 2; break;
+    case taRightJustify: X = W - TextWidth - Offset; break;
+    }
+    Canvas->TextOut(X, Y, Text);
+    Canvas->Brush()->SetStyle(bsSolid);
+}
+
+namespace {
+
+// Width rings from (Left, Top) to (Right, Bottom) inclusive, each one pixel further in.
+void DrawBevelRings(TCanvas* Canvas, TBevelCut Style, int Width, int Left, int Top, int Right,
+                    int Bottom)
+{
+    const TColor TopLeft = Style == bvLowered ? clBtnShadow : clBtnHighlight;
+    const TColor BottomRight = Style == bvLowered ? clBtnHighlight : clBtnShadow;
+    for (int K = 0; K < Width; ++K) {
+        Canvas->Pen()->SetColor(TopLeft);
+        Canvas->MoveTo(Left + K, Bottom - K);
+        Canvas->LineTo(Left + K, Top + K);
+        Canvas->LineTo(Right - K, Top + K);
+        Canvas->Pen()->SetColor(BottomRight);
+        Canvas->LineTo(Right - K, Bottom - K);
+        Canvas->LineTo(Left + K, Bottom - K);
+    }
+}
+
+} // namespace
+
+void TKPanelMvGrad::PaintBevel()
+{
+    TCanvas* const Canvas = FBitmap->Canvas();
+    int Right = FBitmap->Width() - 1;
+    int Bottom = FBitmap->Height() - 1;
+    const int BW = BevelWidth();
+    int Start = 0;
+    if (BevelOuter() != bvNone) {
+        DrawBevelRings(Canvas, BevelOuter(), BW, 0, 0, Right, Bottom);
+        Right -= BW;
+        Bottom -= BW;
+        Start = BW;
+    }
+    if (BevelInner() != bvNone)
+        DrawBevelRings(Canvas, BevelInner(), BW, Start, Start, Right, Bottom);
+}
+
+// ---- Dragging -------------------------------------------------------------------------------
+
+namespace {
+
+// The dotted frame of a drag: a see-through control over the whole parent, since nothing may
+// draw across other windows here.
+class TDragFrame : public TCustomControl
+{
+public:
+    explicit TDragFrame(TWinControl* Host) : TCustomControl(nullptr)
+    {
+        SetParent(Host);
+        SetBounds(0, 0, Host->ClientWidth(), Host->ClientHeight());
+        BringToFront();
+    }
+
+    void SetFrame(const TRect& Value)
+    {
+        FFrame = Value;
+        Invalidate();
+    }
+
+    void Paint() override
+    {
+        TCanvas* const C = Canvas();
+        C->Brush()->SetStyle(bsClear);
+        C->Pen()->SetStyle(psDot);
+        C->Pen()->SetColor(clBlack);
+        C->Rectangle(FFrame);
+        C->Pen()->SetStyle(psSolid);
+    }
+
+private:
+    TRect FFrame;
+};
+
+} // namespace
+
+TControl* TKPanelMvGrad::MovedControl()
+{
+    if (FMoveWho == mwParent)
+        return Parent();
+    return FMoveWho == mwSelf ? this : nullptr;
+}
+
+void TKPanelMvGrad::ShowDragFrame()
+{
+    if (!Parent())
+        return;
+    if (!FDragFrame)
+        FDragFrame = new TDragFrame(Parent());
+    static_cast<TDragFrame*>(FDragFrame)->SetFrame(FDragRect);
+}
+
+void TKPanelMvGrad::HideDragFrame()
+{
+    delete FDragFrame;
+    FDragFrame = nullptr;
+}
+
+void TKPanelMvGrad::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TCustomPanel::MouseDown(Button, Shift, X, Y);
+    TControl* const Moved = MovedControl();
+    if (Button != mbLeft || !Moved || !Parent())
+        return;
+    SetMouseCapture(true);
+    FX = FStartX = X;
+    FY = FStartY = Y;
+    // The frame is drawn on this panel's parent, so it is kept in that parent's coordinates:
+    // a moved parent's own bounds would be in its parent's.
+    FDragRect = Moved == this ? BoundsRect() : TRect(0, 0, Moved->Width(), Moved->Height());
+    ShowDragFrame();
+    FDragging = true;
+}
+
+void TKPanelMvGrad::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TCustomPanel::MouseMove(Shift, X, Y);
+    if (!FDragging)
+        return;
+    TControl* const Moved = MovedControl();
+    if (!Moved)
+        return;
+    FX = X;
+    FY = Y;
+    FDragRect = Moved == this ? BoundsRect() : TRect(0, 0, Moved->Width(), Moved->Height());
+    OffsetRect(FDragRect, X - FStartX, Y - FStartY);
+    ShowDragFrame();
+}
+
+void TKPanelMvGrad::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TCustomPanel::MouseUp(Button, Shift, X, Y);
+    if (!FDragging || Button != mbLeft)
+        return;
+    FDragging = false;
+    SetMouseCapture(false);
+    HideDragFrame();
+    TControl* const Moved = MovedControl();
+    if (!Moved)
+        return;
+    const int NewLeft = Moved->Left() + X - FStartX;
+    const int NewTop = Moved->Top() + Y - FStartY;
+    if (NewLeft == Moved->Left() && NewTop == Moved->Top())
+        return;
+    Moved->Hide();
+    Moved->SetBounds(NewLeft, NewTop, Moved->Width(), Moved->Height());
+    Moved->Show();
+}
+
+// ---- Published properties -------------------------------------------------------------------
+
+namespace {
+
+PTypeInfo ColorType()
+{
+    static const PTypeInfo Type = [] {
+        PTypeInfo Found = FindTypeInfo("TColor");
+        return Found ? Found : RegisterIntegerIdents("TColor", {});
+    }();
+    return Type;
+}
+
+const bool GradientPanelRegistered =
+    RegisterEnum<TWhoToMove>("TWhoToMove", {"mwNone", "mwSelf", "mwParent"}) &&
+    RegisterEnum<TGradientStyle>("TGradientStyle",
+                                 {"gsHorizontal", "gsVertical", "gsVerticalCenter",
+                                  "gsHorizontalCenter", "gsElliptic", "gsRectangle"}) &&
+    RegisterClass<TKPanelMvGrad, TCustomPanel>([](TProperties<TKPanelMvGrad>& P) {
+        P.Add("MoveWho", &TKPanelMvGrad::MoveWho, &TKPanelMvGrad::SetMoveWho);
+        P.Add("BeginColor", &TKPanelMvGrad::BeginColor, &TKPanelMvGrad::SetBeginColor)
+            .WithType(ColorType());
+        P.Add("EndColor", &TKPanelMvGrad::EndColor, &TKPanelMvGrad::SetEndColor)
+            .WithType(ColorType());
+        P.Add("GradientStyle", &TKPanelMvGrad::GradientStyle, &TKPanelMvGrad::SetGradientStyle);
+    });
+
+} // namespace
