@@ -1,6 +1,7 @@
 #include "platform/Mask.h"
 
 #include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
 
 #include <algorithm>
 
@@ -275,3 +276,154 @@ int TEditMaskFormat::FirstMissing(const AnsiString& EditText) const
             return i;
     return -1;
 }
+
+// ---- TCustomMaskEdit ------------------------------------------------------------------------
+
+TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner), FMask("")
+{
+}
+
+TCustomMaskEdit::~TCustomMaskEdit() = default;
+
+void TCustomMaskEdit::SetEditMask(const AnsiString& Value)
+{
+    if (Value == FEditMask)
+        return;
+    const AnsiString Plain = GetText();
+    FEditMask = Value;
+    FMask = TEditMaskFormat(Value);
+    SetMaxLength(FMask.IsMasked() ? FMask.Length() : 0);
+    FText = FMask.EditTextFromText(Plain);
+    FModified = false;
+    ApplyWidgetText();
+    Invalidate();
+}
+
+void TCustomMaskEdit::SetEditText(const AnsiString& Value)
+{
+    const AnsiString Normal = FMask.NormalizeEditText(Value);
+    if (Normal == FText)
+        return;
+    TCustomEdit::SetTextBuf(Normal);
+}
+
+AnsiString TCustomMaskEdit::GetText() const
+{
+    return FMask.IsMasked() ? FMask.TextFromEditText(FText) : FText;
+}
+
+void TCustomMaskEdit::SetTextBuf(const AnsiString& Value)
+{
+    TCustomEdit::SetTextBuf(FMask.IsMasked() ? FMask.EditTextFromText(Value) : Value);
+}
+
+AnsiString TCustomMaskEdit::AdjustUserText(const AnsiString& Value) const
+{
+    // Pasted or cut text is laid position by position into the mask.
+    return FMask.IsMasked() ? FMask.NormalizeEditText(Value) : Value;
+}
+
+void TCustomMaskEdit::ValidateEdit()
+{
+    if (!FMask.IsMasked() || !Modified())
+        return;
+    const int Missing = FMask.FirstMissing(FText);
+    if (Missing < 0)
+        return;
+    if (CanFocus())
+        SetFocus();
+    SetSelStart(Missing);
+    throw EDBEditError(SMaskEditErr);
+}
+
+void TCustomMaskEdit::CMExit(TMessage& Message)
+{
+    ValidateEdit();
+    TCustomEdit::Dispatch(Message);
+}
+
+int TCustomMaskEdit::ClearSelection(std::u32string& Chars)
+{
+    const int Start = SelStart();
+    const int End = std::min(Start + SelLength(), FMask.Length());
+    for (int i = Start; i < End; ++i)
+        if (!FMask.IsLiteral(i))
+            Chars[i] = FMask.BlankChar();
+    return Start;
+}
+
+void TCustomMaskEdit::TypeChar(char32_t Ch)
+{
+    std::u32string Chars = ToChars(FText);
+    Chars.resize(FMask.Length(), FMask.BlankChar());
+    const int Pos = ClearSelection(Chars);
+    if (Pos < FMask.Length() && FMask.IsLiteral(Pos) && FMask.Position(Pos).Literal == Ch) {
+        SetTextByUser(FromChars(Chars));
+        SetSelStart(Pos + 1); // typing a separator steps over it
+        return;
+    }
+    const int Slot = FMask.NextInput(Pos);
+    const char32_t Taken = Slot < 0 ? 0 : FMask.Accept(Slot, Ch);
+    if (!Taken)
+        return;
+    Chars[Slot] = Taken;
+    SetTextByUser(FromChars(Chars));
+    const int Next = FMask.NextInput(Slot + 1);
+    SetSelStart(Next < 0 ? Slot + 1 : Next);
+}
+
+void TCustomMaskEdit::Erase(bool Backwards)
+{
+    std::u32string Chars = ToChars(FText);
+    Chars.resize(FMask.Length(), FMask.BlankChar());
+    int Pos = SelStart();
+    if (SelLength() > 0) {
+        Pos = ClearSelection(Chars);
+    } else {
+        const int Slot = Backwards ? FMask.PreviousInput(Pos) : FMask.NextInput(Pos);
+        if (Slot < 0)
+            return;
+        Chars[Slot] = FMask.BlankChar();
+        Pos = Backwards ? Slot : Pos;
+    }
+    SetTextByUser(FromChars(Chars));
+    SetSelStart(Pos);
+}
+
+void TCustomMaskEdit::KeyDown(Word& Key, TShiftState Shift)
+{
+    TCustomEdit::KeyDown(Key, Shift);
+    if (!FMask.IsMasked() || Key != VK_DELETE || ReadOnly())
+        return;
+    Erase(false);
+    Key = 0;
+}
+
+void TCustomMaskEdit::KeyPress(char& Key)
+{
+    if (!FMask.IsMasked()) {
+        TCustomEdit::KeyPress(Key);
+        return;
+    }
+    TWinControl::KeyPress(Key);
+    const unsigned char Code = static_cast<unsigned char>(Key);
+    if (Code == 0 || (Code < 32 && Code != 8))
+        return; // control keys (copy, paste) go to the box
+    if (!ReadOnly()) {
+        if (Code == 8)
+            Erase(true);
+        else
+            TypeChar(FromWindows1250(std::string(1, Key))[1]);
+    }
+    Key = 0; // the mask, not the box, decides what is inserted
+}
+
+namespace {
+
+const bool MaskEditRegistered =
+    RegisterClass<TCustomMaskEdit, TCustomEdit>([](TProperties<TCustomMaskEdit>& P) {
+        P.Add("EditMask", &TCustomMaskEdit::EditMask, &TCustomMaskEdit::SetEditMask);
+    }) &&
+    RegisterClass<TMaskEdit, TCustomMaskEdit>();
+
+} // namespace

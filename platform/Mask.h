@@ -10,6 +10,8 @@
 // literal, / and : the date and time separators, _ a blank literal; any other character is a
 // literal. Fields after ';': "0" = literals are not part of Text, then the blank character.
 
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
 #include "platform/System.h"
 
 #include <string>
@@ -75,3 +77,63 @@ private:
 
 // Windows-1250 letters: the characters with a case partner, and ß.
 bool IsLetterChar(char32_t Ch);
+
+// The error of a masked edit left with a required position blank.
+class EDBEditError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+inline constexpr const char* SMaskEditErr =
+    "Invalid input value.  Use escape key to abandon changes";
+
+// An edit whose text follows an edit mask. EditText is what the box shows (literals in place,
+// blanks for what is not typed); Text is EditText without the blanks, and without the
+// literals when the mask does not save them. Typing fills one position after the other,
+// skipping literals; characters a position refuses are not inserted. Without a mask it is
+// a plain edit.
+class TCustomMaskEdit : public TCustomEdit
+{
+public:
+    explicit TCustomMaskEdit(TComponent* AOwner);
+    ~TCustomMaskEdit() override;
+
+    AnsiString EditMask() const { return FEditMask; }
+    // Keeps the text: it is laid into the new mask.
+    void SetEditMask(const AnsiString& Value);
+    bool IsMasked() const { return FMask.IsMasked(); }
+    const TEditMaskFormat& MaskFormat() const { return FMask; }
+    AnsiString EditText() const { return FText; }
+    void SetEditText(const AnsiString& Value);
+    // Raises EDBEditError (the cursor on the first blank required position) when the user
+    // changed the text and a required position is blank.
+    virtual void ValidateEdit();
+
+protected:
+    AnsiString GetText() const override;
+    void SetTextBuf(const AnsiString& Value) override;
+    AnsiString AdjustUserText(const AnsiString& Value) const override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(CM_EXIT, CMExit)
+    END_MESSAGE_MAP(TCustomEdit)
+
+private:
+    void CMExit(TMessage& Message);
+    // Blanks the input positions of the selection; returns the first position.
+    int ClearSelection(std::u32string& Chars);
+    void TypeChar(char32_t Ch);
+    void Erase(bool Backwards);
+
+    AnsiString FEditMask;
+    TEditMaskFormat FMask;
+};
+
+class TMaskEdit : public TCustomMaskEdit
+{
+public:
+    explicit TMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) {}
+};

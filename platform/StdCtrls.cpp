@@ -669,12 +669,17 @@ void TButton::PaintFace(TCanvas* C)
     } else {
         DrawEdge(C->Handle(), R, EDGE_RAISED, BF_RECT | BF_ADJUST);
     }
-    PaintCaption(C, R, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    PaintContent(C, R);
     if (Focused()) {
         TRect Focus = ClientRect();
         InflateRect(Focus, -4, -4);
         DrawFocusRect(C->Handle(), Focus);
     }
+}
+
+void TButton::PaintContent(TCanvas* C, const TRect& R)
+{
+    PaintCaption(C, R, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 void TButton::CMDialogKey(TMessage& Message)

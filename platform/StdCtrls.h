@@ -243,6 +243,8 @@ protected:
     bool OwnerDrawn() const;
     // The button's own face: raised edge, sunken while pressed, frame when default.
     virtual void PaintFace(TCanvas* ACanvas);
+    // What the face shows inside its edges (the caption).
+    virtual void PaintContent(TCanvas* ACanvas, const TRect& R);
 
     BEGIN_MESSAGE_MAP
         VCL_MESSAGE_HANDLER(CM_DIALOGKEY, CMDialogKey)

@@ -1,6 +1,11 @@
 #include "platform/Mask.h"
 
+#include "platform/Forms.h"
+#include "platform/TestHost.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -141,4 +146,96 @@ TEST(TEditMaskFormat, ReportsTheFirstMissingRequiredPosition)
     EXPECT_EQ(Mask.FirstMissing("12-1_3"), 4);
     EXPECT_EQ(Mask.FirstMissing(""), 3);
     EXPECT_EQ(Format("!9999/99/99;1; ").FirstMissing("    -  -  "), -1);
+}
+
+// ---- The masked edit ----------------------------------------------------------------------------
+
+namespace {
+
+class TMaskEditTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(0, 0, 300, 100);
+        Form->Show();
+        Edit = new TMaskEdit(Form.get());
+        Edit->SetParent(Form.get());
+        Edit->OnChange = TNotifyEvent([this](TObject*) { ++Changes; });
+    }
+
+    void Type(const char* Text)
+    {
+        const AnsiString Chars(Text);
+        for (int i = 1; i <= Chars.Length(); ++i)
+            PressKey(Edit, 0, TShiftState(), AnsiString(Chars[i]));
+    }
+
+    std::unique_ptr<TForm> Form;
+    TMaskEdit* Edit = nullptr;
+    int Changes = 0;
+};
+
+} // namespace
+
+TEST_F(TMaskEditTest, TypingFillsPositionsAndSkipsLiterals)
+{
+    Edit->SetEditMask("!9999/99/99;1; ");
+    Edit->SetFocus();
+    Edit->SetSelStart(0);
+
+    Type("2004x11-2");
+    Type("3");
+
+    EXPECT_EQ(Edit->EditText(), AnsiString("2004-11-23"));
+    EXPECT_EQ(Edit->Text(), AnsiString("2004-11-23"));
+    EXPECT_TRUE(Edit->Modified());
+    EXPECT_EQ(Changes, 8); // one per accepted digit, none for the refused x or a separator
+}
+
+TEST_F(TMaskEditTest, BackspaceAndDeleteBlankPositionsAcrossLiterals)
+{
+    Edit->SetEditMask("00:00;1;_");
+    Edit->SetText("12:34");
+    Edit->SetFocus();
+    Edit->SetSelStart(3);
+
+    PressKey(Edit, VK_BACK, TShiftState(), "\b");
+    const int AfterBackspace = Edit->SelStart();
+    Edit->SetSelStart(2);
+    PressKey(Edit, VK_DELETE);
+
+    EXPECT_EQ(AfterBackspace, 1);
+    EXPECT_EQ(Edit->EditText(), AnsiString("1_:_4"));
+}
+
+TEST_F(TMaskEditTest, TextFollowsTheMaskAndAMaskChangeKeepsTheValue)
+{
+    Edit->SetEditMask("000-000;0;_");
+    Edit->SetText("123456");
+    const AnsiString Shown = Edit->EditText();
+    Edit->SetEditMask("");
+
+    EXPECT_EQ(Shown, AnsiString("123-456"));
+    EXPECT_EQ(Edit->Text(), AnsiString("123456"));
+    EXPECT_FALSE(Edit->IsMasked());
+}
+
+TEST_F(TMaskEditTest, ValidationNamesTheMissingPositionOnlyAfterUserChanges)
+{
+    Edit->SetEditMask("00-000;1;_");
+    Edit->SetText("12-3");
+    EXPECT_NO_THROW(Edit->ValidateEdit()); // set by code: not the user's fault
+
+    Edit->SetFocus();
+    Edit->SetSelStart(0);
+    Type("9");
+    try {
+        Edit->ValidateEdit();
+        FAIL() << "no error";
+    } catch (const EDBEditError& Error) {
+        EXPECT_EQ(Error.Message(), AnsiString("Invalid input value.  Use escape key to abandon changes"));
+    }
+    EXPECT_EQ(Edit->SelStart(), 4);
 }
