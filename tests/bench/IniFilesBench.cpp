@@ -1,0 +1,182 @@
+// Treatment files through TIniFile: one recorder update (the open record is the last section)
+// and a statistics-style read of every section, on files of 10 to 10000 treatments.
+// Each is measured on the disk of the temporary folder and on tmpfs (/dev/shm), where fsync
+// costs next to nothing, so the difference shows what the durability costs.
+
+#include "platform/IniFiles.h"
+
+#include "platform/SysUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string Padded(int Number)
+{
+    const std::string Digits = std::to_string(Number);
+    return Digits.size() >= 3 ? Digits : std::string(3 - Digits.size(), '0') + Digits;
+}
+
+std::string Mmss(int Seconds)
+{
+    const std::string Minutes = std::to_string(100 + Seconds / 60).substr(1);
+    return Minutes + std::to_string(100 + Seconds % 60).substr(1);
+}
+
+// A closed record of Samples per-second samples, as the recorder leaves it.
+std::string Record(int Number, int Samples)
+{
+    std::string Currents;
+    std::string Times;
+    for (int i = 0; i < Samples; ++i) {
+        Currents += (i ? "," : "") + std::to_string(300 + i % 50);
+        Times += (i ? "," : "") + Mmss(i);
+    }
+    return "[zabieg_" + Padded(Number) + "]\r\ngdz=10:15:30\r\ndat=2005-03-14\r\nval=" +
+           std::to_string(38425 + Number) + ",4274305556\r\ntyp=NF\r\nzak=60\r\npol=N\r\n" +
+           "dane_ind=1\r\nprad1=" + Currents + "\r\nczas1=" + Times + "\r\nlcz=" +
+           Mmss(Samples) + "\r\nsrd=0312\r\nstat=ok\r\n";
+}
+
+// dane_NNN.ini with Sections records, built once per folder and size.
+std::string TreatmentFile(const std::string& Folder, int Sections)
+{
+    static std::map<std::string, std::string> Built;
+    const std::string Path = Folder + "/dane_" + std::to_string(Sections) + ".ini";
+    if (Built.count(Path))
+        return Path;
+    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    for (int i = 1; i <= Sections; ++i)
+        Out << Record(i, 60);
+    Built[Path] = Path;
+    return Path;
+}
+
+std::string MakeFolder(const char* Base)
+{
+    std::string Template = std::string(Base) + "/vonterax-bench-XXXXXX";
+    if (!mkdtemp(Template.data()))
+        return std::string();
+    return Template;
+}
+
+const std::string& DiskFolder()
+{
+    static const std::string Folder = MakeFolder(std::filesystem::temp_directory_path().c_str());
+    return Folder;
+}
+
+const std::string& MemoryFolder()
+{
+    static const std::string Folder = MakeFolder("/dev/shm");
+    return Folder;
+}
+
+// One recorder update of the last section: the chunk's lists rewritten whole, then lcz, srd
+// and the flush; the chunk grows sample by sample up to 400 items and starts again.
+void RecorderUpdate(benchmark::State& State, const std::string& Folder)
+{
+    if (Folder.empty()) {
+        State.SkipWithError("no folder");
+        return;
+    }
+    const std::string Path = TreatmentFile(Folder, static_cast<int>(State.range(0)));
+    const std::string Section = "zabieg_" + Padded(static_cast<int>(State.range(0)));
+    std::string Currents;
+    std::string Times;
+    int Count = 0;
+    for (auto _ : State) {
+        if (Count == 400) {
+            Count = 0;
+            Currents.clear();
+            Times.clear();
+        }
+        Currents += (Count ? "," : "") + std::to_string(300 + Count % 50);
+        Times += (Count ? "," : "") + Mmss(Count);
+        ++Count;
+        TIniFile Ini(Path.c_str());
+        Ini.WriteString(Section.c_str(), "prad1", Currents.c_str());
+        Ini.WriteString(Section.c_str(), "czas1", Times.c_str());
+        Ini.WriteString(Section.c_str(), "lcz", Mmss(Count).c_str());
+        Ini.WriteString(Section.c_str(), "srd", "0312");
+        Ini.UpdateFile();
+    }
+    State.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(Path)) / 1e6;
+}
+
+// The statistics readers: every section's val, lcz, srd and typ through one TIniFile per
+// read-out, as the store creates one per operation (the file is parsed already).
+void FullRead(benchmark::State& State, bool ObjectPerKey)
+{
+    const std::string Path = TreatmentFile(DiskFolder(), static_cast<int>(State.range(0)));
+    std::size_t Found = 0;
+    for (auto _ : State) {
+        TIniFile Ini(Path.c_str());
+        for (const AnsiString& Section : Ini.SectionNames()) {
+            if (ObjectPerKey) {
+                Found += !TIniFile(Path.c_str()).ReadString(Section, "val", "").IsEmpty();
+                Found += !TIniFile(Path.c_str()).ReadString(Section, "lcz", "").IsEmpty();
+                Found += !TIniFile(Path.c_str()).ReadString(Section, "srd", "").IsEmpty();
+                Found += !TIniFile(Path.c_str()).ReadString(Section, "typ", "").IsEmpty();
+            } else {
+                Found += !Ini.ReadString(Section, "val", "").IsEmpty();
+                Found += !Ini.ReadString(Section, "lcz", "").IsEmpty();
+                Found += !Ini.ReadString(Section, "srd", "").IsEmpty();
+                Found += !Ini.ReadString(Section, "typ", "").IsEmpty();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(Found);
+}
+
+// The first read after the file changed from outside: read and parse the whole file.
+void ParseAfterOutsideChange(benchmark::State& State)
+{
+    const std::string Path = TreatmentFile(DiskFolder(), static_cast<int>(State.range(0)));
+    long Second = 1000;
+    for (auto _ : State) {
+        State.PauseTiming();
+        const struct timespec Times[2] = {{Second, 0}, {Second, 0}};
+        ++Second;
+        utimensat(AT_FDCWD, Path.c_str(), Times, 0);
+        State.ResumeTiming();
+        benchmark::DoNotOptimize(TIniFile(Path.c_str()).ReadString("zabieg_001", "val", ""));
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* Bench)
+{
+    for (const int Sections : {10, 365, 2000, 10000})
+        Bench->Arg(Sections);
+    Bench->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(RecorderUpdate, disk, DiskFolder())->Apply(Sizes);
+BENCHMARK_CAPTURE(RecorderUpdate, tmpfs, MemoryFolder())->Apply(Sizes);
+BENCHMARK_CAPTURE(FullRead, one_object, false)->Apply(Sizes);
+BENCHMARK_CAPTURE(FullRead, object_per_key, true)->Apply(Sizes);
+BENCHMARK(ParseAfterOutsideChange)->Apply(Sizes);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code Ignored;
+    for (const std::string& Folder : {DiskFolder(), MemoryFolder()})
+        if (!Folder.empty())
+            std::filesystem::remove_all(Folder, Ignored);
+    return 0;
+}

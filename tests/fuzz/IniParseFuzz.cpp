@@ -1,0 +1,87 @@
+// fuzz-links: platform
+// Any bytes as an INI file, in memory (no file is written): parsing must keep every byte,
+// reads must not fail, and after each edit the spliced bytes must equal the image and parse
+// back to the same sections with the written value readable.
+
+#include "platform/IniFiles.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void Check(bool Condition)
+{
+    if (!Condition)
+        std::abort();
+}
+
+// The spliced bytes are the image, and a fresh parse of them lists the same names.
+void CheckConsistent(const TIniBuffer& Ini, const AnsiString& Section)
+{
+    Check(Ini.Bytes() == Ini.ImageBytes());
+    const TIniBuffer Again(Ini.Bytes());
+    Check(Again.SectionNames() == Ini.SectionNames());
+    Check(Again.KeyNames(Section) == Ini.KeyNames(Section));
+}
+
+// Arguments lose only their outer spaces while names in the file lose tabs too, so a name
+// with control characters need not read back under the same argument.
+bool Plain(const AnsiString& Name)
+{
+    for (const char Ch : Name.StdString())
+        if (static_cast<unsigned char>(Ch) < 0x20)
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    const std::string_view Bytes(reinterpret_cast<const char*>(Data), Size);
+    TIniBuffer Ini(Bytes);
+    Check(Ini.ImageBytes() == Bytes);
+
+    const std::vector<AnsiString> Sections = Ini.SectionNames();
+    for (std::size_t i = 0; i < Sections.size() && i < 64; ++i)
+        for (const AnsiString& Key : Ini.KeyNames(Sections[i]))
+            Ini.ReadString(Sections[i], Key, "");
+
+    AnsiString Section = "fz";
+    for (const AnsiString& Name : Sections)
+        if (Plain(Name)) {
+            Section = Name;
+            break;
+        }
+    const std::vector<AnsiString> Keys = Ini.KeyNames(Section);
+    const AnsiString Key = Keys.empty() || !Plain(Keys.back()) ? AnsiString("k") : Keys.back();
+    const AnsiString Value = "v" + std::to_string(Size);
+
+    if (!Sections.empty() && !Ini.KeyNames(Sections.front()).empty()) {
+        Ini.WriteString(Sections.front(), Ini.KeyNames(Sections.front()).front(), Value);
+        CheckConsistent(Ini, Sections.front());
+    }
+    Ini.WriteString(Section, Key, Value);
+    CheckConsistent(Ini, Section);
+    Check(TIniBuffer(Ini.Bytes()).ReadString(Section, Key, "") == Value);
+
+    // A character Windows-1250 cannot hold: the whole file may turn to UTF-8.
+    Ini.WriteString(Section, "omega", "Ω");
+    CheckConsistent(Ini, Section);
+    Check(TIniBuffer(Ini.Bytes()).ReadString(Section, "omega", "") == "Ω");
+    Check(TIniBuffer(Ini.Bytes()).ReadString(Section, Key, "") == Value);
+
+    Ini.DeleteKey(Section, Key);
+    CheckConsistent(Ini, Section);
+    if (Sections.size() > 1) {
+        Ini.EraseSection(Sections[1]);
+        CheckConsistent(Ini, Section);
+    }
+    Ini.EraseSection(Section);
+    CheckConsistent(Ini, Section);
+    return 0;
+}
