@@ -2169,7 +2169,21 @@ PTypeInfo ColorType()
     return Type;
 }
 
-const bool ControlRegistered = ControlTypesRegistered &&
+// The font's published properties: what form designs set as Font.Size, Font.Style ...
+const bool FontRegistered =
+    RegisterEnum<TFontStyle>("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}) &&
+    RegisterEnum<TFontPitch>("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"}) &&
+    RegisterClass<TFont, TPersistent>([](TProperties<TFont>& P) {
+        P.Add("Charset", &TFont::Charset, &TFont::SetCharset);
+        P.Add("Color", &TFont::Color, &TFont::SetColor).WithType(ColorType());
+        P.Add("Height", &TFont::Height, &TFont::SetHeight);
+        P.Add("Name", &TFont::Name, &TFont::SetName);
+        P.Add("Pitch", &TFont::Pitch, &TFont::SetPitch);
+        P.Add("Size", &TFont::Size, &TFont::SetSize);
+        P.Add("Style", &TFont::Style, &TFont::SetStyle);
+    });
+
+const bool ControlRegistered = ControlTypesRegistered && FontRegistered &&
     RegisterClass<TControl, TComponent>([](TProperties<TControl>& P) {
         P.Add("Left", &TControl::Left, &TControl::SetLeft);
         P.Add("Top", &TControl::Top, &TControl::SetTop);

@@ -1,0 +1,317 @@
+#include "platform/Forms.h"
+
+#include "platform/Dialogs.h"
+#include "platform/TestHost.h"
+#include "platform/Timer.h"
+#include "tests/support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each test gets an application object of its own, so a main form or a Terminate does not
+// carry over into the next test.
+class TFormsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FSaved = Application;
+        FOwn = std::make_unique<TApplication>(nullptr);
+        FOwn->Hooks() = FSaved->Hooks();
+        Application = FOwn.get();
+    }
+    void TearDown() override
+    {
+        FOwn.reset();
+        Application = FSaved;
+        SetTestScreenSize(0, 0);
+    }
+
+    TScriptedDialogs Dialogs;
+
+private:
+    TApplication* FSaved = nullptr;
+    std::unique_ptr<TApplication> FOwn;
+};
+
+// A push button as the standard controls make it: Enter clicks the active default button
+// (the focused button, else the one marked Default), Esc the Cancel one; the click gives
+// the form its ModalResult.
+class TTestButton : public TCustomControl
+{
+public:
+    explicit TTestButton(TComponent* AOwner) : TCustomControl(AOwner)
+    {
+        SetTabStop(true);
+        SetBounds(0, 0, 60, 20);
+    }
+
+    bool Default = false;
+    bool Cancel = false;
+    TModalResult Result = mrNone;
+
+    void Click() override
+    {
+        if (TCustomForm* Form = GetParentForm(this))
+            Form->SetModalResult(Result);
+        TCustomControl::Click();
+    }
+
+private:
+    void CMDialogKey(TMessage& Message)
+    {
+        const TWMKey Key(Message);
+        if (((Key.CharCode == VK_RETURN && FActive) || (Key.CharCode == VK_ESCAPE && Cancel)) &&
+            CanFocus()) {
+            Click();
+            Message.Result = 1;
+            return;
+        }
+        TCustomControl::Dispatch(Message);
+    }
+    void CMFocusChanged(TMessage& Message)
+    {
+        auto* Focused = reinterpret_cast<TWinControl*>(Message.LParam);
+        FActive = dynamic_cast<TTestButton*>(Focused) ? Focused == this : Default;
+        TCustomControl::Dispatch(Message);
+    }
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(CM_DIALOGKEY, CMDialogKey)
+        VCL_MESSAGE_HANDLER(CM_FOCUSCHANGED, CMFocusChanged)
+    END_MESSAGE_MAP(TCustomControl)
+
+    bool FActive = false;
+};
+
+class TFocusBox : public TCustomControl
+{
+public:
+    explicit TFocusBox(TComponent* AOwner) : TCustomControl(AOwner) { SetTabStop(true); }
+};
+
+class TProbeForm : public TForm
+{
+public:
+    explicit TProbeForm(TComponent* AOwner) : TForm(AOwner), SeenInConstructor(Global) {}
+    static TProbeForm* Global;
+    TProbeForm* SeenInConstructor;
+};
+TProbeForm* TProbeForm::Global = nullptr;
+
+// Owns a button without an owner, freed in OnDestroy, as the card forms free theirs.
+class TButtonOwningForm : public TForm
+{
+public:
+    explicit TButtonOwningForm(TComponent* AOwner) : TForm(AOwner)
+    {
+        Exit = new TTestButton(nullptr);
+        Exit->SetParent(this);
+        OnDestroy = TNotifyEvent(this, &TButtonOwningForm::FormDestroy);
+    }
+    void FormDestroy(TObject*)
+    {
+        Log.push_back("destroy " + Label);
+        Exit->SetParent(nullptr);
+        delete Exit;
+        Exit = nullptr;
+    }
+    TTestButton* Exit;
+    std::string Label = "card";
+    static std::vector<std::string> Log;
+};
+std::vector<std::string> TButtonOwningForm::Log;
+
+} // namespace
+
+TEST_F(TFormsTest, CreateFormSetsTheReferenceFirstAndTheFirstFormIsMain)
+{
+    TProbeForm* Second = nullptr;
+
+    Application->CreateForm(TProbeForm::Global);
+    Application->CreateForm(Second);
+
+    EXPECT_EQ(TProbeForm::Global->SeenInConstructor, TProbeForm::Global);
+    EXPECT_EQ(Application->MainForm(), TProbeForm::Global);
+    EXPECT_EQ(Second->Owner(), Application);
+    EXPECT_EQ(Screen->FormCount(), 2);
+    EXPECT_EQ(Screen->Forms(1), Second);
+}
+
+TEST_F(TFormsTest, ModalLoopRunsTimersAndPostedWorkUntilModalResult)
+{
+    TForm* Dialog = nullptr;
+    Application->CreateForm(Dialog); // the main form: no effect on a modal loop
+    auto* Tick = new TTimer(Dialog);
+    Tick->SetInterval(10);
+    int Ticks = 0;
+    Tick->OnTimer = TNotifyEvent([&](TObject*) {
+        ++Ticks;
+        Application->ProcessMessages(); // pumping inside a timer handler is allowed
+        if (Ticks == 3)
+            Dialog->SetModalResult(mrOk);
+    });
+    int Shows = 0;
+    Dialog->OnShow = TNotifyEvent([&](TObject*) { ++Shows; });
+    bool VisibleInside = false;
+    PostTestAction([&] { VisibleInside = Dialog->Visible(); });
+
+    const TModalResult Result = Dialog->ShowModal();
+
+    EXPECT_EQ(Result, mrOk);
+    EXPECT_EQ(Ticks, 3);
+    EXPECT_TRUE(VisibleInside);
+    EXPECT_FALSE(Dialog->Visible());
+    EXPECT_EQ(Shows, 1);
+    EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(TFormsTest, CloseOnAModalFormCancelsUnlessCloseQueryRefuses)
+{
+    auto Dialog = std::make_unique<TForm>(nullptr);
+    int Queries = 0;
+    int Closes = 0;
+    Dialog->OnCloseQuery = TCloseQueryEvent([&](TObject*, bool& CanClose) {
+        CanClose = ++Queries > 1;
+        if (!CanClose)
+            PostTestAction([&] {
+                EXPECT_TRUE(Dialog->Visible()); // the refused close left it open
+                Dialog->Close();
+            });
+    });
+    Dialog->OnClose = TCloseEvent([&](TObject*, TCloseAction& Action) {
+        ++Closes;
+        EXPECT_EQ(Action, caHide);
+    });
+    PostTestAction([&] { Dialog->Close(); });
+
+    EXPECT_EQ(Dialog->ShowModal(), mrCancel);
+    EXPECT_EQ(Queries, 2);
+    EXPECT_EQ(Closes, 1);
+}
+
+TEST_F(TFormsTest, ShowModalRefusesAVisibleForm)
+{
+    auto Dialog = std::make_unique<TForm>(nullptr);
+    Dialog->Show();
+
+    EXPECT_THROW(Dialog->ShowModal(), EInvalidOperation);
+}
+
+TEST_F(TFormsTest, EnterAndEscapeClickTheDefaultAndCancelButtons)
+{
+    struct TRow
+    {
+        const char* Name;
+        Word Key;
+        bool FocusCancel;
+        TModalResult Expected;
+    };
+    const TRow Rows[] = {
+        {"enter", VK_RETURN, false, mrOk},
+        {"escape", VK_ESCAPE, false, mrCancel},
+        {"enter on the focused cancel button", VK_RETURN, true, mrCancel},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        auto Dialog = std::make_unique<TForm>(nullptr);
+        auto* Box = new TFocusBox(Dialog.get());
+        Box->SetParent(Dialog.get());
+        auto* Ok = new TTestButton(Dialog.get());
+        Ok->SetParent(Dialog.get());
+        Ok->Default = true;
+        Ok->Result = mrOk;
+        auto* Cancel = new TTestButton(Dialog.get());
+        Cancel->SetParent(Dialog.get());
+        Cancel->Cancel = true;
+        Cancel->Result = mrCancel;
+        PostTestAction([&] {
+            TWinControl* Target = Row.FocusCancel ? static_cast<TWinControl*>(Cancel) : Box;
+            Target->SetFocus();
+            PressKey(Target, Row.Key);
+        });
+
+        EXPECT_EQ(Dialog->ShowModal(), Row.Expected);
+    }
+}
+
+TEST_F(TFormsTest, ClosingTheMainFormEndsTheApplicationOthersHide)
+{
+    TForm* Main = nullptr;
+    TForm* Other = nullptr;
+    Application->CreateForm(Main);
+    Application->CreateForm(Other);
+    Main->Show();
+    Other->Show();
+
+    Other->Close();
+    EXPECT_FALSE(Other->Visible());
+    EXPECT_FALSE(Application->Terminated());
+
+    Main->Close();
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(TFormsTest, CloseWithCaFreeReleasesTheFormAfterTheEvent)
+{
+    auto* Form = new TButtonOwningForm(nullptr);
+    Form->Label = "released";
+    TButtonOwningForm::Log.clear();
+    Form->OnClose = TCloseEvent([](TObject*, TCloseAction& Action) { Action = caFree; });
+    Form->Show();
+    const int Before = Screen->FormCount();
+
+    Form->Close();
+    EXPECT_EQ(Screen->FormCount(), Before); // not inside the handler that closed it
+    ASSERT_TRUE(TestUtil::WaitFor([&] { return Screen->FormCount() == Before - 1; }));
+
+    EXPECT_EQ(TButtonOwningForm::Log, (std::vector<std::string>{"destroy released"}));
+}
+
+TEST_F(TFormsTest, OnDestroyRunsWhileTheWholeFormExists)
+{
+    TButtonOwningForm::Log.clear();
+    TButtonOwningForm* Card = nullptr;
+    Application->CreateForm(Card);
+    TButtonOwningForm* Kept = nullptr;
+    Application->CreateForm(Kept);
+    Kept->Label = "kept";
+
+    delete Card; // as the card commands delete their form
+
+    EXPECT_EQ(TButtonOwningForm::Log, (std::vector<std::string>{"destroy card"}));
+    EXPECT_EQ(Application->ComponentCount(), 1);
+    // The application frees the rest when it goes (TearDown): OnDestroy runs there too.
+}
+
+TEST_F(TFormsTest, ScreenCentresFormsOnTheScreenSizeTestsSet)
+{
+    SetTestScreenSize(1024, 768);
+    auto Dialog = std::make_unique<TForm>(nullptr);
+    Dialog->SetClientWidth(400);
+    Dialog->SetClientHeight(300);
+    Dialog->SetPosition(poScreenCenter);
+
+    Dialog->Show();
+
+    EXPECT_EQ(Screen->Width(), 1024);
+    EXPECT_EQ(Screen->Height(), 768);
+    EXPECT_EQ(Dialog->Left(), 312);
+    EXPECT_EQ(Dialog->Top(), 234);
+    EXPECT_EQ(Screen->ActiveForm(), Dialog.get());
+    SetTestScreenSize(0, 0);
+    EXPECT_EQ(Screen->Width(), 800); // the offscreen platform's own screen
+}
+
+TEST_F(TFormsTest, ScreenCursorOverridesAndRestores)
+{
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
