@@ -1322,6 +1322,88 @@ void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident)
     Write(TDeleteEdit{Names});
 }
 
+namespace {
+
+// Writes a missing file whole under a temporary name and renames it into place, so a crash
+// never leaves half a file. A journal beside a missing file is stale (and the new file may
+// get the old inode number), so it goes first.
+bool CreateWhole(const std::string& Path, const std::string& Bytes)
+{
+    unlink(JournalPath(Path).c_str());
+    const std::string Temporary = Path + ".tmp";
+    const int Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (Fd < 0)
+        return false;
+    bool Done = WriteAll(Fd, Bytes, 0);
+    Done = CloseChecked(Fd) && Done;
+    Done = Done && rename(Temporary.c_str(), Path.c_str()) == 0;
+    if (!Done)
+        unlink(Temporary.c_str());
+    return Done;
+}
+
+// A failed tail write: the old bytes go back and are made durable, so the journal of the
+// failed write can go. If even that fails the entry is dropped and the journal stays: the
+// next open then completes the write, which leaves the file whole.
+void RollBack(const std::string& Path, int Fd, TCacheEntry& Entry, std::uint64_t From)
+{
+    const std::uint64_t OldSize = Entry.Image.Size();
+    const std::string OldTail = Entry.Image.BytesBetween(From, OldSize);
+    if (WriteAll(Fd, OldTail, From) && ftruncate(Fd, static_cast<off_t>(OldSize)) == 0 &&
+        fsync(Fd) == 0 && unlink(JournalPath(Path).c_str()) == 0 && SyncFolder(Path)) {
+        Entry.DirtyFrom = NoOffset;
+        Entry.DurableSize = OldSize;
+        Entry.JournalExists = false;
+        Entry.JournalNamedFrom = NoOffset;
+        struct stat After;
+        if (fstat(Fd, &After) == 0) {
+            Entry.Stamp = TStamp(After);
+            return;
+        }
+    }
+    Cache.erase(Path);
+}
+
+// The journaled in-place write of a plan's tail (see the top of this file). False when the
+// file could not be written; the file then holds what it held before.
+bool WriteTail(const std::string& Path, int Fd, TCacheEntry& Entry, TPlan&& Plan)
+{
+    const std::uint64_t OldSize = Entry.Image.Size();
+    const std::uint64_t From = std::min(Entry.DirtyFrom, Plan.Offset);
+    const std::uint64_t NewSize = Plan.Offset + Plan.Tail.size();
+    const bool CoversDurable = From < Entry.DurableSize;
+    const bool NameDurable = !CoversDurable || Entry.JournalNamedFrom <= From;
+    std::string Journal = Entry.Image.BytesBetween(From, Plan.Offset);
+    Journal += Plan.Tail;
+    if (!WriteJournal(Path, EncodeJournal(Entry.Stamp, From, Journal), CoversDurable,
+                      !NameDurable)) {
+        // The file is untouched; only an earlier journal may still stand beside it.
+        Entry.JournalExists = access(JournalPath(Path).c_str(), F_OK) == 0;
+        if (!Entry.JournalExists)
+            Entry.JournalNamedFrom = NoOffset;
+        return false;
+    }
+    Entry.JournalExists = true;
+    if (!NameDurable)
+        Entry.JournalNamedFrom = From;
+
+    if (!WriteAll(Fd, Plan.Tail, Plan.Offset) ||
+        (NewSize < OldSize && ftruncate(Fd, static_cast<off_t>(NewSize)) != 0)) {
+        RollBack(Path, Fd, Entry, Plan.Offset);
+        return false;
+    }
+    Entry.Image.Commit(std::move(Plan));
+    Entry.DirtyFrom = From;
+    struct stat After;
+    if (fstat(Fd, &After) == 0)
+        Entry.Stamp = TStamp(After);
+    else
+        Cache.erase(Path); // parsed again next time
+    return true;
+}
+
+} // namespace
+
 template <class TEdit>
 void TIniFile::Write(const TEdit& Edit)
 {
@@ -1330,117 +1412,66 @@ void TIniFile::Write(const TEdit& Edit)
         RaiseWriteError();
     struct stat Status;
     if (stat(FPath.c_str(), &Status) != 0) {
-        // A missing file: written whole under a temporary name, then renamed into place, so a
-        // crash never leaves half a file. Edits that only remove create nothing.
-        TIniImage Image;
-        Image.Load(std::string_view());
-        TPlan Plan = Image.Plan(Edit);
-        if (!Plan.Changed)
-            return;
-        // A journal beside a missing file is stale; the new file may get the old inode number.
-        unlink(JournalPath(FPath).c_str());
-        const std::string Temporary = FPath + ".tmp";
-        const int Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (Fd < 0)
-            RaiseWriteError();
-        bool Done = WriteAll(Fd, Plan.Tail, 0);
-        Done = CloseChecked(Fd) && Done;
-        Done = Done && rename(Temporary.c_str(), FPath.c_str()) == 0;
-        if (!Done) {
-            unlink(Temporary.c_str());
-            RaiseWriteError();
-        }
-        const int WriteFd = open(FPath.c_str(), O_RDWR | O_CLOEXEC);
-        struct stat Created;
-        if (WriteFd < 0 || fstat(WriteFd, &Created) != 0) {
-            if (WriteFd >= 0)
-                close(WriteFd);
-            RaiseWriteError();
-        }
-        FHandle = std::make_unique<TFileHandle>(WriteFd, Created);
-        FHandle->Wrote = true;
-        auto Entry = std::make_unique<TCacheEntry>();
-        Image.Commit(std::move(Plan));
-        Entry->Image = std::move(Image);
-        Entry->Stamp = TStamp(Created);
-        Entry->DirtyFrom = 0;
-        Entry->FolderSyncPending = true;
-        Entry->LastUse = ++UseCounter;
-        Cache[FPath] = std::move(Entry);
-        EvictOld();
+        CreateWith(Edit); // edits that only remove create nothing
         return;
     }
-    if (!S_ISREG(Status.st_mode))
+    if (!S_ISREG(Status.st_mode) || !OpenForWrite(Status))
         RaiseWriteError();
-    if (!FHandle || !FHandle->Stamp().SameFile(TStamp(Status))) {
-        FHandle.reset();
-        const int Fd = open(FPath.c_str(), O_RDWR | O_CLOEXEC);
-        struct stat Opened;
-        if (Fd < 0 || fstat(Fd, &Opened) != 0) {
-            if (Fd >= 0)
-                close(Fd);
-            RaiseWriteError();
-        }
-        FHandle = std::make_unique<TFileHandle>(Fd, Opened);
-    }
     struct stat Current;
-    if (fstat(FHandle->Fd(), &Current) != 0)
-        RaiseWriteError();
     std::unique_ptr<TCacheEntry> Uncached;
-    TCacheEntry* Entry = EntryOf(FPath, FHandle->Fd(), Current, Uncached);
+    TCacheEntry* Entry = fstat(FHandle->Fd(), &Current) == 0
+                             ? EntryOf(FPath, FHandle->Fd(), Current, Uncached)
+                             : nullptr;
     if (!Entry || Uncached)
         RaiseWriteError(); // unreadable, or a crashed write that cannot be finished
-
     TPlan Plan = Entry->Image.Plan(Edit);
     if (!Plan.Changed)
         return;
-    const std::uint64_t OldSize = Entry->Image.Size();
-    const std::uint64_t From = std::min(Entry->DirtyFrom, Plan.Offset);
-    const std::uint64_t NewSize = Plan.Offset + Plan.Tail.size();
-    const bool CoversDurable = From < Entry->DurableSize;
-    const bool NameDurable = !CoversDurable || Entry->JournalNamedFrom <= From;
-    std::string Journal = Entry->Image.BytesBetween(From, Plan.Offset);
-    Journal += Plan.Tail;
-    if (!WriteJournal(FPath, EncodeJournal(Entry->Stamp, From, Journal), CoversDurable,
-                      !NameDurable)) {
-        // The file is untouched; only an earlier journal may still stand beside it.
-        Entry->JournalExists = access(JournalPath(FPath).c_str(), F_OK) == 0;
-        if (!Entry->JournalExists)
-            Entry->JournalNamedFrom = NoOffset;
-        RaiseWriteError();
-    }
-    Entry->JournalExists = true;
-    if (!NameDurable)
-        Entry->JournalNamedFrom = From;
     FHandle->Wrote = true;
-
-    const int Fd = FHandle->Fd();
-    if (!WriteAll(Fd, Plan.Tail, Plan.Offset) ||
-        (NewSize < OldSize && ftruncate(Fd, static_cast<off_t>(NewSize)) != 0)) {
-        // Put the old bytes back and make them durable, so the journal of this failed write
-        // can go; if even that fails, the journal stays and the next open completes the write.
-        const std::string OldTail = Entry->Image.BytesBetween(Plan.Offset, OldSize);
-        if (WriteAll(Fd, OldTail, Plan.Offset) && ftruncate(Fd, static_cast<off_t>(OldSize)) == 0 &&
-            fsync(Fd) == 0 && unlink(JournalPath(FPath).c_str()) == 0 && SyncFolder(FPath)) {
-            Entry->DirtyFrom = NoOffset;
-            Entry->DurableSize = OldSize;
-            Entry->JournalExists = false;
-            Entry->JournalNamedFrom = NoOffset;
-            struct stat After;
-            if (fstat(Fd, &After) == 0)
-                Entry->Stamp = TStamp(After);
-        } else {
-            Cache.erase(FPath);
-        }
+    if (!WriteTail(FPath, FHandle->Fd(), *Entry, std::move(Plan)))
         RaiseWriteError();
+}
+
+template <class TEdit>
+void TIniFile::CreateWith(const TEdit& Edit)
+{
+    TIniImage Image;
+    TPlan Plan = Image.Plan(Edit);
+    if (!Plan.Changed)
+        return;
+    if (!CreateWhole(FPath, Plan.Tail))
+        RaiseWriteError();
+    struct stat Created;
+    if (stat(FPath.c_str(), &Created) != 0 || !OpenForWrite(Created))
+        RaiseWriteError();
+    FHandle->Wrote = true;
+    auto Entry = std::make_unique<TCacheEntry>();
+    Image.Commit(std::move(Plan));
+    Entry->Image = std::move(Image);
+    Entry->Stamp = FHandle->Stamp();
+    Entry->DirtyFrom = 0;
+    Entry->FolderSyncPending = true;
+    Entry->LastUse = ++UseCounter;
+    Cache[FPath] = std::move(Entry);
+    EvictOld();
+}
+
+// Keeps this object's descriptor on the file now at the path (Status); false when the file
+// cannot be opened for writing.
+bool TIniFile::OpenForWrite(const struct stat& Status)
+{
+    if (FHandle && FHandle->Stamp().SameFile(TStamp(Status)))
+        return true;
+    FHandle.reset();
+    const int Fd = open(FPath.c_str(), O_RDWR | O_CLOEXEC);
+    struct stat Opened;
+    if (Fd < 0 || fstat(Fd, &Opened) != 0) {
+        if (Fd >= 0)
+            close(Fd);
+        return false;
     }
-    Entry->Image.Commit(std::move(Plan));
-    Entry->DirtyFrom = From;
-    struct stat After;
-    if (fstat(Fd, &After) == 0)
-        Entry->Stamp = TStamp(After);
-    else
-        Cache.erase(FPath);
+    FHandle = std::make_unique<TFileHandle>(Fd, Opened);
+    return true;
 }
 
 bool TIniFile::MakeDurable()

@@ -12,7 +12,8 @@
 #include <vector>
 
 class TStrings;
-class TIniImage; // the parsed form of a file's bytes, defined in IniFiles.cpp
+class TIniImage;
+struct stat; // the parsed form of a file's bytes, defined in IniFiles.cpp
 
 // One file in the profile format. The object touches no file until a member is called; every
 // call sees the file as it is on disk at that moment (a process-wide cache of parsed files,
@@ -68,6 +69,9 @@ private:
 
     template <class TEdit>
     void Write(const TEdit& Edit);
+    template <class TEdit>
+    void CreateWith(const TEdit& Edit);
+    bool OpenForWrite(const struct stat& Status);
     [[noreturn]] void RaiseWriteError() const;
     bool MakeDurable();
 
