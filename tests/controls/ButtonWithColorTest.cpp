@@ -269,6 +269,20 @@ TEST(TBitBtnWithColor, ADoubleClickPressesTwice)
     EXPECT_EQ(Clicks, 2);
 }
 
+TEST(TBitBtnWithColor, ACloseButtonClosesItsForm)
+{
+    TButtonForm Fixture;
+    int Clicks = 0;
+    Fixture.Button->OnClick = TNotifyEvent([&](TObject*) { ++Clicks; });
+    Fixture.Form->Show();
+    Fixture.Button->SetKind(bkClose);
+
+    Fixture.Button->Click();
+
+    EXPECT_FALSE(Fixture.Form->Visible());
+    EXPECT_EQ(Clicks, 0);
+}
+
 TEST(ButtonGlyphLayout, PlacesGlyphAndTextByLayoutMarginAndSpacing)
 {
     TBitmap Canvas;

@@ -148,6 +148,25 @@ TEST(TDynPanel, WithoutTheStripAPressAtTheTopStartsADrag)
     EXPECT_EQ(Column.Tops(), (std::vector<int>{-10, 140}));
 }
 
+TEST(TDynPanel, APanelInsideAnotherPassesPressesAndMovesOnToIt)
+{
+    TColumn Column(200, {{0, 150}, {150, 150}});
+    TDynPanel* Outer = Column.Panels[0];
+    auto* Inner = new TDynPanel(Column.Form.get());
+    Inner->SetParent(Outer);
+    Inner->SetBounds(5, 30, 100, 60);
+    Outer->SetCursor(crOpenHand);
+
+    Mouse(Inner, WM_LBUTTONDOWN, 20, 40);
+    Mouse(Inner, WM_MOUSEMOVE, 20, 10);
+    Mouse(Inner, WM_LBUTTONUP, 20, 10);
+
+    // The outer column moved by the inner panel's mouse; the inner one took its cursor.
+    EXPECT_EQ(Column.Tops(), (std::vector<int>{-30, 120}));
+    EXPECT_EQ(Inner->Top(), 30);
+    EXPECT_EQ(Inner->Cursor(), crOpenHand);
+}
+
 TEST(TDynPanel, PublishesItsButtonPropertiesByName)
 {
     auto Panel = std::make_unique<TDynPanel>(nullptr);
