@@ -98,10 +98,12 @@ TEST_F(TCGaugeTest, HorizontalBarFillsTheTruncatedShareOfTheInnerWidth)
         Gauge->SetProgress(Row.Progress);
         TShot Shot(Gauge);
         EXPECT_EQ(Shot.At(0, 5), clBlack); // the border
-        if (Row.FilledColumns > 0)
+        if (Row.FilledColumns > 0) {
             EXPECT_EQ(Shot.At(Row.FilledColumns, 5), clRed);
-        if (Row.FilledColumns < 100)
+        }
+        if (Row.FilledColumns < 100) {
             EXPECT_EQ(Shot.At(Row.FilledColumns + 1, 5), clWhite);
+        }
     }
 }
 
