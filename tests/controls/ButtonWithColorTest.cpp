@@ -264,7 +264,7 @@ TEST(TBitBtnWithColor, ADoubleClickPressesTwice)
     Fixture.Button->OnClick = TNotifyEvent([&](TObject*) { ++Clicks; });
 
     for (Cardinal Msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
-        Fixture.Button->Perform(Msg, Msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(20, 10));
+        Fixture.Button->Perform(Msg, Msg == WM_LBUTTONUP ? 0u : unsigned(MK_LBUTTON), MAKELPARAM(20, 10));
 
     EXPECT_EQ(Clicks, 2);
 }

@@ -13,7 +13,7 @@ constexpr TCursor crOpenHand = 1;
 
 void Mouse(TControl* Control, Cardinal Msg, int X, int Y)
 {
-    Control->Perform(Msg, Msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(X, Y));
+    Control->Perform(Msg, Msg == WM_LBUTTONUP ? 0u : unsigned(MK_LBUTTON), MAKELPARAM(X, Y));
 }
 
 // A form with a column of panels at Left 10, Width 161: tops and heights given.

@@ -34,7 +34,7 @@ TColor PixelAt(TKPanelMvGrad* Panel, int X, int Y)
 
 void Press(TControl* Control, Cardinal Msg, int X, int Y)
 {
-    Control->Perform(Msg, Msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(X, Y));
+    Control->Perform(Msg, Msg == WM_LBUTTONUP ? 0u : unsigned(MK_LBUTTON), MAKELPARAM(X, Y));
 }
 
 } // namespace

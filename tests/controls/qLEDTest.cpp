@@ -121,10 +121,12 @@ TEST(LampResources, TwentyFourRoundLampsOnAKeyColour)
                 EXPECT_GT(GetRValue(Value), GetBValue(Value) + 100);
                 EXPECT_GT(GetGValue(Value), GetBValue(Value) + 100);
             } else {
-                for (int Other : {0, 8, 16})
-                    if (Other != Color.Channel)
+                for (int Other : {0, 8, 16}) {
+                    if (Other != Color.Channel) {
                         EXPECT_GT(int((Value >> Color.Channel) & 0xFF),
                                   int((Value >> Other) & 0xFF) + 100);
+                    }
+                }
             }
         }
 }
