@@ -626,15 +626,20 @@ TRect ButtonWithColor::DrawButtonFace(TCanvas* Canvas, const TRect& Client, int 
 {
     TRect R = Client;
     Canvas->Pen()->SetWidth(1);
+    Canvas->Pen()->SetStyle(psSolid);
     if (IsFocused || Style == bsWin31) {
         Canvas->Pen()->SetColor(clWindowFrame);
         Canvas->Brush()->SetStyle(bsClear);
         Canvas->Rectangle(R);
-        InflateRect(R, -1, -1);
         if (IsRounded) {
-            // The old style's rounded corners: the frame's corner pixels stay unpainted.
-            Canvas->SetPixels(Client.Left, Client.Top, ColorToRGB(FaceColor));
+            // The old style's rounded frame leaves its four corner pixels to the face.
+            const TColor Face = ColorToRGB(FaceColor);
+            Canvas->SetPixels(R.Left, R.Top, Face);
+            Canvas->SetPixels(R.Right - 1, R.Top, Face);
+            Canvas->SetPixels(R.Left, R.Bottom - 1, Face);
+            Canvas->SetPixels(R.Right - 1, R.Bottom - 1, Face);
         }
+        InflateRect(R, -1, -1);
     }
     Canvas->Brush()->SetStyle(bsSolid);
     Canvas->Brush()->SetColor(FaceColor);

@@ -324,6 +324,27 @@ TEST(ButtonGlyphLayout, PlacesGlyphAndTextByLayoutMarginAndSpacing)
     EXPECT_EQ(GlyphPos, TPoint(42, 7));
 }
 
+TEST(DrawButtonFace, ReturnsTheContentInsideFrameAndBevel)
+{
+    struct TRow { bool Down; bool Focused; TRect Content; TColor Corner; };
+    const TRow Rows[] = {
+        {false, false, TRect(1, 1, 19, 9), clWhite},
+        {false, true, TRect(2, 2, 18, 8), WindowFrame},
+        {true, false, TRect(1, 1, 19, 9), Shadow},
+        {true, true, TRect(2, 2, 18, 8), WindowFrame},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << Row.Down << Row.Focused);
+        TBitmap Face;
+        Face.SetSize(20, 10);
+        const TRect Content = ButtonWithColor::DrawButtonFace(
+            Face.Canvas(), TRect(0, 0, 20, 10), 1, bsNew, false, Row.Down, Row.Focused, clYellow);
+        EXPECT_EQ(Content, Row.Content);
+        EXPECT_EQ(Face.Canvas()->Pixels(0, 0), Row.Corner);
+        EXPECT_EQ(Face.Canvas()->Pixels(10, 5), clYellow);
+    }
+}
+
 TEST(KindGlyphResources, TwoCellStripsWithAPlainDisabledCell)
 {
     for (const char* Name : {"BBCOK", "BBCCANCEL", "BBCHELP", "BBCYES", "BBCNO", "BBCCLOSE",
