@@ -20,32 +20,36 @@
 #include <vector>
 
 // MessageBox flags and answers (Win32 values).
-enum : unsigned {
-    MB_OK = 0x0000,
-    MB_OKCANCEL = 0x0001,
-    MB_ABORTRETRYIGNORE = 0x0002,
-    MB_YESNOCANCEL = 0x0003,
-    MB_YESNO = 0x0004,
-    MB_RETRYCANCEL = 0x0005,
-    MB_ICONHAND = 0x0010,
-    MB_ICONSTOP = 0x0010,
-    MB_ICONERROR = 0x0010,
-    MB_ICONQUESTION = 0x0020,
-    MB_ICONEXCLAMATION = 0x0030,
-    MB_ICONWARNING = 0x0030,
-    MB_ICONASTERISK = 0x0040,
-    MB_ICONINFORMATION = 0x0040,
-    MB_DEFBUTTON1 = 0x0000,
-    MB_DEFBUTTON2 = 0x0100,
-    MB_DEFBUTTON3 = 0x0200,
-    MB_APPLMODAL = 0x0000,
-    MB_SYSTEMMODAL = 0x1000,
-    MB_TASKMODAL = 0x2000,
-    MB_TYPEMASK = 0x000F,
-    MB_ICONMASK = 0x00F0,
-    MB_DEFMASK = 0x0F00,
-};
-enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+inline constexpr unsigned MB_OK = 0x0000;
+inline constexpr unsigned MB_OKCANCEL = 0x0001;
+inline constexpr unsigned MB_ABORTRETRYIGNORE = 0x0002;
+inline constexpr unsigned MB_YESNOCANCEL = 0x0003;
+inline constexpr unsigned MB_YESNO = 0x0004;
+inline constexpr unsigned MB_RETRYCANCEL = 0x0005;
+inline constexpr unsigned MB_ICONHAND = 0x0010;
+inline constexpr unsigned MB_ICONSTOP = 0x0010;
+inline constexpr unsigned MB_ICONERROR = 0x0010;
+inline constexpr unsigned MB_ICONQUESTION = 0x0020;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x0030;
+inline constexpr unsigned MB_ICONWARNING = 0x0030;
+inline constexpr unsigned MB_ICONASTERISK = 0x0040;
+inline constexpr unsigned MB_ICONINFORMATION = 0x0040;
+inline constexpr unsigned MB_DEFBUTTON1 = 0x0000;
+inline constexpr unsigned MB_DEFBUTTON2 = 0x0100;
+inline constexpr unsigned MB_DEFBUTTON3 = 0x0200;
+inline constexpr unsigned MB_APPLMODAL = 0x0000;
+inline constexpr unsigned MB_SYSTEMMODAL = 0x1000;
+inline constexpr unsigned MB_TASKMODAL = 0x2000;
+inline constexpr unsigned MB_TYPEMASK = 0x000F;
+inline constexpr unsigned MB_ICONMASK = 0x00F0;
+inline constexpr unsigned MB_DEFMASK = 0x0F00;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,

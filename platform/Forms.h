@@ -28,6 +28,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/FormDesign.h"
+#include "platform/TypInfo.h"
 
 #include <functional>
 #include <type_traits>

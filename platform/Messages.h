@@ -52,212 +52,196 @@ constexpr int GET_Y_LPARAM(LPARAM Value)
 
 // ---- Win32 message numbers ------------------------------------------------------------------
 
-enum : Cardinal {
-    WM_NULL = 0x0000,
-    WM_CREATE = 0x0001,
-    WM_DESTROY = 0x0002,
-    WM_MOVE = 0x0003,
-    WM_SIZE = 0x0005,
-    WM_ACTIVATE = 0x0006,
-    WM_SETFOCUS = 0x0007,
-    WM_KILLFOCUS = 0x0008,
-    WM_ENABLE = 0x000A,
-    WM_SETREDRAW = 0x000B,
-    WM_SETTEXT = 0x000C,
-    WM_GETTEXT = 0x000D,
-    WM_GETTEXTLENGTH = 0x000E,
-    WM_PAINT = 0x000F,
-    WM_CLOSE = 0x0010,
-    WM_QUIT = 0x0012,
-    WM_ERASEBKGND = 0x0014,
-    WM_SYSCOLORCHANGE = 0x0015,
-    WM_SHOWWINDOW = 0x0018,
-    WM_WININICHANGE = 0x001A,
-    WM_SETTINGCHANGE = 0x001A,
-    WM_TIMECHANGE = 0x001E,
-    WM_CANCELMODE = 0x001F,
-    WM_SETCURSOR = 0x0020,
-    WM_MOUSEACTIVATE = 0x0021,
-    WM_GETMINMAXINFO = 0x0024,
-    WM_DRAWITEM = 0x002B,
-    WM_MEASUREITEM = 0x002C,
-    WM_SETFONT = 0x0030,
-    WM_GETFONT = 0x0031,
-    WM_WINDOWPOSCHANGED = 0x0047,
-    WM_COPYDATA = 0x004A,
-    WM_NOTIFY = 0x004E,
-    WM_CONTEXTMENU = 0x007B,
-    WM_NCCALCSIZE = 0x0083,
-    WM_NCHITTEST = 0x0084,
-    WM_NCPAINT = 0x0085,
-    WM_GETDLGCODE = 0x0087,
-    WM_KEYFIRST = 0x0100,
-    WM_KEYDOWN = 0x0100,
-    WM_KEYUP = 0x0101,
-    WM_CHAR = 0x0102,
-    WM_SYSKEYDOWN = 0x0104,
-    WM_SYSKEYUP = 0x0105,
-    WM_SYSCHAR = 0x0106,
-    WM_KEYLAST = 0x0108,
-    WM_INITDIALOG = 0x0110,
-    WM_COMMAND = 0x0111,
-    WM_SYSCOMMAND = 0x0112,
-    WM_TIMER = 0x0113,
-    WM_HSCROLL = 0x0114,
-    WM_VSCROLL = 0x0115,
-    WM_INITMENUPOPUP = 0x0117,
-    WM_CTLCOLOREDIT = 0x0133,
-    WM_CTLCOLORLISTBOX = 0x0134,
-    WM_CTLCOLORBTN = 0x0135,
-    WM_CTLCOLORSTATIC = 0x0138,
-    WM_MOUSEFIRST = 0x0200,
-    WM_MOUSEMOVE = 0x0200,
-    WM_LBUTTONDOWN = 0x0201,
-    WM_LBUTTONUP = 0x0202,
-    WM_LBUTTONDBLCLK = 0x0203,
-    WM_RBUTTONDOWN = 0x0204,
-    WM_RBUTTONUP = 0x0205,
-    WM_RBUTTONDBLCLK = 0x0206,
-    WM_MBUTTONDOWN = 0x0207,
-    WM_MBUTTONUP = 0x0208,
-    WM_MBUTTONDBLCLK = 0x0209,
-    WM_MOUSEWHEEL = 0x020A,
-    WM_MOUSELAST = 0x020A,
-    WM_DROPFILES = 0x0233,
-    WM_MOUSELEAVE = 0x02A3,
-    WM_CUT = 0x0300,
-    WM_COPY = 0x0301,
-    WM_PASTE = 0x0302,
-    WM_CLEAR = 0x0303,
-    WM_UNDO = 0x0304,
-    WM_USER = 0x0400,
-    WM_APP = 0x8000,
-};
+inline constexpr Cardinal WM_NULL = 0x0000;
+inline constexpr Cardinal WM_CREATE = 0x0001;
+inline constexpr Cardinal WM_DESTROY = 0x0002;
+inline constexpr Cardinal WM_MOVE = 0x0003;
+inline constexpr Cardinal WM_SIZE = 0x0005;
+inline constexpr Cardinal WM_ACTIVATE = 0x0006;
+inline constexpr Cardinal WM_SETFOCUS = 0x0007;
+inline constexpr Cardinal WM_KILLFOCUS = 0x0008;
+inline constexpr Cardinal WM_ENABLE = 0x000A;
+inline constexpr Cardinal WM_SETREDRAW = 0x000B;
+inline constexpr Cardinal WM_SETTEXT = 0x000C;
+inline constexpr Cardinal WM_GETTEXT = 0x000D;
+inline constexpr Cardinal WM_GETTEXTLENGTH = 0x000E;
+inline constexpr Cardinal WM_PAINT = 0x000F;
+inline constexpr Cardinal WM_CLOSE = 0x0010;
+inline constexpr Cardinal WM_QUIT = 0x0012;
+inline constexpr Cardinal WM_ERASEBKGND = 0x0014;
+inline constexpr Cardinal WM_SYSCOLORCHANGE = 0x0015;
+inline constexpr Cardinal WM_SHOWWINDOW = 0x0018;
+inline constexpr Cardinal WM_WININICHANGE = 0x001A;
+inline constexpr Cardinal WM_SETTINGCHANGE = 0x001A;
+inline constexpr Cardinal WM_TIMECHANGE = 0x001E;
+inline constexpr Cardinal WM_CANCELMODE = 0x001F;
+inline constexpr Cardinal WM_SETCURSOR = 0x0020;
+inline constexpr Cardinal WM_MOUSEACTIVATE = 0x0021;
+inline constexpr Cardinal WM_GETMINMAXINFO = 0x0024;
+inline constexpr Cardinal WM_DRAWITEM = 0x002B;
+inline constexpr Cardinal WM_MEASUREITEM = 0x002C;
+inline constexpr Cardinal WM_SETFONT = 0x0030;
+inline constexpr Cardinal WM_GETFONT = 0x0031;
+inline constexpr Cardinal WM_WINDOWPOSCHANGED = 0x0047;
+inline constexpr Cardinal WM_COPYDATA = 0x004A;
+inline constexpr Cardinal WM_NOTIFY = 0x004E;
+inline constexpr Cardinal WM_CONTEXTMENU = 0x007B;
+inline constexpr Cardinal WM_NCCALCSIZE = 0x0083;
+inline constexpr Cardinal WM_NCHITTEST = 0x0084;
+inline constexpr Cardinal WM_NCPAINT = 0x0085;
+inline constexpr Cardinal WM_GETDLGCODE = 0x0087;
+inline constexpr Cardinal WM_KEYFIRST = 0x0100;
+inline constexpr Cardinal WM_KEYDOWN = 0x0100;
+inline constexpr Cardinal WM_KEYUP = 0x0101;
+inline constexpr Cardinal WM_CHAR = 0x0102;
+inline constexpr Cardinal WM_SYSKEYDOWN = 0x0104;
+inline constexpr Cardinal WM_SYSKEYUP = 0x0105;
+inline constexpr Cardinal WM_SYSCHAR = 0x0106;
+inline constexpr Cardinal WM_KEYLAST = 0x0108;
+inline constexpr Cardinal WM_INITDIALOG = 0x0110;
+inline constexpr Cardinal WM_COMMAND = 0x0111;
+inline constexpr Cardinal WM_SYSCOMMAND = 0x0112;
+inline constexpr Cardinal WM_TIMER = 0x0113;
+inline constexpr Cardinal WM_HSCROLL = 0x0114;
+inline constexpr Cardinal WM_VSCROLL = 0x0115;
+inline constexpr Cardinal WM_INITMENUPOPUP = 0x0117;
+inline constexpr Cardinal WM_CTLCOLOREDIT = 0x0133;
+inline constexpr Cardinal WM_CTLCOLORLISTBOX = 0x0134;
+inline constexpr Cardinal WM_CTLCOLORBTN = 0x0135;
+inline constexpr Cardinal WM_CTLCOLORSTATIC = 0x0138;
+inline constexpr Cardinal WM_MOUSEFIRST = 0x0200;
+inline constexpr Cardinal WM_MOUSEMOVE = 0x0200;
+inline constexpr Cardinal WM_LBUTTONDOWN = 0x0201;
+inline constexpr Cardinal WM_LBUTTONUP = 0x0202;
+inline constexpr Cardinal WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr Cardinal WM_RBUTTONDOWN = 0x0204;
+inline constexpr Cardinal WM_RBUTTONUP = 0x0205;
+inline constexpr Cardinal WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr Cardinal WM_MBUTTONDOWN = 0x0207;
+inline constexpr Cardinal WM_MBUTTONUP = 0x0208;
+inline constexpr Cardinal WM_MBUTTONDBLCLK = 0x0209;
+inline constexpr Cardinal WM_MOUSEWHEEL = 0x020A;
+inline constexpr Cardinal WM_MOUSELAST = 0x020A;
+inline constexpr Cardinal WM_DROPFILES = 0x0233;
+inline constexpr Cardinal WM_MOUSELEAVE = 0x02A3;
+inline constexpr Cardinal WM_CUT = 0x0300;
+inline constexpr Cardinal WM_COPY = 0x0301;
+inline constexpr Cardinal WM_PASTE = 0x0302;
+inline constexpr Cardinal WM_CLEAR = 0x0303;
+inline constexpr Cardinal WM_UNDO = 0x0304;
+inline constexpr Cardinal WM_USER = 0x0400;
+inline constexpr Cardinal WM_APP = 0x8000;
 
 // ---- Our notifications (only their identity matters) --------------------------------------------
 
-enum : Cardinal {
-    CM_BASE = 0xB000,
-    CM_ACTIVATE = CM_BASE + 0,
-    CM_DEACTIVATE = CM_BASE + 1,
-    CM_ENABLEDCHANGED = CM_BASE + 3,
-    CM_COLORCHANGED = CM_BASE + 4,
-    CM_FONTCHANGED = CM_BASE + 5,
-    CM_CURSORCHANGED = CM_BASE + 6,
-    CM_CTL3DCHANGED = CM_BASE + 7,
-    CM_PARENTCTL3DCHANGED = CM_BASE + 8,
-    CM_TEXTCHANGED = CM_BASE + 9,
-    CM_MOUSEENTER = CM_BASE + 10,
-    CM_MOUSELEAVE = CM_BASE + 11,
-    CM_VISIBLECHANGED = CM_BASE + 13,
-    CM_PARENTCOLORCHANGED = CM_BASE + 14,
-    CM_PARENTFONTCHANGED = CM_BASE + 15,
-    CM_SYSCOLORCHANGE = CM_BASE + 16,
-    CM_DIALOGKEY = CM_BASE + 17,
-    CM_DIALOGCHAR = CM_BASE + 18,
-    CM_FOCUSCHANGED = CM_BASE + 19,
-    CM_PARENTSHOWHINTCHANGED = CM_BASE + 20,
-    CM_SHOWHINTCHANGED = CM_BASE + 21,
-    CM_ENTER = CM_BASE + 22,
-    CM_EXIT = CM_BASE + 23,
-    CM_WANTSPECIALKEY = CM_BASE + 24,
-    CM_SHOWINGCHANGED = CM_BASE + 25,
-    CM_CONTROLLISTCHANGE = CM_BASE + 26,
-    CM_CONTROLCHANGE = CM_BASE + 27,
-    CM_TABSTOPCHANGED = CM_BASE + 28,
-    CM_BUTTONPRESSED = CM_BASE + 29,  // WParam = group index, LParam = the sender
-    CM_CANCELMODE = CM_BASE + 30,     // LParam = the sender
-    CM_BIDIMODECHANGED = CM_BASE + 31,
-    CM_PARENTBIDIMODECHANGED = CM_BASE + 32,
-    CM_CHILDKEY = CM_BASE + 33,
-    CM_HINTSHOW = CM_BASE + 34,
-    CM_RECREATEWND = CM_BASE + 35,
-    CM_INVALIDATE = CM_BASE + 36,
-    CM_DOCWINDOWACTIVATE = CM_BASE + 37,
-    CM_UIDEACTIVATE = CM_BASE + 38,
-    CM_RELEASE = CM_BASE + 39,
+inline constexpr Cardinal CM_BASE = 0xB000;
+inline constexpr Cardinal CM_ACTIVATE = CM_BASE + 0;
+inline constexpr Cardinal CM_DEACTIVATE = CM_BASE + 1;
+inline constexpr Cardinal CM_ENABLEDCHANGED = CM_BASE + 3;
+inline constexpr Cardinal CM_COLORCHANGED = CM_BASE + 4;
+inline constexpr Cardinal CM_FONTCHANGED = CM_BASE + 5;
+inline constexpr Cardinal CM_CURSORCHANGED = CM_BASE + 6;
+inline constexpr Cardinal CM_CTL3DCHANGED = CM_BASE + 7;
+inline constexpr Cardinal CM_PARENTCTL3DCHANGED = CM_BASE + 8;
+inline constexpr Cardinal CM_TEXTCHANGED = CM_BASE + 9;
+inline constexpr Cardinal CM_MOUSEENTER = CM_BASE + 10;
+inline constexpr Cardinal CM_MOUSELEAVE = CM_BASE + 11;
+inline constexpr Cardinal CM_VISIBLECHANGED = CM_BASE + 13;
+inline constexpr Cardinal CM_PARENTCOLORCHANGED = CM_BASE + 14;
+inline constexpr Cardinal CM_PARENTFONTCHANGED = CM_BASE + 15;
+inline constexpr Cardinal CM_SYSCOLORCHANGE = CM_BASE + 16;
+inline constexpr Cardinal CM_DIALOGKEY = CM_BASE + 17;
+inline constexpr Cardinal CM_DIALOGCHAR = CM_BASE + 18;
+inline constexpr Cardinal CM_FOCUSCHANGED = CM_BASE + 19;
+inline constexpr Cardinal CM_PARENTSHOWHINTCHANGED = CM_BASE + 20;
+inline constexpr Cardinal CM_SHOWHINTCHANGED = CM_BASE + 21;
+inline constexpr Cardinal CM_ENTER = CM_BASE + 22;
+inline constexpr Cardinal CM_EXIT = CM_BASE + 23;
+inline constexpr Cardinal CM_WANTSPECIALKEY = CM_BASE + 24;
+inline constexpr Cardinal CM_SHOWINGCHANGED = CM_BASE + 25;
+inline constexpr Cardinal CM_CONTROLLISTCHANGE = CM_BASE + 26;
+inline constexpr Cardinal CM_CONTROLCHANGE = CM_BASE + 27;
+inline constexpr Cardinal CM_TABSTOPCHANGED = CM_BASE + 28;
+inline constexpr Cardinal CM_BUTTONPRESSED = CM_BASE + 29;  // WParam = group index, LParam = the sender
+inline constexpr Cardinal CM_CANCELMODE = CM_BASE + 30;     // LParam = the sender
+inline constexpr Cardinal CM_BIDIMODECHANGED = CM_BASE + 31;
+inline constexpr Cardinal CM_PARENTBIDIMODECHANGED = CM_BASE + 32;
+inline constexpr Cardinal CM_CHILDKEY = CM_BASE + 33;
+inline constexpr Cardinal CM_HINTSHOW = CM_BASE + 34;
+inline constexpr Cardinal CM_RECREATEWND = CM_BASE + 35;
+inline constexpr Cardinal CM_INVALIDATE = CM_BASE + 36;
+inline constexpr Cardinal CM_DOCWINDOWACTIVATE = CM_BASE + 37;
+inline constexpr Cardinal CM_UIDEACTIVATE = CM_BASE + 38;
+inline constexpr Cardinal CM_RELEASE = CM_BASE + 39;
 
-    CN_BASE = 0xBC00,
-    CN_COMMAND = CN_BASE + WM_COMMAND,
-    CN_NOTIFY = CN_BASE + WM_NOTIFY,
-    CN_DRAWITEM = CN_BASE + WM_DRAWITEM,
-    CN_MEASUREITEM = CN_BASE + WM_MEASUREITEM,
-    CN_KEYDOWN = CN_BASE + WM_KEYDOWN,
-    CN_KEYUP = CN_BASE + WM_KEYUP,
-    CN_CHAR = CN_BASE + WM_CHAR,
-    CN_HSCROLL = CN_BASE + WM_HSCROLL,
-    CN_VSCROLL = CN_BASE + WM_VSCROLL,
-    CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT,
-    CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX,
-    CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC,
-};
+inline constexpr Cardinal CN_BASE = 0xBC00;
+inline constexpr Cardinal CN_COMMAND = CN_BASE + WM_COMMAND;
+inline constexpr Cardinal CN_NOTIFY = CN_BASE + WM_NOTIFY;
+inline constexpr Cardinal CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
+inline constexpr Cardinal CN_MEASUREITEM = CN_BASE + WM_MEASUREITEM;
+inline constexpr Cardinal CN_KEYDOWN = CN_BASE + WM_KEYDOWN;
+inline constexpr Cardinal CN_KEYUP = CN_BASE + WM_KEYUP;
+inline constexpr Cardinal CN_CHAR = CN_BASE + WM_CHAR;
+inline constexpr Cardinal CN_HSCROLL = CN_BASE + WM_HSCROLL;
+inline constexpr Cardinal CN_VSCROLL = CN_BASE + WM_VSCROLL;
+inline constexpr Cardinal CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
+inline constexpr Cardinal CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX;
+inline constexpr Cardinal CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC;
 
 // ---- Message parameters ----------------------------------------------------------------------
 
 // Mouse key state in WParam of mouse messages.
-enum : unsigned {
-    MK_LBUTTON = 0x0001,
-    MK_RBUTTON = 0x0002,
-    MK_SHIFT = 0x0004,
-    MK_CONTROL = 0x0008,
-    MK_MBUTTON = 0x0010,
-};
+inline constexpr unsigned MK_LBUTTON = 0x0001;
+inline constexpr unsigned MK_RBUTTON = 0x0002;
+inline constexpr unsigned MK_SHIFT = 0x0004;
+inline constexpr unsigned MK_CONTROL = 0x0008;
+inline constexpr unsigned MK_MBUTTON = 0x0010;
 
 // WM_GETDLGCODE answers.
-enum : unsigned {
-    DLGC_WANTARROWS = 0x0001,
-    DLGC_WANTTAB = 0x0002,
-    DLGC_WANTALLKEYS = 0x0004,
-    DLGC_WANTMESSAGE = 0x0004,
-    DLGC_HASSETSEL = 0x0008,
-    DLGC_DEFPUSHBUTTON = 0x0010,
-    DLGC_UNDEFPUSHBUTTON = 0x0020,
-    DLGC_RADIOBUTTON = 0x0040,
-    DLGC_WANTCHARS = 0x0080,
-    DLGC_STATIC = 0x0100,
-    DLGC_BUTTON = 0x2000,
-};
+inline constexpr unsigned DLGC_WANTARROWS = 0x0001;
+inline constexpr unsigned DLGC_WANTTAB = 0x0002;
+inline constexpr unsigned DLGC_WANTALLKEYS = 0x0004;
+inline constexpr unsigned DLGC_WANTMESSAGE = 0x0004;
+inline constexpr unsigned DLGC_HASSETSEL = 0x0008;
+inline constexpr unsigned DLGC_DEFPUSHBUTTON = 0x0010;
+inline constexpr unsigned DLGC_UNDEFPUSHBUTTON = 0x0020;
+inline constexpr unsigned DLGC_RADIOBUTTON = 0x0040;
+inline constexpr unsigned DLGC_WANTCHARS = 0x0080;
+inline constexpr unsigned DLGC_STATIC = 0x0100;
+inline constexpr unsigned DLGC_BUTTON = 0x2000;
 
 // WM_NCHITTEST answers.
-enum : int {
-    HTERROR = -2,
-    HTTRANSPARENT = -1,
-    HTNOWHERE = 0,
-    HTCLIENT = 1,
-    HTCAPTION = 2,
-    HTBORDER = 18,
-};
+inline constexpr int HTERROR = -2;
+inline constexpr int HTTRANSPARENT = -1;
+inline constexpr int HTNOWHERE = 0;
+inline constexpr int HTCLIENT = 1;
+inline constexpr int HTCAPTION = 2;
+inline constexpr int HTBORDER = 18;
 
 // WM_SIZE kinds.
-enum : unsigned {
-    SIZE_RESTORED = 0,
-    SIZE_MINIMIZED = 1,
-    SIZE_MAXIMIZED = 2,
-};
+inline constexpr unsigned SIZE_RESTORED = 0;
+inline constexpr unsigned SIZE_MINIMIZED = 1;
+inline constexpr unsigned SIZE_MAXIMIZED = 2;
 
 // WM_ACTIVATE states.
-enum : unsigned {
-    WA_INACTIVE = 0,
-    WA_ACTIVE = 1,
-    WA_CLICKACTIVE = 2,
-};
+inline constexpr unsigned WA_INACTIVE = 0;
+inline constexpr unsigned WA_ACTIVE = 1;
+inline constexpr unsigned WA_CLICKACTIVE = 2;
 
 // Owner-draw items.
-enum : unsigned {
-    ODT_MENU = 1,
-    ODT_LISTBOX = 2,
-    ODT_COMBOBOX = 3,
-    ODT_BUTTON = 4,
-    ODA_DRAWENTIRE = 0x0001,
-    ODA_SELECT = 0x0002,
-    ODA_FOCUS = 0x0004,
-    ODS_SELECTED = 0x0001,
-    ODS_GRAYED = 0x0002,
-    ODS_DISABLED = 0x0004,
-    ODS_CHECKED = 0x0008,
-    ODS_FOCUS = 0x0010,
-    ODS_DEFAULT = 0x0020,
-};
+inline constexpr unsigned ODT_MENU = 1;
+inline constexpr unsigned ODT_LISTBOX = 2;
+inline constexpr unsigned ODT_COMBOBOX = 3;
+inline constexpr unsigned ODT_BUTTON = 4;
+inline constexpr unsigned ODA_DRAWENTIRE = 0x0001;
+inline constexpr unsigned ODA_SELECT = 0x0002;
+inline constexpr unsigned ODA_FOCUS = 0x0004;
+inline constexpr unsigned ODS_SELECTED = 0x0001;
+inline constexpr unsigned ODS_GRAYED = 0x0002;
+inline constexpr unsigned ODS_DISABLED = 0x0004;
+inline constexpr unsigned ODS_CHECKED = 0x0008;
+inline constexpr unsigned ODS_FOCUS = 0x0010;
+inline constexpr unsigned ODS_DEFAULT = 0x0020;
 
 class TControl;
 
@@ -512,98 +496,92 @@ struct TWMCommand
 };
 
 // List-box notifications carried by CN_COMMAND.
-enum : unsigned {
-    LBN_SELCHANGE = 1,
-    LBN_DBLCLK = 2,
-    CBN_SELCHANGE = 1,
-    CBN_DBLCLK = 2,
-    CBN_EDITCHANGE = 5,
-};
+inline constexpr unsigned LBN_SELCHANGE = 1;
+inline constexpr unsigned LBN_DBLCLK = 2;
+inline constexpr unsigned CBN_SELCHANGE = 1;
+inline constexpr unsigned CBN_DBLCLK = 2;
+inline constexpr unsigned CBN_EDITCHANGE = 5;
 
 // ---- Virtual-key codes ----------------------------------------------------------------------
 // Letters and digits are their upper-case ASCII codes ('A' .. 'Z', '0' .. '9').
 
-enum : Word {
-    VK_LBUTTON = 0x01,
-    VK_RBUTTON = 0x02,
-    VK_CANCEL = 0x03,
-    VK_MBUTTON = 0x04,
-    VK_BACK = 0x08,
-    VK_TAB = 0x09,
-    VK_CLEAR = 0x0C,
-    VK_RETURN = 0x0D,
-    VK_SHIFT = 0x10,
-    VK_CONTROL = 0x11,
-    VK_MENU = 0x12,
-    VK_PAUSE = 0x13,
-    VK_CAPITAL = 0x14,
-    VK_ESCAPE = 0x1B,
-    VK_SPACE = 0x20,
-    VK_PRIOR = 0x21,
-    VK_NEXT = 0x22,
-    VK_END = 0x23,
-    VK_HOME = 0x24,
-    VK_LEFT = 0x25,
-    VK_UP = 0x26,
-    VK_RIGHT = 0x27,
-    VK_DOWN = 0x28,
-    VK_SELECT = 0x29,
-    VK_PRINT = 0x2A,
-    VK_EXECUTE = 0x2B,
-    VK_SNAPSHOT = 0x2C,
-    VK_INSERT = 0x2D,
-    VK_DELETE = 0x2E,
-    VK_HELP = 0x2F,
-    VK_LWIN = 0x5B,
-    VK_RWIN = 0x5C,
-    VK_APPS = 0x5D,
-    VK_NUMPAD0 = 0x60,
-    VK_NUMPAD1 = 0x61,
-    VK_NUMPAD2 = 0x62,
-    VK_NUMPAD3 = 0x63,
-    VK_NUMPAD4 = 0x64,
-    VK_NUMPAD5 = 0x65,
-    VK_NUMPAD6 = 0x66,
-    VK_NUMPAD7 = 0x67,
-    VK_NUMPAD8 = 0x68,
-    VK_NUMPAD9 = 0x69,
-    VK_MULTIPLY = 0x6A,
-    VK_ADD = 0x6B,
-    VK_SEPARATOR = 0x6C,
-    VK_SUBTRACT = 0x6D,
-    VK_DECIMAL = 0x6E,
-    VK_DIVIDE = 0x6F,
-    VK_F1 = 0x70,
-    VK_F2 = 0x71,
-    VK_F3 = 0x72,
-    VK_F4 = 0x73,
-    VK_F5 = 0x74,
-    VK_F6 = 0x75,
-    VK_F7 = 0x76,
-    VK_F8 = 0x77,
-    VK_F9 = 0x78,
-    VK_F10 = 0x79,
-    VK_F11 = 0x7A,
-    VK_F12 = 0x7B,
-    VK_NUMLOCK = 0x90,
-    VK_SCROLL = 0x91,
-    VK_OEM_1 = 0xBA,
-    VK_OEM_PLUS = 0xBB,
-    VK_OEM_COMMA = 0xBC,
-    VK_OEM_MINUS = 0xBD,
-    VK_OEM_PERIOD = 0xBE,
-    VK_OEM_2 = 0xBF,
-    VK_OEM_3 = 0xC0,
-    VK_OEM_4 = 0xDB,
-    VK_OEM_5 = 0xDC,
-    VK_OEM_6 = 0xDD,
-    VK_OEM_7 = 0xDE,
-};
+inline constexpr Word VK_LBUTTON = 0x01;
+inline constexpr Word VK_RBUTTON = 0x02;
+inline constexpr Word VK_CANCEL = 0x03;
+inline constexpr Word VK_MBUTTON = 0x04;
+inline constexpr Word VK_BACK = 0x08;
+inline constexpr Word VK_TAB = 0x09;
+inline constexpr Word VK_CLEAR = 0x0C;
+inline constexpr Word VK_RETURN = 0x0D;
+inline constexpr Word VK_SHIFT = 0x10;
+inline constexpr Word VK_CONTROL = 0x11;
+inline constexpr Word VK_MENU = 0x12;
+inline constexpr Word VK_PAUSE = 0x13;
+inline constexpr Word VK_CAPITAL = 0x14;
+inline constexpr Word VK_ESCAPE = 0x1B;
+inline constexpr Word VK_SPACE = 0x20;
+inline constexpr Word VK_PRIOR = 0x21;
+inline constexpr Word VK_NEXT = 0x22;
+inline constexpr Word VK_END = 0x23;
+inline constexpr Word VK_HOME = 0x24;
+inline constexpr Word VK_LEFT = 0x25;
+inline constexpr Word VK_UP = 0x26;
+inline constexpr Word VK_RIGHT = 0x27;
+inline constexpr Word VK_DOWN = 0x28;
+inline constexpr Word VK_SELECT = 0x29;
+inline constexpr Word VK_PRINT = 0x2A;
+inline constexpr Word VK_EXECUTE = 0x2B;
+inline constexpr Word VK_SNAPSHOT = 0x2C;
+inline constexpr Word VK_INSERT = 0x2D;
+inline constexpr Word VK_DELETE = 0x2E;
+inline constexpr Word VK_HELP = 0x2F;
+inline constexpr Word VK_LWIN = 0x5B;
+inline constexpr Word VK_RWIN = 0x5C;
+inline constexpr Word VK_APPS = 0x5D;
+inline constexpr Word VK_NUMPAD0 = 0x60;
+inline constexpr Word VK_NUMPAD1 = 0x61;
+inline constexpr Word VK_NUMPAD2 = 0x62;
+inline constexpr Word VK_NUMPAD3 = 0x63;
+inline constexpr Word VK_NUMPAD4 = 0x64;
+inline constexpr Word VK_NUMPAD5 = 0x65;
+inline constexpr Word VK_NUMPAD6 = 0x66;
+inline constexpr Word VK_NUMPAD7 = 0x67;
+inline constexpr Word VK_NUMPAD8 = 0x68;
+inline constexpr Word VK_NUMPAD9 = 0x69;
+inline constexpr Word VK_MULTIPLY = 0x6A;
+inline constexpr Word VK_ADD = 0x6B;
+inline constexpr Word VK_SEPARATOR = 0x6C;
+inline constexpr Word VK_SUBTRACT = 0x6D;
+inline constexpr Word VK_DECIMAL = 0x6E;
+inline constexpr Word VK_DIVIDE = 0x6F;
+inline constexpr Word VK_F1 = 0x70;
+inline constexpr Word VK_F2 = 0x71;
+inline constexpr Word VK_F3 = 0x72;
+inline constexpr Word VK_F4 = 0x73;
+inline constexpr Word VK_F5 = 0x74;
+inline constexpr Word VK_F6 = 0x75;
+inline constexpr Word VK_F7 = 0x76;
+inline constexpr Word VK_F8 = 0x77;
+inline constexpr Word VK_F9 = 0x78;
+inline constexpr Word VK_F10 = 0x79;
+inline constexpr Word VK_F11 = 0x7A;
+inline constexpr Word VK_F12 = 0x7B;
+inline constexpr Word VK_NUMLOCK = 0x90;
+inline constexpr Word VK_SCROLL = 0x91;
+inline constexpr Word VK_OEM_1 = 0xBA;
+inline constexpr Word VK_OEM_PLUS = 0xBB;
+inline constexpr Word VK_OEM_COMMA = 0xBC;
+inline constexpr Word VK_OEM_MINUS = 0xBD;
+inline constexpr Word VK_OEM_PERIOD = 0xBE;
+inline constexpr Word VK_OEM_2 = 0xBF;
+inline constexpr Word VK_OEM_3 = 0xC0;
+inline constexpr Word VK_OEM_4 = 0xDB;
+inline constexpr Word VK_OEM_5 = 0xDC;
+inline constexpr Word VK_OEM_6 = 0xDD;
+inline constexpr Word VK_OEM_7 = 0xDE;
 
 // Shortcut values: a key code plus these modifier bits.
-enum : Word {
-    scShift = 0x2000,
-    scCtrl = 0x4000,
-    scAlt = 0x8000,
-    scNone = 0,
-};
+inline constexpr Word scShift = 0x2000;
+inline constexpr Word scCtrl = 0x4000;
+inline constexpr Word scAlt = 0x8000;
+inline constexpr Word scNone = 0;
