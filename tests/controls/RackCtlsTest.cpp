@@ -356,6 +356,30 @@ TEST(TLEDDisplay, OddValuesPaintWithoutFailing)
     EXPECT_EQ(Canvas->Pixels(80, 1), 0x646464);     // and the single border inside it
 }
 
+TEST(TLEDDisplay, AnExponentsLettersAndSignsAreBlankCells)
+{
+    auto Display = std::make_unique<TLEDDisplay>(nullptr);
+    Display->SetLeadingZeros(false);
+    Display->SetValue(1e30L);
+    // Too large for fixed notation: the text is scientific, e.g. "1E+30".
+    const AnsiString Text = FloatToStrF(1e30L, ffFixed, 18, 0);
+    ASSERT_GT(Text.Pos("E"), 0);
+    ASSERT_LE(Text.Length(), 6);
+
+    TCanvas* Canvas = Painted(Display.get());
+
+    const int First = 6 - Text.Length();
+    for (int K = 1; K <= Text.Length(); ++K) {
+        SCOPED_TRACE(testing::Message() << "cell " << First + K - 1);
+        const int X = (First + K - 1) * 28 + 4;
+        const char32_t Ch = Text[K];
+        if (Ch >= U'0' && Ch <= U'9')
+            EXPECT_TRUE(ShowsBitmap(Canvas, X, 3, Display->DigitBitmap(int(Ch - U'0'))));
+        else
+            EXPECT_TRUE(IsBlank(Canvas, X, 3, 20, 30, clBlack));
+    }
+}
+
 TEST(TLEDDisplay, ChangesRaiseOnChangeOnlyForANewValue)
 {
     auto Display = std::make_unique<TLEDDisplay>(nullptr);
