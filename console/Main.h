@@ -1,0 +1,303 @@
+#pragma once
+
+// The main form of the console: the dashboard, its start-up and shutdown, the settings files
+// ./konf.ini and ./setup.ini, the run-time buttons and the message translator every module
+// uses.
+
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/System.h"
+
+#include <vector>
+
+class TBevel;
+class TBitBtnWithColor;
+class TCGauge;
+class TColorDialog;
+class TComboBox;
+class TComm;
+class TDynPanel;
+class TGroupBox;
+class TImage;
+class TKPanelMvGrad;
+class TLabel;
+class TLanguage;
+class TLEDMeter;
+class TListBox;
+class TPerformanceGraph;
+class TqLED;
+class TStaticText;
+class TStringList;
+class TTimer;
+
+class TForm1 : public TForm
+{
+public:
+    explicit TForm1(TComponent* AOwner);
+    ~TForm1() override;
+
+    // The design's components, bound by name when the design loads.
+    // non-visual
+    TComm* Comm1 = nullptr;
+    TLanguage* Language1 = nullptr;
+    TColorDialog* ColorDialog1 = nullptr;
+    TTimer* Timer1 = nullptr;
+    TTimer* Timer2 = nullptr;
+    TTimer* Timer3 = nullptr;
+    TTimer* Timer4 = nullptr;
+    TTimer* Timer5 = nullptr;
+    TTimer* Timer6 = nullptr;
+    TTimer* Timer7 = nullptr;
+    TTimer* Timer8 = nullptr;
+    TTimer* Timer9 = nullptr;
+    TTimer* Timer10 = nullptr;
+    TTimer* Timer11 = nullptr;
+    TTimer* Timer12 = nullptr;
+    TTimer* Timer13 = nullptr;
+    TTimer* Timer14 = nullptr;
+    TTimer* Timer15 = nullptr;
+    // panels
+    TKPanelMvGrad* KPanelMvGrad1 = nullptr;
+    TKPanelMvGrad* KPanelMvGrad2 = nullptr;
+    TKPanelMvGrad* KPanelMvGrad3 = nullptr;
+    TKPanelMvGrad* KPanelMvGrad4 = nullptr;
+    TKPanelMvGrad* KPanelMvGrad5 = nullptr;
+    TKPanelMvGrad* KPanelMvGrad6 = nullptr;
+    TKPanelMvGrad* KPanelMvGrad7 = nullptr;
+    TKPanelMvGrad* KPanelMvGrad8 = nullptr;
+    TKPanelMvGrad* KPanelMvGrad9 = nullptr;
+    TKPanelMvGrad* KPanelMvGrad10 = nullptr;
+    TKPanelMvGrad* KPanelMvGrad11 = nullptr;
+    TDynPanel* DynPanel1 = nullptr;
+    TDynPanel* DynPanel2 = nullptr;
+    // top strip
+    TStaticText* StaticText9 = nullptr;
+    TBevel* Bevel1 = nullptr;
+    TBevel* Bevel2 = nullptr;
+    TBevel* Bevel3 = nullptr;
+    TBevel* Bevel4 = nullptr;
+    TBevel* Bevel5 = nullptr;
+    TBevel* Bevel6 = nullptr;
+    TBevel* Bevel7 = nullptr;
+    TBevel* Bevel11 = nullptr;
+    TqLED* qLED1 = nullptr;
+    TqLED* qLED2 = nullptr;
+    TqLED* qLED3 = nullptr;
+    TqLED* qLED4 = nullptr;
+    TqLED* qLED5 = nullptr;
+    TqLED* qLED6 = nullptr;
+    TqLED* qLED7 = nullptr;
+    TqLED* qLED8 = nullptr;
+    TqLED* qLED9 = nullptr;
+    TqLED* qLED10 = nullptr;
+    TqLED* qLED11 = nullptr;
+    TqLED* qLED12 = nullptr;
+    TqLED* qLED13 = nullptr;
+    TqLED* qLED14 = nullptr;
+    TStaticText* StaticText3 = nullptr;
+    TStaticText* StaticText6 = nullptr;
+    TStaticText* StaticText8 = nullptr;
+    TStaticText* StaticText10 = nullptr;
+    TStaticText* StaticText11 = nullptr;
+    TStaticText* StaticText1 = nullptr;
+    TStaticText* StaticText4 = nullptr;
+    TStaticText* StaticText2 = nullptr;
+    TCGauge* CGauge4 = nullptr;
+    TCGauge* CGauge3 = nullptr;
+    TCGauge* CGauge2 = nullptr;
+    TLabel* Label6 = nullptr;
+    TLabel* Label7 = nullptr;
+    TLabel* Label8 = nullptr;
+    TLabel* Label9 = nullptr;
+    TLabel* Label10 = nullptr;
+    TLabel* Label11 = nullptr;
+    TLabel* Label12 = nullptr;
+    TLabel* Label13 = nullptr;
+    TLabel* Label14 = nullptr;
+    TLabel* Label15 = nullptr;
+    TLabel* Label16 = nullptr;
+    TLabel* Label17 = nullptr;
+    TLabel* Label18 = nullptr;
+    TLabel* Label19 = nullptr;
+    TLabel* Label20 = nullptr;
+    TLabel* Label22 = nullptr;
+    TLabel* Label23 = nullptr;
+    // middle strip
+    TLabel* Label2 = nullptr;
+    TLabel* Label24 = nullptr;
+    TLabel* Label31 = nullptr;
+    TLabel* Label34 = nullptr;
+    TLabel* Label37 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    TStaticText* StaticText5 = nullptr;
+    TLabel* Label1 = nullptr;
+    TCGauge* CGauge1 = nullptr;
+    TBevel* Bevel8 = nullptr;
+    TBevel* Bevel17 = nullptr;
+    TLabel* Label25 = nullptr;
+    TLabel* Label39 = nullptr;
+    TLabel* Label26 = nullptr;
+    // graph strip, clock panel, pulse view
+    TPerformanceGraph* PerformanceGraph1 = nullptr;
+    TImage* Image1 = nullptr;
+    TImage* Image2 = nullptr;
+    TStaticText* StaticText13 = nullptr;
+    TLabel* Label21 = nullptr;
+    TImage* Image4 = nullptr;
+    TListBox* TempListBox = nullptr;
+    TListBox* GrafListBox = nullptr;
+    // meter panel
+    TLEDMeter* LEDMeter1 = nullptr;
+    TLEDMeter* LEDMeter2 = nullptr;
+    TLabel* Label27 = nullptr;
+    TLabel* Label28 = nullptr;
+    TLabel* Label43 = nullptr;
+    TLabel* Label45 = nullptr;
+    TLabel* Label44 = nullptr;
+    TLabel* Label46 = nullptr;
+    TLabel* Label29 = nullptr;
+    TLabel* Label30 = nullptr;
+    TLabel* Label32 = nullptr;
+    // patient card
+    TLabel* Label47 = nullptr;
+    TBevel* Bevel14 = nullptr;
+    TLabel* Label60 = nullptr;
+    TLabel* Label49 = nullptr;
+    TLabel* Label51 = nullptr;
+    TLabel* Label52 = nullptr;
+    TLabel* Label53 = nullptr;
+    TLabel* Label54 = nullptr;
+    TLabel* Label50 = nullptr;
+    TBevel* Bevel15 = nullptr;
+    TLabel* Label61 = nullptr;
+    TLabel* Label55 = nullptr;
+    TLabel* Label56 = nullptr;
+    TLabel* Label57 = nullptr;
+    TLabel* Label58 = nullptr;
+    TLabel* Label59 = nullptr;
+    TLabel* Label48 = nullptr;
+    // settings
+    TGroupBox* GroupBox1 = nullptr;
+    TComboBox* PortComboBox = nullptr;
+    TGroupBox* GroupBox2 = nullptr;
+    TComboBox* LangBox = nullptr;
+    TGroupBox* GroupBox3 = nullptr;
+    TImage* Image3 = nullptr;
+    TStaticText* StaticText12 = nullptr;
+    TLabel* Label5 = nullptr;
+    TGroupBox* GroupBox4 = nullptr;
+    TBitBtnWithColor* BtnColor1 = nullptr;
+    TBitBtnWithColor* BtnColor2 = nullptr;
+    TBitBtnWithColor* BtnColor3 = nullptr;
+    TBitBtnWithColor* DefBtn = nullptr;
+    // hidden diagnostics
+    TLabel* Label33 = nullptr;
+    TLabel* Label35 = nullptr;
+    TLabel* Label36 = nullptr;
+    TLabel* Label38 = nullptr;
+    TLabel* Label40 = nullptr;
+    TLabel* Label41 = nullptr;
+    TLabel* Label42 = nullptr;
+    // more gauges
+    TCGauge* CGauge5 = nullptr;
+
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void ExitClick(TObject* Sender);
+    void MinimizeClick(TObject* Sender);
+    void AddEntryClick(TObject* Sender);
+    void ChooseEntryClick(TObject* Sender);
+    void ModifyEntryClick(TObject* Sender);
+    void StatisticsClick(TObject* Sender);
+    void ClearCardClick(TObject* Sender);
+    void LangBoxChange(TObject* Sender);
+
+    // The chosen language's translation of a Polish message; the text itself when there is
+    // none (no language chosen, no file, no such key). An edited language file counts from the
+    // next call on; an unchanged one is not parsed again.
+    AnsiString TranslateText(const AnsiString& Text) const;
+
+    // ./konf.ini [Setup]: one key, or all six defaults. Each write reaches the disk before it
+    // returns; a file that cannot be written is reported once per run, and the program goes
+    // on with the values it holds.
+    void WriteSetting(const AnsiString& Key, const AnsiString& Value);
+    void WriteSetting(const AnsiString& Key, int Value);
+    void WriteDefaultSettings();
+
+    // The twelve run-time buttons in field order (for the theme, the layout and tests).
+    std::vector<TBitBtnWithColor*> RunTimeButtons() const;
+
+private:
+    void CreateRunTimeButtons();
+    void CreateDataFolder();
+    void ReadSettings();
+    void FillLanguageList();
+    void ChooseSavedLanguage(const AnsiString& Language);
+    void CentreCaptions();
+    void RecaptionButtons();
+    // Stops the link watchdog and the scan re-arm timer while a card form is open.
+    template <class TShowForm>
+    void RunCardCommand(TShowForm ShowForm);
+    // Shows Text (Polish, translated when shown) in a warning box; during start-up the boxes
+    // wait until the language is known.
+    void ReportProblem(const AnsiString& Text);
+    void ShowPendingProblems();
+
+    TBitBtnWithColor* ExitButton = nullptr;
+    TBitBtnWithColor* MinimizeButton = nullptr;
+    TBitBtnWithColor* ModifyButton = nullptr;
+    TBitBtnWithColor* ModifyButton2 = nullptr;
+    TBitBtnWithColor* StatsButton = nullptr;
+    TBitBtnWithColor* StatsButton2 = nullptr;
+    TBitBtnWithColor* AddButton = nullptr;
+    TBitBtnWithColor* AddButton2 = nullptr;
+    TBitBtnWithColor* ChooseButton = nullptr;
+    TBitBtnWithColor* ChooseButton2 = nullptr;
+    TBitBtnWithColor* ClearButton = nullptr;
+    TBitBtnWithColor* ClearButton2 = nullptr;
+
+    bool FStarting = false;
+    bool FSettingsFailureReported = false;
+    std::vector<AnsiString> FPendingProblems;
+};
+
+extern TForm1* Form1;
+
+// ---- Module state of the main form's unit ------------------------------------------------------
+
+// The working directory at start-up, restored at shutdown.
+extern AnsiString StartDir;
+// Scratch list lent to the store for a card's note lines; exists from the start of the main
+// form's creation to its end.
+extern TStringList* TempList;
+// The theme colours (konf.ini Color1..Color3).
+extern TColor ThemeColor1;
+extern TColor ThemeColor2;
+extern TColor ThemeColor3;
+// The device's current in 0.01 mA as the last frame gave it; 0 while no current flows.
+extern int LiveCurrent;
+
+// The settings files and their defaults.
+namespace Settings {
+inline constexpr const char* FileName = "./konf.ini";
+inline constexpr const char* Section = "Setup";
+inline constexpr const char* LanguagesFileName = "./setup.ini";
+inline constexpr const char* LanguagesSection = "Languages";
+inline constexpr const char* DefaultPort = "COM1";
+inline constexpr int DefaultTime = 8;
+inline constexpr const char* DefaultLanguage = "polski";
+inline constexpr TColor DefaultColor1 = 0xFFFBF0;
+inline constexpr TColor DefaultColor2 = 0xC0DCC0;
+inline constexpr TColor DefaultColor3 = 0;
+} // namespace Settings
+
+// ./data/, the folder of the card file and the treatment files.
+inline constexpr const char* DataFolder = "./data";
+
+// Makes a coloured button without owner: the caller frees it with FreeColorButton. Its caption
+// is translated; it takes its parent's font.
+TBitBtnWithColor* CreateColorButton(TWinControl* Parent, const AnsiString& Caption, int Height,
+                                    int Left, const AnsiString& Name, int TabOrder, int Top,
+                                    int Width, TNotifyEvent OnClick, bool Enabled);
+void FreeColorButton(TBitBtnWithColor* Button);

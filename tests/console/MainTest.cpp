@@ -1,0 +1,444 @@
+#include "console/Main.h"
+
+#include "components/Lang.h"
+#include "controls/ButtonWithColor.h"
+#include "controls/DynPanel.h"
+#include "controls/RackCtls.h"
+#include "controls/panelmovegradient.h"
+#include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Gauges.h"
+#include "platform/IniFiles.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+#include "platform/TestHost.h"
+#include "platform/Timer.h"
+#include "platform/TypInfo.h"
+#include "tests/support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string DefaultSettings = "[Setup]\r\n"
+                                    "Port=COM1\r\n"
+                                    "Time=8\r\n"
+                                    "Language=polski\r\n"
+                                    "Color1=16776176\r\n"
+                                    "Color2=12639424\r\n"
+                                    "Color3=0\r\n";
+
+const std::string TwoLanguages = "[Languages]\r\npolski=1\r\nenglish=1\r\n";
+
+std::string Shipped(const std::string& Name)
+{
+    return TestUtil::ReadFile(TestUtil::SourceDir() + "/resources/" + Name);
+}
+
+void InstallShippedLanguages()
+{
+    for (const char* Name : {"setup.ini", "polski.lng", "english.lng"})
+        TestUtil::WriteFile(Name, Shipped(Name));
+}
+
+// Each test starts the main form as the program does, in the test's own empty directory, with
+// an application object of its own (so a Terminate does not carry over) and scripted dialogs.
+class MainFormTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FSaved = Application;
+        FOwn = std::make_unique<TApplication>(nullptr);
+        FOwn->Hooks() = FSaved->Hooks();
+        FOwn->Hooks().Minimize = [this] { ++Minimized; };
+        Application = FOwn.get();
+        SetTestScreenSize(1024, 768);
+        LiveCurrent = 0;
+    }
+
+    void TearDown() override
+    {
+        FOwn.reset(); // frees the main form
+        Form1 = nullptr;
+        Application = FSaved;
+        SetTestScreenSize(0, 0);
+        LiveCurrent = 0;
+    }
+
+    void Start() { Application->CreateForm(Form1); }
+
+    // The form's caption texts by component name (what a language file may change).
+    std::map<std::string, std::string> Captions() const
+    {
+        std::map<std::string, std::string> Result;
+        TStrings* const Paths = Form1->Language1->Properties();
+        for (int i = 0; i < Paths->Count(); ++i) {
+            AnsiString Path = Paths->Strings(i);
+            AnsiString Form;
+            AnsiString Component;
+            TLanguage::GetFirstPart(Path, Form);
+            TLanguage::GetFirstPart(Path, Component);
+            TComponent* const Found = Form1->FindComponent(Component);
+            if (Form == "Form1" && Found)
+                Result[Component.StdString()] = GetStrProp(Found, Path).StdString();
+        }
+        return Result;
+    }
+
+    TScriptedDialogs Dialogs;
+    int Minimized = 0;
+
+private:
+    TApplication* FSaved = nullptr;
+    std::unique_ptr<TApplication> FOwn;
+};
+
+TEST_F(MainFormTest, FirstStartWritesTheSixDefaultsAndMakesTheDataFolder)
+{
+    Start();
+
+    EXPECT_EQ(TestUtil::ReadFile("konf.ini"), DefaultSettings);
+    EXPECT_TRUE(std::filesystem::is_directory("data"));
+    EXPECT_TRUE(Dialogs.Shown().empty());
+    EXPECT_EQ(Form1->LangBox->Items()->Count(), 0);
+    EXPECT_EQ(Form1->Label6->Caption(), "ZAKRES");
+    EXPECT_NE(TempList, nullptr);
+    EXPECT_EQ(ThemeColor1, 0xFFFBF0);
+}
+
+TEST_F(MainFormTest, LaterStartReadsTheSavedSettingsAndTranslatesTheForm)
+{
+    InstallShippedLanguages();
+    const std::string Saved = "[Setup]\r\nPort=/dev/ttyUSB0\r\nTime=3\r\nLanguage=english\r\n"
+                              "Color1=1193046\r\nColor2=255\r\nColor3=65280\r\n";
+    TestUtil::WriteFile("konf.ini", Saved);
+
+    Start();
+
+    EXPECT_EQ(TestUtil::ReadFile("konf.ini"), Saved); // rewritten with the same language only
+    EXPECT_EQ(Form1->LangBox->ItemIndex(), 1);
+    EXPECT_EQ(Form1->Language1->LanguageFile(), "./english.lng");
+    EXPECT_EQ(ThemeColor1, 0x123456);
+    EXPECT_EQ(ThemeColor2, 255);
+    EXPECT_EQ(ThemeColor3, 65280);
+    EXPECT_EQ(Form1->Label6->Caption(), "RANGE");
+    EXPECT_EQ(Form1->DynPanel1->ButtonCaption(), "Settings");
+    EXPECT_EQ(Form1->Label49->Caption(), "no entry");
+    EXPECT_EQ(Form1->Label55->Caption(), "no entry");
+    EXPECT_EQ(Form1->RunTimeButtons().front()->Caption(), "Exit");
+    // Titles are centred again over their frames once their width changed.
+    EXPECT_EQ(Form1->Label12->Left(),
+              Form1->Bevel4->Left() + (Form1->Bevel4->Width() - Form1->Label12->Width()) / 2);
+}
+
+TEST_F(MainFormTest, SavedLanguageThatIsNotOfferedLeavesTheFormPolish)
+{
+    for (const char* Language : {"deutsch", "English", ""}) {
+        SCOPED_TRACE(Language);
+        InstallShippedLanguages();
+        TestUtil::WriteFile("konf.ini", "[Setup]\r\nLanguage=" + std::string(Language) + "\r\n");
+
+        Start();
+
+        EXPECT_EQ(Form1->LangBox->ItemIndex(), -1);
+        EXPECT_EQ(Form1->Language1->LanguageFile(), "");
+        EXPECT_EQ(Form1->Label6->Caption(), "ZAKRES");
+        EXPECT_EQ(Form1->RunTimeButtons().front()->Caption(), "Wyjście");
+        EXPECT_EQ(Form1->TranslateText("brak wpisu"), "brak wpisu");
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
+TEST_F(MainFormTest, LanguageListHoldsTheKeyNamesOfSetupIniInFileOrder)
+{
+    TestUtil::WriteFile("setup.ini", "[Other]\r\nczech=1\r\n[Languages]\r\nenglish=0\r\n"
+                                     ";deutsch=1\r\npolski=\r\n");
+
+    Start();
+
+    ASSERT_EQ(Form1->LangBox->Items()->Count(), 2);
+    EXPECT_EQ(Form1->LangBox->Items()->Strings(0), "english");
+    EXPECT_EQ(Form1->LangBox->Items()->Strings(1), "polski");
+    EXPECT_EQ(Form1->LangBox->ItemIndex(), 1); // the default language is offered
+}
+
+TEST_F(MainFormTest, PolishAfterEnglishGivesBackTheDesignTexts)
+{
+    InstallShippedLanguages();
+    Start();
+    const auto Design = Captions();
+
+    Form1->LangBox->SetItemIndex(1);
+    Form1->LangBoxChange(Form1->LangBox);
+    const auto English = Captions();
+    Form1->LangBox->SetItemIndex(0);
+    Form1->LangBoxChange(Form1->LangBox);
+
+    EXPECT_EQ(Captions(), Design);
+    EXPECT_NE(English, Design);
+    EXPECT_EQ(Form1->RunTimeButtons().back()->Caption(), "Zeruj");
+    EXPECT_NE(TestUtil::ReadFile("konf.ini").find("Language=polski\r\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, ShippedLanguageFilesCoverEveryPathAndMessage)
+{
+    InstallShippedLanguages();
+    Start();
+    const TIniFile English("./english.lng");
+    const TIniFile Polish("./polski.lng");
+    TStrings* const Paths = Form1->Language1->Properties();
+
+    ASSERT_EQ(Paths->Count(), 68);
+    for (int i = 0; i < Paths->Count(); ++i) {
+        SCOPED_TRACE(Paths->Strings(i).StdString());
+        EXPECT_TRUE(English.ValueExists("Translations", Paths->Strings(i)));
+        EXPECT_TRUE(Polish.ValueExists("Translations", Paths->Strings(i)));
+    }
+    for (const char* Message :
+         {"Trwa rejestracja zabiegu ! - Zamknąć program ?", "Wyjście", "Minimalizuj",
+          "Modyfikuj wpis", "Statystyka", "Dodaj wpis", "Wybierz wpis", "Zeruj", "brak wpisu",
+          "Nie można zapisać ustawień w pliku konf.ini ! Zmiany nie zostaną zachowane.",
+          "Nie można utworzyć katalogu data ! Zabiegi nie będą zapisywane."}) {
+        SCOPED_TRACE(Message);
+        const AnsiString Translation = English.ReadString("Messages", Message, "");
+        EXPECT_FALSE(Translation.IsEmpty());
+        EXPECT_NE(Translation, Message);
+    }
+}
+
+TEST_F(MainFormTest, TranslateTextFollowsTheLanguageFile)
+{
+    Start();
+    EXPECT_EQ(Form1->TranslateText("Zeruj"), "Zeruj"); // no language chosen
+
+    TestUtil::WriteFile("english.lng", "[Messages]\r\nZeruj=Clear\r\nBrak transmisji !=No link !\r\n");
+    TestUtil::WriteFile("setup.ini", "[Languages]\r\nEnglish=1\r\n");
+    Form1->LangBox->Items()->Add("English");
+    Form1->LangBox->SetItemIndex(0);
+    Form1->LangBoxChange(Form1->LangBox);
+
+    EXPECT_EQ(Form1->Language1->LanguageFile(), "./english.lng"); // lower-cased
+    EXPECT_EQ(Form1->TranslateText("Zeruj"), "Clear");
+    EXPECT_EQ(Form1->TranslateText("Brak transmisji !"), "No link !");
+    EXPECT_EQ(Form1->TranslateText("Brak transmisji!"), "Brak transmisji!"); // one blank less
+    TestUtil::WriteFile("english.lng", "[Messages]\r\nZeruj=Reset\r\n");
+    EXPECT_EQ(Form1->TranslateText("Zeruj"), "Reset"); // the edit counts at the next call
+    std::filesystem::remove("english.lng");
+    EXPECT_EQ(Form1->TranslateText("Zeruj"), "Zeruj");
+}
+
+TEST_F(MainFormTest, UnwritableSettingsAreReportedOnceAndTheStartGoesOn)
+{
+    std::filesystem::create_directory("konf.ini"); // no file can be made under this name
+    TestUtil::WriteFile("setup.ini", TwoLanguages);
+
+    Start();
+
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Text,
+              "Nie można zapisać ustawień w pliku konf.ini ! Zmiany nie zostaną zachowane.");
+    EXPECT_EQ(Dialogs.Shown()[0].Flags, unsigned(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(Form1->LangBox->ItemIndex(), 0); // the default language, chosen all the same
+    EXPECT_NE(TempList, nullptr);
+    EXPECT_EQ(Form1->RunTimeButtons().size(), 12u);
+    EXPECT_TRUE(std::filesystem::is_directory("data"));
+
+    Form1->LangBox->SetItemIndex(1);
+    Form1->LangBoxChange(Form1->LangBox); // fails to save again, silently
+    EXPECT_EQ(Dialogs.Shown().size(), 1u);
+}
+
+TEST_F(MainFormTest, DataFolderThatCannotBeMadeIsReportedInTheChosenLanguage)
+{
+    InstallShippedLanguages();
+    TestUtil::WriteFile("konf.ini", "[Setup]\r\nLanguage=english\r\n");
+    TestUtil::WriteFile("data", "a file in the folder's place");
+
+    Start();
+
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Text,
+              "Cannot create the data folder ! Treatments will not be recorded.");
+    EXPECT_EQ(Form1->Label6->Caption(), "RANGE");
+}
+
+TEST_F(MainFormTest, RunTimeButtonsStandWhereTheCardPanelsNeedThem)
+{
+    Start();
+    struct TRow
+    {
+        const char* Name;
+        const char* Caption;
+        TWinControl* Parent;
+        int Left, Top, Width, Height;
+        bool Enabled;
+    };
+    const TRow Rows[] = {
+        {"IAeverButton1", "Wyjście", Form1->KPanelMvGrad1, 912, 696, 91, 33, true},
+        {"IAeverButton2", "Minimalizuj", Form1->KPanelMvGrad1, 912, 656, 91, 33, true},
+        {"IAeverButton3", "Modyfikuj wpis", Form1->KPanelMvGrad10, 14, 64, 107, 25, false},
+        {"IAeverButton10", "Modyfikuj wpis", Form1->DynPanel2, 6, 56, 99, 25, false},
+        {"IAeverButton4", "Statystyka", Form1->KPanelMvGrad10, 14, 32, 107, 25, true},
+        {"IAeverButton8", "Statystyka", Form1->DynPanel2, 6, 24, 99, 25, true},
+        {"IAeverButton5", "Dodaj wpis", Form1->KPanelMvGrad10, 14, 96, 107, 25, true},
+        {"IAeverButton7", "Dodaj wpis", Form1->DynPanel2, 6, 88, 99, 25, true},
+        {"IAeverButton6", "Wybierz wpis", Form1->KPanelMvGrad10, 14, 128, 107, 25, true},
+        {"IAeverButton9", "Wybierz wpis", Form1->DynPanel2, 6, 120, 99, 25, true},
+        {"IAeverButton12", "Zeruj", Form1->KPanelMvGrad10, 358, 128, 59, 25, true},
+        {"IAeverButton11", "Zeruj", Form1->DynPanel2, 342, 120, 59, 25, true},
+    };
+    const std::vector<TBitBtnWithColor*> Buttons = Form1->RunTimeButtons();
+
+    ASSERT_EQ(Buttons.size(), std::size(Rows));
+    for (std::size_t i = 0; i < Buttons.size(); ++i) {
+        const TRow& Row = Rows[i];
+        TBitBtnWithColor* const Button = Buttons[i];
+        SCOPED_TRACE(Row.Name);
+        EXPECT_EQ(Button->Name(), Row.Name);
+        EXPECT_EQ(Button->Owner(), nullptr); // out of reach of the language paths
+        EXPECT_EQ(Button->Caption(), Row.Caption);
+        EXPECT_EQ(Button->Parent(), Row.Parent);
+        EXPECT_EQ(Button->BoundsRect(),
+                  TRect(Row.Left, Row.Top, Row.Left + Row.Width, Row.Top + Row.Height));
+        EXPECT_EQ(Button->Enabled(), Row.Enabled);
+        EXPECT_EQ(Button->Cursor(), crHandPoint);
+        EXPECT_TRUE(Button->ParentFont());
+        EXPECT_TRUE(Button->OnClick);
+    }
+}
+
+TEST_F(MainFormTest, ExitWithoutCurrentQuitsWithoutAQuestion)
+{
+    Start();
+    Form1->Timer15->SetEnabled(true);
+
+    Form1->RunTimeButtons()[0]->Click();
+
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_TRUE(Dialogs.Shown().empty());
+    EXPECT_FALSE(Form1->Timer15->Enabled());
+}
+
+TEST_F(MainFormTest, ExitWhileCurrentFlowsAsksFirst)
+{
+    Start();
+    LiveCurrent = 1;
+    Dialogs.Answer(IDNO);
+
+    Form1->ExitClick(nullptr);
+
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Text, "Trwa rejestracja zabiegu ! - Zamknąć program ?");
+    EXPECT_EQ(Dialogs.Shown()[0].Caption, "Vonterax-3");
+    EXPECT_EQ(Dialogs.Shown()[0].Flags & MB_TYPEMASK, unsigned(MB_YESNO));
+    EXPECT_FALSE(Application->Terminated());
+
+    Dialogs.Answer(IDYES);
+    Form1->ExitClick(nullptr);
+    EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(MainFormTest, MinimizeButtonMinimizesTheApplication)
+{
+    Start();
+
+    Form1->RunTimeButtons()[1]->Click();
+
+    EXPECT_EQ(Minimized, 1);
+    EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(MainFormTest, ClearingTheCardShowsNoCardAndDisablesModify)
+{
+    InstallShippedLanguages();
+    TestUtil::WriteFile("konf.ini", "[Setup]\r\nLanguage=english\r\n");
+    Start();
+    Form1->Label60->SetCaption("007");
+    Form1->Label49->SetCaption("Kowalski");
+    Form1->Label52->SetCaption("Długa 5");
+    Form1->Label26->SetCaption("12.34");
+    Form1->Label27->SetCaption("40%");
+    Form1->LEDMeter1->SetPosition(300);
+    const std::vector<TBitBtnWithColor*> Buttons = Form1->RunTimeButtons();
+    Buttons[2]->SetEnabled(true);
+    Buttons[3]->SetEnabled(true);
+
+    Buttons[10]->Click();
+
+    EXPECT_EQ(Form1->Label60->Caption(), "000");
+    EXPECT_EQ(Form1->Label61->Caption(), "000");
+    EXPECT_EQ(Form1->Label49->Caption(), "no entry");
+    EXPECT_EQ(Form1->Label55->Caption(), "no entry");
+    EXPECT_EQ(Form1->Label52->Caption(), "");
+    EXPECT_EQ(Form1->Label57->Caption(), "");
+    EXPECT_EQ(Form1->Label26->Caption(), "00.00");
+    EXPECT_EQ(Form1->Label27->Caption(), "0%");
+    EXPECT_EQ(Form1->LEDMeter1->Position(), 0);
+    EXPECT_FALSE(Buttons[2]->Enabled());
+    EXPECT_FALSE(Buttons[3]->Enabled());
+}
+
+TEST_F(MainFormTest, CardCommandsRestartTheWatchdogAndTheScanReArm)
+{
+    Start();
+    using THandler = void (TForm1::*)(TObject*);
+    for (const THandler Handler : {&TForm1::AddEntryClick, &TForm1::ChooseEntryClick,
+                                   &TForm1::ModifyEntryClick, &TForm1::StatisticsClick}) {
+        Form1->Timer8->SetEnabled(true);
+        Form1->Timer15->SetEnabled(false);
+
+        (Form1->*Handler)(nullptr);
+
+        EXPECT_TRUE(Form1->Timer8->Enabled());
+        EXPECT_TRUE(Form1->Timer15->Enabled());
+    }
+}
+
+TEST_F(MainFormTest, ShutdownFreesTheSharedListAndRestoresTheWorkingDirectory)
+{
+    const AnsiString Home = GetCurrentDir();
+    Start();
+    ASSERT_NE(TempList, nullptr);
+    SetCurrentDir("data");
+
+    delete Form1;
+    Form1 = nullptr;
+
+    EXPECT_EQ(TempList, nullptr);
+    EXPECT_EQ(GetCurrentDir(), Home);
+}
+
+// Renders the dashboard as a 1024 x 768 screen shows it, in Polish and in English, for a
+// person to look at; the pictures go to the folder named by VONTERAX_SCREENSHOTS when set.
+TEST_F(MainFormTest, RendersTheDashboardInBothLanguages)
+{
+    InstallShippedLanguages();
+    const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Prefix = Folder ? AnsiString(Folder) + "/" : AnsiString("./");
+    for (const char* Language : {"polski", "english"}) {
+        SCOPED_TRACE(Language);
+        TestUtil::WriteFile("konf.ini", "[Setup]\r\nLanguage=" + std::string(Language) + "\r\n");
+        Start();
+        const AnsiString Path = Prefix + "main-" + Language + ".png";
+
+        ASSERT_TRUE(RenderToPng(Form1, Path));
+
+        auto Shot = std::make_unique<TBitmap>();
+        Shot->LoadFromFile(Path);
+        EXPECT_EQ(Shot->Width(), 1024);
+        EXPECT_EQ(Shot->Height(), 744);
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
+} // namespace
