@@ -211,8 +211,23 @@ private:
         return AnsiString(FLexer.Next().Text);
     }
 
+    // Nesting deeper than any design needs is refused before the stack runs out.
+    static constexpr int MaxDepth = 200;
+
+    struct TDepthGuard
+    {
+        explicit TDepthGuard(TParser& Parser) : FParser(Parser)
+        {
+            if (++FParser.FDepth > MaxDepth)
+                FParser.FLexer.Error("Nested too deeply");
+        }
+        ~TDepthGuard() { --FParser.FDepth; }
+        TParser& FParser;
+    };
+
     TDesignObject ParseObject()
     {
+        const TDepthGuard Guard(*this);
         if (!IsKeyword(FLexer.Peek(), "object"))
             FLexer.Error("'object' expected");
         TDesignObject Object;
@@ -252,6 +267,7 @@ private:
 
     TDesignValue ParseValue()
     {
+        const TDepthGuard Guard(*this);
         const TToken Token = FLexer.Next();
         TDesignValue Value;
         Value.Line = Token.Line;
@@ -352,6 +368,7 @@ private:
 
     TLexer FLexer;
     AnsiString FFileName;
+    int FDepth = 0;
 };
 
 } // namespace
