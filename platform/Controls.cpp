@@ -1165,6 +1165,9 @@ void TControl::Loaded()
     TComponent::Loaded();
     if (FAlign != alNone)
         RequestAlign();
+    // Aligned children waited while this window loaded; place them now that it is whole.
+    if (auto* Self = dynamic_cast<TWinControl*>(this); Self && Self->FAlignPending)
+        Self->Realign();
 }
 
 void TControl::RequestAlign()
