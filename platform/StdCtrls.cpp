@@ -112,6 +112,44 @@ bool IsAccel(Word Key, const AnsiString& Caption)
     return false;
 }
 
+namespace {
+
+// Points Link at Value, moving Self's free notification from the old target to the new one.
+void LinkFocusControl(TComponent* Self, TWinControl*& Link, TWinControl* Value)
+{
+    if (Link == Value)
+        return;
+    if (Link)
+        Link->RemoveFreeNotification(Self);
+    Link = Value;
+    if (Value)
+        Value->FreeNotification(Self);
+}
+
+// Moves the focus to FocusControl when the dialog character is the caption's accelerator;
+// true when the key was taken.
+bool FocusOnAccel(TWinControl* FocusControl, bool Active, const AnsiString& Caption,
+                  TMessage& Message)
+{
+    const TWMKey Key(Message);
+    if (!FocusControl || !Active || !IsAccel(Key.CharCode, Caption) || !FocusControl->CanFocus())
+        return false;
+    FocusControl->SetFocus();
+    Message.Result = 1;
+    return true;
+}
+
+// Gives an auto-sized text control its new size; one aligned right keeps its right edge.
+void SetAutoBounds(TControl* Control, TAlignment Alignment, int NewWidth, int NewHeight)
+{
+    int X = Control->Left();
+    if (Alignment == taRightJustify)
+        X += Control->Width() - NewWidth;
+    Control->SetBounds(X, Control->Top(), NewWidth, NewHeight);
+}
+
+} // namespace
+
 // ---- TCustomLabel ---------------------------------------------------------------------------
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner)
@@ -175,13 +213,7 @@ void TCustomLabel::SetShowAccelChar(bool Value)
 
 void TCustomLabel::SetFocusControl(TWinControl* Value)
 {
-    if (FFocusControl == Value)
-        return;
-    if (FFocusControl)
-        FFocusControl->RemoveFreeNotification(this);
-    FFocusControl = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    LinkFocusControl(this, FFocusControl, Value);
 }
 
 void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation)
@@ -251,10 +283,7 @@ void TCustomLabel::AdjustBounds()
         return;
     TRect R = ClientRect();
     DoDrawText(R, DrawTextFlags() | DT_CALCRECT);
-    int X = Left();
-    if (FAlignment == taRightJustify)
-        X += Width() - R.Right;
-    SetBounds(X, Top(), R.Right, R.Bottom);
+    SetAutoBounds(this, FAlignment, R.Right, R.Bottom);
 }
 
 void TCustomLabel::CMTextChanged(TMessage& Message)
@@ -271,14 +300,8 @@ void TCustomLabel::CMFontChanged(TMessage& Message)
 
 void TCustomLabel::CMDialogChar(TMessage& Message)
 {
-    const TWMKey Key(Message);
-    if (FFocusControl && Enabled() && FShowAccelChar && IsAccel(Key.CharCode, Caption()) &&
-        FFocusControl->CanFocus()) {
-        FFocusControl->SetFocus();
-        Message.Result = 1;
-        return;
-    }
-    TGraphicControl::Dispatch(Message);
+    if (!FocusOnAccel(FFocusControl, Enabled() && FShowAccelChar, Caption(), Message))
+        TGraphicControl::Dispatch(Message);
 }
 
 // ---- TCustomStaticText ----------------------------------------------------------------------
@@ -329,13 +352,7 @@ void TCustomStaticText::SetShowAccelChar(bool Value)
 
 void TCustomStaticText::SetFocusControl(TWinControl* Value)
 {
-    if (FFocusControl == Value)
-        return;
-    if (FFocusControl)
-        FFocusControl->RemoveFreeNotification(this);
-    FFocusControl = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    LinkFocusControl(this, FFocusControl, Value);
 }
 
 void TCustomStaticText::Notification(TComponent* AComponent, TOperation Operation)
@@ -391,10 +408,7 @@ void TCustomStaticText::AdjustBounds()
     DrawText(C->Handle(), Text, -1, &R,
              DT_EXPANDTABS | DT_CALCRECT | (FShowAccelChar ? 0u : unsigned(DT_NOPREFIX)));
     const int Inset = 2 * BorderInset();
-    int X = Left();
-    if (FAlignment == taRightJustify)
-        X += Width() - (R.Right + Inset);
-    SetBounds(X, Top(), R.Right + Inset, R.Bottom + Inset);
+    SetAutoBounds(this, FAlignment, R.Right + Inset, R.Bottom + Inset);
 }
 
 void TCustomStaticText::CMTextChanged(TMessage& Message)
@@ -411,14 +425,8 @@ void TCustomStaticText::CMFontChanged(TMessage& Message)
 
 void TCustomStaticText::CMDialogChar(TMessage& Message)
 {
-    const TWMKey Key(Message);
-    if (FFocusControl && Enabled() && FShowAccelChar && IsAccel(Key.CharCode, Caption()) &&
-        FFocusControl->CanFocus()) {
-        FFocusControl->SetFocus();
-        Message.Result = 1;
-        return;
-    }
-    TWinControl::Dispatch(Message);
+    if (!FocusOnAccel(FFocusControl, Enabled() && FShowAccelChar, Caption(), Message))
+        TWinControl::Dispatch(Message);
 }
 
 // ---- TCustomGroupBox ------------------------------------------------------------------------
@@ -1640,6 +1648,28 @@ namespace {
 
 constexpr int ScrollBarExtent = 16;
 
+// Where the arrow buttons and the thumb of a list box's scroll bar lie.
+struct TScrollBarLayout
+{
+    int Button;      // height of each arrow button
+    int Track;       // the room between the buttons
+    int ThumbHeight;
+    int ThumbTop;
+    int Range;       // the top indexes the thumb moves through
+};
+
+TScrollBarLayout LayOutScrollBar(const TRect& Bar, int Rows, int Page, int TopIndex)
+{
+    TScrollBarLayout L;
+    L.Button = std::min(ScrollBarExtent, Bar.Height() / 2);
+    L.Track = Bar.Height() - 2 * L.Button;
+    L.ThumbHeight = std::max(L.Track * Page / std::max(Rows, 1), 8);
+    L.Range = std::max(Rows - Page, 1);
+    L.ThumbTop = Bar.Top + L.Button + (L.Track - L.ThumbHeight) * std::min(TopIndex, L.Range) /
+                                          L.Range;
+    return L;
+}
+
 } // namespace
 
 TCustomListBox::TCustomListBox(TComponent* AOwner)
@@ -1875,9 +1905,11 @@ void TCustomListBox::PaintScrollBar(TCanvas* C)
     C->Brush()->SetStyle(bsSolid);
     C->Brush()->SetColor(clScrollBar);
     C->FillRect(Bar);
-    const int Button = std::min(ScrollBarExtent, Bar.Height() / 2);
-    const TRect Up(Bar.Left, Bar.Top, Bar.Right, Bar.Top + Button);
-    const TRect Down(Bar.Left, Bar.Bottom - Button, Bar.Right, Bar.Bottom);
+    const int Rows = Count();
+    const int Page = VisibleRows();
+    const TScrollBarLayout L = LayOutScrollBar(Bar, Rows, Page, FTopIndex);
+    const TRect Up(Bar.Left, Bar.Top, Bar.Right, Bar.Top + L.Button);
+    const TRect Down(Bar.Left, Bar.Bottom - L.Button, Bar.Right, Bar.Bottom);
     for (int Arrow = 0; Arrow < 2; ++Arrow) {
         TRect Face = Arrow == 0 ? Up : Down;
         C->Brush()->SetColor(clBtnFace);
@@ -1892,15 +1924,9 @@ void TCustomListBox::PaintScrollBar(TCanvas* C)
             C->LineTo(CX + Row + 1, Y);
         }
     }
-    const int Track = Bar.Height() - 2 * Button;
-    const int Rows = Count();
-    const int Page = VisibleRows();
-    if (Track <= 8 || Rows <= Page)
+    if (L.Track <= 8 || Rows <= Page)
         return;
-    const int ThumbHeight = std::max(Track * Page / Rows, 8);
-    const int Range = std::max(Rows - Page, 1);
-    const int ThumbTop = Bar.Top + Button + (Track - ThumbHeight) * std::min(FTopIndex, Range) / Range;
-    TRect Thumb(Bar.Left, ThumbTop, Bar.Right, ThumbTop + ThumbHeight);
+    TRect Thumb(Bar.Left, L.ThumbTop, Bar.Right, L.ThumbTop + L.ThumbHeight);
     C->Brush()->SetColor(clBtnFace);
     C->FillRect(Thumb);
     DrawEdge(C->Handle(), Thumb, EDGE_RAISED, BF_RECT);
@@ -1909,25 +1935,18 @@ void TCustomListBox::PaintScrollBar(TCanvas* C)
 void TCustomListBox::ScrollBarPress(int Y)
 {
     const TRect Bar = ScrollBarRect();
-    const int Button = std::min(ScrollBarExtent, Bar.Height() / 2);
     const int Page = VisibleRows();
-    if (Y < Bar.Top + Button) {
+    const TScrollBarLayout L = LayOutScrollBar(Bar, Count(), Page, FTopIndex);
+    if (Y < Bar.Top + L.Button)
         SetTopIndex(FTopIndex - 1);
-    } else if (Y >= Bar.Bottom - Button) {
+    else if (Y >= Bar.Bottom - L.Button)
         SetTopIndex(FTopIndex + 1);
-    } else {
-        const int Track = Bar.Height() - 2 * Button;
-        const int Range = std::max(Count() - Page, 1);
-        const int ThumbHeight = std::max(Track * Page / std::max(Count(), 1), 8);
-        const int ThumbTop =
-            Bar.Top + Button + (Track - ThumbHeight) * std::min(FTopIndex, Range) / Range;
-        if (Y < ThumbTop)
-            SetTopIndex(FTopIndex - Page);
-        else if (Y >= ThumbTop + ThumbHeight)
-            SetTopIndex(FTopIndex + Page);
-        else
-            FThumbDrag = Y - ThumbTop;
-    }
+    else if (Y < L.ThumbTop)
+        SetTopIndex(FTopIndex - Page);
+    else if (Y >= L.ThumbTop + L.ThumbHeight)
+        SetTopIndex(FTopIndex + Page);
+    else
+        FThumbDrag = Y - L.ThumbTop;
 }
 
 void TCustomListBox::UserSelect(int Index)
@@ -1984,13 +2003,9 @@ void TCustomListBox::MouseMove(TShiftState Shift, int X, int Y)
 {
     if (FThumbDrag >= 0) {
         const TRect Bar = ScrollBarRect();
-        const int Button = std::min(ScrollBarExtent, Bar.Height() / 2);
-        const int Page = VisibleRows();
-        const int Track = Bar.Height() - 2 * Button;
-        const int ThumbHeight = std::max(Track * Page / std::max(Count(), 1), 8);
-        const int Free = std::max(Track - ThumbHeight, 1);
-        const int Range = std::max(Count() - Page, 1);
-        SetTopIndex((Y - FThumbDrag - Bar.Top - Button) * Range / Free);
+        const TScrollBarLayout L = LayOutScrollBar(Bar, Count(), VisibleRows(), FTopIndex);
+        const int Free = std::max(L.Track - L.ThumbHeight, 1);
+        SetTopIndex((Y - FThumbDrag - Bar.Top - L.Button) * L.Range / Free);
     } else if (FSelecting) {
         const int Index = ItemAtPos(TPoint(std::max(X, 0), std::max(Y, 0)), true);
         if (Index >= 0 && Index != FItemIndex)
