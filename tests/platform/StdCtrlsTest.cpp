@@ -448,6 +448,55 @@ TEST_F(TLabelTest, AccelCharactersAreDrawnNotCountedUnlessShown)
     EXPECT_LT(Label->Width(), Plain->Width());
 }
 
+TEST_F(TLabelTest, AcceleratorFocusesTheFocusControlUntilItIsFreed)
+{
+    auto* Label = Make<TLabel>("Label");
+    auto* Text = Make<TStaticText>("Text", 10, 40);
+
+    const auto Check = [this](auto* Caption) {
+        SCOPED_TRACE(Caption->Name().c_str());
+        auto* Edit = Make<TEdit>("Edit", 10, 100);
+        Caption->SetCaption("&Port");
+        Caption->SetFocusControl(Edit);
+
+        EXPECT_EQ(Caption->Perform(CM_DIALOGCHAR, 'x'), 0);
+        EXPECT_FALSE(Edit->Focused());
+        EXPECT_EQ(Caption->Perform(CM_DIALOGCHAR, 'p'), 1);
+        EXPECT_TRUE(Edit->Focused());
+
+        delete Edit;
+        EXPECT_EQ(Caption->FocusControl(), nullptr);
+        EXPECT_EQ(Caption->Perform(CM_DIALOGCHAR, 'p'), 0);
+    };
+    Check(Label);
+    Check(Text);
+}
+
+TEST_F(TListBoxTest, ScrollBarArrowsAndTrackScrollByRowAndPage)
+{
+    auto* List = Make<TListBox>("List");
+    List->SetBorderStyle(bsNone);
+    List->SetItemHeight(10);
+    List->SetHeight(100);
+    for (int i = 0; i < 50; ++i)
+        List->Items()->Add(IntToStr(i));
+    const int BarX = List->ClientWidth() - 2;
+    const auto Press = [List, BarX](int Y) {
+        List->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(BarX, Y));
+        List->Perform(WM_LBUTTONUP, 0, MAKELPARAM(BarX, Y));
+    };
+
+    Press(95);  // the lower arrow
+    EXPECT_EQ(List->TopIndex(), 1);
+    Press(80);  // the track below the thumb
+    EXPECT_EQ(List->TopIndex(), 11);
+    Press(20);  // the track above the thumb
+    EXPECT_EQ(List->TopIndex(), 1);
+    Press(5);   // the upper arrow
+    EXPECT_EQ(List->TopIndex(), 0);
+    EXPECT_EQ(List->ItemIndex(), -1);
+}
+
 TEST_F(TLabelTest, CaptionIsPublishedForTheTranslator)
 {
     auto* Label = Make<TLabel>("Label");
