@@ -1,5 +1,5 @@
 // A form with every dashboard control in its states, rendered to PNG for a reviewer to look
-// at (kept where VONTERAX_SCREENSHOT_DIR points, else in the test's working directory).
+// at (kept where VONTERAX_SCREENSHOTS points, else in the test's working directory).
 
 #include "controls/ButtonWithColor.h"
 #include "controls/DynPanel.h"
@@ -189,7 +189,7 @@ private:
 
 AnsiString ScreenshotPath()
 {
-    const char* Dir = std::getenv("VONTERAX_SCREENSHOT_DIR");
+    const char* Dir = std::getenv("VONTERAX_SCREENSHOTS");
     return AnsiString(Dir && *Dir ? Dir : ".") + "/dashboard-controls.png";
 }
 

@@ -308,7 +308,7 @@ TEST(FormDesign, SampleFormOfStandardControlsRenders)
     Form->LoadDesignText(SampleFormDesign, "Sample.form");
 
     ASSERT_TRUE(RenderToPng(Form.get(), "sample.png"));
-    if (const char* Dir = std::getenv("VONTERAX_SHOTS"))
+    if (const char* Dir = std::getenv("VONTERAX_SCREENSHOTS"))
         RenderToPng(Form.get(), AnsiString(Dir) + "/sample-form.png");
 
     auto Shot = std::make_unique<TBitmap>();
