@@ -1,12 +1,19 @@
 #include "tests/support/TestUtil.h"
 
 #include "platform/TestHost.h"
+#include "tests/support/PtyPair.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <unistd.h>
 
 namespace TestUtil {
@@ -47,6 +54,48 @@ std::string ReadFile(const std::string& Path)
     std::ostringstream Text;
     Text << In.rdbuf();
     return Text.str();
+}
+
+TPtyPair::TPtyPair()
+{
+    int Slave = -1;
+    char Name[256] = {};
+    if (::openpty(&FMaster, &Slave, Name, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    ::close(Slave); // the port opens it by name
+    FPath = Name;
+    ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
+}
+
+TPtyPair::~TPtyPair()
+{
+    CloseMaster();
+}
+
+void TPtyPair::Send(const std::string& Bytes)
+{
+    ASSERT_EQ(::write(FMaster, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
+}
+
+std::string TPtyPair::Received(std::chrono::milliseconds Wait)
+{
+    std::string Bytes;
+    pollfd Fd{FMaster, POLLIN, 0};
+    while (::poll(&Fd, 1, static_cast<int>(Wait.count())) > 0 && (Fd.revents & POLLIN)) {
+        char Chunk[256];
+        const ssize_t Got = ::read(FMaster, Chunk, sizeof Chunk);
+        if (Got <= 0)
+            break;
+        Bytes.append(Chunk, static_cast<size_t>(Got));
+    }
+    return Bytes;
+}
+
+void TPtyPair::CloseMaster()
+{
+    if (FMaster >= 0)
+        ::close(FMaster);
+    FMaster = -1;
 }
 
 } // namespace TestUtil
