@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/TypInfo.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,50 +24,11 @@ using TestUtil::WaitFor;
 namespace {
 
 // The device side of a pseudo-terminal pair; the component opens the slave by its path.
-class TDevice
+class TDevice : public TestUtil::TPtyPair
 {
 public:
-    TDevice()
-    {
-        int Slave = -1;
-        char Name[256] = {};
-        if (::openpty(&FMaster, &Slave, Name, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-        ::close(Slave);
-        FPath = Name;
-        ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
-    }
-    ~TDevice() { Unplug(); }
-
-    AnsiString Path() const { return FPath.c_str(); }
-    void Send(const std::string& Bytes)
-    {
-        ASSERT_EQ(::write(FMaster, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
-    }
-    // What came back from the port (nothing may: the console never sends, nothing echoes).
-    std::string Received(std::chrono::milliseconds Wait)
-    {
-        std::string Bytes;
-        pollfd Fd{FMaster, POLLIN, 0};
-        while (::poll(&Fd, 1, static_cast<int>(Wait.count())) > 0 && (Fd.revents & POLLIN)) {
-            char Chunk[256];
-            const ssize_t Got = ::read(FMaster, Chunk, sizeof Chunk);
-            if (Got <= 0)
-                break;
-            Bytes.append(Chunk, static_cast<size_t>(Got));
-        }
-        return Bytes;
-    }
-    void Unplug()
-    {
-        if (FMaster >= 0)
-            ::close(FMaster);
-        FMaster = -1;
-    }
-
-private:
-    int FMaster = -1;
-    std::string FPath;
+    AnsiString Path() const { return TPtyPair::Path().c_str(); }
+    void Unplug() { CloseMaster(); }
 };
 
 // Reads what OnRxChar announces, as the console's frame handler does.

@@ -1,5 +1,6 @@
 #include "platform/Serial.h"
 
+#include "tests/support/PtyPair.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,53 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A pseudo-terminal pair: the port under test opens the slave by path, the test plays the
-// device on the master.
-class TPty
-{
-public:
-    TPty()
-    {
-        int Slave = -1;
-        char Name[256] = {};
-        if (::openpty(&FMaster, &Slave, Name, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-        ::close(Slave); // the port opens it by name
-        FPath = Name;
-        ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
-    }
-    ~TPty() { CloseMaster(); }
-
-    const std::string& Path() const { return FPath; }
-    void Send(const std::string& Bytes)
-    {
-        ASSERT_EQ(::write(FMaster, Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
-    }
-    // What the port side sent back within Wait (echo would show here).
-    std::string Received(std::chrono::milliseconds Wait)
-    {
-        std::string Bytes;
-        pollfd Fd{FMaster, POLLIN, 0};
-        while (::poll(&Fd, 1, static_cast<int>(Wait.count())) > 0 && (Fd.revents & POLLIN)) {
-            char Chunk[256];
-            const ssize_t Got = ::read(FMaster, Chunk, sizeof Chunk);
-            if (Got <= 0)
-                break;
-            Bytes.append(Chunk, static_cast<size_t>(Got));
-        }
-        return Bytes;
-    }
-    void CloseMaster()
-    {
-        if (FMaster >= 0)
-            ::close(FMaster);
-        FMaster = -1;
-    }
-
-private:
-    int FMaster = -1;
-    std::string FPath;
-};
+using TPty = TestUtil::TPtyPair;
 
 // Waits for one event on a helper thread so that a test can tell "not yet" from "done".
 std::future<std::pair<int, uint32_t>> WaitAsync(TSerialPort& Port)
