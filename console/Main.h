@@ -8,6 +8,9 @@
 #include "platform/Graphics.h"
 #include "platform/System.h"
 
+#include <array>
+#include <cstddef>
+#include <string>
 #include <vector>
 
 class TBevel;
@@ -29,6 +32,50 @@ class TqLED;
 class TStaticText;
 class TStringList;
 class TTimer;
+
+// ---- Device frames ---------------------------------------------------------------------------
+
+namespace DeviceFrame {
+
+// The device's status frame: "7X", mode/range/polarity/display/limit, keys/stop/tick/BIOS,
+// current code, set minutes.
+inline constexpr int Size = 6;
+typedef std::array<unsigned char, Size> TFrame;
+
+// Cuts a byte stream into frames: bytes before the sync characters "7X" are dropped and a
+// partial frame waits for the bytes that complete it (a port often splits a frame in two).
+class TAssembler
+{
+public:
+    void Append(const char* Bytes, int Count);
+    // Takes the next complete frame out; false when none is complete yet.
+    bool TakeFrame(TFrame& Frame);
+    void Clear();
+    // Bytes kept for a frame not yet complete.
+    int Pending() const { return static_cast<int>(FBuffer.size() - FStart); }
+
+private:
+    void SkipToSync();
+
+    std::string FBuffer;
+    std::size_t FStart = 0; // bytes before it are taken
+};
+
+// Current in 0.01 mA of a current byte: codes below 0x80 count whole milliamperes, the others
+// the fine coding (n = (code - 0x80) x 2: 10 x (n div 3) + 3 x (n mod 3)).
+int DecodeCurrent(unsigned char Code);
+// Whether the current of Code lies within its coding's limit: 62.00 mA whole, 6.20 mA fine.
+bool CurrentInRange(unsigned char Code);
+
+} // namespace DeviceFrame
+
+// "NN.NN" (mA) of a current in 0.01 mA: four digits at least, the point before the last two.
+AnsiString CurrentText(int Current);
+// "MM:SS", with two minute digits at least.
+AnsiString MinutesSecondsText(int Minutes, int Seconds);
+// A display text without its point or colon ("06.20" gives "0620", "01:05" gives "0105"): how
+// the store takes currents, means and times.
+AnsiString StoreDigits(const AnsiString& Text);
 
 class TForm1 : public TForm
 {
@@ -228,6 +275,38 @@ public:
     // The twelve run-time buttons in field order (for the theme, the layout and tests).
     std::vector<TBitBtnWithColor*> RunTimeButtons() const;
 
+    // ---- Device link: frames, port scan, link watchdog, treatment recording ----------------
+    // OnRxChar of Comm1: takes what waits in the port and hands it to HandleDeviceBytes.
+    void Comm1RxChar(TObject* Sender, LongWord Count);
+    // One delivery of the device's bytes: every complete frame is decoded in order; bytes
+    // before the sync characters are dropped and a partial frame waits for the next delivery.
+    void HandleDeviceBytes(const char* Bytes, int Count);
+    // OnChange of PortComboBox (also called at start-up for the saved port).
+    void PortComboBoxChange(TObject* Sender);
+    // Fills PortComboBox with the system's serial ports (VONTERAX_PORTS first).
+    void ListSerialPorts();
+    // Chooses Port in PortComboBox when it is listed there, which opens it.
+    void ChooseSavedPort(const AnsiString& Port);
+    // Tries the listed ports one after the other until one of them delivers a frame.
+    void ScanPorts();
+    // Lets messages run until the first frame arrives (true) or 1500 ms passed (false).
+    bool WaitForDevice(const AnsiString& PortName);
+    // The per-second update of a running treatment, Seconds since its start.
+    void SessionTick(int Seconds);
+    // The remaining-time display, Seconds device seconds since the countdown start.
+    void ShowCountdown(int Seconds);
+    // The link was lost: closes an open record as failed and clears the dashboard.
+    void ResetDashboard();
+    void Timer1Timer(TObject* Sender);
+    void Timer4Timer(TObject* Sender);
+    void Timer5Timer(TObject* Sender);
+    void Timer7Timer(TObject* Sender);
+    void Timer8Timer(TObject* Sender);
+    void Timer9Timer(TObject* Sender);
+    void Timer13Timer(TObject* Sender);
+    void Timer14Timer(TObject* Sender);
+    void Timer15Timer(TObject* Sender);
+
 private:
     void CreateRunTimeButtons();
     void CreateDataFolder();
@@ -260,6 +339,34 @@ private:
     bool FStarting = false;
     bool FSettingsFailureReported = false;
     std::vector<AnsiString> FPendingProblems;
+
+    // Device link
+    void ResetLinkState();
+    void DecodeFrame(const DeviceFrame::TFrame& Frame);
+    void ReportDevice(int Bios);
+    void ShowMode(int Mode);
+    void ShowRange(bool High);
+    void ShowPolarity(bool Reverse);
+    void ShowStop(bool Stop);
+    void ShowSetTime(int Minutes, bool Changed);
+    void PlusKeyChanged(bool TimeChanged);
+    void MinusKeyChanged(bool TimeChanged);
+    void RescaleTime();
+    void ShowLimit(const AnsiString& Text);
+    void ShowDisplayChoice(bool ShowCurrent);
+    void DeviceTick(bool ShowCurrent);
+    void ClearIdleDisplays();
+    void TreatmentFrameSteps(int Current);
+    void ClearTreatmentDisplays();
+    void RestartSession();
+    void BeginRecord();
+    void AppendRecordSample(const AnsiString& Current, const AnsiString& Elapsed,
+                            const AnsiString& Mean);
+    void EndRecord(const AnsiString& Status);
+    void RecordFailed(const Exception& Error);
+    void EnableCardButtons(bool Enable);
+    bool OpenChosenPort();
+    void ShowStatus(const AnsiString& Text, TColor Color);
 };
 
 extern TForm1* Form1;
@@ -277,6 +384,20 @@ extern TColor ThemeColor2;
 extern TColor ThemeColor3;
 // The device's current in 0.01 mA as the last frame gave it; 0 while no current flows.
 extern int LiveCurrent;
+// The device link's state that the dashboard's other modules read. LiveCurrent above is the
+// current of the latest frame.
+extern int WaveType;         // 1..5 for "NF", "O", "SVU", "S", "PS"; 0 for no mode
+extern bool HighRange;       // the 60 mA range
+extern bool PolarityNormal;  // false while the device reports reverse polarity
+extern int SetMinutes;       // set treatment time of the latest frame, 0 = none
+extern bool Stopped;         // the device's stop bit
+extern bool Recording;       // a treatment record is open in the store
+extern bool DeviceFound;     // a device answered on the open port
+extern bool Scanning;        // the port scan runs
+extern int SessionTickCount; // seconds of the running treatment: argument of the next tick
+// The program's file version, "3.0", and its first two characters, "3."; empty until read.
+extern AnsiString VersionText;
+extern AnsiString VersionPrefix;
 
 // The settings files and their defaults.
 namespace Settings {
