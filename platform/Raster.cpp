@@ -1,5 +1,7 @@
 #include "platform/Raster.h"
 
+#include <utility>
+
 namespace Raster {
 
 std::uint32_t Rop3(int Code, std::uint32_t P, std::uint32_t S, std::uint32_t D)
@@ -103,33 +105,13 @@ QList<QRgb> DefaultTable(int Colors)
     return Table;
 }
 
-TPixels::TPixels(QImage& Image)
-    : FImage(&Image), FConstImage(&Image), FWidth(Image.width()), FHeight(Image.height())
+TPixels::TPixels(QImage& Image) : TPixels(std::as_const(Image))
 {
+    FImage = &Image;
+    // bits() detaches a shared image, so the read pointer must follow the write pointer.
     if (!Image.isNull())
         FBits = Image.bits();
     FConstBits = FBits;
-    FStride = Image.bytesPerLine();
-    switch (Image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        FKind = TKind::Rgb32;
-        break;
-    case QImage::Format_BGR888:
-        FKind = TKind::Bgr888;
-        break;
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-    case QImage::Format_Indexed8:
-        FKind = TKind::Indexed;
-        FTable = Image.colorTable();
-        break;
-    default:
-        FKind = TKind::Other;
-        break;
-    }
-    FMono = Image.format() == QImage::Format_Mono || Image.format() == QImage::Format_MonoLSB;
 }
 
 TPixels::TPixels(const QImage& Image)
