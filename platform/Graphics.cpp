@@ -4,6 +4,7 @@
 #include "platform/Raster.h"
 #include "platform/Resources.h"
 #include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -166,6 +167,16 @@ TColor StringToColor(const AnsiString& Text)
     if (IdentToColor(Text, Color))
         return Color;
     return StrToInt(Text);
+}
+
+PTypeInfo ColorTypeInfo()
+{
+    // The names come from IdentToColor where designs are read; the type only names them.
+    static const PTypeInfo Type = [] {
+        const PTypeInfo Found = FindTypeInfo("TColor");
+        return Found ? Found : RegisterIntegerIdents("TColor", {});
+    }();
+    return Type;
 }
 
 int MulDiv(int A, int B, int C)

@@ -149,6 +149,11 @@ TColor StringToColor(const AnsiString& Text); // EConvertError on an unknown nam
 bool IdentToColor(const AnsiString& Ident, int& Color);
 bool ColorToIdent(int Color, AnsiString& Ident);
 
+struct TTypeInfo;
+// The published type of colour properties (for WithType): the integer type "TColor", whose
+// names are the colour names above.
+const TTypeInfo* ColorTypeInfo();
+
 // (A * B) / C with a 64-bit product, rounded half away from zero; -1 when C is 0 or the
 // result does not fit in an int.
 int MulDiv(int A, int B, int C);
