@@ -162,15 +162,6 @@ void TCGauge::PaintText(TCanvas* C, const TRect& R)
 
 namespace {
 
-PTypeInfo ColorType()
-{
-    static const PTypeInfo Type = [] {
-        const PTypeInfo Found = FindTypeInfo("TColor");
-        return Found ? Found : RegisterIntegerIdents("TColor", {});
-    }();
-    return Type;
-}
-
 const bool GaugeRegistered =
     RegisterEnum<TCGaugeKind>("TCGaugeKind", {"gkText", "gkHorizontalBar", "gkVerticalBar",
                                               "gkPie", "gkNeedle"}) &&
@@ -179,9 +170,9 @@ const bool GaugeRegistered =
         P.Add("MaxValue", &TCGauge::MaxValue, &TCGauge::SetMaxValue);
         P.Add("Progress", &TCGauge::Progress, &TCGauge::SetProgress);
         P.Add("ForeColor", &TCGauge::ForeColor, &TCGauge::SetForeColor)
-            .WithType(ColorType());
+            .WithType(ColorTypeInfo());
         P.Add("BackColor", &TCGauge::BackColor, &TCGauge::SetBackColor)
-            .WithType(ColorType());
+            .WithType(ColorTypeInfo());
         P.Add("Kind", &TCGauge::Kind, &TCGauge::SetKind);
         P.Add("ShowText", &TCGauge::ShowText, &TCGauge::SetShowText);
         P.Add("BorderStyle", &TCGauge::BorderStyle, &TCGauge::SetBorderStyle);

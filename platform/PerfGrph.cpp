@@ -161,22 +161,13 @@ void TPerformanceGraph::Paint()
 
 namespace {
 
-PTypeInfo ColorType()
-{
-    static const PTypeInfo Type = [] {
-        const PTypeInfo Found = FindTypeInfo("TColor");
-        return Found ? Found : RegisterIntegerIdents("TColor", {});
-    }();
-    return Type;
-}
-
 const bool GraphRegistered =
     RegisterClass<TPerformanceGraph, TGraphicControl>([](TProperties<TPerformanceGraph>& P) {
         P.Add("Scale", &TPerformanceGraph::Scale, &TPerformanceGraph::SetScale);
         P.Add("GridSize", &TPerformanceGraph::GridSize, &TPerformanceGraph::SetGridSize);
         P.Add("StepSize", &TPerformanceGraph::StepSize, &TPerformanceGraph::SetStepSize);
         P.Add("GridColor", &TPerformanceGraph::GridColor, &TPerformanceGraph::SetGridColor)
-            .WithType(ColorType());
+            .WithType(ColorTypeInfo());
     });
 
 } // namespace
