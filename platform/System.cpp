@@ -107,6 +107,33 @@ bool IsBlank(char Byte)
     return static_cast<unsigned char>(Byte) <= ' ';
 }
 
+// Steps Offset over one character; plain ASCII without decoding.
+void SkipChar(std::string_view Data, std::size_t& Offset)
+{
+    if (static_cast<unsigned char>(Data[Offset]) < 0x80)
+        ++Offset;
+    else
+        NextUtf8Char(Data, Offset);
+}
+
+// Steps Offset over Count characters, stopping at the end.
+void SkipChars(std::string_view Data, std::size_t& Offset, int Count)
+{
+    for (int i = 0; i < Count && Offset < Data.size(); ++i)
+        SkipChar(Data, Offset);
+}
+
+// Starts a 1-based character range at 1 at the earliest (the characters before position 1
+// do not exist); false when nothing is left of it.
+bool ClipRange(int& Index, int& Count)
+{
+    if (Index < 1) {
+        Count += Index - 1;
+        Index = 1;
+    }
+    return Count > 0;
+}
+
 } // namespace
 
 // ---- Characters and encodings -------------------------------------------------------------
@@ -287,10 +314,7 @@ int AnsiString::Length() const
     int Count = 0;
     std::size_t Offset = 0;
     while (Offset < FData.size()) {
-        if (static_cast<unsigned char>(FData[Offset]) < 0x80)
-            ++Offset;
-        else
-            NextUtf8Char(FData, Offset);
+        SkipChar(FData, Offset);
         ++Count;
     }
     return Count;
@@ -299,12 +323,7 @@ int AnsiString::Length() const
 std::size_t AnsiString::ByteOffset(int Index) const
 {
     std::size_t Offset = 0;
-    for (int i = 0; i < Index && Offset < FData.size(); ++i) {
-        if (static_cast<unsigned char>(FData[Offset]) < 0x80)
-            ++Offset;
-        else
-            NextUtf8Char(FData, Offset);
-    }
+    SkipChars(FData, Offset, Index);
     return Offset;
 }
 
@@ -341,20 +360,11 @@ AnsiString::TCharRef& AnsiString::TCharRef::operator=(char32_t Ch)
 
 AnsiString AnsiString::SubString(int Index, int Count) const
 {
-    if (Index < 1) {
-        Count += Index - 1; // the characters before position 1 do not exist
-        Index = 1;
-    }
-    if (Count <= 0)
+    if (!ClipRange(Index, Count))
         return AnsiString();
     const std::size_t Start = ByteOffset(Index - 1);
     std::size_t End = Start;
-    for (int i = 0; i < Count && End < FData.size(); ++i) {
-        if (static_cast<unsigned char>(FData[End]) < 0x80)
-            ++End;
-        else
-            NextUtf8Char(FData, End);
-    }
+    SkipChars(FData, End, Count);
     return AnsiString(FData.substr(Start, End - Start));
 }
 
@@ -368,10 +378,7 @@ int AnsiString::Pos(const AnsiString& Sub) const
         std::size_t Offset = 0;
         int Index = 0;
         while (Offset < Found) {
-            if (static_cast<unsigned char>(FData[Offset]) < 0x80)
-                ++Offset;
-            else
-                NextUtf8Char(FData, Offset);
+            SkipChar(FData, Offset);
             ++Index;
         }
         if (Offset == Found)
@@ -390,20 +397,11 @@ AnsiString& AnsiString::Insert(const AnsiString& Str, int Index)
 
 AnsiString& AnsiString::Delete(int Index, int Count)
 {
-    if (Index < 1) {
-        Count += Index - 1;
-        Index = 1;
-    }
-    if (Count <= 0)
+    if (!ClipRange(Index, Count))
         return *this;
     const std::size_t Start = ByteOffset(Index - 1);
     std::size_t End = Start;
-    for (int i = 0; i < Count && End < FData.size(); ++i) {
-        if (static_cast<unsigned char>(FData[End]) < 0x80)
-            ++End;
-        else
-            NextUtf8Char(FData, End);
-    }
+    SkipChars(FData, End, Count);
     FData.erase(Start, End - Start);
     return *this;
 }
