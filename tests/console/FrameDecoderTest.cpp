@@ -1,0 +1,354 @@
+#include "console/Main.h"
+
+#include "controls/qLED.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+#include "platform/Timer.h"
+#include "tests/console/LinkTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace LinkTest;
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> Values)
+{
+    std::string Text;
+    for (const int Value : Values)
+        Text.push_back(static_cast<char>(Value));
+    return Text;
+}
+
+// A frame of mode 1 with Current as its current byte and Minutes as its set time.
+std::string F(int Current, int Minutes = 0)
+{
+    return Bytes({0x37, 0x58, 0x01, 0x00, Current, Minutes});
+}
+
+LongWord FakeTicks = 0;
+LongWord FakeTickCount()
+{
+    return FakeTicks;
+}
+
+} // namespace
+
+TEST(DeviceFrameAssembler, CutsFramesOutOfAnyDeliveries)
+{
+    const std::string A = F(0x10), B = F(0x20), SyncInData = F(0x37, 0x58);
+    struct TRow
+    {
+        const char* Name;
+        std::vector<std::string> Deliveries;
+        std::vector<std::string> Frames;
+        int Pending;
+    };
+    const TRow Rows[] = {
+        {"whole", {A}, {A}, 0},
+        {"split in halves", {A.substr(0, 3), A.substr(3)}, {A}, 0},
+        {"split after the first sync byte", {A.substr(0, 1), A.substr(1)}, {A}, 0},
+        {"split in three", {A.substr(0, 2), A.substr(2, 2), A.substr(4)}, {A}, 0},
+        {"two in one delivery", {A + B}, {A, B}, 0},
+        {"one and a half", {A + B.substr(0, 4), B.substr(4)}, {A, B}, 0},
+        {"garbage before", {Bytes({0x00, 0xFF, 0x58, 0x37}) + A}, {A}, 0},
+        {"a lone 7 before the sync", {"ab7", A}, {A}, 0},
+        {"wrong second sync byte", {Bytes({0x37, 0x59, 1, 0, 0x10, 0}) + B}, {B}, 0},
+        {"sync characters inside a frame's data", {SyncInData + A}, {SyncInData, A}, 0},
+        {"partial frame waits", {A.substr(0, 5)}, {}, 5},
+        {"a 7 at the end waits", {"garbage7"}, {}, 1},
+        {"garbage only", {"garbage"}, {}, 0},
+        {"empty delivery", {""}, {}, 0},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        DeviceFrame::TAssembler Assembler;
+        std::vector<std::string> Frames;
+        for (const std::string& Delivery : Row.Deliveries) {
+            Assembler.Append(Delivery.data(), static_cast<int>(Delivery.size()));
+            DeviceFrame::TFrame Frame;
+            while (Assembler.TakeFrame(Frame))
+                Frames.emplace_back(Frame.begin(), Frame.end());
+        }
+        EXPECT_EQ(Frames, Row.Frames);
+        EXPECT_EQ(Assembler.Pending(), Row.Pending);
+    }
+}
+
+TEST(DeviceFrameCurrent, DecodesBothCodingsWithTheirLimits)
+{
+    struct TRow
+    {
+        int Code;
+        int Current;
+        bool InRange;
+    };
+    const TRow Rows[] = {{0x00, 0, true},    {0x01, 100, true},   {0x3E, 6200, true},
+                         {0x3F, 6300, false}, {0x7F, 12700, false}, {0x80, 0, true},
+                         {0x81, 6, true},    {0x82, 13, true},    {0x83, 20, true},
+                         {0x84, 26, true},   {0x85, 33, true},    {0xDD, 620, true},
+                         {0xDE, 626, false}, {0xFF, 846, false}};
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Code);
+        EXPECT_EQ(DeviceFrame::DecodeCurrent(static_cast<unsigned char>(Row.Code)), Row.Current);
+        EXPECT_EQ(DeviceFrame::CurrentInRange(static_cast<unsigned char>(Row.Code)), Row.InRange);
+    }
+}
+
+TEST(CurrentText, PadsToFourDigitsInEveryRangeAndKeepsLargerValues)
+{
+    const std::pair<int, const char*> Rows[] = {{0, "00.00"},      {5, "00.05"},
+                                                {6, "00.06"},      {99, "00.99"},
+                                                {620, "06.20"},    {6200, "62.00"},
+                                                {12700, "127.00"}, {-3, "00.00"}};
+    for (const auto& [Current, Text] : Rows) {
+        SCOPED_TRACE(Current);
+        EXPECT_EQ(CurrentText(Current), AnsiString(Text));
+    }
+}
+
+TEST(StoreDigits, DropsThePointOrTheColon)
+{
+    EXPECT_EQ(StoreDigits("06.20"), AnsiString("0620"));
+    EXPECT_EQ(StoreDigits("127.00"), AnsiString("12700"));
+    EXPECT_EQ(StoreDigits("01:05"), AnsiString("0105"));
+    EXPECT_EQ(MinutesSecondsText(5, 0), AnsiString("05:00"));
+    EXPECT_EQ(MinutesSecondsText(100, 7), AnsiString("100:07"));
+}
+
+// ---- The decoder on the main form ----------------------------------------------------------------
+
+class FrameDecoder : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Console.StartQuiet();
+        // The first frame reports the device in the status line; later lines need it free.
+        Feed(State);
+        Form1->Timer9Timer(nullptr);
+        Form1->Timer7Timer(nullptr);
+    }
+
+    TConsole Console;
+    Devsim::TDeviceState State;
+};
+
+TEST_F(FrameDecoder, IgnoresDeliveriesWithoutSyncAndKeepsTheWatchdogWaiting)
+{
+    SetTickCountFunction(FakeTickCount);
+    FakeTicks = 10000;
+    Feed(State);
+    FakeTicks = 12500;
+
+    Feed(Bytes({0x37, 0x59, 0x09, 0x00, 0x3E, 5}));
+    Feed(Bytes({0x36, 0x58, 0x09, 0x00, 0x3E, 5}));
+    Feed(Bytes({0x37, 0x58, 0x09})); // a partial frame waits
+    Form1->Timer8Timer(nullptr);
+    SetTickCountFunction(nullptr);
+
+    EXPECT_EQ(Form1->Label42->Caption(), AnsiString("2500"));
+    EXPECT_EQ(Form1->Label21->Caption(), AnsiString("Brak transmisji !"));
+    EXPECT_EQ(LiveCurrent, DeviceFrame::DecodeCurrent(State.CurrentCode));
+    EXPECT_FALSE(DeviceFound); // the dashboard was reset
+}
+
+TEST_F(FrameDecoder, ShowsBothCurrentCodingsAndFlagsValuesBeyondTheirLimit)
+{
+    struct TRow
+    {
+        int Code;
+        const char* Shown;
+        bool DataError;
+    };
+    const TRow Rows[] = {{0x3E, "62.00", false}, {0x3F, "63.00", true}, {0xDD, "06.20", false},
+                         {0xDE, "06.26", true},  {0x81, "00.06", false}, {0x80, "00.00", false}};
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Code);
+        Form1->Timer9Timer(nullptr); // the status line is free
+        State.CurrentCode = static_cast<unsigned char>(Row.Code);
+
+        Feed(State);
+        Form1->Timer7Timer(nullptr); // the second's mean
+
+        EXPECT_EQ(LiveCurrent, DeviceFrame::DecodeCurrent(State.CurrentCode));
+        EXPECT_EQ(Form1->StaticText1->Caption(), AnsiString(Row.Shown));
+        EXPECT_EQ(Form1->Label21->Visible(), Row.DataError);
+        if (Row.DataError) {
+            EXPECT_EQ(Form1->Label21->Caption(),
+                      AnsiString("Błąd danych ! Wyłącz i włącz urządzenie"));
+        }
+    }
+}
+
+TEST_F(FrameDecoder, LightsOneModeLampAndNoneForModesZeroSixAndSeven)
+{
+    TqLED* const Lamps[] = {Form1->qLED1, Form1->qLED2, Form1->qLED3, Form1->qLED4,
+                            Form1->qLED5};
+    const char* const Names[] = {"NF", "O", "SVU", "S", "PS"};
+    for (const int Mode : {3, 0, 5, 6, 1, 7, 2, 4}) {
+        SCOPED_TRACE(Mode);
+        State.Mode = Mode;
+
+        Feed(State);
+
+        const bool Known = Mode >= 1 && Mode <= 5;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(Lamps[i]->State(), Known && i == Mode - 1 ? lsON : lsOFF) << i;
+        EXPECT_EQ(Form1->Label24->Visible(), Known);
+        EXPECT_EQ(WaveType, Known ? Mode : 0);
+        if (Known) {
+            EXPECT_EQ(Form1->Label24->Caption(), AnsiString(Names[Mode - 1]));
+        }
+    }
+}
+
+TEST_F(FrameDecoder, ShowsRangeAndPolarity)
+{
+    State.HighRange = true;
+    State.Reverse = true;
+    Feed(State);
+    EXPECT_EQ(Form1->qLED6->State(), lsON);
+    EXPECT_EQ(Form1->qLED7->State(), lsOFF);
+    EXPECT_EQ(Form1->Label31->Caption(), AnsiString("60mA"));
+    EXPECT_EQ(Form1->Label44->Caption(), AnsiString("60"));
+    EXPECT_EQ(Form1->qLED8->State(), lsON);
+    EXPECT_EQ(Form1->Label34->Caption(), AnsiString("Odw."));
+    EXPECT_TRUE(HighRange);
+    EXPECT_FALSE(PolarityNormal);
+
+    State.HighRange = false;
+    State.Reverse = false;
+    Feed(State);
+    EXPECT_EQ(Form1->qLED6->State(), lsOFF);
+    EXPECT_EQ(Form1->qLED7->State(), lsON);
+    EXPECT_EQ(Form1->Label31->Caption(), AnsiString("6mA"));
+    EXPECT_EQ(Form1->Label44->Caption(), AnsiString("6"));
+    EXPECT_EQ(Form1->qLED9->State(), lsON);
+    EXPECT_EQ(Form1->qLED8->State(), lsOFF);
+    EXPECT_EQ(Form1->Label34->Caption(), AnsiString("Norm."));
+    EXPECT_TRUE(PolarityNormal);
+}
+
+TEST_F(FrameDecoder, ShowsTheBytesOfTheFrameBeingDecoded)
+{
+    State.SetMinutes = 12;
+    Feed(Bytes({0x01, 0x02}) + FrameBytes(State).substr(0, 4));
+    Feed(FrameBytes(State).substr(4));
+
+    const auto Frame = Devsim::EncodeFrame(State);
+    TLabel* const Labels[] = {Form1->Label33, Form1->Label35, Form1->Label36,
+                              Form1->Label38, Form1->Label40, Form1->Label41};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Labels[i]->Caption(), IntToStr(static_cast<int>(Frame[i]))) << i;
+}
+
+TEST(FrameDecoderStart, FirstFrameTakesOverTheTickWithoutCountingASecond)
+{
+    TConsole Console;
+    Console.StartQuiet();
+    Devsim::TDeviceState State;
+    State.Tick = true;
+    State.SetMinutes = 5;
+
+    Feed(State);
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("05:00"));
+    Feed(State);
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("05:00"));
+    Tick(State);
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("04:59"));
+}
+
+TEST_F(FrameDecoder, CountsDownThroughAllMinuteDigitsAndStaysAtZero)
+{
+    State.SetMinutes = 1;
+    Feed(State);
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("01:00"));
+    Tick(State); // restarts the count left from the frames without a set time
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("01:00"));
+    Tick(State);
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("00:59"));
+    for (int i = 0; i < 59; ++i)
+        Tick(State);
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("00:00"));
+    for (int i = 0; i < 3; ++i) {
+        Tick(State);
+        EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("00:00")) << i;
+    }
+
+    // A key press that changes the set time starts the count afresh.
+    State.SetMinutes = 120;
+    State.PlusToggle = !State.PlusToggle;
+    Feed(State);
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("120:00"));
+    Tick(State);
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("119:59"));
+}
+
+TEST_F(FrameDecoder, WithoutSetTimeTheTickRestartsTheSecondCount)
+{
+    State.SetMinutes = 0;
+    for (int i = 0; i < 4; ++i) {
+        Tick(State);
+        EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("00:00")) << i;
+    }
+    State.SetMinutes = 2;
+    Feed(State);
+    Tick(State); // the first count after the restart
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("01:59"));
+}
+
+TEST_F(FrameDecoder, PlusKeyFlashesOnlyBelowTheLimit)
+{
+    State.CurrentCode = 0x10;
+    Feed(State);
+    State.PlusToggle = !State.PlusToggle;
+    Feed(State);
+    EXPECT_TRUE(Form1->Timer4->Enabled());
+
+    Form1->Timer4->SetEnabled(false);
+    State.Limit = true;
+    Feed(State);
+    State.PlusToggle = !State.PlusToggle;
+    Feed(State);
+    EXPECT_FALSE(Form1->Timer4->Enabled());
+}
+
+TEST_F(FrameDecoder, LimitKeepsTheMaxMarkAndTheElectrodeLineWhileFramesRepeat)
+{
+    struct TRow
+    {
+        int Code;
+        const char* Line;
+        TColor Colour;
+    };
+    const TRow Rows[] = {{0x10, "Maksymalny prąd na elektrodach", ThemeColor3},
+                         {0x81, "Brak podłączenia elektrod !", clRed}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Line);
+        State.Limit = true;
+        State.CurrentCode = static_cast<unsigned char>(Row.Code);
+        Feed(State);
+        Form1->Timer9Timer(nullptr);
+
+        Feed(State); // unchanged current and set time
+
+        EXPECT_EQ(Form1->qLED11->State(), lsON);
+        EXPECT_TRUE(Form1->Label4->Visible());
+        EXPECT_EQ(Form1->Label4->Caption(), AnsiString("max"));
+        EXPECT_TRUE(Form1->Label21->Visible());
+        EXPECT_EQ(Form1->Label21->Caption(), AnsiString(Row.Line));
+        EXPECT_EQ(Form1->Label21->Font()->Color(), Row.Colour);
+
+        State.Limit = false;
+        Feed(State);
+        EXPECT_EQ(Form1->qLED11->State(), lsOFF);
+        EXPECT_FALSE(Form1->Label4->Visible());
+    }
+}
