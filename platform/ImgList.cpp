@@ -133,27 +133,34 @@ void TImageList::CheckIndex(int Index, bool AllowEnd) const
         throw EInvalidOperation("Invalid ImageList Index");
 }
 
-int TImageList::Add(TBitmap* Image, TBitmap* Mask)
+namespace {
+
+// Appends Added to Cells; the index of the first added, or -1 when there is none.
+int AppendCells(TImageListCells& Cells, std::vector<TCell> Added)
 {
-    std::vector<TCell> Added = Cut(Image, Mask, false, 0, FWidth, FHeight);
     if (Added.empty())
         return -1;
-    const int First = Count();
+    const int First = static_cast<int>(Cells.Cells.size());
     for (TCell& Cell : Added)
-        FCells->Cells.push_back(std::move(Cell));
-    Change();
+        Cells.Cells.push_back(std::move(Cell));
+    return First;
+}
+
+} // namespace
+
+int TImageList::Add(TBitmap* Image, TBitmap* Mask)
+{
+    const int First = AppendCells(*FCells, Cut(Image, Mask, false, 0, FWidth, FHeight));
+    if (First >= 0)
+        Change();
     return First;
 }
 
 int TImageList::AddMasked(TBitmap* Image, TColor MaskColor)
 {
-    std::vector<TCell> Added = CutMasked(Image, MaskColor, FWidth, FHeight);
-    if (Added.empty())
-        return -1;
-    const int First = Count();
-    for (TCell& Cell : Added)
-        FCells->Cells.push_back(std::move(Cell));
-    Change();
+    const int First = AppendCells(*FCells, CutMasked(Image, MaskColor, FWidth, FHeight));
+    if (First >= 0)
+        Change();
     return First;
 }
 
