@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Serial.h"
+
 #include <chrono>
 #include <string>
 
@@ -22,10 +24,15 @@ public:
     std::string Received(std::chrono::milliseconds Wait);
     // The device goes away: the port sees a hang-up.
     void CloseMaster();
+    // The terminal's settings, read through a second descriptor as any other program would.
+    TLineAttrs LineAttrs() const;
 
 private:
     int FMaster = -1;
     std::string FPath;
 };
+
+// Every byte value once, 0 to 255: what a transparent line must carry unchanged.
+std::string AllBytes();
 
 } // namespace TestUtil

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace TestUtil {
@@ -96,6 +97,23 @@ void TPtyPair::CloseMaster()
     if (FMaster >= 0)
         ::close(FMaster);
     FMaster = -1;
+}
+
+TLineAttrs TPtyPair::LineAttrs() const
+{
+    const int Fd = ::open(FPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    TLineAttrs Attrs;
+    ::ioctl(Fd, _IOR('T', 0x2A, TLineAttrs), &Attrs);
+    ::close(Fd);
+    return Attrs;
+}
+
+std::string AllBytes()
+{
+    std::string Bytes;
+    for (int Byte = 0; Byte < 256; ++Byte)
+        Bytes.push_back(static_cast<char>(Byte));
+    return Bytes;
 }
 
 } // namespace TestUtil
