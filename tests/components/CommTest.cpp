@@ -13,12 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <termios.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
+using TestUtil::AllBytes;
 using TestUtil::WaitFor;
 
 namespace {
@@ -50,14 +48,6 @@ struct TReader
     std::string Bytes;
 };
 
-std::string AllBytes()
-{
-    std::string Bytes;
-    for (int Byte = 0; Byte < 256; ++Byte)
-        Bytes.push_back(static_cast<char>(Byte));
-    return Bytes;
-}
-
 std::string Message(const std::function<void()>& Action)
 {
     try {
@@ -66,15 +56,6 @@ std::string Message(const std::function<void()>& Action)
         return E.Message().c_str();
     }
     return "(no exception)";
-}
-
-TLineAttrs AttrsOf(const AnsiString& Path)
-{
-    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    TLineAttrs Attrs;
-    ::ioctl(Fd, _IOR('T', 0x2A, TLineAttrs), &Attrs);
-    ::close(Fd);
-    return Attrs;
 }
 
 double ProcessCpuSeconds()
@@ -371,18 +352,18 @@ TEST(TComm, LineSettingsReachTheOpenPortAndWaitForTheNextOpenOtherwise)
     Comm.SetDeviceName(Device.Path());
     Comm.SetStopBits(sb20); // closed: stored for the next Open
     Comm.Open();
-    EXPECT_NE(AttrsOf(Device.Path()).c_cflag & CSTOPB, 0u);
+    EXPECT_NE(Device.LineAttrs().c_cflag & CSTOPB, 0u);
 
     // A pseudo-terminal keeps 8 data bits without parity enable, but shows the odd/even
     // choice, the stop bits and the rate.
     Comm.SetParity(paOdd);
-    EXPECT_NE(AttrsOf(Device.Path()).c_cflag & PARODD, 0u);
+    EXPECT_NE(Device.LineAttrs().c_cflag & PARODD, 0u);
     Comm.SetParity(paEven);
-    EXPECT_EQ(AttrsOf(Device.Path()).c_cflag & PARODD, 0u);
+    EXPECT_EQ(Device.LineAttrs().c_cflag & PARODD, 0u);
     Comm.SetStopBits(sb10);
-    EXPECT_EQ(AttrsOf(Device.Path()).c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(Device.LineAttrs().c_cflag & CSTOPB, 0u);
     Comm.SetBaudRate(br56000);
-    EXPECT_EQ(AttrsOf(Device.Path()).c_ospeed, 56000u);
+    EXPECT_EQ(Device.LineAttrs().c_ospeed, 56000u);
     Comm.SetDataBits(da7);
     EXPECT_EQ(Comm.DataBits(), da7);
 

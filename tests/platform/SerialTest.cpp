@@ -12,15 +12,13 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <termios.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
+using TestUtil::AllBytes;
 using TPty = TestUtil::TPtyPair;
 
 // Waits for one event on a helper thread so that a test can tell "not yet" from "done".
@@ -31,24 +29,6 @@ std::future<std::pair<int, uint32_t>> WaitAsync(TSerialPort& Port)
         const int Result = Port.WaitCommEvent(Mask);
         return std::make_pair(Result, Mask);
     });
-}
-
-std::string AllBytes()
-{
-    std::string Bytes;
-    for (int Byte = 0; Byte < 256; ++Byte)
-        Bytes.push_back(static_cast<char>(Byte));
-    return Bytes;
-}
-
-TLineAttrs CurrentAttrs(const std::string& Path)
-{
-    // Read through a second descriptor of the same terminal, as any other program would.
-    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    TLineAttrs Attrs;
-    ::ioctl(Fd, _IOR('T', 0x2A, TLineAttrs), &Attrs);
-    ::close(Fd);
-    return Attrs;
 }
 
 } // namespace
@@ -351,7 +331,7 @@ TEST(TSerialPort, AppliesLineSettingsToTheOpenTerminal)
 
         ASSERT_EQ(Port.SetCommState(Dcb), 0);
 
-        const TLineAttrs Attrs = CurrentAttrs(Pty.Path());
+        const TLineAttrs Attrs = Pty.LineAttrs();
         EXPECT_EQ((Attrs.c_cflag & PARODD) != 0, Row.Parity == ODDPARITY);
         EXPECT_EQ((Attrs.c_cflag & CSTOPB) != 0, Row.StopBits == TWOSTOPBITS);
         EXPECT_EQ(Attrs.c_ospeed, Row.Baud);
