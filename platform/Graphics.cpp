@@ -1963,11 +1963,7 @@ void TCanvas::Draw(int X, int Y, TGraphic* Graphic)
 {
     if (!Graphic || Graphic->Empty())
         return;
-    RequireImage(*this);
-    Changing();
-    RequireState();
-    Graphic->Draw(this, Bounds(X, Y, Graphic->Width(), Graphic->Height()));
-    Changed();
+    StretchDraw(Bounds(X, Y, Graphic->Width(), Graphic->Height()), Graphic);
 }
 
 void TCanvas::StretchDraw(const TRect& R, TGraphic* Graphic)
