@@ -112,6 +112,10 @@ TEST_F(MainFormTest, FirstStartWritesTheSixDefaultsAndMakesTheDataFolder)
     EXPECT_EQ(Form1->Label6->Caption(), "ZAKRES");
     EXPECT_NE(TempList, nullptr);
     EXPECT_EQ(ThemeColor1, 0xFFFBF0);
+
+    Form1->LangBoxChange(Form1->LangBox); // no language to choose: nothing happens
+    EXPECT_EQ(Form1->Language1->LanguageFile(), "");
+    EXPECT_EQ(TestUtil::ReadFile("konf.ini"), DefaultSettings);
 }
 
 TEST_F(MainFormTest, LaterStartReadsTheSavedSettingsAndTranslatesTheForm)
