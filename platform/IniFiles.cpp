@@ -1238,9 +1238,11 @@ std::vector<AnsiString> TIniFile::KeyNames(const AnsiString& Section) const
                  : std::vector<AnsiString>();
 }
 
-void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const
+namespace {
+
+// Strings holds Names afterwards, in one update.
+void AssignNames(TStrings* Strings, const std::vector<AnsiString>& Names)
 {
-    const std::vector<AnsiString> Names = KeyNames(Section);
     Strings->BeginUpdate();
     Strings->Clear();
     for (const AnsiString& Name : Names)
@@ -1248,14 +1250,16 @@ void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const
     Strings->EndUpdate();
 }
 
+} // namespace
+
+void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const
+{
+    AssignNames(Strings, KeyNames(Section));
+}
+
 void TIniFile::ReadSections(TStrings* Strings) const
 {
-    const std::vector<AnsiString> Names = SectionNames();
-    Strings->BeginUpdate();
-    Strings->Clear();
-    for (const AnsiString& Name : Names)
-        Strings->Add(Name);
-    Strings->EndUpdate();
+    AssignNames(Strings, SectionNames());
 }
 
 void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) const
