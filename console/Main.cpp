@@ -53,7 +53,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 
 TForm1::~TForm1() = default;
 
-// ---- Start-up and shutdown ----------------------------------------------------------------------
+// ---- Start-up and shutdown -------------------------------------------------------------------
 
 void TForm1::FormCreate(TObject* /*Sender*/)
 {
@@ -220,7 +220,7 @@ void TForm1::MinimizeClick(TObject* /*Sender*/)
     Application->Minimize();
 }
 
-// ---- Settings -----------------------------------------------------------------------------------
+// ---- Settings --------------------------------------------------------------------------------
 
 void TForm1::WriteSetting(const AnsiString& Key, const AnsiString& Value)
 {
@@ -253,7 +253,7 @@ void TForm1::WriteDefaultSettings()
     WriteSetting("Color3", Settings::DefaultColor3);
 }
 
-// ---- Reports --------------------------------------------------------------------------------------
+// ---- Reports ---------------------------------------------------------------------------------
 
 void TForm1::ReportProblem(const AnsiString& Text)
 {
@@ -329,7 +329,7 @@ void TForm1::RecaptionButtons()
         Caption.Button->SetCaption(TranslateText(Caption.Text));
 }
 
-// ---- Patient card commands ----------------------------------------------------------------------
+// ---- Patient card commands -------------------------------------------------------------------
 
 template <class TShowForm>
 void TForm1::RunCardCommand(TShowForm ShowForm)
@@ -401,7 +401,7 @@ void TForm1::ClearCardClick(TObject* /*Sender*/)
     ModifyButton2->SetEnabled(ModifyButton->Enabled());
 }
 
-// ---- Run-time buttons -----------------------------------------------------------------------------
+// ---- Run-time buttons ------------------------------------------------------------------------
 
 TBitBtnWithColor* CreateColorButton(TWinControl* Parent, const AnsiString& Caption, int Height,
                                     int Left, const AnsiString& Name, int TabOrder, int Top,
@@ -437,7 +437,7 @@ void FreeColorButton(TBitBtnWithColor* Button)
     delete Button;
 }
 
-// ---- What the design may name -------------------------------------------------------------------
+// ---- What the design may name ----------------------------------------------------------------
 
 namespace {
 
