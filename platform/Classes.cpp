@@ -508,22 +508,30 @@ AnsiString TStrings::GetTextStr() const
     return AnsiString(std::move(Text));
 }
 
-void TStrings::SetTextStr(const AnsiString& Value)
+std::vector<AnsiString> TStrings::SplitText(const AnsiString& Value)
 {
-    TUpdateGuard Update(this);
-    Clear();
+    std::vector<AnsiString> Lines;
     const std::string& Text = Value.StdString();
     std::size_t P = 0;
     while (P < Text.size()) {
         const std::size_t Start = P;
         while (P < Text.size() && Text[P] != '\r' && Text[P] != '\n')
             ++P;
-        Add(AnsiString(Text.substr(Start, P - Start)));
+        Lines.emplace_back(Text.substr(Start, P - Start));
         if (P < Text.size() && Text[P] == '\r')
             ++P;
         if (P < Text.size() && Text[P] == '\n')
             ++P;
     }
+    return Lines;
+}
+
+void TStrings::SetTextStr(const AnsiString& Value)
+{
+    TUpdateGuard Update(this);
+    Clear();
+    for (const AnsiString& Line : SplitText(Value))
+        Add(Line);
 }
 
 AnsiString TStrings::CommaText() const

@@ -426,6 +426,8 @@ protected:
     virtual void SetUpdateState(bool Updating);
     int UpdateCount() const { return FUpdateCount; }
     [[noreturn]] void Error(const char* Message, int Data) const;
+    // Value cut into lines as SetText cuts it.
+    static std::vector<AnsiString> SplitText(const AnsiString& Value);
 
 private:
     int FUpdateCount = 0;
