@@ -1160,20 +1160,7 @@ void TCustomEdit::CMColorChanged(TMessage& Message)
 
 std::vector<AnsiString> TMemoStrings::Split() const
 {
-    std::vector<AnsiString> Lines;
-    const std::string Text = FMemo->Text().StdString();
-    std::size_t P = 0;
-    while (P < Text.size()) {
-        const std::size_t Start = P;
-        while (P < Text.size() && Text[P] != '\r' && Text[P] != '\n')
-            ++P;
-        Lines.emplace_back(Text.substr(Start, P - Start));
-        if (P < Text.size() && Text[P] == '\r')
-            ++P;
-        if (P < Text.size() && Text[P] == '\n')
-            ++P;
-    }
-    return Lines;
+    return SplitText(FMemo->Text());
 }
 
 void TMemoStrings::Store(const std::vector<AnsiString>& Lines)
