@@ -652,6 +652,8 @@ int MeanCount = 0;
 AnsiString LastMeanText = "00.00";
 AnsiString LastElapsedText = "00:00";
 int LastLoggedSample = 0;
+// Changes whenever the treatment tick restarts from zero (end of a treatment, link loss).
+int SessionGeneration = 0;
 int CountdownSeconds = 0;
 AnsiString CountdownSecText = "00";
 // The countdown went past 00:00; it stays there until a new set time is shown.
@@ -792,7 +794,8 @@ AnsiString CurrentText(int Current)
     AnsiString Digits = IntToStr(Current < 0 ? 0 : Current);
     while (Digits.Length() < 4)
         Digits = "0" + Digits;
-    return Digits.SubString(1, Digits.Length() - 2) + "." + Digits.SubString(Digits.Length() - 1, 2);
+    const int Whole = Digits.Length() - 2;
+    return Digits.SubString(1, Whole) + "." + Digits.SubString(Whole + 1, 2);
 }
 
 AnsiString MinutesSecondsText(int Minutes, int Seconds)
@@ -1195,6 +1198,7 @@ void TForm1::TreatmentFrameSteps(int Current)
 
 void TForm1::RestartSession()
 {
+    ++SessionGeneration;
     SessionTickCount = 0;
     ResetPending = true;
     MeanCount = 0;
@@ -1276,8 +1280,11 @@ void TForm1::RecordFailed(const Exception& Error)
 
 void TForm1::Timer14Timer(TObject* /*Sender*/)
 {
+    const int Generation = SessionGeneration;
     SessionTick(SessionTickCount);
-    ++SessionTickCount;
+    // A frame handled inside the tick may have ended the treatment: its count starts afresh.
+    if (Generation == SessionGeneration)
+        ++SessionTickCount;
 }
 
 void TForm1::SessionTick(int Seconds)
@@ -1380,6 +1387,7 @@ void TForm1::ResetDashboard()
     // A record opened after the link is back starts at 00:00.
     Timer14->SetEnabled(false);
     SessionTickCount = 0;
+    ++SessionGeneration;
     RecordingBlocked = false;
     // Nothing blinks on a dashboard without a device.
     for (TTimer* Timer : {Timer1, Timer4, Timer5})
@@ -1474,7 +1482,7 @@ void TForm1::Timer9Timer(TObject* /*Sender*/)
     Timer9->SetEnabled(false);
 }
 
-// ---- Ports, scan and watchdog ---------------------------------------------------------------------
+// ---- Ports, scan and watchdog ------------------------------------------------------------------
 
 void TForm1::ShowStatus(const AnsiString& Text, TColor Color)
 {

@@ -121,7 +121,7 @@ TEST(StoreDigits, DropsThePointOrTheColon)
     EXPECT_EQ(MinutesSecondsText(100, 7), AnsiString("100:07"));
 }
 
-// ---- The decoder on the main form ----------------------------------------------------------------
+// ---- The decoder on the main form -------------------------------------------------------------
 
 class FrameDecoder : public testing::Test
 {

@@ -100,7 +100,8 @@ inline TSections ReadSections(const std::string& Path)
             Line.pop_back();
         if (Line.size() > 1 && Line.front() == '[' && Line.back() == ']')
             Sections.push_back({Line.substr(1, Line.size() - 2), {}});
-        else if (const auto Equals = Line.find('='); Equals != std::string::npos && !Sections.empty())
+        else if (const auto Equals = Line.find('=');
+                 Equals != std::string::npos && !Sections.empty())
             Sections.back().second.push_back({Line.substr(0, Equals), Line.substr(Equals + 1)});
     }
     return Sections;

@@ -1,0 +1,523 @@
+#include "console/Main.h"
+
+#include "components/Comm.h"
+#include "controls/qLED.h"
+#include "platform/Dialogs.h"
+#include "platform/Gauges.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+#include "platform/Timer.h"
+#include "tests/console/LinkTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace LinkTest;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+
+std::string DevsimPath()
+{
+    const char* Dir = std::getenv("VONTERAX_BINARY_DIR");
+    return std::string(Dir ? Dir : ".") + "/tools/devsim/devsim";
+}
+
+// The device simulator on a new pseudo-terminal, reached through a link in the working
+// directory; it plays Commands at 20 frames a second.
+class TSimulator
+{
+public:
+    explicit TSimulator(const std::string& Commands)
+        : FLink(TestUtil::WorkDir() + "/device")
+    {
+        const std::string Binary = DevsimPath();
+        if (access(Binary.c_str(), X_OK) != 0)
+            return;
+        std::vector<std::string> Args = {Binary, "--quiet", "--link", FLink, "--fps", "20",
+                                         "--do", Commands};
+        std::vector<char*> Argv;
+        for (std::string& Arg : Args)
+            Argv.push_back(Arg.data());
+        Argv.push_back(nullptr);
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&FPid, Binary.c_str(), &Actions, nullptr, Argv.data(), environ) != 0)
+            FPid = 0;
+        posix_spawn_file_actions_destroy(&Actions);
+        TestUtil::WaitFor([this] { return std::filesystem::exists(FLink); }, 5s);
+    }
+
+    ~TSimulator()
+    {
+        if (FPid <= 0)
+            return;
+        kill(FPid, SIGCONT);
+        kill(FPid, SIGTERM);
+        waitpid(FPid, nullptr, 0);
+    }
+
+    bool Running() const { return FPid > 0 && std::filesystem::exists(FLink); }
+    const std::string& Link() const { return FLink; }
+    void Pause() { kill(FPid, SIGSTOP); }
+    void Resume() { kill(FPid, SIGCONT); }
+
+private:
+    std::string FLink;
+    pid_t FPid = 0;
+};
+
+// A pseudo-terminal that nobody writes to: a port without a device.
+class TSilentPort
+{
+public:
+    TSilentPort()
+    {
+        int Slave = -1;
+        char Name[128] = {};
+        if (openpty(&FMaster, &Slave, Name, nullptr, nullptr) == 0) {
+            FPath = Name;
+            close(Slave);
+        }
+    }
+    ~TSilentPort()
+    {
+        if (FMaster >= 0)
+            close(FMaster);
+    }
+    const std::string& Path() const { return FPath; }
+
+private:
+    int FMaster = -1;
+    std::string FPath;
+};
+
+bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout = 8s)
+{
+    return TestUtil::WaitFor(Condition, Timeout);
+}
+
+// Lets the program run for a while (timers, frames).
+void RunFor(std::chrono::milliseconds Time)
+{
+    TestUtil::WaitFor([] { return false; }, Time);
+}
+
+std::string Caption(const TControl* Control)
+{
+    return Control->Caption().StdString();
+}
+
+void ExpectTimesRise(const std::vector<std::string>& Times)
+{
+    for (std::size_t i = 0; i < Times.size(); ++i) {
+        EXPECT_EQ(Times[i].size(), 4u) << Times[i];
+        if (i > 0) {
+            EXPECT_LE(Times[i - 1], Times[i]) << "item " << i;
+        }
+    }
+}
+
+const std::vector<std::string> ClosedRecordKeys = {"gdz",  "dat",   "val",   "typ",
+                                                   "zak",  "pol",   "dane_ind", "prad1",
+                                                   "czas1", "lcz", "srd",   "stat"};
+
+class DeviceLink : public testing::Test
+{
+protected:
+    void TearDown() override { unsetenv("VONTERAX_PORTS"); }
+
+    // Starts the simulator and the console with the simulator's port listed first; with
+    // Saved the port is the saved one and opens at start-up, otherwise the scan finds it.
+    void Start(const std::string& Commands, bool Saved = true)
+    {
+        Simulator = std::make_unique<TSimulator>(Commands);
+        ASSERT_TRUE(Simulator->Running()) << "the device simulator " << DevsimPath()
+                                          << " did not start (build the devsim target)";
+        setenv("VONTERAX_PORTS", Simulator->Link().c_str(), 1);
+        if (Saved)
+            TestUtil::WriteFile("konf.ini", "[Setup]\r\nPort=" + Simulator->Link() + "\r\n");
+        Console.Start();
+        ASSERT_TRUE(WaitFor([] { return DeviceFound; }));
+    }
+
+    std::unique_ptr<TSimulator> Simulator; // outlives the console's port
+    TConsole Console;
+};
+
+} // namespace
+
+TEST_F(DeviceLink, ShowsTheDeviceAndRecordsATreatmentFromFirstCurrentToZero)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Start("mode SVU; range 60; polarity normal; display current; set 3; plus; bios 5; "
+              "current 0; wait 1s; current 1500; wait 8s; current 0; wait 10m"));
+    EXPECT_NE(Caption(Form1->Label21).find("Znaleziono urządzenie na porcie " +
+                                           Simulator->Link() + " [Bios: 5]"),
+              std::string::npos)
+        << Caption(Form1->Label21);
+
+    ASSERT_TRUE(WaitFor([] {
+        return Caption(Form1->StaticText1) == "15.00" && Caption(Form1->StaticText5) == "15.00";
+    }));
+    EXPECT_TRUE(Recording);
+    EXPECT_EQ(Form1->qLED3->State(), lsON);
+    EXPECT_EQ(Caption(Form1->Label24), "SVU");
+    EXPECT_TRUE(Form1->Label24->Visible());
+    EXPECT_EQ(Form1->Label24->Font()->Color(), clYellow);
+    EXPECT_EQ(Form1->qLED6->State(), lsON);
+    EXPECT_EQ(Caption(Form1->Label31), "60mA");
+    EXPECT_EQ(Form1->qLED9->State(), lsON);
+    EXPECT_EQ(Caption(Form1->Label34), "Norm.");
+    EXPECT_EQ(Caption(Form1->Label1), "mA");
+    EXPECT_EQ(Caption(Form1->StaticText5), "15.00");
+    EXPECT_EQ(Caption(Form1->StaticText4).substr(0, 3), "02:");
+    EXPECT_EQ(Caption(Form1->StaticText2).substr(0, 4), "00:0");
+
+    ASSERT_TRUE(WaitFor([] { return !Recording; }));
+    const TSections Sections = ReadSections(TreatmentFile);
+    ASSERT_EQ(Sections.size(), 1u);
+    EXPECT_EQ(Sections[0].first, "zabieg_001");
+    const TKeys& Keys = Sections[0].second;
+    EXPECT_EQ(KeyNames(Keys), ClosedRecordKeys);
+    EXPECT_EQ(Value(Keys, "dat"), DateToStr(Date()).StdString());
+    EXPECT_EQ(Value(Keys, "gdz").size(), 8u);
+    EXPECT_EQ(Value(Keys, "typ"), "SVU");
+    EXPECT_EQ(Value(Keys, "zak"), "60");
+    EXPECT_EQ(Value(Keys, "pol"), "N");
+    EXPECT_EQ(Value(Keys, "dane_ind"), "1");
+    EXPECT_EQ(Value(Keys, "srd"), "1500");
+    EXPECT_EQ(Value(Keys, "stat"), "ok");
+    const std::string Duration = Value(Keys, "lcz");
+    EXPECT_TRUE(Duration >= "0006" && Duration <= "0008") << Duration;
+    const std::vector<std::string> Currents = CommaItems(Value(Keys, "prad1"));
+    const std::vector<std::string> Times = CommaItems(Value(Keys, "czas1"));
+    EXPECT_EQ(Currents.size(), Times.size());
+    EXPECT_EQ(Times.front(), "0000");
+    EXPECT_LE(Times.back(), Duration);
+    ExpectTimesRise(Times);
+    EXPECT_NE(std::find(Currents.begin(), Currents.end(), "1500"), Currents.end());
+}
+
+TEST_F(DeviceLink, ClosesTheRecordWithErrorWhenTheLinkIsLost)
+{
+    struct TRow
+    {
+        const char* Name;
+        const char* Commands;
+        bool Pause;
+    };
+    const TRow Rows[] = {
+        {"simulator paused", "mode NF; range 6; current 0; wait 5500ms; current 600; wait 10m",
+         true},
+        {"simulator hung up",
+         "mode NF; range 6; current 0; wait 5500ms; current 600; wait 5s; hangup", false},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TConsole RowConsole; // each row starts afresh in the same directory
+        std::filesystem::remove_all("data");
+        Simulator = std::make_unique<TSimulator>(Row.Commands);
+        ASSERT_TRUE(Simulator->Running());
+        setenv("VONTERAX_PORTS", Simulator->Link().c_str(), 1);
+        TestUtil::WriteFile("konf.ini", "[Setup]\r\nPort=" + Simulator->Link() + "\r\n");
+        RowConsole.Start();
+        ASSERT_TRUE(WaitFor([] { return Recording; }));
+        ASSERT_TRUE(WaitFor([] { return SessionTickCount >= 4; }));
+
+        if (Row.Pause)
+            Simulator->Pause();
+        ASSERT_TRUE(WaitFor([] { return !Recording; }));
+
+        EXPECT_FALSE(DeviceFound);
+        EXPECT_EQ(Caption(Form1->Label21), "Brak transmisji !");
+        EXPECT_TRUE(Form1->Label21->Visible());
+        EXPECT_EQ(Form1->Label21->Font()->Color(), clRed);
+        EXPECT_EQ(Form1->qLED1->State(), lsOFF);
+        EXPECT_FALSE(Form1->Label24->Visible());
+        EXPECT_FALSE(Form1->Timer14->Enabled());
+        EXPECT_EQ(SessionTickCount, 0);
+        EXPECT_TRUE(Form1->Timer15->Enabled()); // the scan is re-armed
+        const TSections Sections = ReadSections(TreatmentFile);
+        ASSERT_EQ(Sections.size(), 1u);
+        const TKeys& Keys = Sections[0].second;
+        EXPECT_EQ(KeyNames(Keys), ClosedRecordKeys);
+        EXPECT_EQ(Value(Keys, "stat"), "error");
+        EXPECT_EQ(Value(Keys, "typ"), "NF");
+        EXPECT_EQ(Value(Keys, "zak"), "6");
+        EXPECT_EQ(Value(Keys, "srd"), "0600");
+        EXPECT_GE(Value(Keys, "lcz"), "0003");
+
+        if (Row.Pause) {
+            // Back again: reported anew, and the next record starts at 00:00.
+            Simulator->Resume();
+            ASSERT_TRUE(WaitFor([] { return Recording; }));
+            EXPECT_NE(Caption(Form1->Label21).find("Znaleziono urządzenie"), std::string::npos);
+            ASSERT_TRUE(WaitFor([] { return SessionTickCount >= 2; }));
+            EXPECT_EQ(Caption(Form1->StaticText2), "00:01");
+            EXPECT_EQ(ReadSections(TreatmentFile).back().first, "zabieg_002");
+        }
+        Simulator.reset();
+    }
+}
+
+TEST_F(DeviceLink, ErasesARecordOfThreeSecondsOrLess)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Start("current 0; wait 1s; current 1500; wait 2s; current 0; wait 10m"));
+
+    ASSERT_TRUE(WaitFor([] { return Recording; }));
+    ASSERT_TRUE(WaitFor([] { return !Recording; }));
+
+    EXPECT_TRUE(ReadSections(TreatmentFile).empty());
+}
+
+TEST_F(DeviceLink, KeepsOneRecordAcrossAStopPause)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Start("current 0; wait 1s; current 1500; wait 4s; stop on; current 0; wait 3s; "
+              "stop off; current 1500; wait 3s; current 0; wait 10m"));
+    ASSERT_TRUE(WaitFor([] { return Recording; }));
+    ASSERT_TRUE(WaitFor([] { return Stopped; }));
+    RunFor(1500ms);
+
+    // Paused: the record stays open and the displays keep its time.
+    EXPECT_TRUE(Recording);
+    EXPECT_TRUE(Form1->Timer5->Enabled()); // the stop lamp blinks
+    const std::string Paused = Caption(Form1->StaticText2);
+    EXPECT_NE(Paused, "00:00");
+    {
+        TScriptedDialogs Dialogs;
+        Dialogs.Answer(IDNO);
+        Form1->ExitClick(nullptr);
+        ASSERT_EQ(Dialogs.Shown().size(), 1u);
+        EXPECT_EQ(Dialogs.Shown()[0].Text,
+                  AnsiString("Trwa rejestracja zabiegu ! - Zamknąć program ?"));
+        EXPECT_FALSE(Application->Terminated());
+    }
+
+    ASSERT_TRUE(WaitFor([] { return !Stopped && LiveCurrent != 0; }));
+    ASSERT_TRUE(WaitFor([] { return !Recording; }));
+    const TSections Sections = ReadSections(TreatmentFile);
+    ASSERT_EQ(Sections.size(), 1u);
+    const TKeys& Keys = Sections[0].second;
+    EXPECT_EQ(Value(Keys, "stat"), "ok");
+    const std::string Duration = Value(Keys, "lcz");
+    EXPECT_GT(Duration, Paused.substr(0, 2) + Paused.substr(3)); // counted on after the pause
+    EXPECT_LE(Duration, "0008");
+    ExpectTimesRise(CommaItems(Value(Keys, "czas1")));
+}
+
+TEST_F(DeviceLink, SurvivesFramesSplitAcrossWritesAndGarbage)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        Start("split 1000; mode PS; range 60; current 0; wait 1s; current 2000; garbage 9; "
+              "wait 1s; garbage 5; wait 1s; garbage 13; wait 1s; garbage 2; wait 4s; "
+              "current 0; wait 10m"));
+
+    ASSERT_TRUE(WaitFor([] { return Recording; }));
+    ASSERT_TRUE(WaitFor([] { return Caption(Form1->StaticText1) == "20.00"; }));
+    EXPECT_EQ(Caption(Form1->Label24), "PS");
+    ASSERT_TRUE(WaitFor([] { return !Recording; }));
+
+    const TSections Sections = ReadSections(TreatmentFile);
+    ASSERT_EQ(Sections.size(), 1u);
+    const TKeys& Keys = Sections[0].second;
+    EXPECT_EQ(Value(Keys, "typ"), "PS");
+    EXPECT_EQ(Value(Keys, "srd"), "2000");
+    EXPECT_EQ(Value(Keys, "stat"), "ok");
+    for (const std::string& Current : CommaItems(Value(Keys, "prad1")))
+        EXPECT_LE(std::stoi(Current), 2000) << Current;
+}
+
+TEST_F(DeviceLink, FindsTheDeviceOnTheThirdListedPort)
+{
+    TSilentPort Silent;
+    ASSERT_FALSE(Silent.Path().empty());
+    Simulator = std::make_unique<TSimulator>("bios 2; current 0; wait 10m");
+    ASSERT_TRUE(Simulator->Running());
+    const std::string Missing = TestUtil::WorkDir() + "/no-such-port";
+    setenv("VONTERAX_PORTS", (Missing + ":" + Silent.Path() + ":" + Simulator->Link()).c_str(), 1);
+
+    Console.Start();
+    EXPECT_EQ(Form1->PortComboBox->Items()->Strings(0), AnsiString(Missing));
+    ASSERT_TRUE(WaitFor([] { return DeviceFound; }, 10s));
+
+    EXPECT_FALSE(Scanning);
+    EXPECT_EQ(Form1->PortComboBox->ItemIndex(), 2);
+    EXPECT_EQ(Form1->Comm1->DeviceName(), AnsiString(Simulator->Link()));
+    EXPECT_NE(Caption(Form1->Label21).find(Simulator->Link() + " [Bios: 2]"), std::string::npos);
+    EXPECT_NE(TestUtil::ReadFile("konf.ini").find("Port=" + Simulator->Link()),
+              std::string::npos);
+}
+
+TEST_F(DeviceLink, ReportsAPortThatDoesNotOpenAndKeepsTheSavedOne)
+{
+    TSilentPort Silent;
+    const std::string Missing = TestUtil::WorkDir() + "/no-such-port";
+    setenv("VONTERAX_PORTS", (Missing + ":" + Silent.Path()).c_str(), 1);
+    TestUtil::WriteFile("konf.ini", "[Setup]\r\nPort=" + Silent.Path() + "\r\n");
+    Console.Start();
+    Form1->Timer13->SetEnabled(false);
+    ASSERT_TRUE(Form1->Comm1->Enabled());
+
+    Form1->PortComboBox->SetItemIndex(0);
+    Form1->PortComboBoxChange(Form1->PortComboBox);
+
+    EXPECT_FALSE(Form1->Comm1->Enabled());
+    EXPECT_EQ(Caption(Form1->Label21), "Błąd otwarcia portu !!!");
+    EXPECT_EQ(Form1->Label21->Font()->Color(), clRed);
+    EXPECT_NE(TestUtil::ReadFile("konf.ini").find("Port=" + Silent.Path()), std::string::npos);
+
+    // Back to the port that works; choosing it again while it is open does nothing.
+    Form1->PortComboBox->SetItemIndex(1);
+    Form1->PortComboBoxChange(Form1->PortComboBox);
+    EXPECT_TRUE(Form1->Comm1->Enabled());
+    TestUtil::WriteFile("konf.ini", "[Setup]\r\nPort=marker\r\n");
+    Form1->PortComboBoxChange(Form1->PortComboBox);
+    EXPECT_TRUE(Form1->Comm1->Enabled());
+    EXPECT_NE(TestUtil::ReadFile("konf.ini").find("Port=marker"), std::string::npos);
+}
+
+// ---- Recording with time made fast: frames fed directly, ticks called by the test -------------
+
+TEST_F(DeviceLink, SplitsAtOneHundredMinutesAndRestartsTheMean)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(
+        "mode S; range 60; current 0; wait 1s; current 1500; wait 8s; current 600; wait 10m"));
+    ASSERT_TRUE(WaitFor([] { return Recording; }));
+
+    // Half of the first record at 15 mA, the rest at 6 mA: its mean lies between.
+    while (SessionTickCount < 3000)
+        Form1->Timer14Timer(nullptr);
+    ASSERT_EQ(LiveCurrent, 1500) << "the ticks took too long";
+    ASSERT_TRUE(WaitFor([] { return LiveCurrent == 600; }));
+    // On to the split, where the count starts again.
+    for (int Last = SessionTickCount; SessionTickCount >= Last;) {
+        Last = SessionTickCount;
+        Form1->Timer14Timer(nullptr);
+    }
+
+    ASSERT_TRUE(WaitFor([] { return Recording; })); // the next frame opens the next record
+    for (int i = 0; i < 3; ++i)
+        Form1->Timer14Timer(nullptr);
+    EXPECT_EQ(Caption(Form1->Label26), "06.00");
+
+    const TSections Sections = ReadSections(TreatmentFile);
+    ASSERT_EQ(Sections.size(), 2u);
+    const TKeys& First = Sections[0].second;
+    EXPECT_EQ(Value(First, "lcz"), "9959");
+    EXPECT_EQ(Value(First, "stat"), "ok");
+    const int Mean = std::stoi(Value(First, "srd"));
+    EXPECT_GT(Mean, 600);
+    EXPECT_LT(Mean, 1500);
+    const std::vector<std::string> Times = CommaItems(Value(First, "czas1"));
+    ExpectTimesRise(Times);
+    EXPECT_NE(std::find(Times.begin(), Times.end(), "9900"), Times.end());
+    EXPECT_EQ(Sections[1].first, "zabieg_002");
+    EXPECT_EQ(Value(Sections[1].second, "typ"), "S");
+    EXPECT_EQ(Value(Sections[1].second, "stat"), "<missing>"); // still running
+}
+
+TEST(DeviceLinkRecording, WritesSamplesInChunksOfFourHundred)
+{
+    TConsole Console;
+    Console.StartQuiet();
+    Devsim::TDeviceState State;
+    State.HighRange = true;
+
+    // 401 seconds whose means differ: one sample each.
+    for (int Second = 0; Second < 401; ++Second) {
+        State.CurrentCode = static_cast<unsigned char>(Second % 2 == 0 ? 15 : 16);
+        Feed(State);
+        Form1->Timer14->SetEnabled(false); // no whole-minute samples in between
+        Form1->Timer7Timer(nullptr);
+    }
+
+    const TSections Sections = ReadSections(TreatmentFile);
+    ASSERT_EQ(Sections.size(), 1u);
+    const TKeys& Keys = Sections[0].second;
+    EXPECT_EQ(KeyNames(Keys), (std::vector<std::string>{"gdz", "dat", "val", "typ", "zak", "pol",
+                                                        "dane_ind", "prad1", "czas1", "lcz",
+                                                        "srd", "prad2", "czas2"}));
+    EXPECT_EQ(Value(Keys, "dane_ind"), "2");
+    const std::vector<std::string> First = CommaItems(Value(Keys, "prad1"));
+    ASSERT_EQ(First.size(), 400u);
+    EXPECT_EQ(First[0], "1500");
+    EXPECT_EQ(First[1], "1600");
+    EXPECT_EQ(CommaItems(Value(Keys, "czas1")).size(), 400u);
+    EXPECT_EQ(Value(Keys, "prad2"), "1500");
+}
+
+TEST(DeviceLinkRecording, ReportsAFailedStoreWriteOnceAndTriesAgainWithTheNextTreatment)
+{
+    TConsole Console;
+    Console.StartQuiet();
+    std::filesystem::remove_all("data");
+    Devsim::TDeviceState State;
+    State.CurrentCode = 15;
+
+    Feed(State);
+    EXPECT_FALSE(Recording);
+    EXPECT_TRUE(Form1->Label21->Visible());
+    EXPECT_EQ(Caption(Form1->Label21), "Unable to write to ./data/dane_000.ini");
+    EXPECT_EQ(Form1->Label21->Font()->Color(), clRed);
+
+    Form1->Timer9Timer(nullptr);
+    std::filesystem::create_directory("data");
+    for (int i = 0; i < 3; ++i)
+        Feed(State);
+    EXPECT_FALSE(Recording); // not retried within the treatment
+    EXPECT_FALSE(Form1->Label21->Visible());
+
+    State.CurrentCode = 0;
+    Feed(State);
+    State.CurrentCode = 15;
+    Feed(State);
+    EXPECT_TRUE(Recording);
+    EXPECT_EQ(ReadSections(TreatmentFile).size(), 1u);
+}
+
+TEST(DeviceLinkRecording, KeepsTheRecordWithThePatientItBeganFor)
+{
+    TConsole Console;
+    Console.StartQuiet();
+    Form1->Label60->SetCaption("007");
+    Devsim::TDeviceState State;
+    State.CurrentCode = 15;
+    Feed(State);
+    for (int i = 0; i < 5; ++i)
+        Form1->Timer14Timer(nullptr);
+
+    Form1->Label60->SetCaption("000"); // another card chosen meanwhile
+    State.CurrentCode = 16;
+    Feed(State);
+    Form1->Timer7Timer(nullptr);
+    State.CurrentCode = 0;
+    Feed(State);
+
+    EXPECT_FALSE(Recording);
+    EXPECT_FALSE(std::filesystem::exists(TreatmentFile));
+    const TSections Sections = ReadSections("data/dane_007.ini");
+    ASSERT_EQ(Sections.size(), 1u);
+    EXPECT_EQ(Value(Sections[0].second, "stat"), "ok");
+    EXPECT_EQ(Value(Sections[0].second, "lcz"), "0004");
+}
