@@ -907,18 +907,10 @@ void TBitBtnWithColor::DrawItem(const DRAWITEMSTRUCT& DrawItemStruct)
 
 namespace {
 
-PTypeInfo ColorType()
-{
-    static const PTypeInfo Type = [] {
-        PTypeInfo Found = FindTypeInfo("TColor");
-        return Found ? Found : RegisterIntegerIdents("TColor", {});
-    }();
-    return Type;
-}
-
 const bool BitBtnWithColorRegistered =
     RegisterClass<TBitBtnWithColor, TButton>([](TProperties<TBitBtnWithColor>& P) {
-        P.Add("Color", &TBitBtnWithColor::Color, &TBitBtnWithColor::SetColor).WithType(ColorType());
+        P.Add("Color", &TBitBtnWithColor::Color, &TBitBtnWithColor::SetColor)
+            .WithType(ColorTypeInfo());
         P.Add("Glyph", &TBitBtnWithColor::Glyph, &TBitBtnWithColor::SetGlyph);
         P.Add("Kind", &TBitBtnWithColor::Kind, &TBitBtnWithColor::SetKind);
         P.Add("Layout", &TBitBtnWithColor::Layout, &TBitBtnWithColor::SetLayout);

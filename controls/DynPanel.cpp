@@ -217,18 +217,10 @@ void TDynPanel::WndProc(TMessage& Message)
 
 namespace {
 
-PTypeInfo ColorType()
-{
-    static const PTypeInfo Type = [] {
-        PTypeInfo Found = FindTypeInfo("TColor");
-        return Found ? Found : RegisterIntegerIdents("TColor", {});
-    }();
-    return Type;
-}
-
 const bool DynPanelRegistered = RegisterClass<TDynPanel, TPanel>([](TProperties<TDynPanel>& P) {
     P.Add("ButtonCaption", &TDynPanel::ButtonCaption, &TDynPanel::SetButtonCaption);
-    P.Add("ButtonColor", &TDynPanel::ButtonColor, &TDynPanel::SetButtonColor).WithType(ColorType());
+    P.Add("ButtonColor", &TDynPanel::ButtonColor, &TDynPanel::SetButtonColor)
+        .WithType(ColorTypeInfo());
     P.Add("Expand", &TDynPanel::Expand, &TDynPanel::SetExpand);
     P.Add("Collapsable", &TDynPanel::Collapsable, &TDynPanel::SetCollapsable);
     P.Add("Dragable", &TDynPanel::Dragable, &TDynPanel::SetDragable);

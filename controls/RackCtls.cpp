@@ -564,15 +564,6 @@ void TLEDDisplay::DrawBevel(TRect& R)
 
 namespace {
 
-PTypeInfo ColorType()
-{
-    static const PTypeInfo Type = [] {
-        PTypeInfo Found = FindTypeInfo("TColor");
-        return Found ? Found : RegisterIntegerIdents("TColor", {});
-    }();
-    return Type;
-}
-
 const bool RackTypesRegistered =
     RegisterEnum<TMeterDirection>("TMeterDirection", {"mdDown", "mdLeft", "mdRight", "mdUp"}) &&
     RegisterEnum<TDecSeperator>("TDecSeperator",
@@ -582,11 +573,14 @@ const bool RackTypesRegistered =
 const bool LEDMeterRegistered = RackTypesRegistered &&
     RegisterClass<TLEDMeter, TGraphicControl>([](TProperties<TLEDMeter>& P) {
         P.Add("BevelStyle", &TLEDMeter::BevelStyle, &TLEDMeter::SetBevelStyle);
-        P.Add("ColorLED1", &TLEDMeter::ColorLED1, &TLEDMeter::SetColorLED1).WithType(ColorType());
-        P.Add("ColorLED2", &TLEDMeter::ColorLED2, &TLEDMeter::SetColorLED2).WithType(ColorType());
-        P.Add("ColorLED3", &TLEDMeter::ColorLED3, &TLEDMeter::SetColorLED3).WithType(ColorType());
+        P.Add("ColorLED1", &TLEDMeter::ColorLED1, &TLEDMeter::SetColorLED1)
+            .WithType(ColorTypeInfo());
+        P.Add("ColorLED2", &TLEDMeter::ColorLED2, &TLEDMeter::SetColorLED2)
+            .WithType(ColorTypeInfo());
+        P.Add("ColorLED3", &TLEDMeter::ColorLED3, &TLEDMeter::SetColorLED3)
+            .WithType(ColorTypeInfo());
         P.Add("ColorSeperator", &TLEDMeter::ColorSeperator, &TLEDMeter::SetColorSeperator)
-            .WithType(ColorType());
+            .WithType(ColorTypeInfo());
         P.Add("Direction", &TLEDMeter::Direction, &TLEDMeter::SetDirection);
         P.Add("LEDContrast", &TLEDMeter::LEDContrast, &TLEDMeter::SetLEDContrast);
         P.Add("Max", &TLEDMeter::Max, &TLEDMeter::SetMax);
@@ -604,8 +598,9 @@ const bool LEDDisplayRegistered = RackTypesRegistered &&
         P.Add("BevelStyle", &TLEDDisplay::BevelStyle, &TLEDDisplay::SetBevelStyle);
         P.Add("BorderStyle", &TLEDDisplay::BorderStyle, &TLEDDisplay::SetBorderStyle);
         P.Add("ColorBackGround", &TLEDDisplay::ColorBackGround, &TLEDDisplay::SetColorBackGround)
-            .WithType(ColorType());
-        P.Add("ColorLED", &TLEDDisplay::ColorLED, &TLEDDisplay::SetColorLED).WithType(ColorType());
+            .WithType(ColorTypeInfo());
+        P.Add("ColorLED", &TLEDDisplay::ColorLED, &TLEDDisplay::SetColorLED)
+            .WithType(ColorTypeInfo());
         P.Add("DecSeperator", &TLEDDisplay::DecSeperator, &TLEDDisplay::SetDecSeperator);
         P.Add("DigitHeight", &TLEDDisplay::DigitHeight, &TLEDDisplay::SetDigitHeight);
         P.Add("DigitWidth", &TLEDDisplay::DigitWidth, &TLEDDisplay::SetDigitWidth);

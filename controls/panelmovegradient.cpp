@@ -372,15 +372,6 @@ void TKPanelMvGrad::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
 
 namespace {
 
-PTypeInfo ColorType()
-{
-    static const PTypeInfo Type = [] {
-        PTypeInfo Found = FindTypeInfo("TColor");
-        return Found ? Found : RegisterIntegerIdents("TColor", {});
-    }();
-    return Type;
-}
-
 const bool GradientPanelRegistered =
     RegisterEnum<TWhoToMove>("TWhoToMove", {"mwNone", "mwSelf", "mwParent"}) &&
     RegisterEnum<TGradientStyle>("TGradientStyle",
@@ -389,9 +380,9 @@ const bool GradientPanelRegistered =
     RegisterClass<TKPanelMvGrad, TCustomPanel>([](TProperties<TKPanelMvGrad>& P) {
         P.Add("MoveWho", &TKPanelMvGrad::MoveWho, &TKPanelMvGrad::SetMoveWho);
         P.Add("BeginColor", &TKPanelMvGrad::BeginColor, &TKPanelMvGrad::SetBeginColor)
-            .WithType(ColorType());
+            .WithType(ColorTypeInfo());
         P.Add("EndColor", &TKPanelMvGrad::EndColor, &TKPanelMvGrad::SetEndColor)
-            .WithType(ColorType());
+            .WithType(ColorTypeInfo());
         P.Add("GradientStyle", &TKPanelMvGrad::GradientStyle, &TKPanelMvGrad::SetGradientStyle);
     });
 

@@ -2162,23 +2162,13 @@ PTypeInfo CursorType()
     return Type;
 }
 
-PTypeInfo ColorType()
-{
-    // Colour names come from the drawing unit (IdentToColor); the type only names them.
-    static const PTypeInfo Type = [] {
-        PTypeInfo Found = FindTypeInfo("TColor");
-        return Found ? Found : RegisterIntegerIdents("TColor", {});
-    }();
-    return Type;
-}
-
 // The font's published properties: what form designs set as Font.Size, Font.Style ...
 const bool FontRegistered =
     RegisterEnum<TFontStyle>("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}) &&
     RegisterEnum<TFontPitch>("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"}) &&
     RegisterClass<TFont, TPersistent>([](TProperties<TFont>& P) {
         P.Add("Charset", &TFont::Charset, &TFont::SetCharset);
-        P.Add("Color", &TFont::Color, &TFont::SetColor).WithType(ColorType());
+        P.Add("Color", &TFont::Color, &TFont::SetColor).WithType(ColorTypeInfo());
         P.Add("Height", &TFont::Height, &TFont::SetHeight);
         P.Add("Name", &TFont::Name, &TFont::SetName);
         P.Add("Pitch", &TFont::Pitch, &TFont::SetPitch);
@@ -2196,7 +2186,7 @@ const bool ControlRegistered = ControlTypesRegistered && FontRegistered &&
         P.Add("Anchors", &TControl::Anchors, &TControl::SetAnchors);
         P.Add("Visible", &TControl::Visible, &TControl::SetVisible);
         P.Add("Enabled", &TControl::Enabled, &TControl::SetEnabled);
-        P.Add("Color", &TControl::Color, &TControl::SetColor).WithType(ColorType());
+        P.Add("Color", &TControl::Color, &TControl::SetColor).WithType(ColorTypeInfo());
         P.Add("ParentColor", &TControl::ParentColor, &TControl::SetParentColor);
         P.Add("Font", &TControl::Font, &TControl::SetFont);
         P.Add("ParentFont", &TControl::ParentFont, &TControl::SetParentFont);
