@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -371,6 +372,51 @@ TEST(TComm, LineSettingsReachTheOpenPortAndWaitForTheNextOpenOtherwise)
               "Error updating DataControlBlock (Error: 22)");
     EXPECT_EQ(Message([&] { Comm.SetStopBits(sb15); }),
               "Error updating DataControlBlock (Error: 22)");
+}
+
+TEST(TComm, EscapesAndPurgesOnAnOpenPort)
+{
+    TDevice Device;
+    TComm Comm(nullptr); // no OnRxChar: what arrives stays queued
+    Comm.SetDeviceName(Device.Path());
+    Comm.Open();
+    auto Queued = [&](int Count) { return WaitFor([&] { return Comm.InQueCount() == Count; }); };
+
+    // A pseudo-terminal has flow control and break, but no modem lines: their escapes fail
+    // with the system's code, and no modem state reads as set.
+    Comm.SetXONState(false); // holds the output: a write runs out of time with nothing sent
+    EXPECT_EQ(Comm.Write("hi", 2), 0);
+    EXPECT_EQ(Device.Received(50ms), "");
+    Comm.SetXONState(true);
+    EXPECT_EQ(Comm.Write("hi", 2), 2);
+    EXPECT_EQ(Device.Received(100ms), "hi");
+    const std::string NoModemLines =
+        "EscapeCommFunction failure (Error: " + std::to_string(ENOTTY) + ")";
+    EXPECT_EQ(Message([&] { Comm.SetDTRState(true); }), NoModemLines);
+    EXPECT_EQ(Message([&] { Comm.SetRTSState(false); }), NoModemLines);
+    for (int Which = 0; Which <= 5; ++Which)
+        EXPECT_FALSE(Comm.GetModemState(Which)) << Which;
+
+    Device.Send("abc");
+    ASSERT_TRUE(Queued(3));
+    Comm.PurgeIn();
+    EXPECT_EQ(Comm.InQueCount(), 0);
+
+    // A break change empties the queues as well.
+    Device.Send("def");
+    ASSERT_TRUE(Queued(3));
+    Comm.SetBREAKState(true);
+    EXPECT_EQ(Comm.InQueCount(), 0);
+    Comm.SetBREAKState(false);
+    Comm.PurgeOut();
+    EXPECT_EQ(Comm.OutQueCount(), 0);
+
+    // The failed escapes left nothing locked: the port still reads and closes.
+    TReader Reader(&Comm);
+    Device.Send("7X");
+    EXPECT_TRUE(WaitFor([&] { return Reader.Bytes == "7X"; }));
+    Comm.Close();
+    EXPECT_FALSE(Comm.Enabled());
 }
 
 TEST(TComm, HandlerExceptionIsReportedAndTheWorkerGoesOn)
