@@ -396,3 +396,26 @@ TEST(TLEDDisplay, ChangesRaiseOnChangeOnlyForANewValue)
     EXPECT_EQ(GetEnumProp(Display.get(), "DecSeperator"), "dsComma");
     EXPECT_EQ(GetOrdProp(Display.get(), "ColorBackGround"), clBlack);
 }
+
+TEST(TLEDDisplay, PublishesItsPropertiesByName)
+{
+    auto Owner = std::make_unique<TComponent>(nullptr);
+    // A form design creates it by its class name.
+    auto* Display = dynamic_cast<TLEDDisplay*>(FindClass("TLEDDisplay")->Create(Owner.get()));
+    ASSERT_NE(Display, nullptr);
+
+    SetOrdProp(Display, "NumDigits", 4);
+    SetOrdProp(Display, "FractionDigits", 1);
+    SetEnumProp(Display, "LeadingZeros", "False");
+    SetOrdProp(Display, "ColorLED", clRed);
+
+    EXPECT_EQ(Display->NumDigits(), 4);
+    EXPECT_EQ(Display->FractionDigits(), 1);
+    EXPECT_FALSE(Display->LeadingZeros());
+    EXPECT_EQ(Display->ColorLED(), clRed);
+    for (const char* Name : {"BevelStyle", "BorderStyle", "ColorBackGround", "DecSeperator",
+                             "DigitHeight", "DigitWidth", "DigitLineWidth", "LEDContrast",
+                             "SegmentStyle", "Value", "OnChange", "Cursor", "Enabled", "Visible",
+                             "Width", "Height", "OnClick", "OnDblClick", "OnMouseDown"})
+        EXPECT_TRUE(IsPublishedProp(Display, Name)) << Name;
+}
