@@ -143,6 +143,23 @@ TEST_F(TFormsTest, CreateFormSetsTheReferenceFirstAndTheFirstFormIsMain)
     EXPECT_EQ(Screen->Forms(1), Second);
 }
 
+TEST_F(TFormsTest, MinimizeAndRestoreActOnTheMainForm)
+{
+    Application->Minimize(); // no main form yet: nothing happens
+    TForm* Main = nullptr;
+    TForm* Other = nullptr;
+    Application->CreateForm(Main);
+    Application->CreateForm(Other);
+    Main->Show();
+    Other->Show();
+
+    Application->Minimize();
+    EXPECT_EQ(Main->WindowState(), wsMinimized);
+    EXPECT_EQ(Other->WindowState(), wsNormal);
+    Application->Restore();
+    EXPECT_EQ(Main->WindowState(), wsNormal);
+}
+
 TEST_F(TFormsTest, ModalLoopRunsTimersAndPostedWorkUntilModalResult)
 {
     TForm* Dialog = nullptr;
