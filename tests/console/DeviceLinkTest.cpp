@@ -226,10 +226,9 @@ TEST_F(DeviceLink, ClosesTheRecordWithErrorWhenTheLinkIsLost)
         bool Pause;
     };
     const TRow Rows[] = {
-        {"simulator paused", "mode NF; range 6; current 0; wait 5500ms; current 600; wait 10m",
-         true},
-        {"simulator hung up",
-         "mode NF; range 6; current 0; wait 5500ms; current 600; wait 5s; hangup", false},
+        {"simulator paused", "mode NF; range 6; current 0; wait 1s; current 600; wait 10m", true},
+        {"simulator hung up", "mode NF; range 6; current 0; wait 1s; current 600; wait 5s; hangup",
+         false},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.Name);
@@ -242,6 +241,7 @@ TEST_F(DeviceLink, ClosesTheRecordWithErrorWhenTheLinkIsLost)
         RowConsole.Start();
         ASSERT_TRUE(WaitFor([] { return Recording; }));
         ASSERT_TRUE(WaitFor([] { return SessionTickCount >= 4; }));
+        Form1->Timer9Timer(nullptr); // the status line is free for the link message
 
         if (Row.Pause)
             Simulator->Pause();
@@ -402,7 +402,7 @@ TEST_F(DeviceLink, ReportsAPortThatDoesNotOpenAndKeepsTheSavedOne)
 TEST_F(DeviceLink, SplitsAtOneHundredMinutesAndRestartsTheMean)
 {
     ASSERT_NO_FATAL_FAILURE(Start(
-        "mode S; range 60; current 0; wait 1s; current 1500; wait 8s; current 600; wait 10m"));
+        "mode S; range 60; current 0; wait 1s; current 1500; wait 4s; current 600; wait 10m"));
     ASSERT_TRUE(WaitFor([] { return Recording; }));
 
     // Half of the first record at 15 mA, the rest at 6 mA: its mean lies between.
