@@ -708,6 +708,8 @@ int CentredLeft(const TControl* Control, int Left, int Right)
     return Left + (Right - Left - Control->Width()) / 2;
 }
 
+// The big display's gauge takes over the shown quantity's gauge: colours first for the
+// current, last for the time.
 void CopyGauge(TCGauge* Target, const TCGauge* Source, bool ColoursFirst)
 {
     if (ColoursFirst) {
