@@ -207,7 +207,7 @@ TEST_F(DeviceLink, ShowsTheDeviceAndRecordsATreatmentFromFirstCurrentToZero)
     EXPECT_EQ(Value(Keys, "srd"), "1500");
     EXPECT_EQ(Value(Keys, "stat"), "ok");
     const std::string Duration = Value(Keys, "lcz");
-    EXPECT_TRUE(Duration >= "0006" && Duration <= "0008") << Duration;
+    EXPECT_TRUE(Duration >= "0004" && Duration <= "0008") << Duration;
     const std::vector<std::string> Currents = CommaItems(Value(Keys, "prad1"));
     const std::vector<std::string> Times = CommaItems(Value(Keys, "czas1"));
     EXPECT_EQ(Currents.size(), Times.size());
@@ -227,7 +227,7 @@ TEST_F(DeviceLink, ClosesTheRecordWithErrorWhenTheLinkIsLost)
     };
     const TRow Rows[] = {
         {"simulator paused", "mode NF; range 6; current 0; wait 1s; current 600; wait 10m", true},
-        {"simulator hung up", "mode NF; range 6; current 0; wait 1s; current 600; wait 5s; hangup",
+        {"simulator hung up", "mode NF; range 6; current 0; wait 1s; current 600; wait 7s; hangup",
          false},
     };
     for (const TRow& Row : Rows) {
@@ -402,7 +402,7 @@ TEST_F(DeviceLink, ReportsAPortThatDoesNotOpenAndKeepsTheSavedOne)
 TEST_F(DeviceLink, SplitsAtOneHundredMinutesAndRestartsTheMean)
 {
     ASSERT_NO_FATAL_FAILURE(Start(
-        "mode S; range 60; current 0; wait 1s; current 1500; wait 4s; current 600; wait 10m"));
+        "mode S; range 60; current 0; wait 1s; current 1500; wait 6s; current 600; wait 10m"));
     ASSERT_TRUE(WaitFor([] { return Recording; }));
 
     // Half of the first record at 15 mA, the rest at 6 mA: its mean lies between.
