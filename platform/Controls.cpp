@@ -1317,6 +1317,10 @@ void TControl::PaintBackingImage()
     TCanvas* const Canvas = ControlCanvas();
     const TRect Client = ClientRect();
     const QSize Size(std::max(Client.Right, 1), std::max(Client.Bottom, 1));
+    // The peer shows the image on every expose and on every change of a control above it;
+    // only a marked or resized image is painted again (an idle dashboard costs nothing).
+    if (!FNeedsPaint && FImage->Image.size() == Size)
+        return;
     if (FImage->Image.size() != Size)
         FImage->Image = QImage(Size, QImage::Format_ARGB32_Premultiplied);
     FImage->Image.fill(Qt::transparent);
