@@ -249,10 +249,8 @@ std::string SerialDevicePath(const std::string& Name)
     return Name;
 }
 
-bool ListSerialPorts(std::vector<TSerialPortEntry>& Ports, const std::string& ClassDir,
-                     const std::string& ByIdDir, const std::string& DevDir)
+bool ListEnvironmentSerialPorts(std::vector<TSerialPortEntry>& Ports)
 {
-    namespace fs = std::filesystem;
     Ports.clear();
     if (const char* Extra = std::getenv("VONTERAX_PORTS")) {
         std::string List = Extra;
@@ -265,6 +263,35 @@ bool ListSerialPorts(std::vector<TSerialPortEntry>& Ports, const std::string& Cl
             Start = End + 1;
         }
     }
+    return false;
+}
+
+namespace {
+
+bool ListSystemSerialPorts(std::vector<TSerialPortEntry>& Ports)
+{
+    return ListSerialPorts(Ports, "/sys/class/tty", "/dev/serial/by-id", "/dev");
+}
+
+std::atomic<TSerialPortLister> PortLister{ListSystemSerialPorts};
+
+} // namespace
+
+bool ListSerialPorts(std::vector<TSerialPortEntry>& Ports)
+{
+    return PortLister.load()(Ports);
+}
+
+void SetSerialPortLister(TSerialPortLister Lister)
+{
+    PortLister = Lister ? Lister : ListSystemSerialPorts;
+}
+
+bool ListSerialPorts(std::vector<TSerialPortEntry>& Ports, const std::string& ClassDir,
+                     const std::string& ByIdDir, const std::string& DevDir)
+{
+    namespace fs = std::filesystem;
+    ListEnvironmentSerialPorts(Ports);
 
     std::error_code Error;
     fs::directory_iterator Entries(ClassDir, Error);

@@ -162,10 +162,19 @@ struct TSerialPortEntry
 // by its by-id link (stable across re-plugs), others by /dev/<name>. Returns false when the
 // system's list cannot be read (Ports then holds only the VONTERAX_PORTS entries). The folders
 // are parameters so that tests can point them at a made-up tree.
-bool ListSerialPorts(std::vector<TSerialPortEntry>& Ports,
-                     const std::string& ClassDir = "/sys/class/tty",
-                     const std::string& ByIdDir = "/dev/serial/by-id",
-                     const std::string& DevDir = "/dev");
+bool ListSerialPorts(std::vector<TSerialPortEntry>& Ports, const std::string& ClassDir,
+                     const std::string& ByIdDir, const std::string& DevDir);
+
+// The program's port list: by default the system's (the function above on /sys/class/tty,
+// /dev/serial/by-id and /dev). The lister behind it is a service that test programs replace,
+// so that no test opens the machine's own ports (one of them may be its console).
+using TSerialPortLister = bool (*)(std::vector<TSerialPortEntry>& Ports);
+bool ListSerialPorts(std::vector<TSerialPortEntry>& Ports);
+// Nullptr returns to the system's list.
+void SetSerialPortLister(TSerialPortLister Lister);
+
+// Only the VONTERAX_PORTS entries; false, as no system list was read (the tests' lister).
+bool ListEnvironmentSerialPorts(std::vector<TSerialPortEntry>& Ports);
 
 // One open port. A thread may block in WaitCommEvent while another thread uses the rest;
 // CancelWait (from any thread) makes WaitCommEvent return ECANCELED from then on. Close only

@@ -4,6 +4,7 @@
 #include "platform/ControlPeer.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/Serial.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -19,6 +20,9 @@ void StartTestHost(int& /*argc*/, char** /*argv*/)
 {
     // Tests never need a display; the offscreen platform renders into memory.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A test opens only the ports it names (pseudo-terminals): the machine's own ports may be
+    // its console, and the port scan would open them.
+    SetSerialPortLister(ListEnvironmentSerialPorts);
     Application->Initialize();
 }
 

@@ -11,7 +11,8 @@
 class TControl;
 
 // Starts the toolkit for a test program: the offscreen platform and one application object
-// that lives until the program ends. Tests call it once from their main.
+// that lives until the program ends. The program's port list then holds only the paths of
+// VONTERAX_PORTS, never the machine's own ports. Tests call it once from their main.
 void StartTestHost(int& argc, char** argv);
 
 // Runs pending toolkit events for at most MaxMilliseconds (tests waiting for a condition).

@@ -174,6 +174,31 @@ TEST(ListSerialPorts, ReportsAMissingSystemListButKeepsEnvironmentPorts)
     EXPECT_EQ(Ports[0].Path, "/tmp/a");
 }
 
+TEST(ListSerialPorts, TestProgramsListOnlyTheirOwnPorts)
+{
+    ::setenv("VONTERAX_PORTS", "/tmp/a:/tmp/b", 1);
+    std::vector<TSerialPortEntry> Ports;
+    const bool Found = ListSerialPorts(Ports);
+
+    SetSerialPortLister(nullptr); // back to the system's list, without opening anything
+    std::vector<TSerialPortEntry> System;
+    std::vector<TSerialPortEntry> Expected;
+    const bool SystemFound = ListSerialPorts(System);
+    const bool ExpectedFound =
+        ListSerialPorts(Expected, "/sys/class/tty", "/dev/serial/by-id", "/dev");
+    SetSerialPortLister(ListEnvironmentSerialPorts);
+    ::unsetenv("VONTERAX_PORTS");
+
+    EXPECT_FALSE(Found);
+    ASSERT_EQ(Ports.size(), 2u);
+    EXPECT_EQ(Ports[0].Path, "/tmp/a");
+    EXPECT_EQ(Ports[1].Path, "/tmp/b");
+    EXPECT_EQ(SystemFound, ExpectedFound);
+    ASSERT_EQ(System.size(), Expected.size());
+    for (size_t i = 0; i < System.size(); ++i)
+        EXPECT_EQ(System[i].Path, Expected[i].Path);
+}
+
 TEST(TSerialPort, OpenReportsWhatItCannotOpen)
 {
     TestUtil::WriteFile("plain.txt", "x");
