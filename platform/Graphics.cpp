@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 using namespace Raster;
 
@@ -336,7 +337,9 @@ int CellHeight(const QFontMetrics& Metrics)
 
 } // namespace
 
-QFont ToQFont(const TFont* Font)
+namespace {
+
+QFont MakeQFont(const TFont* Font)
 {
     const int Height = Font->Height();
     if (Height < 0)
@@ -348,6 +351,44 @@ QFont ToQFont(const TFont* Font)
     while (PixelSize > 1 && CellHeight(QFontMetrics(BaseQFont(Font, PixelSize))) > Height)
         --PixelSize;
     return BaseQFont(Font, PixelSize);
+}
+
+struct TQFontKey
+{
+    AnsiString Name;
+    int Height;
+    TFontStyles Style;
+    TFontPitch Pitch;
+    bool operator==(const TQFontKey& Other) const
+    {
+        return Height == Other.Height && Pitch == Other.Pitch && Style == Other.Style &&
+               Name == Other.Name;
+    }
+};
+
+} // namespace
+
+QFont ToQFont(const TFont* Font)
+{
+    // The same few fonts are asked for on every text measure and draw (a label's caption set
+    // ten times a second). A font object made once keeps the toolkit's resolved engine, whose
+    // lookup is most of the cost of measuring a short text; newest first.
+    // Never freed: the toolkit's font cache is gone before static objects are destroyed.
+    constexpr size_t Kept = 32;
+    static auto& Made = *new std::vector<std::pair<TQFontKey, QFont>>;
+    static std::mutex Lock;
+    const TQFontKey Key{Font->Name(), Font->Height(), Font->Style(), Font->Pitch()};
+    const std::lock_guard<std::mutex> Guard(Lock);
+    const auto Found = std::find_if(Made.begin(), Made.end(),
+                                    [&](const auto& Entry) { return Entry.first == Key; });
+    if (Found != Made.end()) {
+        std::rotate(Made.begin(), Found, Found + 1);
+        return Made.front().second;
+    }
+    if (Made.size() == Kept)
+        Made.pop_back();
+    Made.insert(Made.begin(), {Key, MakeQFont(Font)});
+    return Made.front().second;
 }
 
 TPen::TPen() = default;
