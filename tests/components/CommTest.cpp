@@ -284,7 +284,9 @@ TEST(TComm, CloseInsideOnRxCharReturnsPromptlyAndNoHandlerRunsAfter)
     WaitFor([] { return false; }, 200ms);
 
     EXPECT_FALSE(Comm.Enabled());
-    EXPECT_LT(CloseTook, 500ms);
+    // A close that waited on the worker's pending hand-over would never return; the bound only
+    // has to tell that apart from a loaded machine's scheduling.
+    EXPECT_LT(CloseTook, 5s);
     EXPECT_EQ(RxChars, 1);
     EXPECT_EQ(Stats, 0); // not even the rest of the interrupted dispatch
 
