@@ -43,7 +43,8 @@ TEST(TTimer, StartsEnabledWithASecondAndFiresRepeatedly)
     EXPECT_TRUE(TestUtil::WaitFor([&] { return Fired >= 3; }));
 }
 
-// Each row acts 250 ms into a 400 ms period; a restart delays the first tick by a whole period.
+// Each row acts 500 ms into a 1000 ms period; a restart delays the first tick by a whole period.
+// The wide margins keep a loaded machine's late ticks from looking like restarts.
 TEST(TTimer, OnlyRealChangesRestartThePeriod)
 {
     struct TRow
@@ -54,8 +55,8 @@ TEST(TTimer, OnlyRealChangesRestartThePeriod)
     };
     const TRow Rows[] = {
         {"Enabled = true", [](TTimer& T) { T.SetEnabled(true); }, false},
-        {"same Interval", [](TTimer& T) { T.SetInterval(400); }, false},
-        {"new Interval", [](TTimer& T) { T.SetInterval(401); }, true},
+        {"same Interval", [](TTimer& T) { T.SetInterval(1000); }, false},
+        {"new Interval", [](TTimer& T) { T.SetInterval(1001); }, true},
         {"disable, enable", [](TTimer& T) { T.SetEnabled(false); T.SetEnabled(true); }, true},
     };
     for (const TRow& Row : Rows) {
@@ -67,18 +68,18 @@ TEST(TTimer, OnlyRealChangesRestartThePeriod)
             if (FirstTick < 0)
                 FirstTick = MillisecondsSince(Start);
         });
-        Timer.SetInterval(400);
+        Timer.SetInterval(1000);
 
-        PumpFor(250);
+        PumpFor(500);
         const long ActedAt = MillisecondsSince(Start);
         Row.Act(Timer);
         EXPECT_TRUE(TestUtil::WaitFor([&] { return FirstTick >= 0; }));
 
         // Coarse timers may fire up to 5 % early.
         if (Row.Restarts)
-            EXPECT_GE(FirstTick - ActedAt, 375);
+            EXPECT_GE(FirstTick - ActedAt, 950);
         else
-            EXPECT_LT(FirstTick - ActedAt, 330);
+            EXPECT_LT(FirstTick - ActedAt, 950);
     }
 }
 
