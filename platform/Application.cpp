@@ -1,10 +1,12 @@
 #include "platform/Application.h"
 
 #include "platform/SysUtils.h"
+#include "platform/Windows.h"
 
 #include <QApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -49,8 +51,43 @@ TApplication::~TApplication()
 {
     // Forms first: their widgets need the toolkit's application object, which stays.
     DestroyComponents();
+    if (FHandle)
+        DeallocateHWnd(FHandle);
     if (Application == this)
         Application = nullptr;
+}
+
+HWND TApplication::Handle()
+{
+    if (!FHandle)
+        FHandle = AllocateHWnd([this](TMessage& Message) { WndProc(Message); });
+    return FHandle;
+}
+
+void TApplication::HookMainWindow(const TWindowHook& Hook)
+{
+    if (std::find(FWindowHooks.begin(), FWindowHooks.end(), Hook) == FWindowHooks.end())
+        FWindowHooks.push_back(Hook);
+}
+
+void TApplication::UnhookMainWindow(const TWindowHook& Hook)
+{
+    const auto Found = std::find(FWindowHooks.begin(), FWindowHooks.end(), Hook);
+    if (Found != FWindowHooks.end())
+        FWindowHooks.erase(Found);
+}
+
+void TApplication::WndProc(TMessage& Message)
+{
+    // A hook may unhook itself or another one while it runs.
+    const std::vector<TWindowHook> Hooks = FWindowHooks;
+    for (const TWindowHook& Hook : Hooks) {
+        if (std::find(FWindowHooks.begin(), FWindowHooks.end(), Hook) == FWindowHooks.end())
+            continue;
+        if (Hook(Message))
+            return;
+    }
+    Message.Result = DefWindowProc(FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 
 void TApplication::Initialize()

@@ -14,15 +14,20 @@
 //   }
 
 #include "platform/Classes.h"
+#include "platform/Messages.h"
 #include "platform/SysUtils.h"
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <new>
+#include <vector>
 
 class TForm;
 
 typedef TMethodPtr<void(TObject* Sender, Exception* E)> TExceptionEvent;
+// Sees the application window's messages first; true marks the message handled.
+typedef TMethodPtr<bool(TMessage& Message)> TWindowHook;
 
 // What the GUI layer installs (Forms.cpp). Every member may stay empty: headless defaults.
 struct TApplicationHooks
@@ -63,7 +68,15 @@ public:
     void HandleMessage();
     // Ends Run (also when called before Run) and leaves nested loops.
     void Terminate();
+    // Worker threads read it too (a timer's worker stops ticking when the program ends).
     bool Terminated() const { return FTerminated; }
+
+    // The application's own hidden window: system-wide notices (WM_TIMECHANGE,
+    // WM_WININICHANGE) arrive here and pass the main-window hooks, in the order hooked,
+    // until one answers true.
+    HWND Handle();
+    void HookMainWindow(const TWindowHook& Hook);
+    void UnhookMainWindow(const TWindowHook& Hook);
 
     // Reports the exception being handled (call inside a catch block): EAbort is silent;
     // otherwise OnException when assigned, else ShowException. Never throws.
@@ -92,7 +105,11 @@ protected:
 private:
     void SetMainForm(TForm* Form, TComponent* Component);
 
-    bool FTerminated = false;
+    void WndProc(TMessage& Message);
+
+    std::atomic<bool> FTerminated{false};
+    HWND FHandle = 0;
+    std::vector<TWindowHook> FWindowHooks;
     bool FRunning = false;
     AnsiString FTitle;
     bool FTitleSet = false;

@@ -987,13 +987,7 @@ void TThread::ThreadMain()
     }
     if (Error) {
         // Nothing is lost silently: the main thread reports what ended the thread.
-        auto Report = std::make_shared<TSyncRequest>();
-        Report->Method = [Error] { std::rethrow_exception(Error); };
-        {
-            const std::lock_guard<std::mutex> Lock(SyncLock());
-            SyncQueue().push_back(Report);
-        }
-        PostToMainLoop([] { CheckSynchronize(); });
+        Queue([Error] { std::rethrow_exception(Error); });
     }
     bool FreeSelf = false;
     {
@@ -1122,6 +1116,17 @@ bool TThread::Synchronize(const std::function<void()>& Method)
     if (FPendingSync == Request)
         FPendingSync.reset();
     return Request->State == TSyncRequest::Done;
+}
+
+void TThread::Queue(const std::function<void()>& Method)
+{
+    auto Request = std::make_shared<TSyncRequest>();
+    Request->Method = Method;
+    {
+        const std::lock_guard<std::mutex> Lock(SyncLock());
+        SyncQueue().push_back(Request);
+    }
+    PostToMainLoop([] { CheckSynchronize(); });
 }
 
 bool TThread::Synchronize(TThread* AThread, const std::function<void()>& Method)

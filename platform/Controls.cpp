@@ -5,6 +5,7 @@
 #include "platform/GraphicsQt.h"
 #include "platform/Resources.h"
 #include "platform/TypInfo.h"
+#include "platform/Windows.h"
 
 #include <QApplication>
 #include <QImage>
@@ -27,7 +28,6 @@ std::unordered_map<HWND, TWinControl*>& HandleTable()
     static std::unordered_map<HWND, TWinControl*> Table;
     return Table;
 }
-HWND NextHandle = 0x1000;
 
 // The peer handling the current mouse message (for the Win32 transient cursor).
 TControlPeer* MousePeer = nullptr;
@@ -1603,6 +1603,16 @@ void TWinControl::RecreateWnd()
     ApplyPeerState();
 }
 
+std::vector<HWND> TWinControl::AllocatedHandles()
+{
+    std::vector<HWND> Handles;
+    Handles.reserve(HandleTable().size());
+    for (const auto& Entry : HandleTable())
+        Handles.push_back(Entry.first);
+    std::sort(Handles.begin(), Handles.end());
+    return Handles;
+}
+
 TWinControl* TWinControl::FindControl(HWND Handle)
 {
     const auto Found = HandleTable().find(Handle);
@@ -1639,8 +1649,9 @@ void TWinControl::CreateWnd()
     CreateWindowHandle(FParams);
     FControlState >> csCreating;
     if (!FHandle) {
-        FHandle = NextHandle++;
+        FHandle = NewWindowHandle();
         HandleTable()[FHandle] = this;
+        StartTimeChangeWatch();
     }
 }
 
@@ -1652,6 +1663,8 @@ void TWinControl::CreateHandle()
 
 void TWinControl::DestroyWindowHandle()
 {
+    // Hooks around WindowProc see the window go, as they would on Windows.
+    Perform(WM_DESTROY);
     FreePeer();
 }
 

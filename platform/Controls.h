@@ -449,6 +449,8 @@ public:
     void RecreateWnd();
     // The control of a window id, null when unknown.
     static TWinControl* FindControl(HWND Handle);
+    // The ids of every windowed control that has a window now, oldest first.
+    static std::vector<HWND> AllocatedHandles();
 
     // ---- Alignment (our own, no toolkit layouts)
     void DisableAlign();

@@ -172,6 +172,7 @@ TEST_F(TFormFixture, HookedWindowProcSeesMessagesBeforeTheControl)
     };
 
     Spy->SetCaption("x");
+    Spy->WindowProc = Previous; // the hook's locals go before the control (and its WM_DESTROY)
 
     ASSERT_EQ(Hooked.size(), 1u);
     EXPECT_EQ(Hooked[0], Cardinal(CM_TEXTCHANGED));
