@@ -998,18 +998,21 @@ void TForm1::ShowPolarity(bool Reverse)
 
 void TForm1::ShowStop(bool Stop)
 {
+    const bool Released = Stopped && !Stop;
     Stopped = Stop;
     Timer5->SetEnabled(Stop);
     if (!Stop) {
         Label37->SetVisible(false);
+        // The blink may have stopped in its lit phase: the lamp shows again whether current
+        // flows.
+        if (Released)
+            SwitchLamp(qLED12, LastLoggedSample != 0);
         return;
     }
+    // The countdown is not touched: it holds through the pause (see DeviceTick).
     Label37->SetVisible(true);
     Label37->SetCaption(TranslateText("Stop"));
     Label37->Font()->SetColor(clRed);
-    DeviceSeconds = 0;
-    CountdownSeconds = 0;
-    CountdownSecText = "00";
 }
 
 void TForm1::ShowSetTime(int Minutes, bool Changed)
@@ -1137,10 +1140,13 @@ void TForm1::DeviceTick(bool ShowCurrent)
         RestartElapsed = false;
         return;
     }
-    ++DeviceSeconds;
-    ShowCountdown(DeviceSeconds);
-    if (CGauge3->Progress() > 0)
-        CGauge3->SetProgress(CGauge3->Progress() - 1);
+    // A stop-pause holds the remaining time where it is; it goes on from there afterwards.
+    if (!Stopped) {
+        ++DeviceSeconds;
+        ShowCountdown(DeviceSeconds);
+        if (CGauge3->Progress() > 0)
+            CGauge3->SetProgress(CGauge3->Progress() - 1);
+    }
     if (!ShowCurrent) {
         StaticText5->SetCaption(StaticText4->Caption());
         StaticText5->Font()->SetColor(clLime);
@@ -1236,9 +1242,10 @@ void TForm1::BeginRecord()
     LastMeanText = "00.00";
     const TDateTime Moment = Now();
     try {
+        // The hidden mode label keeps its last name: without a mode the frames carry none.
         BeginTreatmentRecord(RecordNr, TimeToStr(Moment), DateToStr(Moment), Moment,
-                             Label24->Caption(), Label44->Caption(),
-                             Label34->Caption().SubString(1, 1));
+                             WaveType != 0 ? Label24->Caption() : AnsiString(),
+                             Label44->Caption(), Label34->Caption().SubString(1, 1));
         Recording = true;
     } catch (const Exception& Error) {
         RecordFailed(Error);
@@ -1303,6 +1310,8 @@ void TForm1::SessionTick(int Seconds)
         MeanSum = 0;
         MeanCount = 0;
     }
+    // Full at the set time; a treatment without one may run up to the 100-minute split.
+    CGauge2->SetMaxValue(SetMinutes > 0 ? SetMinutes * 60 : SplitSeconds);
     CGauge2->SetProgress(ElapsedSeconds);
     StaticText2->SetCaption(MinutesSecondsText(ElapsedSeconds / 60, ElapsedSecPart));
     if (ElapsedSecPart == 0 && Recording)
@@ -1361,13 +1370,8 @@ void TForm1::Timer7Timer(TObject* /*Sender*/)
         Mean = 1; // some current flowed
     if (Mean != LastLoggedSample) {
         EnableCardButtons(Mean == 0);
-        if (Mean == 0) {
-            StaticText1->SetCaption("00.00");
-            CGauge4->SetProgress(0);
-            LEDMeter1->SetPosition(0);
-            Label27->SetCaption("0%");
-            StaticText1->SetLeft(Bevel11->Left() + Bevel11->Width());
-        }
+        if (Mean == 0)
+            ClearSecondCurrent();
         if (!Stopped)
             SwitchLamp(qLED12, Mean != 0); // lit steadily while current flows
         if (Recording)
@@ -1380,6 +1384,15 @@ void TForm1::Timer7Timer(TObject* /*Sender*/)
     FrameCurrentSum = 0;
     FrameCount = 0;
     LastLoggedSample = Mean;
+}
+
+void TForm1::ClearSecondCurrent()
+{
+    StaticText1->SetCaption("00.00");
+    CGauge4->SetProgress(0);
+    LEDMeter1->SetPosition(0);
+    Label27->SetCaption("0%");
+    StaticText1->SetLeft(Bevel11->Left() + Bevel11->Width());
 }
 
 void TForm1::ResetDashboard()
@@ -1407,7 +1420,12 @@ void TForm1::ResetDashboard()
     Timer15->SetEnabled(true); // the scan looks again
 
     LiveCurrent = SetMinutes = 0;
+    WaveType = 0; // a device back without a mode must not take the old one
     MeanCount = MeanSum = ElapsedSeconds = ElapsedSecPart = 0;
+    // The per-second current goes with the lamps; the next second's mean shows it anew even
+    // when the device comes back with the very current it had.
+    FrameCurrentSum = FrameCount = LastLoggedSample = 0;
+    ClearSecondCurrent();
     Label26->SetCaption("00.00");
     const AnsiString Big = StaticText5->Caption();
     const AnsiString Separator = Big.Pos(":") > 0 ? ":" : ".";

@@ -365,6 +365,8 @@ private:
     void EndRecord(const AnsiString& Status);
     void RecordFailed(const Exception& Error);
     void EnableCardButtons(bool Enable);
+    // The per-second current display, its gauge and the current meter at zero.
+    void ClearSecondCurrent();
     bool OpenChosenPort();
     void ShowStatus(const AnsiString& Text, TColor Color);
 };

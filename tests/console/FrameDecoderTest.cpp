@@ -1,6 +1,9 @@
 #include "console/Main.h"
 
+#include "controls/panelmovegradient.h"
 #include "controls/qLED.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Gauges.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/Timer.h"
@@ -8,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -350,5 +355,208 @@ TEST_F(FrameDecoder, LimitKeepsTheMaxMarkAndTheElectrodeLineWhileFramesRepeat)
         Feed(State);
         EXPECT_EQ(Form1->qLED11->State(), lsOFF);
         EXPECT_FALSE(Form1->Label4->Visible());
+    }
+}
+
+// ---- The dashboard around link losses, stop-pauses and modes ------------------------------------
+
+TEST_F(FrameDecoder, LinkLossClearsThePerSecondCurrentAndItsReturnShowsItAgain)
+{
+    SetTickCountFunction(FakeTickCount);
+    FakeTicks = 10000;
+    State.HighRange = true;
+    State.CurrentCode = 15;
+    Feed(State);
+    Form1->Timer7Timer(nullptr);
+    ASSERT_EQ(Form1->StaticText1->Caption(), AnsiString("15.00"));
+    ASSERT_EQ(Form1->CGauge4->Progress(), 1500);
+
+    FakeTicks = 12500; // no frame for 2.5 s
+    Form1->Timer8Timer(nullptr);
+    Form1->Timer7Timer(nullptr); // a second without frames changes nothing
+    SetTickCountFunction(nullptr);
+
+    EXPECT_EQ(Form1->StaticText1->Caption(), AnsiString("00.00"));
+    EXPECT_EQ(Form1->CGauge4->Progress(), 0);
+    EXPECT_EQ(Form1->StaticText5->Caption(), AnsiString("00.00"));
+    EXPECT_EQ(Form1->qLED12->State(), lsOFF);
+
+    // The device comes back with the very current it had.
+    Feed(State);
+    Form1->Timer7Timer(nullptr);
+    EXPECT_EQ(Form1->StaticText1->Caption(), AnsiString("15.00"));
+    EXPECT_EQ(Form1->CGauge4->Progress(), 1500);
+    EXPECT_EQ(Form1->qLED12->State(), lsON);
+}
+
+TEST_F(FrameDecoder, StopPauseHoldsTheCountdownAndItGoesOnAfterwards)
+{
+    State.ShowCurrent = false;
+    State.SetMinutes = 5;
+    State.PlusToggle = !State.PlusToggle; // the key that set the time fills the gauge
+    State.CurrentCode = 15;
+    Feed(State);
+    ASSERT_EQ(Form1->CGauge3->Progress(), 300);
+    Tick(State); // restarts the count left from the frames without a set time
+    Tick(State);
+    Tick(State);
+    ASSERT_EQ(Form1->StaticText4->Caption(), AnsiString("04:58"));
+    const int Remaining = Form1->CGauge3->Progress();
+
+    State.Stop = true;
+    State.CurrentCode = 0;
+    Feed(State);
+    for (int i = 0; i < 70; ++i) {
+        Tick(State);
+        ASSERT_EQ(Form1->StaticText4->Caption(), AnsiString("04:58")) << i;
+    }
+    EXPECT_EQ(Form1->StaticText5->Caption(), AnsiString("04:58"));
+    EXPECT_EQ(Form1->CGauge3->Progress(), Remaining);
+
+    State.Stop = false;
+    State.CurrentCode = 15;
+    Feed(State);
+    Tick(State);
+    EXPECT_EQ(Form1->StaticText4->Caption(), AnsiString("04:57"));
+    EXPECT_EQ(Form1->StaticText5->Caption(), AnsiString("04:57"));
+    EXPECT_EQ(Form1->CGauge3->Progress(), Remaining - 1);
+}
+
+TEST_F(FrameDecoder, StopLampFollowsTheCurrentWhenTheStopIsReleased)
+{
+    struct TRow
+    {
+        const char* Name;
+        int Code;        // current before, during and after the stop
+        int BlinksInStop; // Timer5 ticks while stopped: odd leaves the lamp lit
+    };
+    const TRow Rows[] = {{"no current, released lit", 0x80, 1},
+                         {"no current, released dark", 0x80, 2},
+                         {"current, released lit", 15, 3},
+                         {"current, released dark", 15, 4}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        State.CurrentCode = static_cast<unsigned char>(Row.Code);
+        Feed(State);
+        Form1->Timer7Timer(nullptr);
+
+        State.Stop = true;
+        Feed(State);
+        Form1->Timer7Timer(nullptr);
+        Form1->qLED12->SetState(lsOFF);
+        for (int i = 0; i < Row.BlinksInStop; ++i)
+            Form1->Timer5Timer(nullptr);
+
+        State.Stop = false;
+        Feed(State);
+        Form1->Timer7Timer(nullptr);
+        Form1->Timer7Timer(nullptr);
+
+        EXPECT_FALSE(Form1->Timer5->Enabled());
+        EXPECT_EQ(Form1->qLED12->State(), Row.Code == 15 ? lsON : lsOFF);
+    }
+}
+
+TEST(FrameDecoderRecording, StoresTheModeTheFramesCarryAndNoneWithoutOne)
+{
+    struct TRow
+    {
+        const char* Name;
+        std::vector<int> Modes; // one treatment each, in this order
+        bool LinkLossBeforeLast;
+        std::vector<std::string> Stored;
+    };
+    const TRow Rows[] = {
+        {"no mode from the start", {0}, false, {""}},
+        {"modes six and seven", {6, 7}, false, {"", ""}},
+        {"a mode, then none", {3, 0}, false, {"SVU", ""}},
+        {"a mode, then none after a link loss", {4, 0}, true, {"S", ""}},
+        {"none, then a mode", {7, 5}, false, {"", "PS"}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TConsole Console;
+        Console.StartQuiet();
+        std::filesystem::remove(TreatmentFile);
+        Form1->Timer14->SetInterval(3600000); // the test ticks
+        Devsim::TDeviceState State;
+        for (std::size_t i = 0; i < Row.Modes.size(); ++i) {
+            if (Row.LinkLossBeforeLast && i + 1 == Row.Modes.size())
+                Form1->ResetDashboard();
+            State.Mode = Row.Modes[i];
+            State.CurrentCode = 0x80;
+            Feed(State);
+            State.CurrentCode = 15;
+            Feed(State);
+            for (int Second = 0; Second < 5; ++Second)
+                Form1->Timer14Timer(nullptr);
+            State.CurrentCode = 0x80;
+            Feed(State);
+        }
+
+        const TSections Sections = ReadSections(TreatmentFile);
+        std::vector<std::string> Stored;
+        for (const auto& [Name, Keys] : Sections)
+            Stored.push_back(Value(Keys, "typ"));
+        EXPECT_EQ(Stored, Row.Stored);
+    }
+}
+
+TEST_F(FrameDecoder, ElapsedGaugeSpansTheSetTimeOrOneHundredMinutes)
+{
+    Form1->Timer14->SetInterval(3600000); // the test ticks
+    struct TRow
+    {
+        int SetMinutes;
+        int MaxValue;
+    };
+    const TRow Rows[] = {{0, 6000}, {5, 300}, {99, 5940}, {0, 6000}, {120, 7200}};
+    State.CurrentCode = 15;
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.SetMinutes);
+        State.SetMinutes = static_cast<unsigned char>(Row.SetMinutes);
+        Feed(State);
+        Form1->Timer14Timer(nullptr);
+
+        EXPECT_EQ(Form1->CGauge2->MaxValue(), Row.MaxValue);
+        EXPECT_EQ(Form1->CGauge2->Progress(), SessionTickCount - 1);
+    }
+}
+
+TEST(FrameDecoderLayout, BigDisplayUnitStandsClearOfTheGaugeAndTheMeanBlock)
+{
+    for (const char* Language : {"polski", "english"}) {
+        SCOPED_TRACE(Language);
+        for (const char* Name : {"setup.ini", "polski.lng", "english.lng"})
+            TestUtil::WriteFile(Name,
+                                TestUtil::ReadFile(TestUtil::SourceDir() + "/resources/" + Name));
+        TestUtil::WriteFile("konf.ini", "[Setup]\r\nLanguage=" + std::string(Language) + "\r\n");
+        TConsole Console;
+        Console.StartQuiet();
+        Devsim::TDeviceState State;
+        for (const bool ShowCurrent : {false, true}) {
+            SCOPED_TRACE(ShowCurrent ? "current" : "time");
+            State.ShowCurrent = ShowCurrent;
+            Feed(State);
+
+            const TRect Unit = Form1->Label1->BoundsRect();
+            const auto Apart = [](const TRect& A, const TRect& B) {
+                return A.Right <= B.Left || B.Right <= A.Left || A.Bottom <= B.Top ||
+                       B.Bottom <= A.Top;
+            };
+            EXPECT_TRUE(Apart(Unit, Form1->CGauge1->BoundsRect()));
+            EXPECT_TRUE(Apart(Unit, Form1->StaticText5->BoundsRect()));
+            EXPECT_TRUE(Apart(Unit, Form1->Bevel8->BoundsRect()));
+            EXPECT_GE(Unit.Left, Form1->StaticText5->Left() + Form1->StaticText5->Width());
+            EXPECT_LE(Unit.Right, Form1->Bevel8->Left());
+            for (TLabel* Label : {Form1->Label25, Form1->Label39, Form1->Label26}) {
+                SCOPED_TRACE(Label->Name().StdString());
+                EXPECT_GE(Label->Left(), Form1->Bevel8->Left() + Form1->Bevel8->Width());
+                EXPECT_LE(Label->Left() + Label->Width(), Form1->Bevel17->Left());
+            }
+            for (TControl* Control : std::initializer_list<TControl*>{
+                     Form1->CGauge1, Form1->Label1, Form1->CGauge5})
+                EXPECT_LE(Control->Left() + Control->Width(), Form1->KPanelMvGrad5->Width());
+        }
     }
 }
