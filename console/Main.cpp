@@ -292,6 +292,7 @@ void TForm1::LangBoxChange(TObject* /*Sender*/)
     Language1->Translate();
     CentreCaptions();
     RecaptionButtons();
+    BlockRecording(NotRecordedLabel->Visible()); // its line in the new language
     if (Label60->Caption() == "000") {
         Label49->SetCaption(TranslateText(NoCard));
         Label55->SetCaption(Label49->Caption());
@@ -531,6 +532,7 @@ const bool Form1Registered =
     F.Add("Label22", &TForm1::Label22);
     F.Add("Label23", &TForm1::Label23);
     F.Add("Label2", &TForm1::Label2);
+    F.Add("NotRecordedLabel", &TForm1::NotRecordedLabel);
     F.Add("Label24", &TForm1::Label24);
     F.Add("Label31", &TForm1::Label31);
     F.Add("Label34", &TForm1::Label34);
@@ -675,6 +677,7 @@ const char* const OpenErrorText = "Błąd otwarcia portu !!!";
 const char* const NoLinkText = "Brak transmisji !";
 const char* const DataErrorText = "Błąd danych ! Wyłącz i włącz urządzenie";
 const char* const NoElectrodesText = "Brak podłączenia elektrod !";
+const char* const NotRecordedText = "Zabieg nie jest zapisywany !";
 
 struct TModeLook
 {
@@ -1201,7 +1204,7 @@ void TForm1::TreatmentFrameSteps(int Current)
         EndRecord("ok");
         RestartSession(); // after a pause the counters were kept for this record
     }
-    RecordingBlocked = false; // the next treatment tries the store again
+    BlockRecording(false); // the next treatment tries the store again
 }
 
 void TForm1::RestartSession()
@@ -1279,12 +1282,38 @@ void TForm1::RecordFailed(const Exception& Error)
 {
     // The store has closed the record; what was written stays in the file.
     Recording = false;
-    RecordingBlocked = true;
+    BlockRecording(true);
     Timer9->SetEnabled(false); // the message stays its full 5 s
     Label21->Font()->SetColor(clRed);
-    Label21->SetCaption(Error.Message());
+    Label21->SetCaption(StoreErrorText(Error.Message()));
     Label21->SetVisible(true);
     Timer9->SetEnabled(true);
+}
+
+void TForm1::BlockRecording(bool Block)
+{
+    // The status line is shared and hides after 5 s; the treatment goes on unrecorded for
+    // longer, so a line of its own says so until the treatment ends.
+    RecordingBlocked = Block;
+    if (Block)
+        NotRecordedLabel->SetCaption(TranslateText(NotRecordedText));
+    NotRecordedLabel->SetVisible(Block);
+}
+
+AnsiString TForm1::StoreErrorText(const AnsiString& Message) const
+{
+    // A file the store cannot write: the message is translated as a whole, the name kept.
+    const AnsiString Template = SIniFileWriteError;
+    const AnsiString Prefix = Template.SubString(1, Template.Pos("%s") - 1);
+    if (Message.Pos(Prefix) != 1)
+        return TranslateText(Message);
+    const AnsiString FileName = Message.SubString(Prefix.Length() + 1, Message.Length());
+    const AnsiString Translated = TranslateText(Template);
+    const int Slot = Translated.Pos("%s");
+    if (Slot == 0)
+        return Translated + " " + FileName;
+    return Translated.SubString(1, Slot - 1) + FileName +
+           Translated.SubString(Slot + 2, Translated.Length());
 }
 
 void TForm1::Timer14Timer(TObject* /*Sender*/)
@@ -1403,7 +1432,7 @@ void TForm1::ResetDashboard()
     Timer14->SetEnabled(false);
     SessionTickCount = 0;
     ++SessionGeneration;
-    RecordingBlocked = false;
+    BlockRecording(false);
     // Nothing blinks on a dashboard without a device.
     for (TTimer* Timer : {Timer1, Timer4, Timer5})
         Timer->SetEnabled(false);
@@ -1600,10 +1629,10 @@ void TForm1::ScanPorts()
         Label21->SetCaption(TranslateText(DetectingText) + " " + Comm1->DeviceName());
         Timer9->SetEnabled(true); // the line stays 5 s after the last attempt
         FirstFrame = true;
-        if (!OpenChosenPort()) {
+        // The error stays for the port's usual wait: going on at once would replace it with
+        // the next port's line before it was ever painted.
+        if (!OpenChosenPort())
             ShowStatus(OpenErrorText, clRed);
-            continue; // nothing can arrive on a port that is not open
-        }
         if (WaitForDevice(Comm1->DeviceName()))
             return;
     }

@@ -171,6 +171,7 @@ public:
     TLabel* Label23 = nullptr;
     // middle strip
     TLabel* Label2 = nullptr;
+    TLabel* NotRecordedLabel = nullptr;
     TLabel* Label24 = nullptr;
     TLabel* Label31 = nullptr;
     TLabel* Label34 = nullptr;
@@ -364,6 +365,10 @@ private:
                             const AnsiString& Mean);
     void EndRecord(const AnsiString& Status);
     void RecordFailed(const Exception& Error);
+    // While Block, the running treatment is not recorded, and a line on the dashboard says so.
+    void BlockRecording(bool Block);
+    // A store failure's message in the chosen language.
+    AnsiString StoreErrorText(const AnsiString& Message) const;
     void EnableCardButtons(bool Enable);
     // The per-second current display, its gauge and the current meter at zero.
     void ClearSecondCurrent();

@@ -369,6 +369,43 @@ TEST_F(DeviceLink, FindsTheDeviceOnTheThirdListedPort)
               std::string::npos);
 }
 
+TEST_F(DeviceLink, ScanLeavesAnOpenErrorOnScreenBeforeTryingTheNextPort)
+{
+    TSilentPort Silent;
+    ASSERT_FALSE(Silent.Path().empty());
+    const std::string Missing = TestUtil::WorkDir() + "/no-such-port";
+    setenv("VONTERAX_PORTS", (Missing + ":" + Silent.Path()).c_str(), 1);
+    Console.StartQuiet();
+    TStrings* const Ports = Form1->PortComboBox->Items();
+    Ports->Clear(); // the machine's own ports would only lengthen the scan
+    Ports->Add(AnsiString(Missing));
+    Ports->Add(AnsiString(Silent.Path()));
+    // The status line whenever messages run, as the screen paints it.
+    std::vector<std::string> Shown;
+    TTimer Painter(nullptr);
+    Painter.SetInterval(20);
+    Painter.OnTimer = TNotifyEvent([&Shown](TObject*) {
+        const std::string Line = Form1->Label21->Visible() ? Caption(Form1->Label21) : "";
+        if (Shown.empty() || Shown.back() != Line)
+            Shown.push_back(Line);
+    });
+
+    Form1->ScanPorts();
+
+    std::string Seen;
+    for (const std::string& Line : Shown)
+        Seen += "[" + Line + "] ";
+    const auto Error = std::find(Shown.begin(), Shown.end(), "Błąd otwarcia portu !!!");
+    ASSERT_NE(Error, Shown.end()) << Seen;
+    EXPECT_NE(std::find_if(Error, Shown.end(),
+                           [](const std::string& Line) {
+                               return Line.rfind("Wykrywanie urządzenia na porcie", 0) == 0;
+                           }),
+              Shown.end())
+        << Seen;
+    EXPECT_FALSE(DeviceFound);
+}
+
 TEST_F(DeviceLink, ReportsAPortThatDoesNotOpenAndKeepsTheSavedOne)
 {
     TSilentPort Silent;
@@ -399,24 +436,35 @@ TEST_F(DeviceLink, ReportsAPortThatDoesNotOpenAndKeepsTheSavedOne)
 
 // ---- Recording with time made fast: frames fed directly, ticks called by the test -------------
 
+// The test drives the treatment tick itself and keeps the tick's own timer out: fired inside a
+// driven tick's message pump, it runs that second once more and the count then skips the next
+// one, so on a loaded machine the 99:00 sample could go missing.
 TEST_F(DeviceLink, SplitsAtOneHundredMinutesAndRestartsTheMean)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(
-        "mode S; range 60; current 0; wait 1s; current 1500; wait 6s; current 600; wait 10m"));
-    ASSERT_TRUE(WaitFor([] { return Recording; }));
+    Console.StartQuiet();
+    Form1->Timer14->SetInterval(3600000);
+    Devsim::TDeviceState State;
+    State.Mode = 4;
+    State.HighRange = true;
+    State.CurrentCode = 0x80;
+    Feed(State);
+    State.CurrentCode = 15;
+    Feed(State);
+    ASSERT_TRUE(Recording);
 
     // Half of the first record at 15 mA, the rest at 6 mA: its mean lies between.
     while (SessionTickCount < 3000)
         Form1->Timer14Timer(nullptr);
-    ASSERT_EQ(LiveCurrent, 1500) << "the ticks took too long";
-    ASSERT_TRUE(WaitFor([] { return LiveCurrent == 600; }));
+    State.CurrentCode = 6;
+    Feed(State);
     // On to the split, where the count starts again.
     for (int Last = SessionTickCount; SessionTickCount >= Last;) {
         Last = SessionTickCount;
         Form1->Timer14Timer(nullptr);
     }
 
-    ASSERT_TRUE(WaitFor([] { return Recording; })); // the next frame opens the next record
+    Feed(State); // the next frame opens the next record
+    ASSERT_TRUE(Recording);
     for (int i = 0; i < 3; ++i)
         Form1->Timer14Timer(nullptr);
     EXPECT_EQ(Caption(Form1->Label26), "06.00");
@@ -432,6 +480,10 @@ TEST_F(DeviceLink, SplitsAtOneHundredMinutesAndRestartsTheMean)
     const std::vector<std::string> Times = CommaItems(Value(First, "czas1"));
     ExpectTimesRise(Times);
     EXPECT_NE(std::find(Times.begin(), Times.end(), "9900"), Times.end());
+    for (int Minute = 0; Minute < 100; ++Minute) {
+        const std::string Whole = (Minute < 10 ? "0" : "") + std::to_string(Minute) + "00";
+        EXPECT_NE(std::find(Times.begin(), Times.end(), Whole), Times.end()) << Whole;
+    }
     EXPECT_EQ(Sections[1].first, "zabieg_002");
     EXPECT_EQ(Value(Sections[1].second, "typ"), "S");
     EXPECT_EQ(Value(Sections[1].second, "stat"), "<missing>"); // still running
@@ -480,6 +532,7 @@ TEST(DeviceLinkRecording, ReportsAFailedStoreWriteOnceAndTriesAgainWithTheNextTr
     EXPECT_TRUE(Form1->Label21->Visible());
     EXPECT_EQ(Caption(Form1->Label21), "Unable to write to ./data/dane_000.ini");
     EXPECT_EQ(Form1->Label21->Font()->Color(), clRed);
+    EXPECT_TRUE(Form1->NotRecordedLabel->Visible());
 
     Form1->Timer9Timer(nullptr);
     std::filesystem::create_directory("data");
@@ -487,13 +540,56 @@ TEST(DeviceLinkRecording, ReportsAFailedStoreWriteOnceAndTriesAgainWithTheNextTr
         Feed(State);
     EXPECT_FALSE(Recording); // not retried within the treatment
     EXPECT_FALSE(Form1->Label21->Visible());
+    EXPECT_TRUE(Form1->NotRecordedLabel->Visible()); // as long as the treatment runs
 
     State.CurrentCode = 0;
     Feed(State);
+    EXPECT_FALSE(Form1->NotRecordedLabel->Visible());
     State.CurrentCode = 15;
     Feed(State);
     EXPECT_TRUE(Recording);
     EXPECT_EQ(ReadSections(TreatmentFile).size(), 1u);
+}
+
+TEST(DeviceLinkRecording, SaysInTheChosenLanguageThatTheTreatmentIsNotRecorded)
+{
+    struct TRow
+    {
+        const char* Language; // nullptr: none chosen
+        const char* Line;
+        const char* Sign;
+    };
+    const TRow Rows[] = {
+        {nullptr, "Unable to write to ./data/dane_000.ini", "Zabieg nie jest zapisywany !"},
+        {"polski", "Nie można zapisać pliku ./data/dane_000.ini !",
+         "Zabieg nie jest zapisywany !"},
+        {"english", "Cannot write the file ./data/dane_000.ini !",
+         "The treatment is not being recorded !"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Language ? Row.Language : "none");
+        InstallLanguages(Row.Language ? Row.Language : "none");
+        TConsole Console;
+        Console.StartQuiet();
+        Form1->Timer14->SetInterval(3600000); // the test ticks
+        std::filesystem::remove_all("data");
+        Devsim::TDeviceState State;
+        State.CurrentCode = 15;
+
+        Feed(State);
+        EXPECT_EQ(Caption(Form1->Label21), Row.Line);
+        Form1->Timer9Timer(nullptr); // 5 s later
+        for (int i = 0; i < 3; ++i) {
+            Form1->Timer14Timer(nullptr);
+            Feed(State);
+        }
+        EXPECT_FALSE(Form1->Label21->Visible());
+        EXPECT_TRUE(Form1->NotRecordedLabel->Visible());
+        EXPECT_EQ(Caption(Form1->NotRecordedLabel), Row.Sign);
+
+        Form1->ResetDashboard(); // a link loss ends the treatment too
+        EXPECT_FALSE(Form1->NotRecordedLabel->Visible());
+    }
 }
 
 TEST(DeviceLinkRecording, KeepsTheRecordWithThePatientItBeganFor)
@@ -501,6 +597,7 @@ TEST(DeviceLinkRecording, KeepsTheRecordWithThePatientItBeganFor)
     TConsole Console;
     Console.StartQuiet();
     Form1->Label60->SetCaption("007");
+    Form1->Timer14->SetInterval(3600000); // the test ticks (see above)
     Devsim::TDeviceState State;
     State.CurrentCode = 15;
     Feed(State);

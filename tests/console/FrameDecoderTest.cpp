@@ -527,10 +527,7 @@ TEST(FrameDecoderLayout, BigDisplayUnitStandsClearOfTheGaugeAndTheMeanBlock)
 {
     for (const char* Language : {"polski", "english"}) {
         SCOPED_TRACE(Language);
-        for (const char* Name : {"setup.ini", "polski.lng", "english.lng"})
-            TestUtil::WriteFile(Name,
-                                TestUtil::ReadFile(TestUtil::SourceDir() + "/resources/" + Name));
-        TestUtil::WriteFile("konf.ini", "[Setup]\r\nLanguage=" + std::string(Language) + "\r\n");
+        InstallLanguages(Language);
         TConsole Console;
         Console.StartQuiet();
         Devsim::TDeviceState State;

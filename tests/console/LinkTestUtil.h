@@ -134,4 +134,13 @@ inline std::vector<std::string> CommaItems(const std::string& Text)
 
 inline const char* const TreatmentFile = "data/dane_000.ini";
 
+// The shipped settings and language files in the working directory, with konf.ini choosing
+// Language (any name; one not offered leaves the form Polish and untranslated).
+inline void InstallLanguages(const std::string& Language)
+{
+    for (const char* Name : {"setup.ini", "polski.lng", "english.lng"})
+        TestUtil::WriteFile(Name, TestUtil::ReadFile(TestUtil::SourceDir() + "/resources/" + Name));
+    TestUtil::WriteFile("konf.ini", "[Setup]\r\nLanguage=" + Language + "\r\n");
+}
+
 } // namespace LinkTest

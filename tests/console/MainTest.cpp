@@ -211,7 +211,8 @@ TEST_F(MainFormTest, ShippedLanguageFilesCoverEveryPathAndMessage)
          {"Trwa rejestracja zabiegu ! - Zamknąć program ?", "Wyjście", "Minimalizuj",
           "Modyfikuj wpis", "Statystyka", "Dodaj wpis", "Wybierz wpis", "Zeruj", "brak wpisu",
           "Nie można zapisać ustawień w pliku konf.ini ! Zmiany nie zostaną zachowane.",
-          "Nie można utworzyć katalogu data ! Zabiegi nie będą zapisywane."}) {
+          "Nie można utworzyć katalogu data ! Zabiegi nie będą zapisywane.",
+          "Unable to write to %s", "Zabieg nie jest zapisywany !"}) {
         SCOPED_TRACE(Message);
         const AnsiString Translation = English.ReadString("Messages", Message, "");
         EXPECT_FALSE(Translation.IsEmpty());
