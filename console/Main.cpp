@@ -1436,6 +1436,7 @@ void TForm1::ResetDashboard()
     // Nothing blinks on a dashboard without a device.
     for (TTimer* Timer : {Timer1, Timer4, Timer5})
         Timer->SetEnabled(false);
+    Label3->SetCaption(" "); // a key flash stopped half-way leaves its mark otherwise
 
     for (TqLED* Lamp : {qLED1, qLED2, qLED3, qLED4, qLED5, qLED6, qLED7, qLED8, qLED9, qLED10,
                         qLED11, qLED12, qLED13, qLED14})

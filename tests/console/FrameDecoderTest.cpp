@@ -6,11 +6,13 @@
 #include "platform/Gauges.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
+#include "platform/TestHost.h"
 #include "platform/Timer.h"
 #include "tests/console/LinkTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -370,6 +372,10 @@ TEST_F(FrameDecoder, LinkLossClearsThePerSecondCurrentAndItsReturnShowsItAgain)
     Form1->Timer7Timer(nullptr);
     ASSERT_EQ(Form1->StaticText1->Caption(), AnsiString("15.00"));
     ASSERT_EQ(Form1->CGauge4->Progress(), 1500);
+    State.PlusToggle = !State.PlusToggle;
+    Feed(State);
+    Form1->Timer4Timer(nullptr); // the key's flash is lit when the link goes
+    ASSERT_EQ(Form1->Label3->Caption(), AnsiString("+"));
 
     FakeTicks = 12500; // no frame for 2.5 s
     Form1->Timer8Timer(nullptr);
@@ -380,6 +386,7 @@ TEST_F(FrameDecoder, LinkLossClearsThePerSecondCurrentAndItsReturnShowsItAgain)
     EXPECT_EQ(Form1->CGauge4->Progress(), 0);
     EXPECT_EQ(Form1->StaticText5->Caption(), AnsiString("00.00"));
     EXPECT_EQ(Form1->qLED12->State(), lsOFF);
+    EXPECT_EQ(Form1->Label3->Caption(), AnsiString(" "));
 
     // The device comes back with the very current it had.
     Feed(State);
@@ -555,5 +562,67 @@ TEST(FrameDecoderLayout, BigDisplayUnitStandsClearOfTheGaugeAndTheMeanBlock)
                      Form1->CGauge1, Form1->Label1, Form1->CGauge5})
                 EXPECT_LE(Control->Left() + Control->Width(), Form1->KPanelMvGrad5->Width());
         }
+    }
+}
+
+// Renders the dashboard at 1024 x 768 after a link loss, in a stop-pause and while a treatment
+// goes unrecorded, for a person to look at; the pictures go to the folder named by
+// VONTERAX_SCREENSHOTS when set.
+TEST(FrameDecoderLayout, RendersTheDashboardAfterALinkLossInAStopPauseAndUnrecorded)
+{
+    const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+    const std::string Prefix = Folder ? std::string(Folder) + "/" : std::string("./");
+    struct TRow
+    {
+        const char* Picture;
+        bool StopPause;
+        bool LinkLoss;
+        bool NoDataFolder;
+    };
+    const TRow Rows[] = {{"dashboard-link-lost.png", false, true, false},
+                         {"dashboard-stop-pause.png", true, false, false},
+                         {"dashboard-not-recorded.png", false, false, true}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Picture);
+        InstallLanguages("polski");
+        TConsole Console;
+        Console.StartQuiet();
+        Form1->Timer14->SetInterval(3600000); // the test ticks
+        if (Row.NoDataFolder)
+            std::filesystem::remove_all("data");
+        SetTickCountFunction(FakeTickCount);
+        FakeTicks = 10000;
+        Devsim::TDeviceState State;
+        State.Mode = 3;
+        State.HighRange = true;
+        State.ShowCurrent = !Row.StopPause;
+        State.SetMinutes = 5;
+        State.PlusToggle = true;
+        State.CurrentCode = 15;
+        Feed(State);
+        Form1->Timer9Timer(nullptr);
+        for (int Second = 0; Second < 75; ++Second) {
+            Tick(State);
+            Form1->Timer14Timer(nullptr);
+            Form1->Timer7Timer(nullptr);
+        }
+        if (Row.StopPause) {
+            State.Stop = true;
+            State.CurrentCode = 0x80;
+            Feed(State);
+            for (int Second = 0; Second < 10; ++Second)
+                Tick(State);
+            Form1->Timer7Timer(nullptr);
+            Form1->Timer5Timer(nullptr);
+        }
+        if (Row.LinkLoss) {
+            FakeTicks += 2500;
+            Form1->Timer8Timer(nullptr);
+        }
+        SetTickCountFunction(nullptr);
+        if (Row.NoDataFolder)
+            Form1->Timer9Timer(nullptr); // the failure line is gone after 5 s
+
+        ASSERT_TRUE(RenderToPng(Form1, AnsiString(Prefix + Row.Picture)));
     }
 }
