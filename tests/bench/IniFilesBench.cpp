@@ -1,9 +1,12 @@
-// Treatment files through TIniFile: one recorder update (the open record is the last section)
-// and a statistics-style read of every section, on files of 10 to 10000 treatments.
+// Treatment files through TIniFile: one recorder update (the open record is the last section),
+// a card save in the middle of a card file, the opening of a new record and a
+// statistics-style read of every section, on files of 10 to 50000 sections.
 // Each is measured on the disk of the temporary folder and on tmpfs (/dev/shm), where fsync
 // costs next to nothing, so the difference shows what the durability costs.
 
 #include "platform/IniFiles.h"
+
+#include "store/Data.h"
 
 #include "platform/SysUtils.h"
 
@@ -154,6 +157,77 @@ void ParseAfterOutsideChange(benchmark::State& State)
     }
 }
 
+// pacjenci.ini with Cards cards of Notes note lines each.
+std::string CardFile(const std::string& Folder, int Cards, int Notes)
+{
+    const std::string Path = Folder + "/pacjenci_" + std::to_string(Cards) + "_" +
+                             std::to_string(Notes) + ".ini";
+    if (std::filesystem::exists(Path))
+        return Path;
+    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    for (int Card = 1; Card <= Cards; ++Card) {
+        Out << "[pacjent_" << Padded(Card) << "]\r\nnazw=Kowalski\r\nimie=Jan\r\n"
+            << "pesl=70010112345\r\nadrs=ul. Polna 1\r\nmias=Kraków\r\nkodm=30-001\r\n"
+            << "uwag=brak\r\n";
+        for (int Note = 1; Note <= Notes; ++Note)
+            Out << "n" << Note << "=Notatka " << Note << ": zabieg dobrze zniesiony\r\n";
+        Out << "nc=" << Notes << "\r\n";
+    }
+    return Path;
+}
+
+// A card save: the remark, every note line and their count of the middle card, one flush.
+// Args: cards, note lines.
+void CardSave(benchmark::State& State, const std::string& Folder)
+{
+    if (Folder.empty()) {
+        State.SkipWithError("no folder");
+        return;
+    }
+    const int Cards = static_cast<int>(State.range(0));
+    const int Notes = static_cast<int>(State.range(1));
+    const std::string Path = CardFile(Folder, Cards, Notes);
+    const AnsiString Section = ("pacjent_" + Padded(Cards / 2 + 1)).c_str();
+    int Round = 0;
+    for (auto _ : State) {
+        ++Round;
+        TIniFile Ini(Path.c_str());
+        Ini.WriteString(Section, "uwag", ("uwagi " + std::to_string(Round)).c_str());
+        for (int Note = 1; Note <= Notes; ++Note)
+            Ini.WriteString(Section, ("n" + std::to_string(Note)).c_str(),
+                            ("Notatka " + std::to_string(Note) + " wersja " +
+                             std::to_string(Round % 10))
+                                .c_str());
+        Ini.WriteInteger(Section, "nc", Notes);
+        Ini.UpdateFile();
+    }
+    State.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(Path)) / 1e6;
+}
+
+// Opening a new record in a file of Args records (the record is erased again, untimed).
+void BeginRecord(benchmark::State& State)
+{
+    const int Sections = static_cast<int>(State.range(0));
+    const std::filesystem::path Folder = DiskFolder() + "/begin";
+    std::filesystem::create_directories(Folder / "data");
+    const std::filesystem::path Previous = std::filesystem::current_path();
+    std::filesystem::current_path(Folder);
+    const std::string Nr = "b" + std::to_string(Sections);
+    const std::string Path = "data/dane_" + Nr + ".ini";
+    if (!std::filesystem::exists(Path)) {
+        std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+        for (int i = 1; i <= Sections; ++i)
+            Out << Record(i, 60);
+    }
+    for (auto _ : State) {
+        BeginTreatmentRecord(Nr.c_str(), "10:15:30", "2005-03-14", 38425.5, "NF", "60", "N");
+        State.PauseTiming();
+        EndTreatmentRecord(Nr.c_str(), "0000", "0000", "ok"); // short: erased
+        State.ResumeTiming();
+    }
+    std::filesystem::current_path(Previous);
+}
+
 void Sizes(benchmark::internal::Benchmark* Bench)
 {
     for (const int Sections : {10, 365, 2000, 10000})
@@ -165,6 +239,15 @@ void Sizes(benchmark::internal::Benchmark* Bench)
 
 BENCHMARK_CAPTURE(RecorderUpdate, disk, DiskFolder())->Apply(Sizes);
 BENCHMARK_CAPTURE(RecorderUpdate, tmpfs, MemoryFolder())->Apply(Sizes);
+BENCHMARK_CAPTURE(CardSave, disk, DiskFolder())
+    ->ArgsProduct({{10, 365, 999, 2000, 10000}, {20}})
+    ->Args({999, 50})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CardSave, tmpfs, MemoryFolder())
+    ->ArgsProduct({{10, 365, 999, 2000, 10000}, {20}})
+    ->Args({999, 50})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BeginRecord)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FullRead, one_object, false)->Apply(Sizes);
 BENCHMARK_CAPTURE(FullRead, object_per_key, true)->Apply(Sizes);
 BENCHMARK(ParseAfterOutsideChange)->Apply(Sizes);
