@@ -7,6 +7,7 @@
 #include <array>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -19,23 +20,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// How a file is kept crash-safe.
+// How a file is kept safe.
 //
-// The parsed image of a file knows the byte offset of every section, so an edit yields the
-// offset `o` of its first changed byte and the new tail (bytes from `o` to the new end). A
-// write then:
-//   1. writes a redo journal "<file>.jnl" (file identity, offset `m`, the whole new tail from
-//      `m`, checksum) under a temporary name and renames it into place; `m` is the lowest
-//      offset changed since the file was last made durable, so the journal always holds every
-//      byte that differs from the durable state;
-//   2. pwrites the tail at `o` and truncates to the new size.
-// A process killed at any instant leaves either the old file with a journal that is complete
-// or absent, or the new file: opening the file replays a complete journal (idempotent) and
-// deletes an incomplete one, so every write that returned is there. UpdateFile fsyncs the file
-// (and its folder when the file is new) and then removes the journal. For power loss, the
-// journal is fsynced before the file is touched whenever it covers bytes that were durable,
-// and its name is made durable (folder fsync) the first time in an epoch it protects them.
-// A new file is written whole under a temporary name and renamed into place.
+// Writes change only the parsed image in the process-wide cache; the parsed image knows the
+// byte offset of every section, so each edit yields the offset of its first changed byte, and
+// a batch (the writes since the last flush) the lowest such offset `m`. A flush then:
+//   1. writes the journal "<file>.jnl" as one record: file identity, `m`, the whole new tail
+//      from `m`, a checksum, and the commit mark; and syncs it (plus the folder once, when
+//      the journal or the file is new);
+//   2. writes the tail at `m`, truncates to the new size, and syncs the file;
+//   3. marks the record applied (not synced: replaying it again changes nothing).
+// A crash or power loss before step 1 is durable leaves the file as before the batch (a torn
+// record fails its checksum); after it, opening the file replays the record, which gives the
+// batch's file from the file as it was before the batch or as any part of step 2 left it.
+// A failure reported in step 2 puts the old bytes back and marks the record dropped.
 
 namespace {
 
@@ -371,6 +369,10 @@ public:
 
     std::vector<AnsiString> SectionNames() const;
     std::vector<AnsiString> KeyNames(const std::string& FoldedSection) const;
+    // True when the section has a key that key enumeration lists.
+    bool HasKeys(const std::string& FoldedSection) const;
+    // True when Bytes() would equal Other (without building it).
+    bool SameBytes(std::string_view Other) const;
 
     template <class TEdit>
     TPlan Plan(const TEdit& Edit) const;
@@ -521,6 +523,33 @@ std::vector<AnsiString> TIniImage::KeyNames(const std::string& FoldedSection) co
             Names.push_back(Decode(Section->Name(Line)));
     }
     return Names;
+}
+
+bool TIniImage::HasKeys(const std::string& FoldedSection) const
+{
+    const TSection* Section = FindSection(FoldedSection);
+    if (!Section)
+        return false;
+    return std::any_of(Section->Lines.begin() + 1, Section->Lines.end(), [](const TLine& Line) {
+        return Line.Kind == TLineKind::Key && Line.NameEnd > Line.NameBegin;
+    });
+}
+
+bool TIniImage::SameBytes(std::string_view Other) const
+{
+    if (Other.size() != Size())
+        return false;
+    if (FBom) {
+        if (Other.substr(0, 3) != std::string_view(Bom, 3))
+            return false;
+        Other.remove_prefix(3);
+    }
+    for (const TSection& Section : FSections) {
+        if (Other.substr(0, Section.Text.size()) != Section.Text)
+            return false;
+        Other.remove_prefix(Section.Text.size());
+    }
+    return true;
 }
 
 template <class TEdit>
@@ -818,50 +847,73 @@ AnsiString ReadFromImage(const TIniImage& Image, const AnsiString& Section,
 
 struct TStamp
 {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    off_t Size = 0;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::uint64_t Size = 0;
     std::int64_t ModifiedNs = 0;
 
-    explicit TStamp(const struct stat& Status)
-        : Device(Status.st_dev), Inode(Status.st_ino), Size(Status.st_size),
-          ModifiedNs(std::int64_t(Status.st_mtim.tv_sec) * 1000000000 + Status.st_mtim.tv_nsec)
+    explicit TStamp(const TFileStatus& Status)
+        : Device(Status.Device), Inode(Status.Inode), Size(Status.Size),
+          ModifiedNs(Status.ModifiedNs)
     {
     }
     TStamp() = default;
 
-    bool SameFile(const TStamp& Other) const
+    bool SameFile(std::uint64_t OtherDevice, std::uint64_t OtherInode) const
     {
-        return Device == Other.Device && Inode == Other.Inode;
+        return Device == OtherDevice && Inode == OtherInode;
     }
     bool operator==(const TStamp& Other) const = default;
 };
 
-// The parsed image of one file with what its writes have left to make durable.
-struct TCacheEntry
+std::int64_t SinceEpochNs(std::chrono::system_clock::time_point Time)
 {
-    TIniImage Image;
-    TStamp Stamp;
-    std::uint64_t LastUse = 0;
-    // Lowest byte changed since the file was last durable (NoOffset: none).
-    std::uint64_t DirtyFrom = NoOffset;
-    // Bytes [0, DurableSize) held durable contents when the current changes began.
-    std::uint64_t DurableSize = 0;
-    // A journal whose name is durable covers the file from this offset.
-    std::uint64_t JournalNamedFrom = NoOffset;
-    bool JournalExists = false;
-    bool FolderSyncPending = false; // created here; its folder entry is not yet durable
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Time.time_since_epoch()).count();
+}
 
-    bool Dirty() const { return DirtyFrom != NoOffset || JournalExists || FolderSyncPending; }
+std::int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// File systems with a coarse clock (and kernels without fine-grained stamps) give writes
+// within one tick the same modification time: a same-size rewrite inside it changes no stamp.
+constexpr std::int64_t ClockTickNs = 2'000'000'000;
+
+// How long an object trusts the entry it checked before it looks at the file again.
+constexpr std::int64_t RecheckNs = 100'000'000;
+
+} // namespace
+
+// The parsed image of one file and the batch of writes not yet flushed to it.
+struct TIniCacheEntry
+{
+    TIniImage Image; // the file with the pending batch applied
+    TStamp Stamp;    // the file on disk as last read or written here
+    // Wall-clock time when the bytes on disk were last known to equal the image's base.
+    std::int64_t KnownAtNs = 0;
+    std::uint64_t LastUse = 0;
+    std::uint64_t Generation = 0; // new for every load: objects notice a reload
+    // Lowest byte the pending batch changed (NoOffset: nothing pending).
+    std::uint64_t PendingFrom = NoOffset;
+    std::uint64_t DiskSize = 0; // the file's size on disk, before the pending batch
+    bool Created = false;       // made empty for the pending batch; its name is not yet durable
+
+    bool Pending() const { return PendingFrom != NoOffset; }
 };
+
+namespace {
 
 constexpr std::size_t CacheLimit = 32;
 
-// Keyed by the absolute path; an entry is used only while the file there still has the
-// identity, size and modification time it was parsed or written with.
+// Keyed by access and absolute path. An entry is trusted while the file there still has the
+// identity, size and modification time it was read or written with.
 std::mutex CacheMutex;
-std::unordered_map<std::string, std::unique_ptr<TCacheEntry>> Cache;
+std::unordered_map<std::string, std::unique_ptr<TIniCacheEntry>> Cache;
 std::uint64_t UseCounter = 0;
+std::uint64_t Generations = 0;
 
 std::string FolderOf(const std::string& Path)
 {
@@ -876,68 +928,168 @@ std::string JournalPath(const std::string& Path)
     return Path + ".jnl";
 }
 
-bool WriteAll(int Fd, std::string_view Bytes, std::uint64_t Offset)
+std::string CacheKey(const TFileAccess* Access, const std::string& Path)
 {
-    while (!Bytes.empty()) {
-        const ssize_t Done = pwrite(Fd, Bytes.data(), Bytes.size(), static_cast<off_t>(Offset));
-        if (Done < 0 && errno == EINTR)
-            continue;
-        if (Done <= 0)
-            return false;
-        Bytes.remove_prefix(static_cast<std::size_t>(Done));
-        Offset += static_cast<std::uint64_t>(Done);
-    }
-    return true;
+    return std::to_string(reinterpret_cast<std::uintptr_t>(Access)) + ":" + Path;
 }
 
-// The whole file from its start (the descriptor's position is not used).
-bool ReadAll(int Fd, std::string& Bytes)
+// ---- The disk ---------------------------------------------------------------------------------
+
+TFileStatus StatusFrom(const struct stat& Status)
+{
+    TFileStatus Result;
+    Result.Device = static_cast<std::uint64_t>(Status.st_dev);
+    Result.Inode = static_cast<std::uint64_t>(Status.st_ino);
+    Result.Size = static_cast<std::uint64_t>(Status.st_size);
+    Result.ModifiedNs = std::int64_t(Status.st_mtim.tv_sec) * 1'000'000'000 + Status.st_mtim.tv_nsec;
+    Result.Regular = S_ISREG(Status.st_mode);
+    return Result;
+}
+
+class TDiskAccess final : public TFileAccess
+{
+public:
+    int Open(const std::string& Path, TOpen Mode) override
+    {
+        int Flags = O_CLOEXEC;
+        switch (Mode) {
+        case TOpen::Read:
+            Flags |= O_RDONLY;
+            break;
+        case TOpen::Write:
+            Flags |= O_RDWR;
+            break;
+        case TOpen::CreateNew:
+            Flags |= O_RDWR | O_CREAT | O_EXCL;
+            break;
+        }
+        return open(Path.c_str(), Flags, 0666);
+    }
+
+    void Close(int File) override { close(File); }
+
+    bool Status(const std::string& Path, TFileStatus& Status) override
+    {
+        struct stat Result;
+        if (stat(Path.c_str(), &Result) != 0)
+            return false;
+        Status = StatusFrom(Result);
+        return true;
+    }
+
+    bool StatusOf(int File, TFileStatus& Status) override
+    {
+        struct stat Result;
+        if (fstat(File, &Result) != 0)
+            return false;
+        Status = StatusFrom(Result);
+        return true;
+    }
+
+    std::int64_t Read(int File, std::uint64_t Offset, char* Buffer, std::size_t Size) override
+    {
+        std::size_t Done = 0;
+        while (Done < Size) {
+            const ssize_t Got = pread(File, Buffer + Done, Size - Done,
+                                      static_cast<off_t>(Offset + Done));
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got < 0)
+                return -1;
+            if (Got == 0)
+                break;
+            Done += static_cast<std::size_t>(Got);
+        }
+        return static_cast<std::int64_t>(Done);
+    }
+
+    bool Write(int File, std::uint64_t Offset, std::string_view Bytes) override
+    {
+        while (!Bytes.empty()) {
+            const ssize_t Done =
+                pwrite(File, Bytes.data(), Bytes.size(), static_cast<off_t>(Offset));
+            if (Done < 0 && errno == EINTR)
+                continue;
+            if (Done <= 0)
+                return false;
+            Bytes.remove_prefix(static_cast<std::size_t>(Done));
+            Offset += static_cast<std::uint64_t>(Done);
+        }
+        return true;
+    }
+
+    bool Truncate(int File, std::uint64_t Size) override
+    {
+        return ftruncate(File, static_cast<off_t>(Size)) == 0;
+    }
+
+    bool Sync(int File) override { return fdatasync(File) == 0; }
+
+    bool SyncFolder(const std::string& Folder) override
+    {
+        const int Fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (Fd < 0)
+            return false;
+        // Some file systems cannot sync a folder (EINVAL): their entries need no flush.
+        const bool Done = fsync(Fd) == 0 || errno == EINVAL;
+        close(Fd);
+        return Done;
+    }
+};
+
+TFileAccess* CurrentAccess = nullptr;
+
+// The whole file from its start.
+bool ReadAll(TFileAccess& Access, int File, std::string& Bytes)
 {
     Bytes.clear();
-    struct stat Status;
-    if (fstat(Fd, &Status) == 0 && Status.st_size > 0)
-        Bytes.reserve(static_cast<std::size_t>(Status.st_size));
-    char Buffer[65536];
+    TFileStatus Status;
+    std::size_t Want = 65536;
+    if (Access.StatusOf(File, Status) && Status.Size > 0)
+        Want = static_cast<std::size_t>(Status.Size) + 1; // one more: notices a grown file
     for (;;) {
-        const ssize_t Done =
-            pread(Fd, Buffer, sizeof Buffer, static_cast<off_t>(Bytes.size()));
-        if (Done < 0 && errno == EINTR)
-            continue;
+        const std::size_t Had = Bytes.size();
+        Bytes.resize(Had + Want);
+        const std::int64_t Done = Access.Read(File, Had, Bytes.data() + Had, Want);
         if (Done < 0)
             return false;
-        if (Done == 0)
+        Bytes.resize(Had + static_cast<std::size_t>(Done));
+        if (static_cast<std::size_t>(Done) < Want)
             return true;
-        Bytes.append(Buffer, static_cast<std::size_t>(Done));
+        Want = 65536;
     }
-}
-
-bool CloseChecked(int Fd)
-{
-    return close(Fd) == 0 || errno == EINTR;
-}
-
-bool SyncFolder(const std::string& Path)
-{
-    const int Fd = open(FolderOf(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Fd < 0)
-        return false;
-    // Some file systems cannot sync a folder (EINVAL): their entries need no flush.
-    const bool Done = fsync(Fd) == 0 || errno == EINVAL;
-    close(Fd);
-    return Done;
 }
 
 // ---- Journal ----------------------------------------------------------------------------------
+//
+// "<file>.jnl" holds the last batch as one record, written over the one before at offset 0:
+//   magic (8 bytes) | state (1) | 7 zero bytes | device | inode | offset | tail size | tail |
+//   checksum of everything but the state byte (numbers: 8 bytes each)
+// The state is the commit mark: 'C' once the record is complete and durable, 'A' when the file
+// holds the batch, 'V' when the batch was dropped. A record whose checksum fails was never
+// committed. Replaying a committed record (write the tail at the offset, cut the file there)
+// gives the same file however often it runs, from the file as it was before the batch or as
+// any part of the batch's write left it.
 
-const char JournalMagic[8] = {'V', 'X', 'I', 'N', 'I', 'J', '1', '\n'};
+const char JournalMagic[8] = {'V', 'X', 'I', 'N', 'I', 'J', '2', '\n'};
+constexpr std::size_t StateAt = 8;
+constexpr std::size_t JournalHeader = 48;
+constexpr char Committed = 'C';
+constexpr char Applied = 'A';
+constexpr char Dropped = 'V';
 
 std::uint64_t Checksum(std::string_view Bytes)
 {
-    std::uint64_t Hash = 14695981039346656037ULL; // FNV-1a
-    for (const char Ch : Bytes) {
-        Hash ^= static_cast<unsigned char>(Ch);
-        Hash *= 1099511628211ULL;
+    // FNV-1a over 8-byte words, then the remaining bytes.
+    std::uint64_t Hash = 14695981039346656037ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= Bytes.size(); i += 8) {
+        std::uint64_t Word;
+        std::memcpy(&Word, Bytes.data() + i, 8);
+        Hash = (Hash ^ Word) * 1099511628211ULL;
     }
+    for (; i < Bytes.size(); ++i)
+        Hash = (Hash ^ static_cast<unsigned char>(Bytes[i])) * 1099511628211ULL;
     return Hash;
 }
 
@@ -955,94 +1107,94 @@ std::uint64_t GetNumber(std::string_view Bytes, std::size_t At)
     return Value;
 }
 
-struct TJournal
+std::uint64_t RecordChecksum(std::string_view Record)
 {
+    return Checksum(Record.substr(0, StateAt)) ^
+           Checksum(Record.substr(StateAt + 1, Record.size() - StateAt - 1));
+}
+
+std::string EncodeRecord(const TStamp& File, std::uint64_t Offset, std::string_view Tail)
+{
+    std::string Out(JournalMagic, 8);
+    Out += Committed;
+    Out.append(7, '\0');
+    PutNumber(Out, File.Device);
+    PutNumber(Out, File.Inode);
+    PutNumber(Out, Offset);
+    PutNumber(Out, Tail.size());
+    Out += Tail;
+    PutNumber(Out, RecordChecksum(Out));
+    return Out;
+}
+
+struct TRecord
+{
+    char State = 0;
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
     std::uint64_t Offset = 0;
     std::string_view Tail;
 };
 
-constexpr std::size_t JournalHeader = 8 + 4 * 8;
-
-std::string EncodeJournal(const TStamp& File, std::uint64_t Offset, std::string_view Tail)
-{
-    std::string Out(JournalMagic, 8);
-    PutNumber(Out, static_cast<std::uint64_t>(File.Device));
-    PutNumber(Out, static_cast<std::uint64_t>(File.Inode));
-    PutNumber(Out, Offset);
-    PutNumber(Out, Tail.size());
-    Out += Tail;
-    PutNumber(Out, Checksum(Out));
-    return Out;
-}
-
-// False for anything but a complete journal.
-bool DecodeJournal(std::string_view Bytes, TJournal& Journal)
+// False for anything but a complete record (bytes after it are left over from longer ones).
+bool DecodeRecord(std::string_view Bytes, TRecord& Record)
 {
     if (Bytes.size() < JournalHeader + 8 || Bytes.substr(0, 8) != std::string_view(JournalMagic, 8))
         return false;
-    const std::uint64_t TailSize = GetNumber(Bytes, 32);
-    if (TailSize != Bytes.size() - JournalHeader - 8)
+    const std::uint64_t TailSize = GetNumber(Bytes, 40);
+    if (TailSize > Bytes.size() - JournalHeader - 8)
         return false;
-    if (GetNumber(Bytes, Bytes.size() - 8) != Checksum(Bytes.substr(0, Bytes.size() - 8)))
+    const std::string_view Whole = Bytes.substr(0, JournalHeader + TailSize);
+    if (GetNumber(Bytes, Whole.size()) != RecordChecksum(Whole))
         return false;
-    Journal.Device = GetNumber(Bytes, 8);
-    Journal.Inode = GetNumber(Bytes, 16);
-    Journal.Offset = GetNumber(Bytes, 24);
-    Journal.Tail = Bytes.substr(JournalHeader, TailSize);
+    Record.State = Bytes[StateAt];
+    Record.Device = GetNumber(Bytes, 16);
+    Record.Inode = GetNumber(Bytes, 24);
+    Record.Offset = GetNumber(Bytes, 32);
+    Record.Tail = Bytes.substr(JournalHeader, TailSize);
     return true;
 }
 
-// Writes the journal under a temporary name and renames it into place. On failure no journal
-// of this write is left behind (an earlier one may be).
-bool WriteJournal(const std::string& Path, const std::string& Bytes, bool Sync, bool SyncName)
+void MarkRecord(TFileAccess& Access, int Journal, char State)
 {
-    const std::string Temporary = JournalPath(Path) + ".tmp";
-    const int Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (Fd < 0)
-        return false;
-    bool Done = WriteAll(Fd, Bytes, 0) && (!Sync || fsync(Fd) == 0);
-    Done = CloseChecked(Fd) && Done;
-    Done = Done && rename(Temporary.c_str(), JournalPath(Path).c_str()) == 0;
-    if (!Done) {
-        unlink(Temporary.c_str());
-        return false;
-    }
-    if (!SyncName || SyncFolder(Path))
-        return true;
-    unlink(JournalPath(Path).c_str());
-    return false;
+    Access.Write(Journal, StateAt, std::string_view(&State, 1));
 }
 
-// Finishes what a killed writer left: a complete journal of this file is replayed into Bytes
-// and onto the file, anything else beside the file is removed. Returns false when the file
-// could not be repaired on disk (Bytes then still holds the repaired text).
-bool RecoverJournal(const std::string& Path, const TStamp& File, std::string& Bytes)
+// Finishes a batch that a crash or power loss interrupted: a committed record of this file
+// is replayed into Bytes and onto the file, then marked applied. False when the file could
+// not be repaired on disk (Bytes then still holds the repaired text).
+bool RecoverJournal(TFileAccess& Access, const std::string& Path, const TStamp& File,
+                    std::string& Bytes)
 {
-    unlink((JournalPath(Path) + ".tmp").c_str()); // never renamed: the file was not touched
-    const int JournalFd = open(JournalPath(Path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (JournalFd < 0)
+    int Journal = Access.Open(JournalPath(Path), TFileAccess::TOpen::Write);
+    if (Journal < 0)
+        Journal = Access.Open(JournalPath(Path), TFileAccess::TOpen::Read);
+    if (Journal < 0)
         return true;
     std::string Stored;
-    const bool Read = ReadAll(JournalFd, Stored);
-    close(JournalFd);
-    TJournal Journal;
-    if (!Read || !DecodeJournal(Stored, Journal) ||
-        Journal.Device != static_cast<std::uint64_t>(File.Device) ||
-        Journal.Inode != static_cast<std::uint64_t>(File.Inode) || Journal.Offset > Bytes.size()) {
-        unlink(JournalPath(Path).c_str());
+    TRecord Record;
+    const bool Found = ReadAll(Access, Journal, Stored) && DecodeRecord(Stored, Record) &&
+                       Record.State == Committed && File.SameFile(Record.Device, Record.Inode) &&
+                       Record.Offset <= Bytes.size();
+    if (!Found) {
+        Access.Close(Journal);
         return true;
     }
-    Bytes.resize(static_cast<std::size_t>(Journal.Offset));
-    Bytes += Journal.Tail;
-    const int Fd = open(Path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (Fd < 0)
-        return false;
-    bool Done = WriteAll(Fd, Journal.Tail, Journal.Offset) &&
-                ftruncate(Fd, static_cast<off_t>(Bytes.size())) == 0 && fsync(Fd) == 0;
-    Done = CloseChecked(Fd) && Done;
-    return Done && unlink(JournalPath(Path).c_str()) == 0 && SyncFolder(Path);
+    const std::uint64_t NewSize = Record.Offset + Record.Tail.size();
+    bool Done = true;
+    if (Bytes.size() != NewSize || std::string_view(Bytes).substr(Record.Offset) != Record.Tail) {
+        Bytes.resize(static_cast<std::size_t>(Record.Offset));
+        Bytes += Record.Tail;
+        const int Fd = Access.Open(Path, TFileAccess::TOpen::Write);
+        Done = Fd >= 0 && Access.Write(Fd, Record.Offset, Record.Tail) &&
+               Access.Truncate(Fd, NewSize) && Access.Sync(Fd);
+        if (Fd >= 0)
+            Access.Close(Fd);
+    }
+    if (Done)
+        MarkRecord(Access, Journal, Applied); // replaying again would change nothing
+    Access.Close(Journal);
+    return Done;
 }
 
 // ---- Cache ------------------------------------------------------------------------------------
@@ -1052,7 +1204,7 @@ void EvictOld()
     while (Cache.size() > CacheLimit) {
         auto Oldest = Cache.end();
         for (auto It = Cache.begin(); It != Cache.end(); ++It)
-            if (!It->second->Dirty() &&
+            if (!It->second->Pending() &&
                 (Oldest == Cache.end() || It->second->LastUse < Oldest->second->LastUse))
                 Oldest = It;
         if (Oldest == Cache.end())
@@ -1061,94 +1213,63 @@ void EvictOld()
     }
 }
 
-// Reads and parses the file open on Fd (status Status), replaying a journal left beside it.
-// Returns the entry to use; it is in the cache unless the file could not be repaired.
-TCacheEntry* LoadEntry(const std::string& Path, int Fd, const struct stat& Status,
-                       std::unique_ptr<TCacheEntry>& Uncached)
+// Reads and parses the file at Path, finishing a batch left in its journal. Returns the entry
+// to use; it is in the cache under Key unless the file could not be repaired.
+TIniCacheEntry* LoadEntry(TFileAccess& Access, const std::string& Path, const std::string& Key,
+                          std::unique_ptr<TIniCacheEntry>& Uncached)
 {
-    const TStamp Stamp(Status);
-    std::string Bytes;
-    if (!ReadAll(Fd, Bytes))
+    const int Fd = Access.Open(Path, TFileAccess::TOpen::Read);
+    if (Fd < 0)
         return nullptr;
-    const auto Old = Cache.find(Path);
-    if (Old != Cache.end() && Old->second->JournalExists)
-        unlink(JournalPath(Path).c_str()); // changed from outside: our pending tail is void
-    auto Entry = std::make_unique<TCacheEntry>();
-    Entry->Stamp = Stamp;
-    const bool Repaired = RecoverJournal(Path, Stamp, Bytes);
+    const std::int64_t Now = SinceEpochNs(std::chrono::system_clock::now());
+    TFileStatus Status;
+    std::string Bytes;
+    const bool Read = Access.StatusOf(Fd, Status) && Status.Regular && ReadAll(Access, Fd, Bytes);
+    if (!Read) {
+        Access.Close(Fd);
+        return nullptr;
+    }
+    auto Entry = std::make_unique<TIniCacheEntry>();
+    const bool Repaired = RecoverJournal(Access, Path, TStamp(Status), Bytes);
+    if (Access.StatusOf(Fd, Status))
+        Entry->Stamp = TStamp(Status);
+    Access.Close(Fd);
     Entry->Image.Load(Bytes);
-    Entry->DurableSize = Bytes.size();
+    Entry->DiskSize = Bytes.size();
+    Entry->KnownAtNs = Now;
     Entry->LastUse = ++UseCounter;
+    Entry->Generation = ++Generations;
+    Cache.erase(Key);
     if (!Repaired) {
         Uncached = std::move(Entry);
         return Uncached.get();
     }
-    struct stat After;
-    if (fstat(Fd, &After) == 0)
-        Entry->Stamp = TStamp(After);
-    TCacheEntry* Result = Entry.get();
-    Cache[Path] = std::move(Entry);
+    TIniCacheEntry* Result = Entry.get();
+    Cache[Key] = std::move(Entry);
     EvictOld();
     return Result;
 }
 
-// The entry of the file open on Fd, parsed again when the file changed since.
-TCacheEntry* EntryOf(const std::string& Path, int Fd, const struct stat& Status,
-                     std::unique_ptr<TCacheEntry>& Uncached)
+// True when the file still holds what the entry was read with. A stamp taken within a clock
+// tick of the moment the bytes were known says little; the bytes are compared then.
+bool StillCurrent(TFileAccess& Access, const std::string& Path, TIniCacheEntry& Entry,
+                  const TFileStatus& Status)
 {
-    const auto It = Cache.find(Path);
-    if (It != Cache.end() && It->second->Stamp == TStamp(Status)) {
-        It->second->LastUse = ++UseCounter;
-        return It->second.get();
-    }
-    return LoadEntry(Path, Fd, Status, Uncached);
-}
-
-// The parsed image for a read: nullptr when the file is missing or cannot be read.
-TCacheEntry* EntryForRead(const std::string& Path, std::unique_ptr<TCacheEntry>& Uncached)
-{
-    struct stat Status;
-    if (stat(Path.c_str(), &Status) != 0 || !S_ISREG(Status.st_mode))
-        return nullptr;
-    const auto It = Cache.find(Path);
-    if (It != Cache.end() && It->second->Stamp == TStamp(Status)) {
-        It->second->LastUse = ++UseCounter;
-        return It->second.get();
-    }
-    const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!(Entry.Stamp == TStamp(Status)))
+        return false;
+    if (Entry.Pending() || Entry.KnownAtNs - Entry.Stamp.ModifiedNs >= ClockTickNs)
+        return true;
+    const std::int64_t Now = SinceEpochNs(std::chrono::system_clock::now());
+    const int Fd = Access.Open(Path, TFileAccess::TOpen::Read);
     if (Fd < 0)
-        return nullptr;
-    struct stat Opened;
-    TCacheEntry* Entry = nullptr;
-    if (fstat(Fd, &Opened) == 0 && S_ISREG(Opened.st_mode))
-        Entry = EntryOf(Path, Fd, Opened, Uncached);
-    close(Fd);
-    return Entry;
+        return false;
+    std::string Bytes;
+    const bool Same = ReadAll(Access, Fd, Bytes) && Entry.Image.SameBytes(Bytes);
+    Access.Close(Fd);
+    if (Same)
+        Entry.KnownAtNs = Now;
+    return Same;
 }
-
-} // namespace
-
-// ---- TIniFile ---------------------------------------------------------------------------------
-
-// The file as this object opened it for writing.
-class TIniFile::TFileHandle
-{
-public:
-    explicit TFileHandle(int Fd, const struct stat& Status) : FFd(Fd), FStamp(Status) {}
-    ~TFileHandle() { close(FFd); }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-
-    int Fd() const { return FFd; }
-    const TStamp& Stamp() const { return FStamp; }
-    bool Wrote = false;
-
-private:
-    int FFd;
-    TStamp FStamp;
-};
-
-namespace {
 
 // The absolute path a name stands for now: the working directory is read once per object,
 // which lives within one operation.
@@ -1170,17 +1291,50 @@ std::string PathOf(const AnsiString& FileName)
 
 } // namespace
 
-TIniFile::TIniFile(const AnsiString& FileName) : FFileName(FileName), FPath(PathOf(FileName)) {}
+// ---- TFileAccess ------------------------------------------------------------------------------
+
+TFileAccess::~TFileAccess()
+{
+    const std::lock_guard<std::mutex> Lock(CacheMutex);
+    const std::string Prefix = CacheKey(this, "");
+    for (auto It = Cache.begin(); It != Cache.end();)
+        It = It->first.compare(0, Prefix.size(), Prefix) == 0 ? Cache.erase(It) : std::next(It);
+    if (CurrentAccess == this)
+        CurrentAccess = nullptr;
+}
+
+TFileAccess& DiskAccess()
+{
+    static TDiskAccess Access;
+    return Access;
+}
+
+void SetFileAccess(TFileAccess* Access)
+{
+    const std::lock_guard<std::mutex> Lock(CacheMutex);
+    CurrentAccess = Access;
+}
+
+// ---- TIniFile ---------------------------------------------------------------------------------
+
+TIniFile::TIniFile(const AnsiString& FileName)
+    : FFileName(FileName), FPath(PathOf(FileName))
+{
+    const std::lock_guard<std::mutex> Lock(CacheMutex);
+    FAccess = CurrentAccess ? CurrentAccess : &DiskAccess();
+    FKey = CacheKey(FAccess, FPath);
+}
 
 TIniFile::~TIniFile()
 {
-    if (!FHandle || !FHandle->Wrote)
-        return;
-    try {
-        MakeDurable();
-    } catch (...) {
-        // A destructor cannot report; the journal still guards the file.
+    if (FBatch != 0) {
+        try {
+            Flush(); // a failure drops the batch; a destructor cannot report it
+        } catch (...) {
+        }
     }
+    if (FFile >= 0)
+        FAccess->Close(FFile);
 }
 
 void TIniFile::RaiseWriteError() const
@@ -1188,12 +1342,48 @@ void TIniFile::RaiseWriteError() const
     throw Exception(SIniFileWriteError, {FFileName});
 }
 
+// The entry of the file as it is now, checked against the file when this object has not
+// looked at it lately; nullptr when the file is missing or cannot be read.
+TIniCacheEntry* TIniFile::Checked(std::unique_ptr<TIniCacheEntry>& Uncached) const
+{
+    const auto It = Cache.find(FKey);
+    const std::int64_t Now = SteadyNs();
+    if (It != Cache.end() && It->second->Generation == FChecked && Now - FCheckedAt < RecheckNs) {
+        It->second->LastUse = ++UseCounter;
+        return It->second.get();
+    }
+    FChecked = 0;
+    TFileStatus Status;
+    if (FPath.empty() || !FAccess->Status(FPath, Status) || !Status.Regular) {
+        if (It != Cache.end())
+            Cache.erase(It); // gone from outside: a pending batch goes with it
+        return nullptr;
+    }
+    TIniCacheEntry* Entry = nullptr;
+    if (It != Cache.end() && StillCurrent(*FAccess, FPath, *It->second, Status)) {
+        Entry = It->second.get();
+        Entry->LastUse = ++UseCounter;
+    } else {
+        Entry = LoadEntry(*FAccess, FPath, FKey, Uncached);
+    }
+    if (Entry && !Uncached) {
+        FChecked = Entry->Generation;
+        FCheckedAt = Now;
+    }
+    return Entry;
+}
+
+const TIniCacheEntry* TIniFile::ForRead(std::unique_ptr<TIniCacheEntry>& Uncached) const
+{
+    return Checked(Uncached);
+}
+
 AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident,
                                 const AnsiString& Default) const
 {
     const std::lock_guard<std::mutex> Lock(CacheMutex);
-    std::unique_ptr<TCacheEntry> Uncached;
-    const TCacheEntry* Entry = EntryForRead(FPath, Uncached);
+    std::unique_ptr<TIniCacheEntry> Uncached;
+    const TIniCacheEntry* Entry = ForRead(Uncached);
     if (!Entry)
         return ReadFromImage(TIniImage(), Section, Ident, Default);
     return ReadFromImage(Entry->Image, Section, Ident, Default);
@@ -1224,16 +1414,16 @@ double TIniFile::ReadFloat(const AnsiString& Section, const AnsiString& Ident,
 std::vector<AnsiString> TIniFile::SectionNames() const
 {
     const std::lock_guard<std::mutex> Lock(CacheMutex);
-    std::unique_ptr<TCacheEntry> Uncached;
-    const TCacheEntry* Entry = EntryForRead(FPath, Uncached);
+    std::unique_ptr<TIniCacheEntry> Uncached;
+    const TIniCacheEntry* Entry = ForRead(Uncached);
     return Entry ? Entry->Image.SectionNames() : std::vector<AnsiString>();
 }
 
 std::vector<AnsiString> TIniFile::KeyNames(const AnsiString& Section) const
 {
     const std::lock_guard<std::mutex> Lock(CacheMutex);
-    std::unique_ptr<TCacheEntry> Uncached;
-    const TCacheEntry* Entry = EntryForRead(FPath, Uncached);
+    std::unique_ptr<TIniCacheEntry> Uncached;
+    const TIniCacheEntry* Entry = ForRead(Uncached);
     return Entry ? Entry->Image.KeyNames(TNames(Section).FoldedSection)
                  : std::vector<AnsiString>();
 }
@@ -1274,14 +1464,17 @@ void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) c
 
 bool TIniFile::SectionExists(const AnsiString& Section) const
 {
-    return !KeyNames(Section).empty();
+    const std::lock_guard<std::mutex> Lock(CacheMutex);
+    std::unique_ptr<TIniCacheEntry> Uncached;
+    const TIniCacheEntry* Entry = ForRead(Uncached);
+    return Entry && Entry->Image.HasKeys(TNames(Section).FoldedSection);
 }
 
 bool TIniFile::ValueExists(const AnsiString& Section, const AnsiString& Ident) const
 {
     const std::lock_guard<std::mutex> Lock(CacheMutex);
-    std::unique_ptr<TCacheEntry> Uncached;
-    const TCacheEntry* Entry = EntryForRead(FPath, Uncached);
+    std::unique_ptr<TIniCacheEntry> Uncached;
+    const TIniCacheEntry* Entry = ForRead(Uncached);
     if (!Entry)
         return false;
     const TNames Names(Section, Ident);
@@ -1326,87 +1519,27 @@ void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident)
     Write(TDeleteEdit{Names});
 }
 
-namespace {
-
-// Writes a missing file whole under a temporary name and renames it into place, so a crash
-// never leaves half a file. A journal beside a missing file is stale (and the new file may
-// get the old inode number), so it goes first.
-bool CreateWhole(const std::string& Path, const std::string& Bytes)
+// Keeps this object's descriptor on the file the entry describes; false when the file cannot
+// be opened for writing.
+bool TIniFile::OpenForWrite(const TIniCacheEntry& Entry)
 {
-    unlink(JournalPath(Path).c_str());
-    const std::string Temporary = Path + ".tmp";
-    const int Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (Fd < 0)
-        return false;
-    bool Done = WriteAll(Fd, Bytes, 0);
-    Done = CloseChecked(Fd) && Done;
-    Done = Done && rename(Temporary.c_str(), Path.c_str()) == 0;
-    if (!Done)
-        unlink(Temporary.c_str());
-    return Done;
-}
-
-// A failed tail write: the old bytes go back and are made durable, so the journal of the
-// failed write can go. If even that fails the entry is dropped and the journal stays: the
-// next open then completes the write, which leaves the file whole.
-void RollBack(const std::string& Path, int Fd, TCacheEntry& Entry, std::uint64_t From)
-{
-    const std::uint64_t OldSize = Entry.Image.Size();
-    const std::string OldTail = Entry.Image.BytesBetween(From, OldSize);
-    if (WriteAll(Fd, OldTail, From) && ftruncate(Fd, static_cast<off_t>(OldSize)) == 0 &&
-        fsync(Fd) == 0 && unlink(JournalPath(Path).c_str()) == 0 && SyncFolder(Path)) {
-        Entry.DirtyFrom = NoOffset;
-        Entry.DurableSize = OldSize;
-        Entry.JournalExists = false;
-        Entry.JournalNamedFrom = NoOffset;
-        struct stat After;
-        if (fstat(Fd, &After) == 0) {
-            Entry.Stamp = TStamp(After);
-            return;
-        }
-    }
-    Cache.erase(Path);
-}
-
-// The journaled in-place write of a plan's tail (see the top of this file). False when the
-// file could not be written; the file then holds what it held before.
-bool WriteTail(const std::string& Path, int Fd, TCacheEntry& Entry, TPlan&& Plan)
-{
-    const std::uint64_t OldSize = Entry.Image.Size();
-    const std::uint64_t From = std::min(Entry.DirtyFrom, Plan.Offset);
-    const std::uint64_t NewSize = Plan.Offset + Plan.Tail.size();
-    const bool CoversDurable = From < Entry.DurableSize;
-    const bool NameDurable = !CoversDurable || Entry.JournalNamedFrom <= From;
-    std::string Journal = Entry.Image.BytesBetween(From, Plan.Offset);
-    Journal += Plan.Tail;
-    if (!WriteJournal(Path, EncodeJournal(Entry.Stamp, From, Journal), CoversDurable,
-                      !NameDurable)) {
-        // The file is untouched; only an earlier journal may still stand beside it.
-        Entry.JournalExists = access(JournalPath(Path).c_str(), F_OK) == 0;
-        if (!Entry.JournalExists)
-            Entry.JournalNamedFrom = NoOffset;
+    if (FFile >= 0 && Entry.Stamp.SameFile(FFileDevice, FFileInode))
+        return true;
+    if (FFile >= 0)
+        FAccess->Close(FFile);
+    FFile = FAccess->Open(FPath, TFileAccess::TOpen::Write);
+    TFileStatus Status;
+    if (FFile < 0 || !FAccess->StatusOf(FFile, Status) ||
+        !Entry.Stamp.SameFile(Status.Device, Status.Inode)) {
+        if (FFile >= 0)
+            FAccess->Close(FFile);
+        FFile = -1;
         return false;
     }
-    Entry.JournalExists = true;
-    if (!NameDurable)
-        Entry.JournalNamedFrom = From;
-
-    if (!WriteAll(Fd, Plan.Tail, Plan.Offset) ||
-        (NewSize < OldSize && ftruncate(Fd, static_cast<off_t>(NewSize)) != 0)) {
-        RollBack(Path, Fd, Entry, Plan.Offset);
-        return false;
-    }
-    Entry.Image.Commit(std::move(Plan));
-    Entry.DirtyFrom = From;
-    struct stat After;
-    if (fstat(Fd, &After) == 0)
-        Entry.Stamp = TStamp(After);
-    else
-        Cache.erase(Path); // parsed again next time
+    FFileDevice = Status.Device;
+    FFileInode = Status.Inode;
     return true;
 }
-
-} // namespace
 
 template <class TEdit>
 void TIniFile::Write(const TEdit& Edit)
@@ -1414,115 +1547,141 @@ void TIniFile::Write(const TEdit& Edit)
     const std::lock_guard<std::mutex> Lock(CacheMutex);
     if (FPath.empty())
         RaiseWriteError();
-    struct stat Status;
-    if (stat(FPath.c_str(), &Status) != 0) {
-        CreateWith(Edit); // edits that only remove create nothing
+    std::unique_ptr<TIniCacheEntry> Uncached;
+    TIniCacheEntry* Entry = Checked(Uncached);
+    if (Uncached)
+        RaiseWriteError(); // a crashed batch that cannot be finished
+    if (!Entry) {
+        TFileStatus Status;
+        if (FAccess->Status(FPath, Status))
+            RaiseWriteError(); // there, but not a file we can read
+        TIniImage Image;
+        TPlan Plan = Image.Plan(Edit);
+        if (!Plan.Changed)
+            return; // edits that only remove create nothing
+        // The empty file stands for the batch's file until the batch is flushed: an empty
+        // file is a valid one, and a folder that refuses it refuses the write now.
+        if (FFile >= 0)
+            FAccess->Close(FFile);
+        FFile = FAccess->Open(FPath, TFileAccess::TOpen::CreateNew);
+        if (FFile < 0 || !FAccess->StatusOf(FFile, Status)) {
+            if (FFile >= 0)
+                FAccess->Close(FFile);
+            FFile = -1;
+            RaiseWriteError();
+        }
+        FFileDevice = Status.Device;
+        FFileInode = Status.Inode;
+        auto Created = std::make_unique<TIniCacheEntry>();
+        Created->Stamp = TStamp(Status);
+        Created->KnownAtNs = SinceEpochNs(std::chrono::system_clock::now());
+        Created->Generation = ++Generations;
+        Created->LastUse = ++UseCounter;
+        Created->Created = true;
+        Created->PendingFrom = Plan.Offset;
+        Created->Image.Commit(std::move(Plan));
+        FChecked = FBatch = Created->Generation;
+        FCheckedAt = SteadyNs();
+        Cache[FKey] = std::move(Created);
+        EvictOld();
         return;
     }
-    if (!S_ISREG(Status.st_mode) || !OpenForWrite(Status))
+    if (!OpenForWrite(*Entry))
         RaiseWriteError();
-    struct stat Current;
-    std::unique_ptr<TCacheEntry> Uncached;
-    TCacheEntry* Entry = fstat(FHandle->Fd(), &Current) == 0
-                             ? EntryOf(FPath, FHandle->Fd(), Current, Uncached)
-                             : nullptr;
-    if (!Entry || Uncached)
-        RaiseWriteError(); // unreadable, or a crashed write that cannot be finished
     TPlan Plan = Entry->Image.Plan(Edit);
     if (!Plan.Changed)
         return;
-    FHandle->Wrote = true;
-    if (!WriteTail(FPath, FHandle->Fd(), *Entry, std::move(Plan)))
-        RaiseWriteError();
+    Entry->PendingFrom = std::min(Entry->PendingFrom, Plan.Offset);
+    Entry->Image.Commit(std::move(Plan));
+    FBatch = Entry->Generation;
 }
 
-template <class TEdit>
-void TIniFile::CreateWith(const TEdit& Edit)
-{
-    TIniImage Image;
-    TPlan Plan = Image.Plan(Edit);
-    if (!Plan.Changed)
-        return;
-    if (!CreateWhole(FPath, Plan.Tail))
-        RaiseWriteError();
-    struct stat Created;
-    if (stat(FPath.c_str(), &Created) != 0 || !OpenForWrite(Created))
-        RaiseWriteError();
-    FHandle->Wrote = true;
-    auto Entry = std::make_unique<TCacheEntry>();
-    Image.Commit(std::move(Plan));
-    Entry->Image = std::move(Image);
-    Entry->Stamp = FHandle->Stamp();
-    Entry->DirtyFrom = 0;
-    Entry->FolderSyncPending = true;
-    Entry->LastUse = ++UseCounter;
-    Cache[FPath] = std::move(Entry);
-    EvictOld();
-}
-
-// Keeps this object's descriptor on the file now at the path (Status); false when the file
-// cannot be opened for writing.
-bool TIniFile::OpenForWrite(const struct stat& Status)
-{
-    if (FHandle && FHandle->Stamp().SameFile(TStamp(Status)))
-        return true;
-    FHandle.reset();
-    const int Fd = open(FPath.c_str(), O_RDWR | O_CLOEXEC);
-    struct stat Opened;
-    if (Fd < 0 || fstat(Fd, &Opened) != 0) {
-        if (Fd >= 0)
-            close(Fd);
-        return false;
-    }
-    FHandle = std::make_unique<TFileHandle>(Fd, Opened);
-    return true;
-}
-
-bool TIniFile::MakeDurable()
+bool TIniFile::Flush()
 {
     const std::lock_guard<std::mutex> Lock(CacheMutex);
-    // The file this object wrote, else the one the name stands for now.
-    TStamp File;
-    if (FHandle) {
-        File = FHandle->Stamp();
-    } else {
-        struct stat Status;
-        if (stat(FPath.c_str(), &Status) != 0)
-            return true; // no file: nothing to keep
-        File = TStamp(Status);
-    }
-    const auto It = Cache.find(FPath);
-    if (It == Cache.end() || !It->second->Dirty() || !It->second->Stamp.SameFile(File))
-        return true;
-    TCacheEntry& Entry = *It->second;
-    int Fd = -1;
-    int OwnFd = -1;
-    if (FHandle)
-        Fd = FHandle->Fd();
-    else
-        Fd = OwnFd = open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
-    bool Done = Fd >= 0 && fsync(Fd) == 0;
-    if (OwnFd >= 0)
-        close(OwnFd);
-    // The journal goes only after the file is durable, and its removal is made durable too,
-    // so an old journal can never come back and undo a later write.
-    if (Done && Entry.JournalExists)
-        Done = unlink(JournalPath(FPath).c_str()) == 0 || errno == ENOENT;
-    if (Done && (Entry.JournalExists || Entry.FolderSyncPending))
-        Done = SyncFolder(FPath);
-    if (!Done)
+    const std::uint64_t Batch = std::exchange(FBatch, 0);
+    const auto It = Cache.find(FKey);
+    if (Batch != 0 && (It == Cache.end() || It->second->Generation != Batch))
+        return false; // our batch went with a reload or a failed flush
+    if (It == Cache.end() || !It->second->Pending())
+        return true; // nothing pending, or flushed by another object on the same file
+    TIniCacheEntry& Entry = *It->second;
+    const auto Drop = [&] {
+        Cache.erase(FKey); // the next read sees the file as it was before the batch
         return false;
-    Entry.DirtyFrom = NoOffset;
-    Entry.DurableSize = Entry.Image.Size();
-    Entry.JournalExists = false;
-    Entry.JournalNamedFrom = NoOffset;
-    Entry.FolderSyncPending = false;
+    };
+    TFileStatus Status;
+    if (!OpenForWrite(Entry) || !FAccess->StatusOf(FFile, Status) ||
+        !(TStamp(Status) == Entry.Stamp))
+        return Drop(); // unwritable now, or changed from outside under the batch
+
+    // The bytes the batch replaces, to put back should the file refuse the new ones.
+    const std::uint64_t From = Entry.PendingFrom;
+    const std::uint64_t NewSize = Entry.Image.Size();
+    std::string Old;
+    if (From < Entry.DiskSize) {
+        Old.resize(static_cast<std::size_t>(Entry.DiskSize - From));
+        if (FAccess->Read(FFile, From, Old.data(), Old.size()) !=
+            static_cast<std::int64_t>(Old.size()))
+            return Drop();
+    }
+
+    // 1. The record, made durable: from here on the batch is committed.
+    bool NewJournal = false;
+    int Journal = FAccess->Open(JournalPath(FPath), TFileAccess::TOpen::Write);
+    if (Journal < 0) {
+        Journal = FAccess->Open(JournalPath(FPath), TFileAccess::TOpen::CreateNew);
+        NewJournal = true;
+    }
+    if (Journal < 0)
+        return Drop();
+    const std::string Record =
+        EncodeRecord(Entry.Stamp, From, Entry.Image.BytesBetween(From, NewSize));
+    bool Done = FAccess->Write(Journal, 0, Record) && FAccess->Sync(Journal);
+    // A new journal's name (and a new file's) must be durable before the file is touched.
+    if (Done && (NewJournal || Entry.Created))
+        Done = FAccess->SyncFolder(FolderOf(FPath));
+    if (!Done) {
+        // The file is untouched; a record that may yet be durable must not replay.
+        MarkRecord(*FAccess, Journal, Dropped);
+        FAccess->Sync(Journal);
+        FAccess->Close(Journal);
+        return Drop();
+    }
+
+    // 2. The file, made durable.
+    Done = FAccess->Write(FFile, From, std::string_view(Record).substr(JournalHeader,
+                                                                      NewSize - From)) &&
+           (NewSize >= Entry.DiskSize || FAccess->Truncate(FFile, NewSize)) &&
+           FAccess->Sync(FFile);
+    if (!Done) {
+        // Put the old bytes back and drop the record; should that fail too, the record stays
+        // and the next open completes the batch, which still leaves the file whole.
+        if (FAccess->Write(FFile, From, Old) && FAccess->Truncate(FFile, Entry.DiskSize) &&
+            FAccess->Sync(FFile)) {
+            MarkRecord(*FAccess, Journal, Dropped);
+            FAccess->Sync(Journal);
+        }
+        FAccess->Close(Journal);
+        return Drop();
+    }
+    // Not made durable: after a power loss the record replays onto the same bytes.
+    MarkRecord(*FAccess, Journal, Applied);
+    FAccess->Close(Journal);
+
+    if (!FAccess->StatusOf(FFile, Status))
+        return Drop();
+    Entry.Stamp = TStamp(Status);
+    Entry.KnownAtNs = SinceEpochNs(std::chrono::system_clock::now());
+    Entry.PendingFrom = NoOffset;
+    Entry.DiskSize = NewSize;
+    Entry.Created = false;
     return true;
 }
 
 void TIniFile::UpdateFile()
 {
-    if (!MakeDurable())
+    if (!Flush())
         RaiseWriteError();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Settings and record files in the Windows profile format ([section] / key=value), read and
-// written with the Windows private-profile rules, crash-safe and without size limits.
+// written with the Windows private-profile rules, safe against crashes and power loss, and
+// without size limits.
 
 #include "platform/System.h"
 
@@ -12,19 +13,74 @@
 #include <vector>
 
 class TStrings;
-class TIniImage;
-struct stat; // the parsed form of a file's bytes, defined in IniFiles.cpp
+class TIniImage; // the parsed form of a file's bytes, defined in IniFiles.cpp
+struct TIniCacheEntry;
 
-// One file in the profile format. The object touches no file until a member is called; every
-// call sees the file as it is on disk at that moment (a process-wide cache of parsed files,
-// checked against the file's identity, size and modification time, keeps that cheap). Every
-// write reaches the file before it returns and raises "Unable to write to <FileName>" when it
-// cannot; UpdateFile (or the end of the object) makes the writes durable.
+// What a file is on disk: identity, size and modification time.
+struct TFileStatus
+{
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::uint64_t Size = 0;
+    std::int64_t ModifiedNs = 0; // since the epoch
+    bool Regular = false;
+};
+
+// Every file operation the profile files make goes through one of these: the disk by default,
+// or a stand-in that a test uses to cut the power at any operation. Descriptors are the
+// access's own small numbers; every call reports failure instead of raising.
+class TFileAccess
+{
+public:
+    enum class TOpen { Read, Write, CreateNew }; // CreateNew: read-write, fails when it exists
+
+    TFileAccess() = default;
+    virtual ~TFileAccess(); // forgets what was cached through it
+    TFileAccess(const TFileAccess&) = delete;
+    TFileAccess& operator=(const TFileAccess&) = delete;
+
+    virtual int Open(const std::string& Path, TOpen Mode) = 0; // -1 when it cannot
+    virtual void Close(int File) = 0;
+    virtual bool Status(const std::string& Path, TFileStatus& Status) = 0;
+    virtual bool StatusOf(int File, TFileStatus& Status) = 0;
+    // Bytes read (fewer only at the end), or -1.
+    virtual std::int64_t Read(int File, std::uint64_t Offset, char* Buffer, std::size_t Size) = 0;
+    virtual bool Write(int File, std::uint64_t Offset, std::string_view Bytes) = 0; // all of it
+    virtual bool Truncate(int File, std::uint64_t Size) = 0;
+    // Makes what was written to the file (its bytes and size) survive a power loss.
+    virtual bool Sync(int File) = 0;
+    // Makes the names created in the folder survive a power loss.
+    virtual bool SyncFolder(const std::string& Folder) = 0;
+};
+
+// The disk, for stand-ins that pass most calls on to it.
+TFileAccess& DiskAccess();
+
+// The access that TIniFile objects created from now on use; nullptr restores the disk. Each
+// access has its own cache, so a stand-in starts as a freshly started program would.
+void SetFileAccess(TFileAccess* Access);
+
+// One file in the profile format. The object touches no file until a member is called.
+//
+// The writes one object makes between two UpdateFile calls (or up to its end) form one batch.
+// Inside the program every read sees every write at once, from any object on the same file
+// (a process-wide cache of parsed files holds them); other programs see a batch when it is
+// flushed. A batch is all or nothing after a crash or a power loss: UpdateFile (or the end of
+// the object) appends it to a journal beside the file as one record with a commit mark, makes
+// that durable, then writes the file and makes it durable, two flushes to the disk whatever
+// the number of keys. A write the system refuses raises "Unable to write to <FileName>" from
+// the call that finds it (the write or UpdateFile); the whole batch is then dropped and the
+// file stays as it was before it.
+//
+// Each object checks the file against the cache (identity, size, modification time) at its
+// first call and again when it is used 100 ms later, so a file changed by another program is
+// seen by the next object; a file whose modification time lies within a coarse clock tick of
+// the moment it was read is compared byte for byte when checked again.
 class TIniFile
 {
 public:
     explicit TIniFile(const AnsiString& FileName);
-    ~TIniFile(); // makes pending writes durable, never throws
+    ~TIniFile(); // flushes this object's batch, never throws
     TIniFile(const TIniFile&) = delete;
     TIniFile& operator=(const TIniFile&) = delete;
 
@@ -56,8 +112,9 @@ public:
 
     void EraseSection(const AnsiString& Section);
     void DeleteKey(const AnsiString& Section, const AnsiString& Ident);
-    // Makes every write so far durable (file, and folder for a new file); raises
-    // "Unable to write to <FileName>" when the system reports a failure.
+    // Makes the pending writes to the file durable as one batch (with the folder for a new
+    // file); raises "Unable to write to <FileName>" when the system refuses, the batch then
+    // dropped whole.
     void UpdateFile();
 
     // The same, as plain lists (what the list members above add).
@@ -65,19 +122,26 @@ public:
     std::vector<AnsiString> KeyNames(const AnsiString& Section) const;
 
 private:
-    class TFileHandle;
-
     template <class TEdit>
     void Write(const TEdit& Edit);
-    template <class TEdit>
-    void CreateWith(const TEdit& Edit);
-    bool OpenForWrite(const struct stat& Status);
+    const TIniCacheEntry* ForRead(std::unique_ptr<TIniCacheEntry>& Uncached) const;
+    TIniCacheEntry* Checked(std::unique_ptr<TIniCacheEntry>& Uncached) const;
+    bool OpenForWrite(const TIniCacheEntry& Entry);
     [[noreturn]] void RaiseWriteError() const;
-    bool MakeDurable();
+    bool Flush();
 
+    TFileAccess* FAccess;
     AnsiString FFileName;
-    std::string FPath; // FFileName with '\' taken as '/'
-    std::unique_ptr<TFileHandle> FHandle;
+    std::string FPath; // FFileName with '\' taken as '/', absolute
+    std::string FKey;  // the cache's key: access and path
+    int FFile = -1;    // open for writing on the file FFileDevice/FFileInode
+    std::uint64_t FFileDevice = 0;
+    std::uint64_t FFileInode = 0;
+    // The cache entry this object checked last, and when (steady clock, ns).
+    mutable std::uint64_t FChecked = 0;
+    mutable std::int64_t FCheckedAt = 0;
+    // The entry this object's pending writes went to (0: none since the last flush).
+    std::uint64_t FBatch = 0;
 };
 
 // The same rules on bytes in memory, with no file: the parser's fuzz target and tests drive

@@ -1,7 +1,7 @@
 #pragma once
 
 // The patient and treatment data store: the treatment files ./data/dane_NNN.ini, one section
-// zabieg_NNN per treatment, written through as the treatment runs.
+// zabieg_NNN per treatment, flushed sample by sample as the treatment runs.
 
 #include "platform/System.h"
 
@@ -16,17 +16,18 @@ void SetStoreScratchLists(TStrings* TempListBoxItems, TStrings* GrafListBoxItems
 // ---- Treatment recorder ---------------------------------------------------------------------
 //
 // One record is open at a time for the whole program, on the main thread only. Every call
-// opens the patient's file, writes through, makes the file durable and closes it again, so
-// a record survives a crash up to its last returned sample (a record without "stat" reads as
-// interrupted).
+// opens the patient's file, makes its writes one batch, flushes it and closes the file again,
+// so a record survives a crash or a power loss up to its last returned sample, and each
+// sample is there whole or not at all (a record without "stat" reads as interrupted).
 //
 // A write the system refuses (./data missing or read-only, disk full) raises
 // "Unable to write to <file>" to the caller and never leaves a record open that cannot be
 // written:
 // - a failed Begin opens no record; the start keys it managed to write are taken out again,
 //   so the file is as before and the next Begin tries afresh;
-// - a failed Append or End closes the record in memory; the file keeps every write that
-//   returned before the failure, so the record reads as interrupted. Nothing is retried.
+// - a failed Append or End closes the record in memory; the file keeps every call that
+//   returned before the failure and nothing of the failed one, so the record reads as
+//   interrupted. Nothing is retried.
 
 // Opens the next record of patient Nr: the first free section zabieg_NNN from 1 upward in
 // ./data/dane_<Nr>.ini (Nr used as it stands, "000" included), and writes the start keys.

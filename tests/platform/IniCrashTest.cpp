@@ -1,9 +1,12 @@
-// A recorder-style writer is killed at random moments; after every kill a new process must
-// find a file that parses and holds every write that had returned.
+// A recorder-style writer is killed at random moments, between the writes of a batch and at
+// chosen file operations of a flush; after every kill a new process must find a file that
+// parses, holds every batch whose flush had returned, and no part of one that had not begun
+// its flush (a batch whose flush was under way is there whole or not at all).
 
 #include "platform/IniFiles.h"
 
 #include "platform/SysUtils.h"
+#include "tests/support/DiskPassThrough.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -105,43 +108,101 @@ struct TOperation
 };
 
 // The writer's side of the pipe: one write() per message. A message that the kill cut short
-// has no line end and is ignored: the write it announces had not begun.
+// has no line end and is ignored.
 class TReporter
 {
 public:
-    explicit TReporter(int Fd) : FFd(Fd) {}
+    TReporter(int Fd, int PauseAtWrite) : FFd(Fd), FPauseAtWrite(PauseAtWrite) {}
 
     void Write(TIniFile& Ini, const std::string& Section, const std::string& Key,
                const std::string& Value)
     {
-        Send("I\tW\t" + Section + "\t" + Key + "\t" + Value + "\n");
         Ini.WriteString(Section.c_str(), Key.c_str(), Value.c_str());
-        Send("D\n");
+        Send("W\t" + Section + "\t" + Key + "\t" + Value + "\n");
     }
 
     void WriteFloat(TIniFile& Ini, const std::string& Section, const std::string& Key,
                     double Value)
     {
-        Send("I\tW\t" + Section + "\t" + Key + "\t" + FloatToStr(Value).StdString() + "\n");
         Ini.WriteFloat(Section.c_str(), Key.c_str(), Value);
-        Send("D\n");
+        Send("W\t" + Section + "\t" + Key + "\t" + FloatToStr(Value).StdString() + "\n");
     }
 
     void Erase(TIniFile& Ini, const std::string& Section)
     {
-        Send("I\tE\t" + Section + "\n");
         Ini.EraseSection(Section.c_str());
-        Send("D\n");
+        Send("E\t" + Section + "\n");
     }
 
-private:
+    void Flush(TIniFile& Ini)
+    {
+        Send("F\n");
+        Ini.UpdateFile();
+        Send("C\n");
+    }
+
+    // Tells the parent to kill now, and waits for it.
+    [[noreturn]] void Pause()
+    {
+        Send("P\n");
+        for (;;)
+            pause();
+    }
+
     void Send(const std::string& Message)
     {
         if (write(FFd, Message.data(), Message.size()) != static_cast<ssize_t>(Message.size()))
             _exit(3);
+        if (Message[0] != 'F' && Message[0] != 'C' && ++FWrites == FPauseAtWrite)
+            Pause(); // inside a batch: its writes are in the cache only
     }
 
+private:
     int FFd;
+    int FPauseAtWrite;
+    int FWrites = 0;
+};
+
+// The disk, but the writer stops for the kill at the chosen change to a file (a write, a
+// truncation or a sync): inside a flush.
+class TPausingDisk : public TestUtil::TDiskPassThrough
+{
+public:
+    TPausingDisk(TReporter& Report, int PauseAtChange) : FReport(Report), FPauseAt(PauseAtChange)
+    {
+    }
+
+    bool Write(int File, std::uint64_t Offset, std::string_view Bytes) override
+    {
+        Change();
+        return Disk.Write(File, Offset, Bytes);
+    }
+    bool Truncate(int File, std::uint64_t Size) override
+    {
+        Change();
+        return Disk.Truncate(File, Size);
+    }
+    bool Sync(int File) override
+    {
+        Change();
+        return Disk.Sync(File);
+    }
+    bool SyncFolder(const std::string& Folder) override
+    {
+        Change();
+        return Disk.SyncFolder(Folder);
+    }
+
+private:
+    void Change()
+    {
+        if (++FChanges == FPauseAt)
+            FReport.Pause();
+    }
+
+    TReporter& FReport;
+    int FPauseAt;
+    int FChanges = 0;
 };
 
 std::string Padded(int Number, std::size_t Width = 3)
@@ -156,9 +217,13 @@ std::string Mmss(int Seconds)
 }
 
 // Records treatments the way the store does, one TIniFile per operation, until killed.
-[[noreturn]] void RunWriter(const std::string& Path, unsigned Seed, int ReportFd)
+// PauseAtWrite / PauseAtChange (0: never) stop it for the kill inside a batch or a flush.
+[[noreturn]] void RunWriter(const std::string& Path, unsigned Seed, int ReportFd,
+                            int PauseAtWrite, int PauseAtChange)
 {
-    TReporter Report(ReportFd);
+    TReporter Report(ReportFd, PauseAtWrite);
+    TPausingDisk Disk(Report, PauseAtChange);
+    SetFileAccess(&Disk);
     std::mt19937 Random(Seed);
     const char* Types[] = {"NF", "O", "SVU", "Śr", "PS"};
     for (int Treatment = 0;; ++Treatment) {
@@ -185,7 +250,7 @@ std::string Mmss(int Seconds)
             Report.Write(Ini, Section, "pol", "N");
             Report.Write(Ini, Section, "dane_ind", "1");
             Report.Write(Ini, Section, "uwag", std::string(1000 + Random() % 9000, 'u'));
-            Ini.UpdateFile();
+            Report.Flush(Ini);
         }
         const int Samples = 1 + static_cast<int>(Random() % 90);
         std::string Currents;
@@ -208,7 +273,7 @@ std::string Mmss(int Seconds)
             }
             Report.Write(Ini, Section, "lcz", Time);
             Report.Write(Ini, Section, "srd", std::to_string(1000 + Sample));
-            Ini.UpdateFile();
+            Report.Flush(Ini);
         }
         TIniFile Ini(Path.c_str());
         if (Samples <= 3) {
@@ -218,11 +283,12 @@ std::string Mmss(int Seconds)
             Report.Write(Ini, Section, "srd", "0151");
             Report.Write(Ini, Section, "stat", "ok");
         }
-        Ini.UpdateFile();
+        Report.Flush(Ini);
     }
 }
 
-// The parent's side of the pipe: applies each write the writer reported as returned.
+// The parent's side of the pipe: applies each batch whose flush the writer reported as
+// returned, and keeps the batch under way.
 class TReports
 {
 public:
@@ -240,8 +306,14 @@ public:
         return true;
     }
 
-    int Started() const { return FStarted; }
-    const std::optional<TOperation>& Pending() const { return FPending; }
+    bool Paused() const { return FPaused; }
+    // The writes of the batch under way, when its flush had begun (it may have committed).
+    std::optional<std::vector<TOperation>> Flushing() const
+    {
+        if (!FFlushing)
+            return std::nullopt;
+        return FBatch;
+    }
 
 private:
     void Parse()
@@ -249,9 +321,19 @@ private:
         std::size_t Pos = 0;
         for (std::size_t End; (End = FBytes.find('\n', Pos)) != std::string::npos; Pos = End + 1) {
             const std::string Line = FBytes.substr(Pos, End - Pos);
-            if (Line == "D") {
-                FPending->ApplyTo(FModel);
-                FPending.reset();
+            if (Line == "P") {
+                FPaused = true;
+                continue;
+            }
+            if (Line == "F") {
+                FFlushing = true;
+                continue;
+            }
+            if (Line == "C") {
+                for (const TOperation& Operation : FBatch)
+                    Operation.ApplyTo(FModel);
+                FBatch.clear();
+                FFlushing = false;
                 continue;
             }
             std::vector<std::string> Fields;
@@ -261,28 +343,28 @@ private:
                 Fields.push_back(Line.substr(From, Tab - From));
             Fields.push_back(Line.substr(From));
             TOperation Operation;
-            Operation.Kind = Fields[1][0];
-            Operation.Section = Fields[2];
+            Operation.Kind = Fields[0][0];
+            Operation.Section = Fields[1];
             if (Operation.Kind == 'W') {
-                Operation.Key = Fields[3];
-                Operation.Value = Fields[4];
+                Operation.Key = Fields[2];
+                Operation.Value = Fields[3];
             }
-            FPending = Operation;
-            ++FStarted;
+            FBatch.push_back(Operation);
         }
         FBytes.erase(0, Pos);
     }
 
     TModel& FModel;
     std::string FBytes;
-    std::optional<TOperation> FPending;
-    int FStarted = 0;
+    std::vector<TOperation> FBatch;
+    bool FFlushing = false;
+    bool FPaused = false;
 };
 
-// In a new process (nothing cached): the file must hold the model, or the model plus the one
-// write that was under way when the writer died. Returns "" or what differs.
+// In a new process (nothing cached): the file must hold the model, or the model plus the
+// whole batch whose flush was under way when the writer died. Returns "" or what differs.
 std::string Verify(const std::string& Path, const TModel& Model,
-                   const std::optional<TOperation>& Pending)
+                   const std::optional<std::vector<TOperation>>& Flushing)
 {
     int Pipe[2];
     if (pipe(Pipe) != 0)
@@ -291,14 +373,13 @@ std::string Verify(const std::string& Path, const TModel& Model,
     if (Child == 0) {
         close(Pipe[0]);
         const TModel OnDisk = TModel::ReadFrom(TIniFile(Path.c_str()));
-        TModel WithPending = Model;
-        if (Pending)
-            Pending->ApplyTo(WithPending);
+        TModel WithBatch = Model;
+        if (Flushing)
+            for (const TOperation& Operation : *Flushing)
+                Operation.ApplyTo(WithBatch);
         std::string Problem;
-        if (!(OnDisk == Model) && !(OnDisk == WithPending))
+        if (!(OnDisk == Model) && !(OnDisk == WithBatch))
             Problem = "expected:\n" + Model.Describe() + "found:\n" + OnDisk.Describe();
-        if (std::filesystem::exists(Path + ".jnl"))
-            Problem += "the journal was left after a new process opened the file\n";
         if (write(Pipe[1], Problem.data(), Problem.size()) < 0)
             _exit(2);
         _exit(0);
@@ -318,7 +399,7 @@ std::string Verify(const std::string& Path, const TModel& Model,
 
 } // namespace
 
-TEST(TIniFile, KeepsEveryReturnedWriteWhenTheWriterIsKilled)
+TEST(TIniFile, KeepsEveryFlushedBatchWholeWhenTheWriterIsKilled)
 {
     constexpr int Rounds = 200;
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
@@ -327,29 +408,34 @@ TEST(TIniFile, KeepsEveryReturnedWriteWhenTheWriterIsKilled)
     TModel Model;
     std::string Path;
     int Round = 0;
+    int PausedKills = 0;
     for (; Round < Rounds && std::chrono::steady_clock::now() < Deadline; ++Round) {
         if (Round % 50 == 0) { // a new patient: the file is created again
             Path = "data/dane_" + Padded(Round / 50 + 1) + ".ini";
             Model = TModel();
         }
+        // A third of the kills at a random moment, a third between the writes of a batch,
+        // a third at a chosen change to a file inside a flush (journal, file, syncs).
+        const int Kind = Round % 3;
+        const int PauseAtWrite = Kind == 1 ? 1 + static_cast<int>(Random() % 120) : 0;
+        const int PauseAtChange = Kind == 2 ? 1 + static_cast<int>(Random() % 60) : 0;
+        const unsigned Seed = static_cast<unsigned>(Random());
         int Pipe[2];
         ASSERT_EQ(pipe(Pipe), 0);
         const pid_t Writer = fork();
         ASSERT_GE(Writer, 0);
         if (Writer == 0) {
             close(Pipe[0]);
-            RunWriter(Path, static_cast<unsigned>(Random()), Pipe[1]);
+            RunWriter(Path, Seed, Pipe[1], PauseAtWrite, PauseAtChange);
         }
         close(Pipe[1]);
         TReports Reports(Model);
-        if (Round % 2 == 0) {
+        if (Kind == 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(Random() % 30000));
         } else {
-            // Shortly after a write began: inside the journal, the tail write or the truncation.
-            const int Target = 1 + static_cast<int>(Random() % 40);
-            while (Reports.Started() < Target && Reports.Read(Pipe[0])) {
+            while (!Reports.Paused() && Reports.Read(Pipe[0])) {
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(Random() % 400));
+            PausedKills += Reports.Paused();
         }
         kill(Writer, SIGKILL);
         int Status = 0;
@@ -358,12 +444,12 @@ TEST(TIniFile, KeepsEveryReturnedWriteWhenTheWriterIsKilled)
         while (Reports.Read(Pipe[0])) {
         }
         close(Pipe[0]);
-        const std::optional<TOperation> Pending = Reports.Pending();
-        const std::string Problem = Verify(Path, Model, Pending);
+        const std::string Problem = Verify(Path, Model, Reports.Flushing());
         ASSERT_EQ(Problem, "") << "round " << Round;
-        // The reader finished any pending write; the next writer continues from the file as
+        // The reader finished any committed batch; the next writer continues from the file as
         // a restarted program would. (This process itself never opens it through the cache.)
         Model = TModel::ReadFrom(TIniBuffer(TestUtil::ReadFile(Path)));
     }
     EXPECT_GE(Round, 50) << "too few rounds in the time allowed";
+    EXPECT_GE(PausedKills, Round / 2) << "too few kills inside batches and flushes";
 }

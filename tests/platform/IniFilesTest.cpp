@@ -2,10 +2,12 @@
 
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
+#include "tests/support/DiskPassThrough.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -36,6 +38,30 @@ std::vector<std::string> Texts(const TStrings& List)
 std::string ReadFresh(const std::string& Path, const char* Section, const char* Key)
 {
     return TIniBuffer(ReadFile(Path)).ReadString(Section, Key, "<none>").StdString();
+}
+
+// What a process that never opened the file reads (journal replay included).
+std::string ReadInNewProcess(const std::string& Path, const char* Section, const char* Key)
+{
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        return "<no pipe>";
+    const pid_t Reader = fork();
+    if (Reader == 0) {
+        close(Pipe[0]);
+        const std::string Value =
+            TIniFile(Path.c_str()).ReadString(Section, Key, "<none>").StdString();
+        _exit(write(Pipe[1], Value.data(), Value.size()) == ssize_t(Value.size()) ? 0 : 1);
+    }
+    close(Pipe[1]);
+    std::string Value;
+    char Buffer[256];
+    for (ssize_t Done; (Done = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        Value.append(Buffer, static_cast<std::size_t>(Done));
+    close(Pipe[0]);
+    int Status = 0;
+    waitpid(Reader, &Status, 0);
+    return WIFEXITED(Status) && WEXITSTATUS(Status) == 0 ? Value : "<reader failed>";
 }
 
 std::string MessageOf(const std::function<void()>& Action)
@@ -320,16 +346,28 @@ TEST(TIniFile, SeesChangesMadeFromOutside)
     ASSERT_EQ(utimensat(AT_FDCWD, "lang.lng", Times, 0), 0);
     EXPECT_EQ(TIniFile("lang.lng").ReadString("Messages", "Wyjście", "").StdString(), "Leave it");
 
+    // Same size and the same stamp, as a coarse clock gives two writes within one tick.
+    WriteFile("lang.lng", "[Messages]\nWyjście=Go away!\n");
+    struct stat Written;
+    ASSERT_EQ(stat("lang.lng", &Written), 0);
+    EXPECT_EQ(TIniFile("lang.lng").ReadString("Messages", "Wyjście", "").StdString(), "Go away!");
+    WriteFile("lang.lng", "[Messages]\nWyjście=Get out!\n");
+    const struct timespec Same[2] = {Written.st_atim, Written.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, "lang.lng", Same, 0), 0);
+    EXPECT_EQ(TIniFile("lang.lng").ReadString("Messages", "Wyjście", "").StdString(), "Get out!");
+
     WriteFile("other.lng", "[Messages]\nWyjście=Replaced\n");
     std::filesystem::rename("other.lng", "lang.lng");
     TIniFile Ini("./lang.lng");
     EXPECT_EQ(Ini.ReadString("Messages", "Wyjście", "").StdString(), "Replaced");
 
     std::filesystem::remove("lang.lng");
-    EXPECT_EQ(Ini.ReadString("Messages", "Wyjście", "gone").StdString(), "gone");
+    EXPECT_EQ(TIniFile("lang.lng").ReadString("Messages", "Wyjście", "gone").StdString(), "gone");
 }
 
-TEST(TIniFile, SharesWritesBetweenObjectsAndPathSpellings)
+// Every object sees every write at once; the file (what other programs see) gets the batch at
+// the flush, or at the end of the object.
+TEST(TIniFile, SharesWritesAtOnceAndWritesTheFileAtTheFlush)
 {
     std::filesystem::create_directory("data");
     TIniFile First("data/dane_001.ini");
@@ -339,27 +377,20 @@ TEST(TIniFile, SharesWritesBetweenObjectsAndPathSpellings)
     Second.WriteString("zabieg_001", "lcz", "0006");
     First.WriteString("zabieg_001", "srd", "0151");
 
-    EXPECT_EQ(ReadFile("data/dane_001.ini"), "[zabieg_001]\r\nlcz=0006\r\nsrd=0151\r\n");
     EXPECT_EQ(Second.ReadString("zabieg_001", "srd", "").StdString(), "0151");
-}
+    EXPECT_EQ(TIniFile("data/dane_001.ini").ReadString("zabieg_001", "lcz", "").StdString(),
+              "0006");
+    EXPECT_EQ(ReadFile("data/dane_001.ini"), "");
+    First.UpdateFile();
+    EXPECT_EQ(ReadFile("data/dane_001.ini"), "[zabieg_001]\r\nlcz=0006\r\nsrd=0151\r\n");
 
-TEST(TIniFile, WritesReachTheFileAndUpdateFileRemovesTheJournal)
-{
-    WriteFile("d.ini", "[a]\r\nk=1\r\n");
-    TIniFile Ini("d.ini");
-
-    Ini.WriteString("a", "k", "2");
-
-    EXPECT_EQ(ReadFile("d.ini"), "[a]\r\nk=2\r\n"); // before any flush
-    EXPECT_TRUE(std::filesystem::exists("d.ini.jnl"));
-    Ini.UpdateFile();
-    EXPECT_FALSE(std::filesystem::exists("d.ini.jnl"));
     {
-        TIniFile Other("d.ini");
-        Other.WriteString("a", "k", "3");
+        TIniFile Other("data/dane_001.ini");
+        Other.WriteString("zabieg_001", "lcz", "0007");
+        Other.EraseSection("nowhere");
+        EXPECT_EQ(ReadFresh("data/dane_001.ini", "zabieg_001", "lcz"), "0006");
     }
-    EXPECT_FALSE(std::filesystem::exists("d.ini.jnl")); // the end of the object flushes too
-    EXPECT_EQ(ReadFile("d.ini"), "[a]\r\nk=3\r\n");
+    EXPECT_EQ(ReadFile("data/dane_001.ini"), "[zabieg_001]\r\nlcz=0007\r\nsrd=0151\r\n");
 }
 
 TEST(TIniFile, RaisesUnableToWriteWhenTheFileCannotBeWritten)
@@ -371,16 +402,19 @@ TEST(TIniFile, RaisesUnableToWriteWhenTheFileCannotBeWritten)
         SCOPED_TRACE(Name);
         TIniFile Ini(Name);
 
-        EXPECT_EQ(MessageOf([&] { Ini.WriteString("a", "k", "v"); }),
+        EXPECT_EQ(MessageOf([&] {
+                      Ini.WriteString("a", "k", "v");
+                      Ini.UpdateFile();
+                  }),
                   std::string("Unable to write to ") + Name);
         EXPECT_EQ(Ini.ReadString("a", "k", "d").StdString(), "d");
     }
     EXPECT_FALSE(std::filesystem::exists("nofolder"));
 }
 
-// A full disk (here: the file-size limit) must leave the file as it was, and the failed
-// write must not come back from its journal later.
-TEST(TIniFile, FailedWriteLeavesTheFileAsItWas)
+// A full disk (here: the file-size limit) must leave the file as it was, the failed batch
+// dropped whole: not in the cache, and never coming back from the journal.
+TEST(TIniFile, FailedBatchLeavesTheFileAsItWas)
 {
     const std::string Before =
         "[zabieg_001]\r\ngdz=" + std::string(600, 'x') + "\r\nprad1=1\r\nlcz=0100\r\n";
@@ -394,23 +428,58 @@ TEST(TIniFile, FailedWriteLeavesTheFileAsItWas)
     struct rlimit Limit = Old;
     Limit.rlim_cur = Before.size() + 4; // room for the journal, not for the longer file
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Limit), 0);
-    const std::string Message =
-        MessageOf([&] { Ini.WriteString("zabieg_001", "prad1", "1,2,3,4,5,6,7,8,9,10"); });
+    const std::string Message = MessageOf([&] {
+        Ini.WriteString("zabieg_001", "lcz", "0101");
+        Ini.WriteString("zabieg_001", "prad1", "1,2,3,4,5,6,7,8,9,10");
+        Ini.UpdateFile();
+    });
     setrlimit(RLIMIT_FSIZE, &Old);
     std::signal(SIGXFSZ, OldHandler);
 
     EXPECT_EQ(Message, "Unable to write to full.ini");
     EXPECT_EQ(ReadFile("full.ini"), Before);
-    EXPECT_FALSE(std::filesystem::exists("full.ini.jnl"));
-    Ini.WriteString("zabieg_001", "lcz", "0101");
+    EXPECT_EQ(Ini.ReadString("zabieg_001", "lcz", "").StdString(), "0100");
+    EXPECT_EQ(ReadInNewProcess("full.ini", "zabieg_001", "lcz"), "0100");
+    Ini.WriteString("zabieg_001", "srd", "0151");
     Ini.UpdateFile();
-    EXPECT_EQ(ReadFresh("full.ini", "zabieg_001", "lcz"), "0101");
+    EXPECT_EQ(ReadFresh("full.ini", "zabieg_001", "srd"), "0151");
     EXPECT_EQ(ReadFresh("full.ini", "zabieg_001", "prad1"), "1");
 }
 
-// A writer killed after its write returned leaves the journal; a later process finishes the
-// write from it even when the file itself was cut short, and ignores a journal cut short.
-TEST(TIniFile, NextOpenReplaysACompleteJournalAndDropsABrokenOne)
+namespace {
+
+// The disk, until the first write to the file itself (not its journal): there the program dies.
+class TDiesAtTheFileWrite : public TestUtil::TDiskPassThrough
+{
+public:
+    explicit TDiesAtTheFileWrite(std::string Name) : FName(std::move(Name)) {}
+
+    int Open(const std::string& Path, TOpen Mode) override
+    {
+        const int File = Disk.Open(Path, Mode);
+        if (File >= 0 && Path.size() >= FName.size() &&
+            Path.compare(Path.size() - FName.size(), FName.size(), FName) == 0)
+            FFiles.push_back(File);
+        return File;
+    }
+    bool Write(int File, std::uint64_t Offset, std::string_view Bytes) override
+    {
+        if (std::find(FFiles.begin(), FFiles.end(), File) != FFiles.end())
+            _exit(0);
+        return Disk.Write(File, Offset, Bytes);
+    }
+
+private:
+    std::string FName;
+    std::vector<int> FFiles;
+};
+
+} // namespace
+
+// A writer that died after its batch was committed but before the file got it: a later
+// process finishes the batch from the journal, even over a file cut short, and again and again
+// without harm; a record cut short is ignored.
+TEST(TIniFile, NextOpenReplaysACommittedBatchAndIgnoresABrokenOne)
 {
     struct TRow
     {
@@ -419,13 +488,11 @@ TEST(TIniFile, NextOpenReplaysACompleteJournalAndDropsABrokenOne)
         const char* Lcz; // what a new process reads
     };
     const TRow Rows[] = {
-        {"journal replayed over a torn file",
+        {"batch replayed over a torn file",
          [] { std::filesystem::resize_file("j.ini", 20); }, "0200"},
-        {"journal replayed over an untouched file",
-         [] { WriteFile("j.ini", "[zabieg_001]\r\nlcz=0100\r\n"); }, "0200"},
-        {"broken journal dropped",
+        {"batch replayed over an untouched file", [] {}, "0200"},
+        {"broken record ignored",
          [] {
-             WriteFile("j.ini", "[zabieg_001]\r\nlcz=0100\r\n");
              std::filesystem::resize_file("j.ini.jnl",
                                           std::filesystem::file_size("j.ini.jnl") - 1);
          },
@@ -433,29 +500,28 @@ TEST(TIniFile, NextOpenReplaysACompleteJournalAndDropsABrokenOne)
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.Name);
-        WriteFile("j.ini", "[zabieg_001]\r\nlcz=0100\r\n");
+        WriteFile("j.ini", "[zabieg_001]\r\nlcz=0100\r\nsrd=0100\r\n");
         std::filesystem::remove("j.ini.jnl");
         const pid_t Writer = fork();
         if (Writer == 0) {
+            TDiesAtTheFileWrite Dying("/j.ini");
+            SetFileAccess(&Dying);
             TIniFile Ini("j.ini");
             Ini.WriteString("zabieg_001", "lcz", "0200");
-            _exit(0); // killed: no flush, no destructor
+            Ini.WriteString("zabieg_001", "srd", "0200");
+            Ini.UpdateFile();
+            _exit(1); // the flush should have died
         }
         int Status = 0;
         waitpid(Writer, &Status, 0);
-        ASSERT_TRUE(std::filesystem::exists("j.ini.jnl"));
+        ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+        ASSERT_EQ(ReadFresh("j.ini", "zabieg_001", "lcz"), "0100");
         Row.Damage();
 
-        const pid_t Reader = fork();
-        if (Reader == 0) {
-            // A new process: its cache has never seen the file.
-            const bool Same = TIniFile("j.ini").ReadString("zabieg_001", "lcz", "") == Row.Lcz;
-            _exit(Same ? 0 : 1);
+        for (int Open = 1; Open <= 2; ++Open) {
+            EXPECT_EQ(ReadInNewProcess("j.ini", "zabieg_001", "lcz"), Row.Lcz);
+            EXPECT_EQ(ReadInNewProcess("j.ini", "zabieg_001", "srd"), Row.Lcz);
+            EXPECT_EQ(ReadFresh("j.ini", "zabieg_001", "lcz"), Row.Lcz);
         }
-        waitpid(Reader, &Status, 0);
-
-        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
-        EXPECT_EQ(ReadFresh("j.ini", "zabieg_001", "lcz"), Row.Lcz);
-        EXPECT_FALSE(std::filesystem::exists("j.ini.jnl"));
     }
 }

@@ -130,7 +130,6 @@ TEST_F(TreatmentRecorder, WritesTheRecordThroughAtEveryCall)
     EXPECT_FALSE(TreatmentRecordOpen());
     EXPECT_EQ(ReadFile(Path), "[zabieg_001]\r\n" + StartLines + Samples +
                                   "lcz=0012\r\nsrd=0151\r\nstat=ok\r\n");
-    EXPECT_FALSE(std::filesystem::exists(Path + ".jnl")); // every call left the file durable
 }
 
 TEST_F(TreatmentRecorder, OpensTheFirstFreeNumberAndListsTheSections)
