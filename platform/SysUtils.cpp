@@ -1,5 +1,6 @@
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -1936,4 +1937,83 @@ void Beep()
 void SetBeepFunction(TBeepFunction Function)
 {
     BeepFunction.store(Function);
+}
+
+// ---- Character sets and the OEM code page -------------------------------------------------
+
+TSysCharSet::TSysCharSet(std::initializer_list<char32_t> Chars)
+{
+    for (const char32_t Ch : Chars)
+        Include(Ch);
+}
+
+bool TSysCharSet::Contains(char32_t Ch) const
+{
+    return std::binary_search(FChars.begin(), FChars.end(), Ch);
+}
+
+void TSysCharSet::Include(char32_t Ch)
+{
+    const auto Where = std::lower_bound(FChars.begin(), FChars.end(), Ch);
+    if (Where == FChars.end() || *Where != Ch)
+        FChars.insert(Where, Ch);
+}
+
+void TSysCharSet::Exclude(char32_t Ch)
+{
+    const auto Where = std::lower_bound(FChars.begin(), FChars.end(), Ch);
+    if (Where != FChars.end() && *Where == Ch)
+        FChars.erase(Where);
+}
+
+namespace {
+
+// Bytes 0x80..0xFF of code page 852.
+constexpr char16_t Cp852High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x016F, 0x0107, 0x00E7, // 80
+    0x0142, 0x00EB, 0x0150, 0x0151, 0x00EE, 0x0179, 0x00C4, 0x0106, // 88
+    0x00C9, 0x0139, 0x013A, 0x00F4, 0x00F6, 0x013D, 0x013E, 0x015A, // 90
+    0x015B, 0x00D6, 0x00DC, 0x0164, 0x0165, 0x0141, 0x00D7, 0x010D, // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x0104, 0x0105, 0x017D, 0x017E, // A0
+    0x0118, 0x0119, 0x00AC, 0x017A, 0x010C, 0x015F, 0x00AB, 0x00BB, // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x011A, // B0
+    0x015E, 0x2563, 0x2551, 0x2557, 0x255D, 0x017B, 0x017C, 0x2510, // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x0102, 0x0103, // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4, // C8
+    0x0111, 0x0110, 0x010E, 0x00CB, 0x010F, 0x0147, 0x00CD, 0x00CE, // D0
+    0x011B, 0x2518, 0x250C, 0x2588, 0x2584, 0x0162, 0x016E, 0x2580, // D8
+    0x00D3, 0x00DF, 0x00D4, 0x0143, 0x0144, 0x0148, 0x0160, 0x0161, // E0
+    0x0154, 0x00DA, 0x0155, 0x0170, 0x00FD, 0x00DD, 0x0163, 0x00B4, // E8
+    0x00AD, 0x02DD, 0x02DB, 0x02C7, 0x02D8, 0x00A7, 0x00F7, 0x00B8, // F0
+    0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0, // F8
+};
+
+} // namespace
+
+std::string CharToOem(const AnsiString& Text)
+{
+    std::string Out;
+    const std::string& Bytes = Text.StdString();
+    for (std::size_t Offset = 0; Offset < Bytes.size();) {
+        const char32_t Ch = NextUtf8Char(Bytes, Offset);
+        if (Ch < 0x80) {
+            Out += char(Ch);
+            continue;
+        }
+        const auto Where = std::find(std::begin(Cp852High), std::end(Cp852High), char16_t(Ch));
+        Out += Ch <= 0xFFFF && Where != std::end(Cp852High)
+                   ? char(0x80 + (Where - std::begin(Cp852High)))
+                   : '?';
+    }
+    return Out;
+}
+
+AnsiString OemToChar(std::string_view Bytes)
+{
+    std::string Out;
+    for (const char Byte : Bytes) {
+        const unsigned char Code = static_cast<unsigned char>(Byte);
+        AppendUtf8(Out, Code < 0x80 ? char32_t(Code) : char32_t(Cp852High[Code - 0x80]));
+    }
+    return AnsiString(std::move(Out));
 }

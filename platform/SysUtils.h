@@ -436,3 +436,26 @@ AnsiString GetEnvironmentVariable(const AnsiString& Name);
 void Beep();
 typedef void (*TBeepFunction)();
 void SetBeepFunction(TBeepFunction Function);
+
+// ---- Character sets and the OEM code page -------------------------------------------------
+
+// A set of characters (code points), the class library's "set of char" for the string
+// routines: TSysCharSet{' ', ',', '.'}.
+class TSysCharSet
+{
+public:
+    TSysCharSet() = default;
+    TSysCharSet(std::initializer_list<char32_t> Chars);
+    bool Contains(char32_t Ch) const;
+    void Include(char32_t Ch);
+    void Exclude(char32_t Ch);
+    bool IsEmpty() const { return FChars.empty(); }
+
+private:
+    std::u32string FChars; // sorted, unique
+};
+
+// Code page 852 (the DOS Latin-2 "OEM" set): text to its bytes, a character without a byte
+// becoming '?', and bytes back to text.
+std::string CharToOem(const AnsiString& Text);
+AnsiString OemToChar(std::string_view Bytes);
