@@ -1,0 +1,196 @@
+#include "kx/VCLUtils.h"
+
+#include "kx/KXConst.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Vclutils;
+
+namespace {
+
+// A 4 x 2 bitmap: the left half red on the key colour fuchsia, the right half blue.
+std::unique_ptr<TBitmap> Sprite()
+{
+    auto Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetSize(4, 2);
+    const TColor Pixels[2][4] = {{clRed, clFuchsia, clBlue, clFuchsia},
+                                 {clFuchsia, clRed, clFuchsia, clBlue}};
+    for (int Y = 0; Y < 2; ++Y) {
+        for (int X = 0; X < 4; ++X)
+            Bitmap->Canvas()->SetPixels(X, Y, Pixels[Y][X]);
+    }
+    return Bitmap;
+}
+
+std::unique_ptr<TBitmap> Filled(int Width, int Height, TColor Color)
+{
+    auto Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetSize(Width, Height);
+    Bitmap->Canvas()->Brush()->SetColor(Color);
+    Bitmap->Canvas()->FillRect(TRect(0, 0, Width, Height));
+    return Bitmap;
+}
+
+} // namespace
+
+TEST(VCLUtils, TransparentDrawingLeavesTheKeyColourOut)
+{
+    const auto Source = Sprite();
+
+    const auto Whole = Filled(6, 4, clLime);
+    DrawBitmapTransparent(Whole->Canvas(), 1, 1, Source.get(), clFuchsia);
+    EXPECT_EQ(Whole->Canvas()->Pixels(1, 1), clRed);
+    EXPECT_EQ(Whole->Canvas()->Pixels(2, 1), clLime);   // key colour: background shows
+    EXPECT_EQ(Whole->Canvas()->Pixels(3, 1), clBlue);
+    EXPECT_EQ(Whole->Canvas()->Pixels(4, 2), clBlue);
+    EXPECT_EQ(Whole->Canvas()->Pixels(0, 0), clLime);   // outside untouched
+    EXPECT_EQ(Whole->Canvas()->Pixels(5, 2), clLime);
+
+    // A cell of the bitmap (the right half), unscaled.
+    const auto Cell = Filled(2, 2, clLime);
+    DrawBitmapRectTransparent(Cell->Canvas(), 0, 0, TRect(2, 0, 4, 2), Source.get(), clFuchsia);
+    EXPECT_EQ(Cell->Canvas()->Pixels(0, 0), clBlue);
+    EXPECT_EQ(Cell->Canvas()->Pixels(1, 0), clLime);
+    EXPECT_EQ(Cell->Canvas()->Pixels(1, 1), clBlue);
+
+    // clNone draws opaque.
+    const auto Opaque = Filled(4, 2, clLime);
+    DrawBitmapTransparent(Opaque->Canvas(), 0, 0, Source.get(), clNone);
+    EXPECT_EQ(Opaque->Canvas()->Pixels(1, 0), clFuchsia);
+
+    // Stretched twice as wide; a width below 1 means the source's.
+    const auto Wide = Filled(8, 2, clLime);
+    StretchBitmapRectTransparent(Wide->Canvas(), 0, 0, 8, 0, TRect(0, 0, 4, 2), Source.get(),
+                                 clFuchsia);
+    EXPECT_EQ(Wide->Canvas()->Pixels(0, 0), clRed);
+    EXPECT_EQ(Wide->Canvas()->Pixels(1, 0), clRed);
+    EXPECT_EQ(Wide->Canvas()->Pixels(2, 0), clLime);
+    EXPECT_EQ(Wide->Canvas()->Pixels(5, 0), clBlue);
+}
+
+TEST(VCLUtils, PointInRectIncludesEveryEdge)
+{
+    const TRect R(10, 20, 30, 40);
+    struct TRow { TPoint P; bool Inside; };
+    const TRow Rows[] = {{{10, 20}, true}, {{30, 40}, true}, {{30, 20}, true},
+                         {{9, 25}, false}, {{31, 25}, false}, {{20, 41}, false}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::to_string(Row.P.X) + "," + std::to_string(Row.P.Y));
+        EXPECT_EQ(PointInRect(Row.P, R), Row.Inside);
+    }
+    EXPECT_EQ(WidthOf(R), 20);
+    EXPECT_EQ(HeightOf(R), 20);
+
+    const std::vector<TPoint> Triangle{{0, 0}, {10, 0}, {0, 10}};
+    EXPECT_TRUE(PointInPolyRgn({2, 2}, Triangle));
+    EXPECT_FALSE(PointInPolyRgn({8, 8}, Triangle));
+}
+
+TEST(VCLUtils, WaitCursorNests)
+{
+    Screen->SetCursor(crDefault);
+    StartWait();
+    StartWait();
+    StopWait();
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    StopWait();
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    Screen->SetCursor(crCross);
+    StopWait(); // one more does nothing
+    EXPECT_EQ(Screen->Cursor(), crCross);
+    Screen->SetCursor(crDefault);
+}
+
+TEST(VCLUtils, TextHelpers)
+{
+    TBitmap Scratch;
+    Scratch.SetSize(10, 10);
+    TCanvas* Canvas = Scratch.Canvas();
+    const AnsiString Long = "Bardzo długi tekst, który się nie zmieści";
+    const int Limit = Canvas->TextWidth("Bardzo długi");
+    const AnsiString Short = MinimizeText(Long, Canvas, Limit);
+    EXPECT_EQ(Short.SubString(Short.Length() - 2, 3), "...");
+    EXPECT_LE(Canvas->TextWidth(Short), Limit);
+    EXPECT_EQ(MinimizeText("Krótki", Canvas, 1000), "Krótki");
+
+    EXPECT_EQ(DropT("T"), "T");
+    EXPECT_EQ(DropT("TForm1"), "Form1");
+    EXPECT_EQ(DropT("tx"), "x");
+    EXPECT_EQ(AnsiUpperFirstChar("żÓŁW"), "Żółw");
+
+    AnsiString Program, Params;
+    SplitCommandLine("\"/opt/my app/run\" -a \"two words\" b", Program, Params);
+    EXPECT_EQ(Program, "/opt/my app/run");
+    EXPECT_EQ(Params, "-a \"two words\" b");
+}
+
+TEST(VCLUtils, GradientUsesEvenBands)
+{
+    const auto Bitmap = Filled(4, 1, clWhite);
+    GradientFillRect(Bitmap->Canvas(), TRect(0, 0, 4, 1), TColor(RGB(0, 0, 0)),
+                     TColor(RGB(0, 0, 255)), fdLeftToRight, 4);
+    const int Expected[] = {0, 85, 170, 255};
+    for (int X = 0; X < 4; ++X)
+        EXPECT_EQ(GetBValue(COLORREF(Bitmap->Canvas()->Pixels(X, 0))), Expected[X]) << X;
+
+    GradientFillRect(Bitmap->Canvas(), TRect(0, 0, 4, 1), TColor(RGB(0, 0, 0)),
+                     TColor(RGB(0, 0, 255)), fdRightToLeft, 4);
+    EXPECT_EQ(GetBValue(COLORREF(Bitmap->Canvas()->Pixels(0, 0))), 255);
+
+    GradientFillRect(Bitmap->Canvas(), TRect(0, 0, 4, 1), clRed, clBlue, fdLeftToRight, 1);
+    EXPECT_EQ(Bitmap->Canvas()->Pixels(3, 0), clRed);
+}
+
+TEST(VCLUtils, MessagesAndErrors)
+{
+    TScriptedDialogs Dialogs;
+    Dialogs.Answer(IDYES);
+    EXPECT_EQ(MsgBox("Vonterax", "Zamknąć?", MB_YESNO), IDYES);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Caption, "Vonterax");
+    EXPECT_EQ(Dialogs.Shown()[0].Text, "Zamknąć?");
+
+    try {
+        RaiseWin32Error(2);
+        FAIL();
+    } catch (const EWin32Error& E) {
+        EXPECT_EQ(E.ErrorCode(), 2);
+        EXPECT_EQ(E.Message(), "Win32 Error.  Code: 2.\n" + SysErrorMessage(2));
+    }
+    EXPECT_NO_THROW(RaiseWin32Error(0));
+    EXPECT_THROW(ResourceNotFound(7), EResNotFound);
+    EXPECT_THROW(MakeBitmap("NO_SUCH_BITMAP"), EResNotFound);
+    EXPECT_THROW(NotImplemented(), EAbort);
+}
+
+TEST(VCLUtils, LibraryCursorsAreRegistered)
+{
+    EXPECT_NE(Screen->Cursors(crHand), 0);
+    EXPECT_EQ(Screen->Cursors(crHand), LoadCursor(0, "KX_HANDCUR"));
+    EXPECT_EQ(Screen->Cursors(crDragHand), LoadCursor(0, "KX_DRAGCUR"));
+    EXPECT_NE(Screen->Cursors(crHand), Screen->Cursors(crDragHand));
+}
+
+TEST(VCLUtils, DelayLetsMessagesRunUntilTheTimePassed)
+{
+    const LongWord Start = GetTickCount();
+    Delay(60);
+    EXPECT_GE(GetTickCount() - Start, 60u);
+}
+
+TEST(VCLUtils, MakeVariantBySize)
+{
+    const std::vector<Variant> Two{Variant(1), Variant("a")};
+    EXPECT_TRUE(MakeVariant({}).IsNull());
+    EXPECT_EQ(MakeVariant(std::span(Two).first(1)).AsInteger(), 1);
+    const Variant Array = MakeVariant(Two);
+    ASSERT_TRUE(Array.IsArray());
+    EXPECT_EQ(Array.ArrayHighBound(), 1);
+    EXPECT_EQ(Array.Items(1).AsString(), "a");
+}
