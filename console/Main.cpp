@@ -7,6 +7,7 @@
 #include "controls/RackCtls.h"
 #include "controls/panelmovegradient.h"
 #include "controls/qLED.h"
+#include "kx/KXClock.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Gauges.h"
@@ -447,6 +448,7 @@ const bool Form1Registered =
         P.Handler("FormCreate", &TForm1::FormCreate);
         P.Handler("FormDestroy", &TForm1::FormDestroy);
         P.Handler("LangBoxChange", &TForm1::LangBoxChange);
+        P.Handler("KxClock1Alarm", &TForm1::KxClock1Alarm);
     }) &&
     RegisterDesignFields<TForm1>([](TDesignFields<TForm1>& F) {
     F.Add("Comm1", &TForm1::Comm1);
@@ -550,6 +552,7 @@ const bool Form1Registered =
     F.Add("PerformanceGraph1", &TForm1::PerformanceGraph1);
     F.Add("Image1", &TForm1::Image1);
     F.Add("Image2", &TForm1::Image2);
+    F.Add("KxClock1", &TForm1::KxClock1);
     F.Add("StaticText13", &TForm1::StaticText13);
     F.Add("Label21", &TForm1::Label21);
     F.Add("Image4", &TForm1::Image4);
@@ -1524,6 +1527,11 @@ void TForm1::Timer4Timer(TObject* /*Sender*/)
 void TForm1::Timer5Timer(TObject* /*Sender*/)
 {
     ToggleLamp(qLED12);
+}
+
+void TForm1::KxClock1Alarm(TObject* /*Sender*/)
+{
+    StaticText13->SetCaption(DateToStr(Date()));
 }
 
 void TForm1::Timer9Timer(TObject* /*Sender*/)

@@ -23,6 +23,7 @@ class TDynPanel;
 class TGroupBox;
 class TImage;
 class TKPanelMvGrad;
+class TKxClock;
 class TLabel;
 class TLanguage;
 class TLEDMeter;
@@ -190,6 +191,7 @@ public:
     TPerformanceGraph* PerformanceGraph1 = nullptr;
     TImage* Image1 = nullptr;
     TImage* Image2 = nullptr;
+    TKxClock* KxClock1 = nullptr;
     TStaticText* StaticText13 = nullptr;
     TLabel* Label21 = nullptr;
     TImage* Image4 = nullptr;
@@ -260,6 +262,8 @@ public:
     void StatisticsClick(TObject* Sender);
     void ClearCardClick(TObject* Sender);
     void LangBoxChange(TObject* Sender);
+    // Midnight: the date line shows the new day.
+    void KxClock1Alarm(TObject* Sender);
 
     // The chosen language's translation of a Polish message; the text itself when there is
     // none (no language chosen, no file, no such key). An edited language file counts from the

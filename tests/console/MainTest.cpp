@@ -424,6 +424,29 @@ TEST_F(MainFormTest, ShutdownFreesTheSharedListAndRestoresTheWorkingDirectory)
 
 // Renders the dashboard as a 1024 x 768 screen shows it, in Polish and in English, for a
 // person to look at; the pictures go to the folder named by VONTERAX_SCREENSHOTS when set.
+TDateTime FakeNow = 0;
+
+TDateTime FakeClock()
+{
+    return FakeNow;
+}
+
+TEST_F(MainFormTest, MidnightShowsTheNewDateUnderTheClock)
+{
+    const TDateTime Day = EncodeDate(2026, 12, 31);
+    FakeNow = Day + EncodeTime(23, 59, 58, 0);
+    SetNowFunction(FakeClock);
+    Start();
+    ASSERT_EQ(Form1->StaticText13->Caption(), "2026-12-31");
+
+    FakeNow = Day + 1 + EncodeTime(0, 0, 1, 0);
+    const bool Refreshed =
+        TestUtil::WaitFor([] { return Form1->StaticText13->Caption() == "2027-01-01"; });
+    SetNowFunction(nullptr);
+
+    EXPECT_TRUE(Refreshed);
+}
+
 TEST_F(MainFormTest, RendersTheDashboardInBothLanguages)
 {
     InstallShippedLanguages();
