@@ -221,7 +221,8 @@ struct TPlan
     std::vector<TSection> Sections; // replacing [First, First + Count)
     bool Utf8 = false;              // encoding after the edit
     std::uint64_t Offset = 0;       // first changed byte
-    std::string Tail;               // the new bytes from Offset to the end
+    std::uint64_t OldEnd = 0;       // end of the replaced bytes (before the edit)
+    std::string Text;               // the new bytes for [Offset, OldEnd)
 };
 
 void FinishSection(TSection& Section, bool Utf8)
@@ -608,9 +609,10 @@ TPlan TIniImage::MakePlan(const TSplice& Splice, bool Utf8) const
     const std::uint64_t Start =
         Splice.First < FSections.size() ? FSections[Splice.First].Offset : Size();
     Plan.Offset = Start + Prefix;
-    Plan.Tail = Splice.Text.substr(Prefix);
-    for (std::size_t i = Splice.First + Splice.Count; i < FSections.size(); ++i)
-        Plan.Tail += FSections[i].Text;
+    Plan.OldEnd = Splice.First + Splice.Count < FSections.size()
+                      ? FSections[Splice.First + Splice.Count].Offset
+                      : Size();
+    Plan.Text = Splice.Text.substr(Prefix);
     return Plan;
 }
 
@@ -653,31 +655,42 @@ TIniImage TIniImage::ConvertedToUtf8() const
 
 void TIniImage::Commit(TPlan&& Plan)
 {
-    // Index entries and counts of the replaced sections and everything after them go; those
-    // sections are the tail, so this costs what the write itself costs.
-    for (std::size_t i = Plan.First; i < FSections.size(); ++i) {
-        const TSection& Section = FSections[i];
-        if (i < Plan.First + Plan.Count) {
-            FNonAsciiSections -= Section.NonAscii;
-            FBadUtf8Sections -= !Section.ValidUtf8;
-        }
-        if (!Section.HasHeader)
-            continue;
-        const auto It = FIndex.find(Section.Folded);
-        if (It != FIndex.end() && It->second == i)
-            FIndex.erase(It);
+    for (std::size_t i = Plan.First; i < Plan.First + Plan.Count; ++i) {
+        FNonAsciiSections -= FSections[i].NonAscii;
+        FBadUtf8Sections -= !FSections[i].ValidUtf8;
     }
     for (const TSection& Section : Plan.Sections) {
         FNonAsciiSections += Section.NonAscii;
         FBadUtf8Sections += !Section.ValidUtf8;
     }
-    const auto At = FSections.begin() + static_cast<std::ptrdiff_t>(Plan.First);
-    FSections.erase(At, At + static_cast<std::ptrdiff_t>(Plan.Count));
-    FSections.insert(FSections.begin() + static_cast<std::ptrdiff_t>(Plan.First),
-                     std::make_move_iterator(Plan.Sections.begin()),
-                     std::make_move_iterator(Plan.Sections.end()));
-    if (FSections.empty())
-        FSections.emplace_back(); // an empty file still has its (empty) start
+    // The usual edit replaces sections by as many of the same names: the index stays.
+    bool SameNames = Plan.Sections.size() == Plan.Count;
+    for (std::size_t k = 0; SameNames && k < Plan.Count; ++k) {
+        const TSection& Old = FSections[Plan.First + k];
+        const TSection& New = Plan.Sections[k];
+        SameNames = Old.HasHeader == New.HasHeader && Old.Folded == New.Folded;
+    }
+    if (SameNames) {
+        for (std::size_t k = 0; k < Plan.Count; ++k)
+            FSections[Plan.First + k] = std::move(Plan.Sections[k]);
+    } else {
+        // Index entries of the replaced sections and everything after them go.
+        for (std::size_t i = Plan.First; i < FSections.size(); ++i) {
+            const TSection& Section = FSections[i];
+            if (!Section.HasHeader)
+                continue;
+            const auto It = FIndex.find(Section.Folded);
+            if (It != FIndex.end() && It->second == i)
+                FIndex.erase(It);
+        }
+        const auto At = FSections.begin() + static_cast<std::ptrdiff_t>(Plan.First);
+        FSections.erase(At, At + static_cast<std::ptrdiff_t>(Plan.Count));
+        FSections.insert(FSections.begin() + static_cast<std::ptrdiff_t>(Plan.First),
+                         std::make_move_iterator(Plan.Sections.begin()),
+                         std::make_move_iterator(Plan.Sections.end()));
+        if (FSections.empty())
+            FSections.emplace_back(); // an empty file still has its (empty) start
+    }
     FUtf8 = Plan.Utf8;
     std::uint64_t Offset = Plan.First == 0 ? (FBom ? 3 : 0)
                                            : FSections[Plan.First - 1].Offset +
@@ -685,7 +698,7 @@ void TIniImage::Commit(TPlan&& Plan)
     for (std::size_t i = Plan.First; i < FSections.size(); ++i) {
         FSections[i].Offset = Offset;
         Offset += FSections[i].Text.size();
-        if (FSections[i].HasHeader)
+        if (!SameNames && FSections[i].HasHeader)
             FIndex.try_emplace(FSections[i].Folded, i);
     }
 }
@@ -900,6 +913,7 @@ struct TIniCacheEntry
     std::uint64_t PendingFrom = NoOffset;
     std::uint64_t DiskSize = 0; // the file's size on disk, before the pending batch
     bool Created = false;       // made empty for the pending batch; its name is not yet durable
+    bool WrittenHere = false;   // the bytes on disk are those our last flush wrote
 
     bool Pending() const { return PendingFrom != NoOffset; }
 };
@@ -1257,7 +1271,8 @@ bool StillCurrent(TFileAccess& Access, const std::string& Path, TIniCacheEntry& 
 {
     if (!(Entry.Stamp == TStamp(Status)))
         return false;
-    if (Entry.Pending() || Entry.KnownAtNs - Entry.Stamp.ModifiedNs >= ClockTickNs)
+    if (Entry.Pending() || Entry.WrittenHere ||
+        Entry.KnownAtNs - Entry.Stamp.ModifiedNs >= ClockTickNs)
         return true;
     const std::int64_t Now = SinceEpochNs(std::chrono::system_clock::now());
     const int Fd = Access.Open(Path, TFileAccess::TOpen::Read);
@@ -1676,6 +1691,7 @@ bool TIniFile::Flush()
     Entry.PendingFrom = NoOffset;
     Entry.DiskSize = NewSize;
     Entry.Created = false;
+    Entry.WrittenHere = true;
     return true;
 }
 
@@ -1739,8 +1755,8 @@ void TIniBuffer::Apply(const TEdit& Edit)
         return;
     }
     FFirstChanged = Plan.Offset;
-    FBytes.resize(static_cast<std::size_t>(Plan.Offset));
-    FBytes += Plan.Tail;
+    FBytes.replace(static_cast<std::size_t>(Plan.Offset),
+                   static_cast<std::size_t>(Plan.OldEnd - Plan.Offset), Plan.Text);
     FImage->Commit(std::move(Plan));
 }
 

@@ -75,7 +75,8 @@ void SetFileAccess(TFileAccess* Access);
 // Each object checks the file against the cache (identity, size, modification time) at its
 // first call and again when it is used 100 ms later, so a file changed by another program is
 // seen by the next object; a file whose modification time lies within a coarse clock tick of
-// the moment it was read is compared byte for byte when checked again.
+// the moment it was read is compared byte for byte when checked again. (A file this program
+// flushed is trusted as written: one program writes a file at a time.)
 class TIniFile
 {
 public:
@@ -145,8 +146,8 @@ private:
 };
 
 // The same rules on bytes in memory, with no file: the parser's fuzz target and tests drive
-// the parsing and editing through this. Bytes() is always the image the edits left, which
-// TIniFile writes to disk as the tail from FirstChangedByte().
+// the parsing and editing through this. Bytes() is always the image the edits left; a flush
+// of the same edits rewrites the file from FirstChangedByte().
 class TIniBuffer
 {
 public:
