@@ -397,7 +397,9 @@ AnsiString& AnsiString::Insert(const AnsiString& Str, int Index)
 
 AnsiString& AnsiString::Delete(int Index, int Count)
 {
-    if (!ClipRange(Index, Count))
+    // Unlike SubString, an index before the text deletes nothing: callers write
+    // S.Delete(S.Pos(x), n) and rely on a missing x changing nothing.
+    if (Index < 1 || Index > Length() || Count < 1)
         return *this;
     const std::size_t Start = ByteOffset(Index - 1);
     std::size_t End = Start;

@@ -70,6 +70,11 @@ TEST(AnsiString, InsertDeleteAndSetLengthWorkOnCharacters)
     EXPECT_EQ(Text, AnsiString("ąźbło"));
     Text.Delete(4, 100);
     EXPECT_EQ(Text, AnsiString("ąźb"));
+    // An index before the text deletes nothing (S.Delete(S.Pos(x), n) with no x).
+    Text.Delete(0, 2);
+    Text.Delete(-3, 10);
+    Text.Delete(4, 1);
+    EXPECT_EQ(Text, AnsiString("ąźb"));
     Text.Insert("!", 99);
     EXPECT_EQ(Text, AnsiString("ąźb!"));
     Text.SetLength(2);
