@@ -825,6 +825,8 @@ int Collate(const AnsiString& A, const AnsiString& B, bool CaseSensitive)
 
 } // namespace
 
+// Folds to upper case, as the class library does: "_" and the other signs between "Z" and "a"
+// sort after the letters.
 int CompareText(const AnsiString& A, const AnsiString& B)
 {
     const std::string& TextA = A.StdString();
@@ -832,8 +834,8 @@ int CompareText(const AnsiString& A, const AnsiString& B)
     std::size_t OffsetA = 0;
     std::size_t OffsetB = 0;
     while (OffsetA < TextA.size() && OffsetB < TextB.size()) {
-        const char32_t CharA = LowCaseChar(NextChar(TextA, OffsetA));
-        const char32_t CharB = LowCaseChar(NextChar(TextB, OffsetB));
+        const char32_t CharA = UpCaseChar(NextChar(TextA, OffsetA));
+        const char32_t CharB = UpCaseChar(NextChar(TextB, OffsetB));
         if (CharA != CharB)
             return CharA < CharB ? -1 : 1;
     }
@@ -1189,7 +1191,7 @@ private:
             Out += Count <= 2 ? TwoDigits(FYear % 100) : Padded(FYear, 4);
             break;
         case 'm':
-            if (LastToken == 'h') {
+            if (LastToken == 'h' && Count <= 2) { // "hh mmm" still names the month
                 Out += Count == 1 ? std::to_string(FMin) : TwoDigits(FMin);
             } else if (Count <= 2) {
                 Out += Count == 1 ? std::to_string(FMonth) : TwoDigits(FMonth);

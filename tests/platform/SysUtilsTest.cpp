@@ -277,6 +277,10 @@ TEST(CompareText, IgnoresCaseOfPolishLetters)
     EXPECT_FALSE(SameText("ą", "a"));
     EXPECT_LT(CompareText("abc", "ABD"), 0);
     EXPECT_GT(CompareText("abcd", "ABC"), 0);
+    // Folded to upper case: "_" sorts after the letters.
+    EXPECT_GT(CompareText("zabieg_001", "zabiegi"), 0);
+    EXPECT_LT(CompareText("ZABIEGI", "zabieg_001"), 0);
+    EXPECT_LT(CompareText("Łódź", "łódź_1"), 0);
     EXPECT_LT(CompareStr("ABC", "abc"), 0);
     EXPECT_EQ(AnsiUpperCase("łódź"), AnsiString("ŁÓDŹ"));
     EXPECT_EQ(LowerCase("ŻÓŁW"), AnsiString("żółw"));
@@ -443,6 +447,8 @@ TEST(FormatDateTime, WritesEveryFieldOfTheFormat)
         {"hh:nn:ss.zzz z", Morning, "07:05:03.004 4"},
         {"hh:mm", Morning, "07:05"},          // minutes right after the hour
         {"h-m", Evening, "19-45"},
+        {"hh mmm", Morning, "07 lut"},       // only m and mm are minutes after the hour
+        {"h mmmm", Evening, "19 listopad"},
         {"m", Evening, "11"},
         {"h ampm", Evening, "7 PM"},
         {"hh am/pm", Morning, "07 am"},
