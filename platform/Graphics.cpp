@@ -2211,6 +2211,10 @@ void TGraphic::Changed(TObject* /*Sender*/)
 struct TBitmapImage
 {
     QImage Image;
+    // The size asked for while one side is 0 and there are no pixels: Width then Height
+    // (the usual way to size a bitmap) must not lose the width.
+    int EmptyWidth = 0;
+    int EmptyHeight = 0;
 };
 
 namespace {
@@ -2344,7 +2348,7 @@ void SetBitmapQImage(TBitmap* Bitmap, const QImage& Image)
 void TBitmap::Assign(TPersistent* Source)
 {
     if (!Source) {
-        FImage->Image = QImage();
+        *FImage = TBitmapImage();
         Changed(this);
         return;
     }
@@ -2352,6 +2356,8 @@ void TBitmap::Assign(TPersistent* Source)
         if (Other == this)
             return;
         FImage->Image = Other->FImage->Image.copy();
+        FImage->EmptyWidth = Other->FImage->EmptyWidth;
+        FImage->EmptyHeight = Other->FImage->EmptyHeight;
         FPixelFormat = Other->FPixelFormat;
         FTransparentMode = Other->FTransparentMode;
         FTransparentColor = Other->FTransparentColor;
@@ -2374,12 +2380,12 @@ bool TBitmap::Empty() const
 
 int TBitmap::Width() const
 {
-    return FImage->Image.width();
+    return FImage->Image.isNull() ? FImage->EmptyWidth : FImage->Image.width();
 }
 
 int TBitmap::Height() const
 {
-    return FImage->Image.height();
+    return FImage->Image.isNull() ? FImage->EmptyHeight : FImage->Image.height();
 }
 
 void TBitmap::SetWidth(int Value)
@@ -2405,6 +2411,8 @@ void TBitmap::SetSize(int AWidth, int AHeight)
         CopyPixels(FImage->Image, Resized);
     }
     FImage->Image = Resized;
+    FImage->EmptyWidth = AWidth;
+    FImage->EmptyHeight = AHeight;
     Changed(this);
 }
 
@@ -2477,7 +2485,7 @@ void TBitmap::SetTransparentMode(TTransparentMode Value)
 
 void* TBitmap::ScanLine(int Y)
 {
-    if (Y < 0 || Y >= Height())
+    if (Empty() || Y < 0 || Y >= Height())
         throw ERangeError("Scan line index out of range");
     return FImage->Image.scanLine(Y);
 }

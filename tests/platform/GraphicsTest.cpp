@@ -569,6 +569,34 @@ TEST(TBitmap, AssignCopiesAndCanvasDrawingReportsAChange)
     EXPECT_EQ(Picture.Width(), 4);
 }
 
+TEST(TBitmap, KeepsEachDimensionSetOnItsOwn)
+{
+    TBitmap Bitmap;
+    Bitmap.SetWidth(7);
+    EXPECT_EQ(Bitmap.Width(), 7);
+    EXPECT_TRUE(Bitmap.Empty());
+    EXPECT_THROW(Bitmap.ScanLine(0), ERangeError);
+
+    Bitmap.SetHeight(3);
+    EXPECT_EQ(Bitmap.Width(), 7);
+    EXPECT_EQ(Bitmap.Height(), 3);
+    EXPECT_FALSE(Bitmap.Empty());
+    Bitmap.Canvas()->SetPixels(6, 2, clRed);
+    EXPECT_EQ(Bitmap.Canvas()->Pixels(6, 2), clRed);
+
+    // Back to no pixels and up again: the height set in between is kept too.
+    Bitmap.SetWidth(0);
+    EXPECT_EQ(Bitmap.Height(), 3);
+    TBitmap Copy;
+    Copy.Assign(&Bitmap);
+    EXPECT_EQ(Copy.Height(), 3);
+    Copy.SetWidth(2);
+    EXPECT_FALSE(Copy.Empty());
+    Copy.Assign(nullptr);
+    EXPECT_EQ(Copy.Width(), 0);
+    EXPECT_EQ(Copy.Height(), 0);
+}
+
 TEST(TBitmap, ScanLinesFollowThePixelFormat)
 {
     auto Bitmap = Paper(3, 2, pf24bit);
