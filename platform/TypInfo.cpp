@@ -219,6 +219,13 @@ void TypInfoDetail::RaiseBadObject(const AnsiString& PropName)
     throw EPropertyError("Invalid property value: %s takes no object of that class", {PropName});
 }
 
+void TypInfoDetail::CheckEnumOrdinal(PTypeInfo Type, Int64 Value)
+{
+    // An enumeration registered without names gives nothing to check against.
+    if (Type && !Type->EnumNames.empty() && (Value < 0 || Value > Type->MaxValue()))
+        throw EPropertyError(SInvalidPropertyValue);
+}
+
 // ---- Types --------------------------------------------------------------------------------
 
 TTypeInfo* TypInfoDetail::TypeEntry(const std::type_info& Type, TTypeKind Kind)

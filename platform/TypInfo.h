@@ -184,6 +184,13 @@ struct TypInfoDetail
     static PTypeInfo MethodType(const std::type_info& Signature);
     static PTypeInfo ClassType(const std::type_info& Type, TClass Class);
     [[noreturn]] static void RaiseBadObject(const AnsiString& PropName);
+    // EPropertyError "Invalid property value" for an ordinal outside the named values.
+    static void CheckEnumOrdinal(PTypeInfo Type, Int64 Value);
+
+    // An enumeration without a fixed underlying type: only its named values are valid.
+    template <class V>
+    static constexpr bool IsClosedEnum =
+        std::is_enum_v<V> && !requires { V{std::underlying_type_t<V>{}}; };
     static const std::vector<std::pair<AnsiString, std::function<TMethod(TObject*)>>>&
     Handlers(TClass Class);
 
@@ -323,7 +330,13 @@ public:
         } else {
             // bool, char, integers and enumerations travel as ordinals.
             Info.GetOrd = [Get](TObject* O) { return Int64(std::invoke(Get, Self(O))); };
-            if constexpr (Writable)
+            if constexpr (Writable && D::IsClosedEnum<V>)
+                // Such an enumeration cannot hold another value: refuse it before the cast.
+                Info.SetOrd = [Put, Type = Info.PropType](TObject* O, Int64 X) {
+                    D::CheckEnumOrdinal(Type, X);
+                    std::invoke(Put, Self(O), static_cast<V>(X));
+                };
+            else if constexpr (Writable)
                 Info.SetOrd = [Put](TObject* O, Int64 X) {
                     std::invoke(Put, Self(O), static_cast<V>(X));
                 };

@@ -148,3 +148,23 @@ TEST(TqLED, PublishesSizeStateColourAndAbout)
     EXPECT_TRUE(SamePixels(LED->Picture()->Bitmap(), Resource("YONS").get()));
     EXPECT_EQ(FindClass("TqLED")->ClassName(), "TqLED");
 }
+
+TEST(TqLED, RefusesASizeOrStateOutsideItsValues)
+{
+    auto LED = std::make_unique<TqLED>(nullptr);
+    SetEnumProp(LED.get(), "State", "lsON");
+    for (const char* Name : {"Size", "State"})
+        for (const Int64 Value : {-1, 2, 3, 7}) {
+            if (Value == 2 && AnsiString(Name) == "Size")
+                continue; // lzBig
+            SCOPED_TRACE(std::string(Name) + " " + std::to_string(Value));
+            EXPECT_THROW(SetOrdProp(LED.get(), Name, Value), EPropertyError);
+        }
+    EXPECT_EQ(LED->Size(), lzNormal);
+    EXPECT_EQ(LED->State(), lsON);
+    EXPECT_TRUE(SamePixels(LED->Picture()->Bitmap(), Resource("RON").get()));
+
+    // A colour outside the four is a valid value that shows the first lamp, dark.
+    SetOrdProp(LED.get(), "Color", 9);
+    EXPECT_TRUE(SamePixels(LED->Picture()->Bitmap(), Resource("YOFF").get()));
+}
