@@ -457,7 +457,7 @@ void TLEDDisplay::GenerateBitMaps()
                 std::vector<TPoint> Points;
                 for (int Corner : Shapes[Segment])
                     Points.push_back(P[Corner]);
-                Canvas->Pen()->SetColor(Color);
+                // The pen keeps the background colour: each segment stands apart.
                 Canvas->Polygon(Points);
             } else {
                 Canvas->Pen()->SetColor(Color);

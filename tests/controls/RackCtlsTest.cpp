@@ -419,3 +419,23 @@ TEST(TLEDDisplay, PublishesItsPropertiesByName)
                              "Width", "Height", "OnClick", "OnDblClick", "OnMouseDown"})
         EXPECT_TRUE(IsPublishedProp(Display, Name)) << Name;
 }
+
+TEST(TLEDDisplay, BevelledSegmentsAreOutlinedInTheBackgroundColour)
+{
+    auto Display = std::make_unique<TLEDDisplay>(nullptr);
+    Display->SetColorBackGround(clNavy);
+    TCanvas* Eight = Display->DigitBitmap(8)->Canvas();
+    // Inside each of the seven segments of a 20 x 30 digit with 3-pixel lines.
+    for (const TPoint Lit : {Point(10, 2), Point(2, 8), Point(17, 8), Point(10, 15), Point(2, 22),
+                             Point(17, 22), Point(10, 27)}) {
+        SCOPED_TRACE(testing::Message() << "lit " << Lit.X << "," << Lit.Y);
+        EXPECT_EQ(Eight->Pixels(Lit.X, Lit.Y), clLime);
+    }
+    // Where segments meet (the mitred corners, both ends of the middle bar) and along the
+    // digit's edge: an "8" is seven segments, not one solid ring.
+    for (const TPoint Gap : {Point(2, 2), Point(17, 2), Point(0, 15), Point(19, 15), Point(2, 27),
+                             Point(17, 27), Point(10, 0), Point(0, 10), Point(19, 22)}) {
+        SCOPED_TRACE(testing::Message() << "gap " << Gap.X << "," << Gap.Y);
+        EXPECT_EQ(Eight->Pixels(Gap.X, Gap.Y), clNavy);
+    }
+}
