@@ -525,3 +525,53 @@ TEST(TIniFile, NextOpenReplaysACommittedBatchAndIgnoresABrokenOne)
         }
     }
 }
+
+namespace {
+
+class TCountingDisk : public TestUtil::TDiskPassThrough
+{
+public:
+    bool Status(const std::string& Path, TFileStatus& Status) override
+    {
+        ++Checks;
+        return Disk.Status(Path, Status);
+    }
+    int Open(const std::string& Path, TOpen Mode) override
+    {
+        ++Opens;
+        return Disk.Open(Path, Mode);
+    }
+
+    int Checks = 0;
+    int Opens = 0;
+};
+
+} // namespace
+
+// One object looks at the file once, not once per key; a new object looks again; the file is
+// read only when it changed.
+TEST(TIniFile, ChecksTheFileOncePerObjectAndReadsItOnlyWhenChanged)
+{
+    std::string Text;
+    for (int i = 1; i <= 50; ++i)
+        Text += "[zabieg_" + std::to_string(100 + i) + "]\r\nlcz=0010\r\nsrd=0150\r\n";
+    WriteFile("many.ini", Text);
+    const struct timespec Old[2] = {{1000, 0}, {1000, 0}}; // long past: no clock-tick doubt
+    ASSERT_EQ(utimensat(AT_FDCWD, "many.ini", Old, 0), 0);
+    TCountingDisk Disk;
+    SetFileAccess(&Disk);
+    {
+        const TIniFile Ini("many.ini");
+        int Found = 0;
+        for (const AnsiString& Section : Ini.SectionNames())
+            Found += Ini.ReadString(Section, "lcz", "") == "0010" &&
+                     Ini.SectionExists(Section) && Ini.ReadInteger(Section, "srd", 0) == 150;
+        EXPECT_EQ(Found, 50);
+        EXPECT_EQ(Disk.Checks, 1);
+        EXPECT_EQ(Disk.Opens, 3); // the file, and its journal tried for writing and reading
+    }
+    EXPECT_EQ(TIniFile("many.ini").ReadString("zabieg_150", "srd", "").StdString(), "0150");
+    EXPECT_EQ(Disk.Checks, 2);
+    EXPECT_EQ(Disk.Opens, 3);
+    SetFileAccess(nullptr);
+}
