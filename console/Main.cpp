@@ -8,6 +8,7 @@
 #include "controls/panelmovegradient.h"
 #include "controls/qLED.h"
 #include "kx/KXClock.h"
+#include "kx/KXSlider.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Gauges.h"
@@ -151,6 +152,8 @@ void TForm1::ReadSettings()
 {
     const TIniFile Ini(Settings::FileName);
     ChooseSavedPort(Ini.ReadString(Settings::Section, "Port", Settings::DefaultPort));
+    // The slider keeps a saved position outside 1..10 to its range.
+    KxSlider1->SetValue(Ini.ReadInteger(Settings::Section, "Time", Settings::DefaultTime));
     FillLanguageList();
     ChooseSavedLanguage(
         Ini.ReadString(Settings::Section, "Language", Settings::DefaultLanguage));
@@ -591,6 +594,7 @@ const bool Form1Registered =
     F.Add("GroupBox2", &TForm1::GroupBox2);
     F.Add("LangBox", &TForm1::LangBox);
     F.Add("GroupBox3", &TForm1::GroupBox3);
+    F.Add("KxSlider1", &TForm1::KxSlider1);
     F.Add("Image3", &TForm1::Image3);
     F.Add("StaticText12", &TForm1::StaticText12);
     F.Add("Label5", &TForm1::Label5);

@@ -24,6 +24,7 @@ class TGroupBox;
 class TImage;
 class TKPanelMvGrad;
 class TKxClock;
+class TKxSlider;
 class TLabel;
 class TLanguage;
 class TLEDMeter;
@@ -233,6 +234,7 @@ public:
     TGroupBox* GroupBox2 = nullptr;
     TComboBox* LangBox = nullptr;
     TGroupBox* GroupBox3 = nullptr;
+    TKxSlider* KxSlider1 = nullptr;
     TImage* Image3 = nullptr;
     TStaticText* StaticText12 = nullptr;
     TLabel* Label5 = nullptr;

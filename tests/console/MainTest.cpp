@@ -5,6 +5,8 @@
 #include "controls/DynPanel.h"
 #include "controls/RackCtls.h"
 #include "controls/panelmovegradient.h"
+#include "kx/KXClock.h"
+#include "kx/KXSlider.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Gauges.h"
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -424,6 +427,48 @@ TEST_F(MainFormTest, ShutdownFreesTheSharedListAndRestoresTheWorkingDirectory)
 
 // Renders the dashboard as a 1024 x 768 screen shows it, in Polish and in English, for a
 // person to look at; the pictures go to the folder named by VONTERAX_SCREENSHOTS when set.
+TEST_F(MainFormTest, SavedTimeScaleSetsTheSliderWithinItsRange)
+{
+    struct TRow
+    {
+        const char* Saved;
+        int Value;
+    };
+    const TRow Rows[] = {{"3", 3}, {"10", 10}, {"12", 10}, {"0", 1}, {"abc", 8}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Saved);
+        TestUtil::WriteFile("konf.ini", "[Setup]\r\nTime=" + std::string(Row.Saved) + "\r\n");
+        Start();
+
+        EXPECT_EQ(Form1->KxSlider1->Value(), Row.Value);
+        EXPECT_EQ(Form1->DynPanel1->Width(), 116);
+        EXPECT_LE(Form1->KxSlider1->BoundsRect().Right, Form1->GroupBox3->ClientWidth());
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
+TEST_F(MainFormTest, RendersTheOpenSettingsWithTheClockAndSliderAtBothScreenSizes)
+{
+    InstallShippedLanguages();
+    const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Prefix = Folder ? AnsiString(Folder) + "/" : AnsiString("./");
+    for (const auto& [Width, Height] : {std::pair{1024, 768}, std::pair{800, 600}}) {
+        SCOPED_TRACE(Width);
+        SetTestScreenSize(Width, Height);
+        Start();
+        Form1->DynPanel1->SetExpand(true);
+        const AnsiString Path =
+            Prefix + "main-settings-" + IntToStr(Width) + "x" + IntToStr(Height) + ".png";
+
+        ASSERT_TRUE(RenderToPng(Form1, Path));
+        EXPECT_EQ(Form1->KxSlider1->Parent(), Form1->GroupBox3);
+        EXPECT_EQ(Form1->KxClock1->Parent(), Form1->KPanelMvGrad6);
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
 TDateTime FakeNow = 0;
 
 TDateTime FakeClock()
