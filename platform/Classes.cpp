@@ -987,7 +987,8 @@ void TThread::ThreadMain()
     }
     if (Error) {
         // Nothing is lost silently: the main thread reports what ended the thread.
-        Queue([Error] { std::rethrow_exception(Error); });
+        // Moved, so the main thread holds the only reference and frees it.
+        Queue([Error = std::move(Error)] { std::rethrow_exception(Error); });
     }
     bool FreeSelf = false;
     {
@@ -1000,15 +1001,15 @@ void TThread::ThreadMain()
         delete this;
 }
 
+// Resume and Terminate signal while they hold the lock: a self-freeing thread can end only
+// after taking it, so it cannot free the object under the signal.
 void TThread::Resume()
 {
-    {
-        const std::lock_guard<std::mutex> Lock(FLock);
-        if (FSuspendCount > 0)
-            --FSuspendCount;
-        if (FSuspendCount == 0 && !FLaunched && !FTerminated)
-            Launch();
-    }
+    const std::lock_guard<std::mutex> Lock(FLock);
+    if (FSuspendCount > 0)
+        --FSuspendCount;
+    if (FSuspendCount == 0 && !FLaunched && !FTerminated)
+        Launch();
     FWake.notify_all();
 }
 
@@ -1032,13 +1033,11 @@ bool TThread::Suspended() const
 
 void TThread::Terminate()
 {
+    const std::lock_guard<std::mutex> Lock(FLock);
     FTerminated = true;
     {
-        const std::lock_guard<std::mutex> Lock(SyncLock());
+        const std::lock_guard<std::mutex> SyncGuard(SyncLock());
         CancelLocked(FPendingSync);
-    }
-    {
-        const std::lock_guard<std::mutex> Lock(FLock);
     }
     FWake.notify_all();
 }
@@ -1118,10 +1117,10 @@ bool TThread::Synchronize(const std::function<void()>& Method)
     return Request->State == TSyncRequest::Done;
 }
 
-void TThread::Queue(const std::function<void()>& Method)
+void TThread::Queue(std::function<void()> Method)
 {
     auto Request = std::make_shared<TSyncRequest>();
-    Request->Method = Method;
+    Request->Method = std::move(Method);
     {
         const std::lock_guard<std::mutex> Lock(SyncLock());
         SyncQueue().push_back(Request);

@@ -550,7 +550,7 @@ public:
     static bool Synchronize(TThread* AThread, const std::function<void()>& Method);
     // Runs Method on the main thread later; nobody waits for it (any thread). An exception of
     // Method goes to Application->HandleException.
-    static void Queue(const std::function<void()>& Method);
+    static void Queue(std::function<void()> Method);
     // Releases the worker from a pending Synchronize without terminating the thread.
     void CancelSynchronize();
 

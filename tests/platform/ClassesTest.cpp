@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -594,6 +596,25 @@ private:
     std::function<void(TWorker&)> FBody;
 };
 
+// A thread that frees itself when its body returns; Freed counts the frees.
+class TSelfFreeing : public TThread
+{
+public:
+    TSelfFreeing(std::function<void(TSelfFreeing&)> Body, std::atomic<int>& Freed)
+        : TThread(true), FBody(std::move(Body)), FFreed(Freed)
+    {
+        SetFreeOnTerminate(true);
+    }
+    ~TSelfFreeing() override { ++FFreed; }
+
+protected:
+    void Execute() override { FBody(*this); }
+
+private:
+    std::function<void(TSelfFreeing&)> FBody;
+    std::atomic<int>& FFreed;
+};
+
 // Restores the application's exception event after a test.
 class TCatchExceptions
 {
@@ -774,24 +795,37 @@ TEST(TThread, ThreadNeverResumedEndsWithoutRunningAndFreeOnTerminateFreesItself)
     }
     EXPECT_FALSE(Ran);
 
-    std::atomic<bool> Destroyed{false};
-    class TSelfFreeing : public TThread
-    {
-    public:
-        explicit TSelfFreeing(std::atomic<bool>& Flag) : TThread(true), FFlag(Flag)
-        {
-            SetFreeOnTerminate(true);
+    std::atomic<int> Freed{0};
+    (new TSelfFreeing([](TSelfFreeing&) {}, Freed))->Resume();
+    EXPECT_TRUE(TestUtil::WaitFor([&] { return Freed == 1; }));
+}
+
+// Resume and Terminate wake a thread that may end and free itself at once: they must be done
+// with the object before it can. Touching it later is a use-after-free that the sanitizer
+// builds report (the thread sanitizer on the first round).
+TEST(TThread, SelfFreeingThreadIsNotTouchedAfterTheCallThatLetsItEnd)
+{
+    constexpr int Rounds = 20;
+    for (const bool ByTerminate : {false, true}) {
+        SCOPED_TRACE(ByTerminate ? "Terminate" : "Resume");
+        std::atomic<int> Freed{0};
+        for (int Round = 0; Round < Rounds; ++Round) {
+            std::atomic<bool> Running{false};
+            auto* Thread = new TSelfFreeing(
+                [&](TSelfFreeing& Self) {
+                    Running = true;
+                    while (ByTerminate && !Self.Terminated())
+                        std::this_thread::yield();
+                },
+                Freed);
+            Thread->Resume();
+            if (ByTerminate) {
+                ASSERT_TRUE(TestUtil::WaitFor([&] { return Running.load(); }));
+                Thread->Terminate();
+            }
+            ASSERT_TRUE(TestUtil::WaitFor([&] { return Freed == Round + 1; }));
         }
-        ~TSelfFreeing() override { FFlag = true; }
-
-    protected:
-        void Execute() override {}
-
-    private:
-        std::atomic<bool>& FFlag;
-    };
-    (new TSelfFreeing(Destroyed))->Resume();
-    EXPECT_TRUE(TestUtil::WaitFor([&] { return Destroyed.load(); }));
+    }
 }
 
 TEST(TThread, ThreadCreatedRunningStartsOnceTheLoopRuns)
