@@ -290,12 +290,15 @@ TEST(TComm, CloseInsideOnRxCharReturnsPromptlyAndNoHandlerRunsAfter)
     EXPECT_EQ(RxChars, 1);
     EXPECT_EQ(Stats, 0); // not even the rest of the interrupted dispatch
 
-    // The scan reopens at once, here the same port.
-    Comm.OnRxChar = TCommRxCharEvent([&](TObject*, DWORD) { ++RxChars; });
+    // The scan reopens at once, here the same port. The frame sent while it was closed waited
+    // in the terminal, so it comes first; how the bytes split into events is up to timing.
+    TReader Reader(&Comm);
     Comm.Open();
     ASSERT_TRUE(Comm.Enabled());
     Device.Send("7X");
-    EXPECT_TRUE(WaitFor([&] { return RxChars == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return Reader.Bytes.size() >= 8; }));
+    WaitFor([] { return false; }, 100ms);
+    EXPECT_EQ(Reader.Bytes, std::string("7X\x21\x08\x0F\x14") + "7X");
 }
 
 TEST(TComm, CloseWithAHandOverQueuedRunsNoHandler)
