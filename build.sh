@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks, builds, and runs the console or the tests.
 #   ./build.sh run [--simulator]   optimised build, then start the console
-#   ./build.sh test                AddressSanitizer + UBSan build, then every test
+#   ./build.sh test                AddressSanitizer + UBSan build, then every test; then the
+#                                  tests that run threads under ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -38,6 +39,8 @@ run_console() {
 run_tests() {
     build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVONTERAX_SANITIZE=ON
     ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
+    build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVONTERAX_SANITIZE=thread
+    ctest --test-dir build/tsan --output-on-failure -j "$(nproc)"
 }
 
 install_missing
