@@ -549,8 +549,11 @@ int TSerialPort::Read(void* Buffer, uint32_t Count, uint32_t& Done)
         if (FFd < 0)
             return Done ? 0 : EIO;
         const size_t Before = Done;
-        DrainDeviceLocked(false, Count - Done);
+        // A hung-up line stays readable and gives 0 bytes for ever: the read ends with it.
+        const bool Gone = DrainDeviceLocked(false, Count - Done);
         Done += TakeQueued(Out + Done, Count - Done);
+        if (Gone)
+            return Done ? 0 : EIO;
         if (Done == Count || Immediate)
             break;
         const auto Now = TClock::now();
@@ -665,32 +668,29 @@ void TSerialPort::IngestLocked(const char* Bytes, size_t Count, bool Limited)
     }
 }
 
-void TSerialPort::DrainDeviceLocked(bool Limited, uint32_t Wanted)
+bool TSerialPort::DrainDeviceLocked(bool Limited, uint32_t Wanted)
 {
     char Chunk[ChunkSize];
     size_t Total = 0;
     while (FFd >= 0 && Total < MaxDrainPerWake) {
         const size_t Ask = Limited ? ChunkSize : std::min<size_t>(ChunkSize, Wanted - Total);
         if (Ask == 0)
-            return;
+            return false;
         const ssize_t Got = ::read(FFd, Chunk, Ask);
         if (Got > 0) {
             IngestLocked(Chunk, static_cast<size_t>(Got), Limited);
             Total += static_cast<size_t>(Got);
             if (static_cast<size_t>(Got) < Ask)
-                return;
+                return false;
             continue;
         }
         if (Got < 0 && errno == EINTR)
             continue;
         if (Got < 0 && errno == EAGAIN)
-            return;
-        // 0 (end of file) or EIO: the device is gone. Only the event thread releases it,
-        // so the file number cannot be reused under its poll.
-        if (Limited)
-            HangUpLocked();
-        return;
+            return false;
+        return true; // 0 (end of file) or EIO: the device is gone
     }
+    return false;
 }
 
 void TSerialPort::HangUpLocked()
@@ -803,9 +803,10 @@ int TSerialPort::WaitCommEvent(uint32_t& Mask)
             return ECANCELED;
         if (Fd < 0 || Fd != FFd || Fds[1].revents == 0)
             continue;
-        if (Fds[1].revents & POLLIN)
-            DrainDeviceLocked(true, 0);
-        if (FFd >= 0 && (Fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
+        // Only this thread releases a device that is gone, so that its file number cannot be
+        // reused under the poll.
+        const bool Gone = (Fds[1].revents & POLLIN) && DrainDeviceLocked(true, 0);
+        if (FFd >= 0 && (Gone || (Fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))))
             HangUpLocked();
     }
 }
@@ -832,12 +833,11 @@ int TSerialPort::ClearCommError(uint32_t& Errors, COMSTAT* Stat)
     if (!FOpen)
         return EBADF;
     COMSTAT State;
-    State.cbInQue = static_cast<uint32_t>(FQueue.size());
     if (FFd >= 0) {
+        // Raw bytes the driver holds may still shrink (null stripping, parity marks): take them
+        // in first, so the count is what a read returns.
+        DrainDeviceLocked(true, 0);
         int Count = 0;
-        if (::ioctl(FFd, FIONREAD, &Count) == 0 && Count > 0)
-            State.cbInQue += static_cast<uint32_t>(Count);
-        Count = 0;
         if (::ioctl(FFd, TIOCOUTQ, &Count) == 0 && Count > 0)
             State.cbOutQue = static_cast<uint32_t>(Count);
         TLineAttrs Attrs;
@@ -861,6 +861,7 @@ int TSerialPort::ClearCommError(uint32_t& Errors, COMSTAT* Stat)
             FErrorCounts = Now;
         }
     }
+    State.cbInQue = static_cast<uint32_t>(FQueue.size());
     if (FQueueOverrun)
         Errors |= CE_RXOVER;
     FQueueOverrun = false;

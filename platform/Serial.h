@@ -229,7 +229,8 @@ private:
 
     bool ReadCounts(TCounts& Counts) const;
     int PollTimeoutLocked() const;
-    void DrainDeviceLocked(bool Limited, uint32_t Wanted);
+    // Reads what the device holds into the queue; true when the device is gone (hung up).
+    bool DrainDeviceLocked(bool Limited, uint32_t Wanted);
     void IngestLocked(const char* Bytes, size_t Count, bool Limited);
     uint32_t TakeEventsLocked();
     void HangUpLocked();

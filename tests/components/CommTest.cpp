@@ -301,6 +301,40 @@ TEST(TComm, CloseInsideOnRxCharReturnsPromptlyAndNoHandlerRunsAfter)
     EXPECT_EQ(Reader.Bytes, std::string("7X\x21\x08\x0F\x14") + "7X");
 }
 
+// Bytes that come while the handler runs wait in the driver. The handler reads the count it is
+// given; if that counted the nulls that stripping drops, the read would wait out its time-out
+// and come back short.
+TEST(TComm, NullStrippingLeavesTheDroppedBytesOutOfTheQueueCount)
+{
+    TDevice Device;
+    TComm Comm(nullptr);
+    Comm.SetDeviceName(Device.Path());
+    Comm.SetOptions(TCommOptions{coNullStrip});
+    std::vector<std::pair<int, int>> Reads; // queue count, bytes read
+    std::string Bytes;
+    Comm.OnRxChar = TCommRxCharEvent([&](TObject*, DWORD) {
+        if (Reads.empty()) {
+            Device.Send(std::string("\0C\0D", 4));
+            std::this_thread::sleep_for(100ms); // into the driver's buffer
+        }
+        const int Queued = Comm.InQueCount();
+        std::string Buffer(static_cast<size_t>(std::max(Queued, 0)), '\0');
+        const int Got = Comm.Read(Buffer.data(), Buffer.size());
+        Bytes.append(Buffer, 0, static_cast<size_t>(std::max(Got, 0)));
+        Reads.emplace_back(Queued, Got);
+    });
+    Comm.Open();
+
+    Device.Send(std::string("A\0B", 3));
+
+    EXPECT_TRUE(WaitFor([&] { return Bytes.size() >= 4; }));
+    EXPECT_EQ(Bytes, "ABCD");
+    ASSERT_FALSE(Reads.empty());
+    EXPECT_EQ(Reads.front(), std::make_pair(4, 4));
+    for (const auto& [Queued, Got] : Reads)
+        EXPECT_EQ(Got, Queued);
+}
+
 TEST(TComm, CloseWithAHandOverQueuedRunsNoHandler)
 {
     TDevice Device;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <termios.h>
+#include <time.h>
 
 using namespace std::chrono_literals;
 
@@ -29,6 +30,13 @@ std::future<std::pair<int, uint32_t>> WaitAsync(TSerialPort& Port)
         const int Result = Port.WaitCommEvent(Mask);
         return std::make_pair(Result, Mask);
     });
+}
+
+double ThreadCpuSeconds()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return double(Now.tv_sec) + double(Now.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -330,6 +338,32 @@ TEST(TSerialPort, HangUpReportsOnceReleasesTheDeviceAndDoesNotSpin)
     EXPECT_EQ(Stat.cbInQue, 0u);
 }
 
+// The console reads inside its handler while the event thread waits for it, so a read can be
+// the first to meet a pulled cable: a hung-up line is readable and gives 0 bytes for ever.
+TEST(TSerialPort, ReadAfterAHangUpEndsAtOnceWithoutSpinning)
+{
+    TPty Pty;
+    TSerialPort Port;
+    ASSERT_EQ(Port.Open(Pty.Path()), 0);
+    COMMTIMEOUTS Timeouts;
+    Timeouts.ReadIntervalTimeout = MAXDWORD;
+    Timeouts.ReadTotalTimeoutConstant = 4000;
+    ASSERT_EQ(Port.SetCommTimeouts(Timeouts), 0);
+    Pty.CloseMaster();
+    char Buffer[8];
+    uint32_t Done = 1;
+
+    const auto Start = std::chrono::steady_clock::now();
+    const double CpuBefore = ThreadCpuSeconds();
+    EXPECT_EQ(Port.Read(Buffer, sizeof Buffer, Done), EIO);
+    const double Cpu = ThreadCpuSeconds() - CpuBefore;
+    const auto Took = std::chrono::steady_clock::now() - Start;
+
+    EXPECT_EQ(Done, 0u);
+    EXPECT_LT(Cpu, 0.5); // polling the line until the time-out burns most of the 4 s
+    EXPECT_LT(Took, 3s); // and the read does not sit out the time-out either
+}
+
 TEST(TSerialPort, AppliesLineSettingsToTheOpenTerminal)
 {
     TPty Pty;
@@ -415,6 +449,55 @@ TEST(TSerialPort, StripsNullsAndFlagsTheEventCharacter)
 
     EXPECT_EQ(Mask, EV_RXCHAR | EV_RXFLAG);
     EXPECT_EQ(std::string(Buffer, Done), "ab\n");
+}
+
+// The console reads exactly the count it was given; raw bytes that the filters drop must not be
+// in it, or the read waits out its time-out and comes back short. The bytes stay with the
+// driver here (nobody waits for events), as they do when they come during a handler.
+TEST(TSerialPort, QueueCountIsWhatAReadReturns)
+{
+    struct TRow
+    {
+        const char* Name;
+        bool NullStrip, ParityMarks;
+        std::string Sent, Read;
+    };
+    const TRow Rows[] = {
+        {"null stripping", true, false, std::string("A\0\0B\0C", 6), "ABC"},
+        // with marking on, the driver doubles a received 0xFF
+        {"parity marks", false, true, "\xFF" "D", "\xFF" "D"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TPty Pty;
+        TSerialPort Port;
+        ASSERT_EQ(Port.Open(Pty.Path()), 0);
+        COMMTIMEOUTS Timeouts;
+        Timeouts.ReadIntervalTimeout = MAXDWORD;
+        Timeouts.ReadTotalTimeoutConstant = 4000;
+        ASSERT_EQ(Port.SetCommTimeouts(Timeouts), 0);
+        DCB Dcb;
+        ASSERT_EQ(Port.GetCommState(Dcb), 0);
+        Dcb.fNull = Row.NullStrip;
+        Dcb.fParity = Dcb.fErrorChar = Row.ParityMarks;
+        Dcb.ErrorChar = '?';
+        ASSERT_EQ(Port.SetCommState(Dcb), 0);
+
+        Pty.Send(Row.Sent);
+        uint32_t Errors = 0;
+        COMSTAT Stat;
+        ASSERT_TRUE(TestUtil::WaitFor([&] {
+            return Port.ClearCommError(Errors, &Stat) == 0 && Stat.cbInQue >= Row.Read.size();
+        }));
+        EXPECT_EQ(Stat.cbInQue, Row.Read.size());
+        char Buffer[16];
+        uint32_t Done = 0;
+        const auto Start = std::chrono::steady_clock::now();
+        ASSERT_EQ(Port.Read(Buffer, Stat.cbInQue, Done), 0);
+
+        EXPECT_EQ(std::string(Buffer, Done), Row.Read);
+        EXPECT_LT(std::chrono::steady_clock::now() - Start, 3s); // not the time-out
+    }
 }
 
 TEST(TSerialPort, ReadWaitsForTheTotalTimeoutOrTheCount)
