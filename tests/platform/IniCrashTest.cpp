@@ -164,11 +164,13 @@ private:
 };
 
 // The disk, but the writer stops for the kill at the chosen change to a file (a write, a
-// truncation or a sync): inside a flush.
+// truncation or a sync), or at the chosen truncation (a flush that shrank the file has then
+// written its new bytes and not yet cut the old end off): inside a flush.
 class TPausingDisk : public TestUtil::TDiskPassThrough
 {
 public:
-    TPausingDisk(TReporter& Report, int PauseAtChange) : FReport(Report), FPauseAt(PauseAtChange)
+    TPausingDisk(TReporter& Report, int PauseAtChange, int PauseAtTruncation)
+        : FReport(Report), FPauseAt(PauseAtChange), FPauseAtTruncation(PauseAtTruncation)
     {
     }
 
@@ -179,6 +181,8 @@ public:
     }
     bool Truncate(int File, std::uint64_t Size) override
     {
+        if (++FTruncations == FPauseAtTruncation)
+            FReport.Pause();
         Change();
         return Disk.Truncate(File, Size);
     }
@@ -202,7 +206,9 @@ private:
 
     TReporter& FReport;
     int FPauseAt;
+    int FPauseAtTruncation;
     int FChanges = 0;
+    int FTruncations = 0;
 };
 
 std::string Padded(int Number, std::size_t Width = 3)
@@ -217,12 +223,14 @@ std::string Mmss(int Seconds)
 }
 
 // Records treatments the way the store does, one TIniFile per operation, until killed.
-// PauseAtWrite / PauseAtChange (0: never) stop it for the kill inside a batch or a flush.
+// PauseAtWrite, PauseAtChange, PauseAtTruncation (0: never) stop it for the kill inside a
+// batch or a flush. Waiting for a truncation, it records short treatments (erased again).
 [[noreturn]] void RunWriter(const std::string& Path, unsigned Seed, int ReportFd,
-                            int PauseAtWrite, int PauseAtChange)
+                            int PauseAtWrite, int PauseAtChange, int PauseAtTruncation)
 {
+    const unsigned MaxSamples = PauseAtTruncation ? 5 : 90;
     TReporter Report(ReportFd, PauseAtWrite);
-    TPausingDisk Disk(Report, PauseAtChange);
+    TPausingDisk Disk(Report, PauseAtChange, PauseAtTruncation);
     SetFileAccess(&Disk);
     std::mt19937 Random(Seed);
     const char* Types[] = {"NF", "O", "SVU", "Śr", "PS"};
@@ -252,7 +260,7 @@ std::string Mmss(int Seconds)
             Report.Write(Ini, Section, "uwag", std::string(1000 + Random() % 9000, 'u'));
             Report.Flush(Ini);
         }
-        const int Samples = 1 + static_cast<int>(Random() % 90);
+        const int Samples = 1 + static_cast<int>(Random() % MaxSamples);
         std::string Currents;
         std::string Times;
         int Chunk = 1;
@@ -414,11 +422,13 @@ TEST(TIniFile, KeepsEveryFlushedBatchWholeWhenTheWriterIsKilled)
             Path = "data/dane_" + Padded(Round / 50 + 1) + ".ini";
             Model = TModel();
         }
-        // A third of the kills at a random moment, a third between the writes of a batch,
-        // a third at a chosen change to a file inside a flush (journal, file, syncs).
-        const int Kind = Round % 3;
+        // A quarter of the kills at a random moment, a quarter between the writes of a batch,
+        // a quarter at a chosen change to a file inside a flush (journal, file, syncs), a
+        // quarter just before a shrunk file is cut to its new size.
+        const int Kind = Round % 4;
         const int PauseAtWrite = Kind == 1 ? 1 + static_cast<int>(Random() % 120) : 0;
         const int PauseAtChange = Kind == 2 ? 1 + static_cast<int>(Random() % 60) : 0;
+        const int PauseAtTruncation = Kind == 3 ? 1 + static_cast<int>(Random() % 2) : 0;
         const unsigned Seed = static_cast<unsigned>(Random());
         int Pipe[2];
         ASSERT_EQ(pipe(Pipe), 0);
@@ -426,7 +436,7 @@ TEST(TIniFile, KeepsEveryFlushedBatchWholeWhenTheWriterIsKilled)
         ASSERT_GE(Writer, 0);
         if (Writer == 0) {
             close(Pipe[0]);
-            RunWriter(Path, Seed, Pipe[1], PauseAtWrite, PauseAtChange);
+            RunWriter(Path, Seed, Pipe[1], PauseAtWrite, PauseAtChange, PauseAtTruncation);
         }
         close(Pipe[1]);
         TReports Reports(Model);
