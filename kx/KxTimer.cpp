@@ -51,7 +51,11 @@ void TTimerThread::Execute()
         if (FOwner->FSyncEvent) {
             TKxTimer* Owner = FOwner;
             // Cancelled when the timer goes first; an exception is reported on the main thread.
-            Synchronize([Owner] { Owner->Timer(); });
+            // A timer stopped while the hand-over waited does not tick any more.
+            Synchronize([this, Owner] {
+                if (!Suspended())
+                    Owner->Timer();
+            });
         } else {
             TickUnsynchronised();
         }
