@@ -259,42 +259,6 @@ void TKPanelMvGrad::PaintBevel()
 
 // ---- Dragging -------------------------------------------------------------------------------
 
-namespace {
-
-// The dotted frame of a drag: a see-through control over the whole parent, since nothing may
-// draw across other windows here.
-class TDragFrame : public TCustomControl
-{
-public:
-    explicit TDragFrame(TWinControl* Host) : TCustomControl(nullptr)
-    {
-        SetParent(Host);
-        SetBounds(0, 0, Host->ClientWidth(), Host->ClientHeight());
-        BringToFront();
-    }
-
-    void SetFrame(const TRect& Value)
-    {
-        FFrame = Value;
-        Invalidate();
-    }
-
-    void Paint() override
-    {
-        TCanvas* const C = Canvas();
-        C->Brush()->SetStyle(bsClear);
-        C->Pen()->SetStyle(psDot);
-        C->Pen()->SetColor(clBlack);
-        C->Rectangle(FFrame);
-        C->Pen()->SetStyle(psSolid);
-    }
-
-private:
-    TRect FFrame;
-};
-
-} // namespace
-
 TControl* TKPanelMvGrad::MovedControl()
 {
     if (FMoveWho == mwParent)
@@ -307,14 +271,13 @@ void TKPanelMvGrad::ShowDragFrame()
     if (!Parent())
         return;
     if (!FDragFrame)
-        FDragFrame = new TDragFrame(Parent());
-    static_cast<TDragFrame*>(FDragFrame)->SetFrame(FDragRect);
+        FDragFrame = std::make_unique<TDragFrame>(Parent());
+    FDragFrame->SetFrame(FDragRect);
 }
 
 void TKPanelMvGrad::HideDragFrame()
 {
-    delete FDragFrame;
-    FDragFrame = nullptr;
+    FDragFrame.reset();
 }
 
 void TKPanelMvGrad::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)

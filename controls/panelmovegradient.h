@@ -62,7 +62,7 @@ private:
     int FY = 0;
     int FStartX = 0;
     int FStartY = 0;
-    TCustomControl* FDragFrame = nullptr; // drawn over the parent while dragging
+    std::unique_ptr<TDragFrame> FDragFrame; // over the parent while dragging
     TRect FDragRect;
     bool FDragging = false;
     TWhoToMove FMoveWho = mwNone;

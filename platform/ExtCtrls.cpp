@@ -1,6 +1,10 @@
 #include "platform/ExtCtrls.h"
 
+#include "platform/ControlPeer.h"
 #include "platform/TypInfo.h"
+
+#include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -233,6 +237,90 @@ void TCustomPanel::CMCtl3DChanged(TMessage& Message)
     TCustomControl::Dispatch(Message);
     if (FBorderStyle == bsSingle)
         ApplyBorder();
+}
+
+// ---- TDragFrame -----------------------------------------------------------------------------
+
+namespace {
+
+// A see-through child over the host's window: its paint inverts the pixels the host and its
+// children have just painted beneath it. It takes no input.
+class TDragFrameWidget : public QWidget
+{
+public:
+    TDragFrameWidget(QWidget* Host, int Inset) : QWidget(Host), FInset(Inset)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(Host->rect());
+        raise();
+        show();
+    }
+
+    void SetFrame(const TRect& Value)
+    {
+        FFrame = Value;
+        setGeometry(parentWidget()->rect());
+        raise();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (FFrame.IsEmpty())
+            return;
+        QPainter Painter(this);
+        // XOR with white inverts the colour and keeps the alpha.
+        Painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        const TRect R = FFrame;
+        // Every other pixel, on the same checkerboard as TCanvas::DrawFocusRect.
+        const auto Dot = [&](int X, int Y) {
+            if (((X + Y) & 1) == 0)
+                Painter.fillRect(X + FInset, Y + FInset, 1, 1, Qt::white);
+        };
+        for (int X = R.Left; X < R.Right; ++X) {
+            Dot(X, R.Top);
+            if (R.Bottom - 1 > R.Top)
+                Dot(X, R.Bottom - 1);
+        }
+        for (int Y = R.Top + 1; Y < R.Bottom - 1; ++Y) {
+            Dot(R.Left, Y);
+            if (R.Right - 1 > R.Left)
+                Dot(R.Right - 1, Y);
+        }
+    }
+
+private:
+    int FInset;
+    TRect FFrame;
+};
+
+} // namespace
+
+struct TDragFrame::TOverlay
+{
+    // The host deletes its child widgets when it goes first.
+    QPointer<TDragFrameWidget> Widget;
+};
+
+TDragFrame::TDragFrame(TWinControl* Host) : FOverlay(std::make_unique<TOverlay>())
+{
+    Host->HandleNeeded();
+    FOverlay->Widget = new TDragFrameWidget(Host->Peer()->Widget(), Host->NonClientInset());
+}
+
+TDragFrame::~TDragFrame()
+{
+    delete FOverlay->Widget.data();
+}
+
+void TDragFrame::SetFrame(const TRect& Value)
+{
+    FFrame = Value;
+    if (FOverlay->Widget)
+        FOverlay->Widget->SetFrame(Value);
 }
 
 // ---- TImage ---------------------------------------------------------------------------------

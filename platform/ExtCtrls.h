@@ -91,6 +91,27 @@ public:
     explicit TPanel(TComponent* AOwner) : TCustomPanel(AOwner) {}
 };
 
+// The frame of a control being dragged: a dotted rectangle that inverts every other pixel of
+// what Host shows beneath it (children included), drawn over Host's client area until it is
+// destroyed. Host may be destroyed first; the frame then is simply gone.
+class TDragFrame
+{
+public:
+    explicit TDragFrame(TWinControl* Host);
+    ~TDragFrame();
+    TDragFrame(const TDragFrame&) = delete;
+    TDragFrame& operator=(const TDragFrame&) = delete;
+
+    // In Host's client coordinates; an empty rectangle shows nothing.
+    TRect Frame() const { return FFrame; }
+    void SetFrame(const TRect& Value);
+
+private:
+    struct TOverlay;
+    std::unique_ptr<TOverlay> FOverlay;
+    TRect FFrame;
+};
+
 // Shows a picture. Canvas is the canvas of the picture's bitmap (made in the control's size
 // when the picture is empty); assigning a picture copies it. Transparent draws the bitmap
 // without its transparent colour (its bottom-left pixel).

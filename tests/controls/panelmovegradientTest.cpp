@@ -212,6 +212,79 @@ TEST(TKPanelMvGrad, DragsItselfOrItsParent)
     EXPECT_EQ(Downs, 4);
 }
 
+// What Control shows with its children, as a bitmap of its size.
+std::unique_ptr<TBitmap> Shown(TWinControl* Control)
+{
+    auto Picture = std::make_unique<TBitmap>();
+    Picture->SetSize(Control->Width(), Control->Height());
+    Control->PaintTo(Picture->Canvas(), 0, 0);
+    return Picture;
+}
+
+TEST(TKPanelMvGrad, TheDragFrameInvertsEveryOtherPixelOfItsOutline)
+{
+    auto Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(0, 0, 400, 300);
+    auto* Holder = new TPanel(Form.get());
+    Holder->SetParent(Form.get());
+    Holder->SetBevelOuter(bvNone);
+    Holder->SetBounds(0, 0, 200, 150);
+    auto* Panel = new TKPanelMvGrad(Form.get());
+    Panel->SetParent(Holder);
+    Panel->SetBounds(10, 20, 60, 30);
+    Panel->SetMoveWho(mwSelf);
+    const auto Before = Shown(Holder);
+
+    Press(Panel, WM_LBUTTONDOWN, 5, 5);
+    Press(Panel, WM_MOUSEMOVE, 25, 15); // the frame now runs from (30, 30) to (89, 59)
+    const auto During = Shown(Holder);
+
+    const TRect Frame(30, 30, 90, 60);
+    int Inverted = 0;
+    for (int Y = 0; Y < Holder->Height(); ++Y)
+        for (int X = 0; X < Holder->Width(); ++X) {
+            const bool OnOutline = (X == Frame.Left || X == Frame.Right - 1 || Y == Frame.Top ||
+                                    Y == Frame.Bottom - 1) &&
+                                   X >= Frame.Left && X < Frame.Right && Y >= Frame.Top &&
+                                   Y < Frame.Bottom;
+            const TColor Old = Before->Canvas()->Pixels(X, Y);
+            const TColor Expected =
+                OnOutline && (X + Y) % 2 == 0 ? TColor(~LongWord(Old) & 0xFFFFFF) : Old;
+            if (During->Canvas()->Pixels(X, Y) != Expected) {
+                ADD_FAILURE() << "pixel " << X << "," << Y;
+                return;
+            }
+            Inverted += Expected != Old;
+        }
+    EXPECT_EQ(Inverted, ((60 + 30) * 2 - 4) / 2); // every other pixel of the outline
+    Press(Panel, WM_LBUTTONUP, 25, 15);
+    const auto After = Shown(Holder);
+    EXPECT_EQ(After->Canvas()->Pixels(30, 30), Before->Canvas()->Pixels(10, 20)); // moved, no frame
+}
+
+TEST(TKPanelMvGrad, DestroyingTheParentOrFormMidDragFreesTheFrameOnce)
+{
+    for (const bool WholeForm : {false, true}) {
+        SCOPED_TRACE(WholeForm ? "form" : "parent");
+        auto Form = std::make_unique<TForm>(nullptr);
+        auto* Holder = new TPanel(Form.get());
+        Holder->SetParent(Form.get());
+        Holder->SetBounds(0, 0, 200, 150);
+        auto* Panel = new TKPanelMvGrad(Form.get());
+        Panel->SetParent(Holder);
+        Panel->SetBounds(10, 20, 60, 30);
+        Panel->SetMoveWho(mwSelf);
+        Press(Panel, WM_LBUTTONDOWN, 5, 5);
+        Press(Panel, WM_MOUSEMOVE, 25, 15);
+        ASSERT_TRUE(Panel->Dragging());
+
+        if (WholeForm)
+            Form.reset();
+        else
+            delete Holder;
+    }
+}
+
 TEST(TKPanelMvGrad, PublishesItsGradientByName)
 {
     auto Panel = std::make_unique<TKPanelMvGrad>(nullptr);
