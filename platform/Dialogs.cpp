@@ -63,6 +63,40 @@ bool TakesAnswer(const TDialogRequest& Request)
     }
 }
 
+// The Polish system's button captions.
+const char* const SYes = "&Tak";
+const char* const SNo = "&Nie";
+const char* const SOK = "OK";
+const char* const SCancel = "Anuluj";
+const char* const SAbort = "&Przerwij";
+const char* const SRetry = "&Ponów próbę";
+const char* const SIgnore = "&Ignoruj";
+
+// Results of the MessageDlg buttons that have no ID* value.
+constexpr int IDALL = 8;
+constexpr int IDNOTOALL = 9;
+constexpr int IDYESTOALL = 10;
+constexpr int IDHELPBUTTON = 0;
+
+QMessageBox::ButtonRole RoleOf(int Result)
+{
+    switch (Result) {
+    case IDYES:
+    case IDYESTOALL:
+        return QMessageBox::YesRole;
+    case IDNO:
+    case IDNOTOALL:
+        return QMessageBox::NoRole;
+    case IDCANCEL:
+    case IDABORT:
+        return QMessageBox::RejectRole;
+    case IDHELPBUTTON:
+        return QMessageBox::HelpRole;
+    default:
+        return QMessageBox::AcceptRole;
+    }
+}
+
 // The toolkit's dialogs. Without a display (the offscreen platform) a dialog would wait
 // forever: it is reported on stderr and gets the safe answer instead.
 class TToolkitDialogs : public TDialogService
@@ -89,55 +123,12 @@ public:
         Box.setWindowTitle(ToQString(Request.Caption));
         Box.setText(ToQString(Request.Text));
         std::vector<std::pair<QPushButton*, int>> Buttons;
-        auto AddButton = [&](const char* Text, int Result, QMessageBox::ButtonRole Role) {
-            Buttons.emplace_back(Box.addButton(QString::fromUtf8(Text), Role), Result);
+        auto AddButton = [&](const AnsiString& Text, int Result) {
+            Buttons.emplace_back(Box.addButton(ToQString(Text), RoleOf(Result)), Result);
         };
-        if (Request.Kind == TDialogKind::MessageDlg) {
-            const TMsgDlgButtons Set = TMsgDlgButtons::FromBits(Request.Flags);
-            const struct { TMsgDlgBtn Button; const char* Text; int Result; QMessageBox::ButtonRole Role; } All[] = {
-                {mbYes, "&Yes", IDYES, QMessageBox::YesRole},
-                {mbNo, "&No", IDNO, QMessageBox::NoRole},
-                {mbOK, "OK", IDOK, QMessageBox::AcceptRole},
-                {mbCancel, "Cancel", IDCANCEL, QMessageBox::RejectRole},
-                {mbAbort, "&Abort", IDABORT, QMessageBox::RejectRole},
-                {mbRetry, "&Retry", IDRETRY, QMessageBox::AcceptRole},
-                {mbIgnore, "&Ignore", IDIGNORE, QMessageBox::AcceptRole},
-                {mbAll, "&All", 8, QMessageBox::AcceptRole},
-                {mbNoToAll, "N&o to All", 9, QMessageBox::NoRole},
-                {mbYesToAll, "Yes to &All", 10, QMessageBox::YesRole},
-                {mbHelp, "&Help", 0, QMessageBox::HelpRole},
-            };
-            for (const auto& Entry : All)
-                if (Set.Contains(Entry.Button))
-                    AddButton(Entry.Text, Entry.Result, Entry.Role);
-        } else if (Request.Kind == TDialogKind::MessageBox) {
-            switch (Request.Flags & MB_TYPEMASK) {
-            case MB_OKCANCEL:
-                AddButton("OK", IDOK, QMessageBox::AcceptRole);
-                AddButton("Cancel", IDCANCEL, QMessageBox::RejectRole);
-                break;
-            case MB_ABORTRETRYIGNORE:
-                AddButton("&Abort", IDABORT, QMessageBox::RejectRole);
-                AddButton("&Retry", IDRETRY, QMessageBox::AcceptRole);
-                AddButton("&Ignore", IDIGNORE, QMessageBox::AcceptRole);
-                break;
-            case MB_YESNOCANCEL:
-                AddButton("&Yes", IDYES, QMessageBox::YesRole);
-                AddButton("&No", IDNO, QMessageBox::NoRole);
-                AddButton("Cancel", IDCANCEL, QMessageBox::RejectRole);
-                break;
-            case MB_YESNO:
-                AddButton("&Yes", IDYES, QMessageBox::YesRole);
-                AddButton("&No", IDNO, QMessageBox::NoRole);
-                break;
-            case MB_RETRYCANCEL:
-                AddButton("&Retry", IDRETRY, QMessageBox::AcceptRole);
-                AddButton("Cancel", IDCANCEL, QMessageBox::RejectRole);
-                break;
-            default:
-                AddButton("OK", IDOK, QMessageBox::AcceptRole);
-                break;
-            }
+        for (const TDialogButton& Button : DialogButtons(Request))
+            AddButton(Button.Caption, Button.Result);
+        if (Request.Kind == TDialogKind::MessageBox) {
             switch (Request.Flags & MB_ICONMASK) {
             case MB_ICONSTOP:
                 Box.setIcon(QMessageBox::Critical);
@@ -157,10 +148,10 @@ public:
             const std::size_t Default = (Request.Flags & MB_DEFMASK) >> 8;
             if (Default < Buttons.size())
                 Box.setDefaultButton(Buttons[Default].first);
-        } else {
+        } else if (Request.Kind != TDialogKind::MessageDlg) {
             if (Request.Kind == TDialogKind::Exception)
                 Box.setIcon(QMessageBox::Critical);
-            AddButton("OK", IDOK, QMessageBox::AcceptRole);
+            AddButton(SOK, IDOK);
         }
         Box.exec();
         for (const auto& [Button, Result] : Buttons)
@@ -171,6 +162,7 @@ public:
 };
 
 TToolkitDialogs ToolkitDialogs;
+
 TDialogService* CurrentService = &ToolkitDialogs;
 
 AnsiString ApplicationTitle()
@@ -179,6 +171,47 @@ AnsiString ApplicationTitle()
 }
 
 } // namespace
+
+std::vector<TDialogButton> DialogButtons(const TDialogRequest& Request)
+{
+    if (Request.Kind == TDialogKind::MessageDlg) {
+        const TMsgDlgButtons Set = TMsgDlgButtons::FromBits(Request.Flags);
+        const struct { TMsgDlgBtn Button; const char* Caption; int Result; } All[] = {
+            {mbYes, SYes, IDYES},
+            {mbNo, SNo, IDNO},
+            {mbOK, SOK, IDOK},
+            {mbCancel, SCancel, IDCANCEL},
+            {mbAbort, SAbort, IDABORT},
+            {mbRetry, SRetry, IDRETRY},
+            {mbIgnore, SIgnore, IDIGNORE},
+            {mbAll, "&Wszystkie", IDALL},
+            {mbNoToAll, "N&ie dla wszystkich", IDNOTOALL},
+            {mbYesToAll, "T&ak dla wszystkich", IDYESTOALL},
+            {mbHelp, "&Pomoc", IDHELPBUTTON},
+        };
+        std::vector<TDialogButton> Buttons;
+        for (const auto& Entry : All)
+            if (Set.Contains(Entry.Button))
+                Buttons.push_back({Entry.Caption, Entry.Result});
+        return Buttons;
+    }
+    if (Request.Kind != TDialogKind::MessageBox)
+        return {};
+    switch (Request.Flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{SOK, IDOK}, {SCancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{SAbort, IDABORT}, {SRetry, IDRETRY}, {SIgnore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {{SYes, IDYES}, {SNo, IDNO}, {SCancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{SYes, IDYES}, {SNo, IDNO}};
+    case MB_RETRYCANCEL:
+        return {{SRetry, IDRETRY}, {SCancel, IDCANCEL}};
+    default:
+        return {{SOK, IDOK}};
+    }
+}
 
 TDialogService* DialogService()
 {

@@ -105,6 +105,18 @@ struct TDialogAnswer
     TColor Color = clBlack;
 };
 
+// A button of a message box or MessageDlg: its caption ("&" marks the accelerator) and the
+// result it gives. The captions are those of the Polish system the program was made for,
+// like the program's fixed Polish settings, whatever the machine's language.
+struct TDialogButton
+{
+    AnsiString Caption;
+    int Result = 0;
+};
+
+// The buttons of a MessageBox or MessageDlg request, left to right (none for other kinds).
+std::vector<TDialogButton> DialogButtons(const TDialogRequest& Request);
+
 class TDialogService
 {
 public:

@@ -77,6 +77,35 @@ TEST_F(TDialogsTest, MessageDlgAndShowMessage)
     EXPECT_EQ(Dialogs.Unanswered(), 0);
 }
 
+TEST(DialogButtons, SpeakPolishWhateverTheMachinesLanguage)
+{
+    const auto Captions = [](TDialogKind Kind, unsigned Flags) {
+        TDialogRequest Request;
+        Request.Kind = Kind;
+        Request.Flags = Flags;
+        std::string Text;
+        for (const TDialogButton& Button : DialogButtons(Request))
+            Text += (Text.empty() ? "" : "|") + Button.Caption.StdString() + "=" +
+                    std::to_string(Button.Result);
+        return Text;
+    };
+    struct TRow { TDialogKind Kind; unsigned Flags; const char* Expected; };
+    const TRow Rows[] = {
+        {TDialogKind::MessageBox, MB_YESNO | MB_ICONQUESTION, "&Tak=6|&Nie=7"},
+        {TDialogKind::MessageBox, MB_YESNOCANCEL, "&Tak=6|&Nie=7|Anuluj=2"},
+        {TDialogKind::MessageBox, MB_OKCANCEL, "OK=1|Anuluj=2"},
+        {TDialogKind::MessageBox, MB_OK | MB_ICONSTOP, "OK=1"},
+        {TDialogKind::MessageBox, MB_RETRYCANCEL, "&Ponów próbę=4|Anuluj=2"},
+        {TDialogKind::MessageDlg, unsigned(TMsgDlgButtons{mbYes, mbNo, mbCancel}.ToBits()),
+         "&Tak=6|&Nie=7|Anuluj=2"},
+        {TDialogKind::ShowMessage, 0, ""},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Expected);
+        EXPECT_EQ(Captions(Row.Kind, Row.Flags), Row.Expected);
+    }
+}
+
 TEST_F(TDialogsTest, ColorDialogKeepsItsColourWhenCancelled)
 {
     TColorDialog Dialog(nullptr);
