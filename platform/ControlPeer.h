@@ -72,6 +72,9 @@ public:
     bool PaintControlImage(QWidget* Widget);
     // The form closes through Close (window-manager close button).
     bool ForwardClose();
+    // Runs Action for one of the widget's signals (the user's typing or choice): what it
+    // raises goes to Application->HandleException, never into the toolkit.
+    void Guard(const std::function<void()>& Action);
 
 private:
     struct TPending

@@ -550,6 +550,20 @@ bool TControlPeer::ForwardClose()
     return true;
 }
 
+void TControlPeer::Guard(const std::function<void()>& Action)
+{
+    TControl* const Control = FControl;
+    if (!Control)
+        return;
+    ++FEventDepth;
+    try {
+        Action();
+    } catch (...) {
+        Application->HandleException(Control);
+    }
+    --FEventDepth;
+}
+
 bool TControlPeer::PaintControlImage(QWidget* Widget)
 {
     TControl* Control = FControl;

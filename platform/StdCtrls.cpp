@@ -898,8 +898,10 @@ TControlPeer* TCustomEdit::CreatePeer()
     auto* Peer = new TPeer<QLineEdit>(this);
     Peer->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(Peer, &QLineEdit::textChanged, Peer, [Peer](const QString& Text) {
-        if (auto* Edit = static_cast<TCustomEdit*>(Peer->Control()))
-            Edit->UserChangedText(FromQString(Text));
+        Peer->Guard([&] {
+            if (auto* Edit = static_cast<TCustomEdit*>(Peer->Control()))
+                Edit->UserChangedText(FromQString(Text));
+        });
     });
     return Peer;
 }
@@ -1243,8 +1245,10 @@ TControlPeer* TCustomMemo::CreatePeer()
     auto* Peer = new TPeer<QPlainTextEdit>(this);
     Peer->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(Peer, &QPlainTextEdit::textChanged, Peer, [Peer] {
-        if (auto* Memo = static_cast<TCustomMemo*>(Peer->Control()))
-            Memo->UserChangedText(FromQString(Peer->toPlainText()));
+        Peer->Guard([&] {
+            if (auto* Memo = static_cast<TCustomMemo*>(Peer->Control()))
+                Memo->UserChangedText(FromQString(Peer->toPlainText()));
+        });
     });
     return Peer;
 }
@@ -1418,9 +1422,11 @@ TControlPeer* TCustomComboBox::CreatePeer()
     auto* Peer = new TPeer<QComboBox>(this);
     Peer->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(Peer, &QComboBox::activated, Peer, [Peer](int Index) {
-        if (auto* Combo = static_cast<TCustomComboBox*>(Peer->Control()))
-            if (!Combo->FUpdatingWidget)
-                Combo->UserChoseItem(Index);
+        Peer->Guard([&] {
+            if (auto* Combo = static_cast<TCustomComboBox*>(Peer->Control()))
+                if (!Combo->FUpdatingWidget)
+                    Combo->UserChoseItem(Index);
+        });
     });
     return Peer;
 }
@@ -1439,11 +1445,14 @@ void TCustomComboBox::ApplyPeerState()
             QObject::connect(Combo->lineEdit(), &QLineEdit::textEdited, Combo,
                              [Combo](const QString& Text) {
                                  auto* Peer = dynamic_cast<TControlPeer*>(Combo);
-                                 auto* Self = Peer ? static_cast<TCustomComboBox*>(
-                                                         Peer->Control())
-                                                   : nullptr;
-                                 if (Self && !Self->FUpdatingWidget)
-                                     Self->UserEditedText(FromQString(Text));
+                                 if (!Peer)
+                                     return;
+                                 Peer->Guard([&] {
+                                     auto* Self =
+                                         static_cast<TCustomComboBox*>(Peer->Control());
+                                     if (Self && !Self->FUpdatingWidget)
+                                         Self->UserEditedText(FromQString(Text));
+                                 });
                              });
         }
     }

@@ -569,11 +569,14 @@ protected:
     void ApplyWidgetSelection();
 
     BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(WM_GETDLGCODE, WMGetDlgCode)
         VCL_MESSAGE_HANDLER(CM_COLORCHANGED, CMColorChanged)
         VCL_MESSAGE_HANDLER(CM_FONTCHANGED, CMColorChanged)
     END_MESSAGE_MAP(TWinControl)
 
 private:
+    // The arrow keys move the selection; they do not move the focus.
+    void WMGetDlgCode(TMessage& Message) { Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; }
     void CMColorChanged(TMessage& Message);
     void UserChoseItem(int Index);
     void UserEditedText(const AnsiString& Value);

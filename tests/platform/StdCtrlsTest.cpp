@@ -1,5 +1,6 @@
 #include "platform/StdCtrls.h"
 
+#include "platform/Application.h"
 #include "platform/Forms.h"
 #include "platform/TestHost.h"
 #include "platform/TypInfo.h"
@@ -167,6 +168,40 @@ TEST_F(TCustomEditTest, OnChangeOnEveryRealChangeAndModifiedOnlyForTheUser)
     EXPECT_EQ(Events, (std::vector<AnsiString>{"Edit.Change", "Edit.Change"}));
     EXPECT_EQ(Edit->Text(), AnsiString("abcd"));
     EXPECT_TRUE(Edit->Modified());
+}
+
+TEST_F(TCustomEditTest, AnOnChangeRaisingWhileTheUserTypesIsReportedAndTypingGoesOn)
+{
+    std::vector<AnsiString> Reported;
+    const TExceptionEvent OldOnException = Application->OnException;
+    Application->OnException = TExceptionEvent(
+        [&](TObject* Sender, Exception* E) {
+            Reported.push_back(static_cast<TComponent*>(Sender)->Name() + ": " + E->Message());
+        });
+    const TNotifyEvent Raise([](TObject*) { throw Exception("Nieprawidłowa wartość"); });
+    auto* Edit = Make<TEdit>("Edit");
+    auto* Memo = Make<TMemo>("Memo", 10, 40);
+    auto* Combo = Make<TComboBox>("Combo", 10, 100);
+    Edit->OnChange = Raise;
+    Memo->OnChange = Raise;
+    Combo->OnChange = Raise;
+
+    for (TWinControl* Control : std::vector<TWinControl*>{Edit, Memo, Combo}) {
+        SCOPED_TRACE(Control->Name().c_str());
+        Control->SetFocus();
+        EXPECT_NO_THROW(PressKey(Control, 'A', TShiftState(), "a"));
+        EXPECT_NO_THROW(PressKey(Control, 'B', TShiftState(), "b"));
+        EXPECT_EQ(Control->Text(), AnsiString("ab"));
+    }
+    Application->OnException = OldOnException;
+
+    EXPECT_EQ(Reported, (std::vector<AnsiString>{
+                            "Edit: Nieprawidłowa wartość", "Edit: Nieprawidłowa wartość",
+                            "Memo: Nieprawidłowa wartość", "Memo: Nieprawidłowa wartość",
+                            "Combo: Nieprawidłowa wartość", "Combo: Nieprawidłowa wartość"}));
+    // A change made by code lets the handler's exception reach the code.
+    EXPECT_THROW(Edit->SetText("c"), Exception);
+    EXPECT_THROW(Memo->SetText("c"), Exception);
 }
 
 TEST_F(TCustomEditTest, KeyPressFilterDecidesWhatIsInserted)
@@ -392,6 +427,36 @@ TEST_F(TListBoxTest, KeysMoveTheSelectionAsTheUser)
     EXPECT_EQ(Events.size(), 2u);
     EXPECT_GT(List->TopIndex(), 0); // scrolled to show the last item
     EXPECT_LE(List->ItemRect(29).Bottom, List->ClientHeight());
+}
+
+TEST_F(TComboBoxTest, ArrowKeysChangeTheSelectionAndKeepTheFocus)
+{
+    auto* Combo = Make<TComboBox>("Combo");
+    Combo->SetStyle(csDropDownList);
+    Combo->OnChange = Record("Change");
+    auto* List = Make<TListBox>("List", 10, 60);
+    List->OnClick = Record("Click");
+    for (const char* Item : {"polski", "english", "deutsch"}) {
+        Combo->Items()->Add(Item);
+        List->Items()->Add(Item);
+    }
+    Make<TEdit>("Next", 200, 10); // where the focus would go
+    Combo->SetItemIndex(0);
+    List->SetItemIndex(0);
+
+    struct TRow { TWinControl* Control; const char* Event; };
+    for (const TRow& Row : {TRow{Combo, "Combo.Change"}, TRow{List, "List.Click"}}) {
+        SCOPED_TRACE(Row.Event);
+        Events.clear();
+        Row.Control->SetFocus();
+        PressKey(Row.Control, VK_DOWN);
+        PressKey(Row.Control, VK_DOWN);
+        PressKey(Row.Control, VK_UP);
+        EXPECT_TRUE(Row.Control->Focused());
+        EXPECT_EQ(Events, (std::vector<AnsiString>{Row.Event, Row.Event, Row.Event}));
+    }
+    EXPECT_EQ(Combo->ItemIndex(), 1);
+    EXPECT_EQ(List->ItemIndex(), 1);
 }
 
 TEST_F(TListBoxTest, OwnerDrawnStylesAskForHeightsAndDrawing)
