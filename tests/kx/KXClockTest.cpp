@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -290,6 +291,27 @@ TEST_F(TKxClockFixture, AnAnalogTickDrawsWhatAFullPaintDraws)
 
         EXPECT_NE(Ticked, Before);
         EXPECT_EQ(Ticked, Picture(Clock.get()));
+    }
+}
+
+TEST_F(TKxClockFixture, AutoSizeFitsTheDigitsIntoTheClock)
+{
+    for (const int Width : {120, 300}) {
+        SCOPED_TRACE(Width);
+        auto Clock = MakeClock();
+        Clock->SetBounds(0, 0, Width, 80);
+
+        Clock->SetAutoSize(true);
+
+        TBitmap Measure;
+        Measure.Canvas()->Font()->Assign(Clock->Font());
+        const int Digits = Measure.Canvas()->TextWidth("88888888");
+        const TRect Inner(2, 2, Width - 2, 78); // inside the two bevels
+        EXPECT_LE(Digits, Inner.Width() - 30);
+        EXPECT_LE(Measure.Canvas()->TextHeight("8"), Inner.Height());
+        // As large as fits: the width or the height limits it.
+        EXPECT_TRUE(Digits > (Inner.Width() - 30) * 8 / 10 ||
+                    std::abs(Clock->Font()->Height()) >= (Inner.Height() - 4) * 4 / 5 - 1);
     }
 }
 

@@ -65,6 +65,34 @@ TEST_F(TKxSliderFixture, ThumbStandsWhereItsValueSaysOnTheMainFormsSlider)
     }
 }
 
+TEST_F(TKxSliderFixture, TickMarksStandUnderEachValueWithLongerEnds)
+{
+    Slider->SetHeight(40); // room under the thumb for the marks
+    Slider->Repaint();
+    TCanvas* const C = Slider->Canvas();
+    const int Top = 6 + 17 + 1; // one pixel under the thumb, the taller of thumb and ruler
+    const auto Dark = [&](int X, int Y) { return C->Pixels(X, Y) == ColorToRGB(clWindowText); };
+
+    std::vector<int> Marks;
+    for (int X = 0; X < Slider->Width(); ++X)
+        if (Dark(X, Top))
+            Marks.push_back(X);
+
+    ASSERT_EQ(Marks.size(), 10u);
+    for (int Value = 1; Value <= 10; ++Value) {
+        SCOPED_TRACE(Value);
+        const int X = Marks[std::size_t(Value - 1)];
+        EXPECT_EQ(X, Slider->GetOffsetByValue(Value) + 4); // the thumb cell's centre
+        const bool End = Value == 1 || Value == 10;
+        EXPECT_TRUE(Dark(X, Top + (End ? 4 : 2)));
+        EXPECT_FALSE(Dark(X, Top + (End ? 5 : 3)));
+        if (Value > 1) {
+            EXPECT_GE(X - Marks[std::size_t(Value - 2)], 8);
+            EXPECT_LE(X - Marks[std::size_t(Value - 2)], 9);
+        }
+    }
+}
+
 TEST_F(TKxSliderFixture, ValueIsClampedAndOnlyARealChangeIsReported)
 {
     Slider->SetValue(12);
