@@ -1574,6 +1574,13 @@ void TIniFile::Write(const TEdit& Edit)
         TPlan Plan = Image.Plan(Edit);
         if (!Plan.Changed)
             return; // edits that only remove create nothing
+        // A record left beside a missing file belongs to a file gone since, whose inode
+        // number the new file may get: it must never replay onto the new one.
+        const int Stale = FAccess->Open(JournalPath(FPath), TFileAccess::TOpen::Write);
+        if (Stale >= 0) {
+            MarkRecord(*FAccess, Stale, Dropped);
+            FAccess->Close(Stale);
+        }
         // The empty file stands for the batch's file until the batch is flushed: an empty
         // file is a valid one, and a folder that refuses it refuses the write now.
         if (FFile >= 0)

@@ -575,3 +575,61 @@ TEST(TIniFile, ChecksTheFileOncePerObjectAndReadsItOnlyWhenChanged)
     EXPECT_EQ(Disk.Opens, 3);
     SetFileAccess(nullptr);
 }
+
+namespace {
+
+// The disk, but every file has inode number 7, as a deleted file's number goes to the next
+// file made; the program dies at the first write to the named file.
+class TReusedInodes : public TDiesAtTheFileWrite
+{
+public:
+    using TDiesAtTheFileWrite::TDiesAtTheFileWrite;
+
+    bool Status(const std::string& Path, TFileStatus& Status) override
+    {
+        return Disk.Status(Path, Status) && (Status.Inode = 7);
+    }
+    bool StatusOf(int File, TFileStatus& Status) override
+    {
+        return Disk.StatusOf(File, Status) && (Status.Inode = 7);
+    }
+};
+
+} // namespace
+
+// A record of a deleted file, committed but never applied, must not replay onto a new file
+// of the same name that got the same inode number.
+TEST(TIniFile, ARecordOfADeletedFileNeverReplaysOntoItsSuccessor)
+{
+    WriteFile("r.ini", "[zabieg_001]\r\nlcz=0100\r\n[zabieg_002]\r\nlcz=0200\r\n");
+    const auto InChild = [](const char* DiesAt, const std::function<void()>& Action) {
+        const pid_t Child = fork();
+        if (Child == 0) {
+            TReusedInodes Disk(DiesAt);
+            SetFileAccess(&Disk);
+            Action();
+            _exit(0);
+        }
+        int Status = 0;
+        waitpid(Child, &Status, 0);
+        return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    };
+    ASSERT_TRUE(InChild("/r.ini", [] {
+        TIniFile Ini("r.ini");
+        Ini.EraseSection("zabieg_001"); // the record holds the file from its first byte
+        Ini.UpdateFile();               // dies before the file is written
+    }));
+    ASSERT_TRUE(std::filesystem::exists("r.ini.jnl"));
+    std::filesystem::remove("r.ini");
+    ASSERT_TRUE(InChild("/r.ini", [] {
+        TIniFile Ini("r.ini");
+        Ini.WriteString("nowy", "k", "v");
+        _exit(0); // dies before the flush: the new file is still empty
+    }));
+
+    EXPECT_TRUE(InChild("/none", [] {
+        const bool Empty = TIniFile("r.ini").SectionNames().empty();
+        _exit(Empty ? 0 : 1);
+    }));
+    EXPECT_EQ(ReadFile("r.ini"), "");
+}
