@@ -170,9 +170,10 @@ void TCustomForm::ApplyPeerVisibility()
     if (ComponentState().Contains(csLoading))
         return; // shown once the design is whole
     if (FVisible && !FWindowShown) {
+        // Making the window applies the visibility again: it must find the form shown.
+        FWindowShown = true;
         if (!FPeer)
             HandleNeeded();
-        FWindowShown = true;
         DoShow();
         if (!FVisible || !FPeer)
             return;

@@ -188,6 +188,28 @@ TEST_F(TFormsTest, ModalLoopRunsTimersAndPostedWorkUntilModalResult)
     EXPECT_FALSE(Application->Terminated());
 }
 
+TEST_F(TFormsTest, OneShowOneOnShowAlsoWhenTheWindowIsMadeByIt)
+{
+    auto Form = std::make_unique<TForm>(nullptr);
+    int Shows = 0;
+    int ShownBefore = -1;
+    Form->OnShow = TNotifyEvent([&](TObject*) {
+        if (Shows++ == 0)
+            ShownBefore = Form->HandleAllocated() ? 1 : 0;
+    });
+    ASSERT_FALSE(Form->HandleAllocated());
+
+    Form->Show();
+    const int FirstShows = Shows;
+    Form->Show();
+    Form->Hide();
+    Form->Show();
+
+    EXPECT_EQ(FirstShows, 1);
+    EXPECT_EQ(Shows, 2);
+    EXPECT_EQ(ShownBefore, 1); // OnShow may already use the window
+}
+
 TEST_F(TFormsTest, CloseOnAModalFormCancelsUnlessCloseQueryRefuses)
 {
     auto Dialog = std::make_unique<TForm>(nullptr);
