@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include <algorithm>
 
@@ -944,6 +945,15 @@ void TCustomEdit::SetTextBuf(const AnsiString& Value)
     FText = ApplyCharCase(Value);
     FModified = false;
     ApplyWidgetText();
+    // Text set by code leaves the caret at the start, with nothing selected.
+    FSelStart = 0;
+    FSelLength = 0;
+    if (FPeer) {
+        if (auto* Line = dynamic_cast<QLineEdit*>(FPeer->Widget()))
+            Line->setCursorPosition(0);
+        else if (auto* Memo = dynamic_cast<QPlainTextEdit*>(FPeer->Widget()))
+            Memo->moveCursor(QTextCursor::Start);
+    }
     Perform(CM_TEXTCHANGED);
     Change();
 }

@@ -204,6 +204,22 @@ TEST_F(TCustomEditTest, AnOnChangeRaisingWhileTheUserTypesIsReportedAndTypingGoe
     EXPECT_THROW(Memo->SetText("c"), Exception);
 }
 
+TEST_F(TCustomEditTest, TextSetByCodePutsTheCaretAtTheStart)
+{
+    auto* Edit = Make<TEdit>("Edit");
+    auto* Memo = Make<TMemo>("Memo", 10, 40);
+    for (TCustomEdit* Control : std::vector<TCustomEdit*>{Edit, Memo}) {
+        SCOPED_TRACE(Control->Name().c_str());
+        Control->SetFocus();
+        PressKey(Control, 0, TShiftState(), "x");
+        Control->SetText("ąbc");
+        EXPECT_EQ(Control->SelStart(), 0);
+        EXPECT_EQ(Control->SelLength(), 0);
+        PressKey(Control, 0, TShiftState(), "y");
+        EXPECT_EQ(Control->Text(), AnsiString("yąbc"));
+    }
+}
+
 TEST_F(TCustomEditTest, KeyPressFilterDecidesWhatIsInserted)
 {
     auto* Edit = Make<TEdit>("Edit");
