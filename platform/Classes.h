@@ -584,3 +584,60 @@ private:
     int FReturnValue = 0;
     std::shared_ptr<bool> FAlive;       // guards the deferred start against a freed object
 };
+
+// ---- Streams ------------------------------------------------------------------------------
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A sequence of bytes read and written at Position. Read and Write return the bytes moved;
+// the Buffer forms raise EReadError "Stream read error" / EWriteError "Stream write error"
+// when fewer moved.
+class TStream : public TObject
+{
+public:
+    virtual int Read(void* Buffer, int Count) = 0;
+    virtual int Write(const void* Buffer, int Count) = 0;
+    virtual Int64 Seek(Int64 Offset, TSeekOrigin Origin) = 0;
+    void ReadBuffer(void* Buffer, int Count);
+    void WriteBuffer(const void* Buffer, int Count);
+    // Copies Count bytes from Source's position (the whole of Source from its start when 0).
+    Int64 CopyFrom(TStream* Source, Int64 Count);
+
+    Int64 Position() { return Seek(0, soCurrent); }
+    void SetPosition(Int64 Value) { Seek(Value, soBeginning); }
+    virtual Int64 Size();
+    virtual void SetSize(Int64 NewSize) = 0;
+};
+
+// Open modes of TFileStream; the share flags exist for callers and have no effect (POSIX
+// knows no share modes).
+inline constexpr Word fmCreate = 0xFFFF;
+inline constexpr Word fmOpenRead = 0x0000;
+inline constexpr Word fmOpenWrite = 0x0001;
+inline constexpr Word fmOpenReadWrite = 0x0002;
+inline constexpr Word fmShareCompat = 0x0000;
+inline constexpr Word fmShareExclusive = 0x0010;
+inline constexpr Word fmShareDenyWrite = 0x0020;
+inline constexpr Word fmShareDenyRead = 0x0030;
+inline constexpr Word fmShareDenyNone = 0x0040;
+
+// A file as a stream. fmCreate creates or empties the file (EFCreateError "Cannot create file
+// %s"); the open modes raise EFOpenError "Cannot open file %s".
+class TFileStream : public TStream
+{
+public:
+    TFileStream(const AnsiString& FileName, Word Mode);
+    ~TFileStream() override;
+
+    int Read(void* Buffer, int Count) override;    // -1 on a read error
+    int Write(const void* Buffer, int Count) override;
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
+    void SetSize(Int64 NewSize) override;
+
+    int Handle() const { return FHandle; }
+    const AnsiString& FileName() const { return FFileName; }
+
+private:
+    AnsiString FFileName;
+    int FHandle = -1;
+};

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,7 +23,7 @@ QString ToQString(const AnsiString& Text)
 // The answer a dialog gets when nobody can answer it: the choice that changes nothing.
 int SafeDefault(const TDialogRequest& Request)
 {
-    if (Request.Kind == TDialogKind::Color)
+    if (Request.Kind == TDialogKind::Color || Request.Kind == TDialogKind::Folder)
         return IDCANCEL;
     if (Request.Kind == TDialogKind::MessageDlg) {
         const TMsgDlgButtons Buttons = TMsgDlgButtons::FromBits(Request.Flags);
@@ -109,6 +110,16 @@ public:
         Answer.Color = Request.Color;
         if (!QApplication::instance() || QGuiApplication::platformName() == "offscreen") {
             std::fprintf(stderr, "%s: %s\n", Request.Caption.c_str(), Request.Text.c_str());
+            return Answer;
+        }
+        if (Request.Kind == TDialogKind::Folder) {
+            const QString Picked = QFileDialog::getExistingDirectory(
+                nullptr, ToQString(Request.Caption), ToQString(Request.Folder),
+                QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+            if (!Picked.isEmpty()) {
+                Answer.Result = IDOK;
+                Answer.Folder = AnsiString(Picked.toStdString());
+            }
             return Answer;
         }
         if (Request.Kind == TDialogKind::Color) {
@@ -292,6 +303,19 @@ void TColorDialog::SetCustomColors(TStrings* Value)
     FCustomColors->Assign(Value);
 }
 
+bool SelectFolder(const AnsiString& Caption, AnsiString& Folder)
+{
+    TDialogRequest Request;
+    Request.Kind = TDialogKind::Folder;
+    Request.Caption = Caption;
+    Request.Folder = Folder;
+    const TDialogAnswer Answer = DialogService()->Show(Request);
+    if (Answer.Result != IDOK || Answer.Folder.IsEmpty())
+        return false;
+    Folder = Answer.Folder;
+    return true;
+}
+
 // ---- TScriptedDialogs -------------------------------------------------------------------------
 
 TScriptedDialogs::TScriptedDialogs() : FPrevious(SetDialogService(this))
@@ -315,6 +339,14 @@ void TScriptedDialogs::AnswerColor(TColor Color)
     TDialogAnswer Answer;
     Answer.Result = IDOK;
     Answer.Color = Color;
+    FAnswers.push_back(Answer);
+}
+
+void TScriptedDialogs::AnswerFolder(const AnsiString& Folder)
+{
+    TDialogAnswer Answer;
+    Answer.Result = IDOK;
+    Answer.Folder = Folder;
     FAnswers.push_back(Answer);
 }
 

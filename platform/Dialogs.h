@@ -86,7 +86,7 @@ private:
 
 // ---- The dialog service -----------------------------------------------------------------------
 
-enum class TDialogKind { MessageBox, MessageDlg, ShowMessage, Color, Exception };
+enum class TDialogKind { MessageBox, MessageDlg, ShowMessage, Color, Exception, Folder };
 
 // What a dialog shows. Buttons: the MB_* type for message boxes (MB_YESNO ...); for
 // MessageDlg the TMsgDlgButtons bits.
@@ -97,12 +97,14 @@ struct TDialogRequest
     AnsiString Text;
     unsigned Flags = 0;
     TColor Color = clBlack;
+    AnsiString Folder;     // folder dialogs: the folder shown first
 };
 
 struct TDialogAnswer
 {
-    int Result = 0;        // IDOK, IDYES, mrNo ...; colours: IDOK or IDCANCEL
+    int Result = 0;        // IDOK, IDYES, mrNo ...; colours and folders: IDOK or IDCANCEL
     TColor Color = clBlack;
+    AnsiString Folder;     // the folder chosen
 };
 
 // A button of a message box or MessageDlg: its caption ("&" marks the accelerator) and the
@@ -116,6 +118,9 @@ struct TDialogButton
 
 // The buttons of a MessageBox or MessageDlg request, left to right (none for other kinds).
 std::vector<TDialogButton> DialogButtons(const TDialogRequest& Request);
+
+// Asks for a folder (Caption is the dialog's text); true and Folder set when one was chosen.
+bool SelectFolder(const AnsiString& Caption, AnsiString& Folder);
 
 class TDialogService
 {
@@ -146,6 +151,8 @@ public:
     // The next colour dialog picks Color / is cancelled.
     void AnswerColor(TColor Color);
     void CancelColor();
+    // The next folder dialog picks Folder (cancel it with Answer(IDCANCEL)).
+    void AnswerFolder(const AnsiString& Folder);
     // Runs while a dialog is "open" (to look at the program's state then).
     std::function<void(const TDialogRequest&)> OnShow;
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -2018,4 +2020,53 @@ AnsiString OemToChar(std::string_view Bytes)
         AppendUtf8(Out, Code < 0x80 ? char32_t(Code) : char32_t(Cp852High[Code - 0x80]));
     }
     return AnsiString(std::move(Out));
+}
+
+// ---- File dates and attributes ------------------------------------------------------------
+
+namespace {
+
+timespec FileDateTimespec(int Age)
+{
+    // FileDateToDateTime gives local time; the file system wants seconds since the epoch.
+    const TDateTime When = FileDateToDateTime(Age);
+    Word Year, Month, Day, Hour, Min, Sec, MSec;
+    DecodeDate(When, Year, Month, Day);
+    DecodeTime(When, Hour, Min, Sec, MSec);
+    std::tm Local{};
+    Local.tm_year = Year - 1900;
+    Local.tm_mon = Month - 1;
+    Local.tm_mday = Day;
+    Local.tm_hour = Hour;
+    Local.tm_min = Min;
+    Local.tm_sec = Sec;
+    Local.tm_isdst = -1;
+    return timespec{std::mktime(&Local), 0};
+}
+
+} // namespace
+
+int FileSetDate(int Handle, int Age)
+{
+    const timespec Times[2] = {FileDateTimespec(Age), FileDateTimespec(Age)};
+    return ::futimens(Handle, Times) == 0 ? 0 : errno;
+}
+
+int FileSetDate(const AnsiString& FileName, int Age)
+{
+    const timespec Times[2] = {FileDateTimespec(Age), FileDateTimespec(Age)};
+    return ::utimensat(AT_FDCWD, FileName.c_str(), Times, 0) == 0 ? 0 : errno;
+}
+
+int FileSetAttr(const AnsiString& FileName, int Attr)
+{
+    struct stat Info{};
+    if (::stat(FileName.c_str(), &Info) != 0)
+        return errno;
+    mode_t Mode = Info.st_mode & 07777;
+    if (Attr & faReadOnly)
+        Mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        Mode |= S_IWUSR;
+    return ::chmod(FileName.c_str(), Mode) == 0 ? 0 : errno;
 }

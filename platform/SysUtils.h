@@ -459,3 +459,12 @@ private:
 // becoming '?', and bytes back to text.
 std::string CharToOem(const AnsiString& Text);
 AnsiString OemToChar(std::string_view Bytes);
+
+// ---- File dates and attributes ------------------------------------------------------------
+
+// Sets the modification time of an open file (a packed date as FileAge gives); 0 or errno.
+int FileSetDate(int Handle, int Age);
+int FileSetDate(const AnsiString& FileName, int Age);
+// faReadOnly clears the write permissions, its absence gives the owner write permission
+// back; the other attributes cannot be set here. 0 or errno.
+int FileSetAttr(const AnsiString& FileName, int Attr);

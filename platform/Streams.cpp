@@ -1,0 +1,119 @@
+// The streams of the class library's Classes unit.
+
+#include "platform/Classes.h"
+
+#include "platform/SysUtils.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void TStream::ReadBuffer(void* Buffer, int Count)
+{
+    if (Count != 0 && Read(Buffer, Count) != Count)
+        throw EReadError(SReadError);
+}
+
+void TStream::WriteBuffer(const void* Buffer, int Count)
+{
+    if (Count != 0 && Write(Buffer, Count) != Count)
+        throw EWriteError(SWriteError);
+}
+
+Int64 TStream::Size()
+{
+    const Int64 Here = Seek(0, soCurrent);
+    const Int64 End = Seek(0, soEnd);
+    Seek(Here, soBeginning);
+    return End;
+}
+
+Int64 TStream::CopyFrom(TStream* Source, Int64 Count)
+{
+    if (Count == 0) {
+        Source->SetPosition(0);
+        Count = Source->Size();
+    }
+    std::vector<char> Buffer(std::size_t(std::min<Int64>(Count, 65536)) + 1);
+    Int64 Left = Count;
+    while (Left > 0) {
+        const int Chunk = static_cast<int>(std::min<Int64>(Left, Int64(Buffer.size())));
+        Source->ReadBuffer(Buffer.data(), Chunk);
+        WriteBuffer(Buffer.data(), Chunk);
+        Left -= Chunk;
+    }
+    return Count;
+}
+
+TFileStream::TFileStream(const AnsiString& FileName, Word Mode) : FFileName(FileName)
+{
+    if (Mode == fmCreate) {
+        FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (FHandle < 0)
+            throw EFCreateError(SFCreateError, {ExpandFileName(FileName)});
+        return;
+    }
+    const int Access = (Mode & 3) == fmOpenWrite ? O_WRONLY
+                       : (Mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+    FHandle = ::open(FileName.c_str(), Access | O_CLOEXEC);
+    struct stat Info{};
+    if (FHandle >= 0 && (::fstat(FHandle, &Info) != 0 || S_ISDIR(Info.st_mode))) {
+        ::close(FHandle);
+        FHandle = -1;
+    }
+    if (FHandle < 0)
+        throw EFOpenError(SFOpenError, {ExpandFileName(FileName)});
+}
+
+TFileStream::~TFileStream()
+{
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+int TFileStream::Read(void* Buffer, int Count)
+{
+    int Done = 0;
+    while (Done < Count) {
+        const ssize_t Got = ::read(FHandle, static_cast<char*>(Buffer) + Done,
+                                   std::size_t(Count - Done));
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got < 0)
+            return Done > 0 ? Done : -1;
+        if (Got == 0)
+            break;
+        Done += static_cast<int>(Got);
+    }
+    return Done;
+}
+
+int TFileStream::Write(const void* Buffer, int Count)
+{
+    int Done = 0;
+    while (Done < Count) {
+        const ssize_t Put = ::write(FHandle, static_cast<const char*>(Buffer) + Done,
+                                    std::size_t(Count - Done));
+        if (Put < 0 && errno == EINTR)
+            continue;
+        if (Put <= 0)
+            break;
+        Done += static_cast<int>(Put);
+    }
+    return Done;
+}
+
+Int64 TFileStream::Seek(Int64 Offset, TSeekOrigin Origin)
+{
+    const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+    return Int64(::lseek(FHandle, off_t(Offset), Whence));
+}
+
+void TFileStream::SetSize(Int64 NewSize)
+{
+    if (::ftruncate(FHandle, off_t(NewSize)) != 0)
+        throw EWriteError(SWriteError);
+}
