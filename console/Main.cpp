@@ -9,6 +9,8 @@
 #include "controls/qLED.h"
 #include "kx/KXClock.h"
 #include "kx/KXSlider.h"
+#include "kx/Kxverinf.h"
+#include "kx/VCLUtils.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Gauges.h"
@@ -90,6 +92,7 @@ void TForm1::FormCreate(TObject* /*Sender*/)
         WriteDefaultSettings();
     CreateDataFolder();
     ReadSettings();
+    ReadProgramVersion();
 
     FStarting = false;
     ShowPendingProblems();
@@ -162,6 +165,15 @@ void TForm1::ReadSettings()
     ThemeColor3 = Ini.ReadInteger(Settings::Section, "Color3", Settings::DefaultColor3);
 }
 
+void TForm1::ReadProgramVersion()
+{
+    // The program's own file, not argv[0]: a bare name there would leave the version empty.
+    const TVersionInfo Version(Application->ExeName());
+    const AnsiString Text = Version.FileVersion();
+    VersionText = Text.SubString(1, 3);
+    VersionPrefix = Text.SubString(1, 2);
+}
+
 void TForm1::FillLanguageList()
 {
     // Only the key names count, in file order; the values mean nothing.
@@ -212,8 +224,8 @@ void TForm1::ExitClick(TObject* /*Sender*/)
 {
     // A record paused by the stop key is still a treatment in progress.
     if ((LiveCurrent != 0 || Recording) &&
-        MessageBox(TranslateText("Trwa rejestracja zabiegu ! - Zamknąć program ?"), Caption(),
-                   MB_YESNO) != IDYES)
+        Vclutils::MsgBox(Caption(), TranslateText("Trwa rejestracja zabiegu ! - Zamknąć program ?"),
+                         MB_YESNO) != IDYES)
         return;
     Timer15->SetEnabled(false);
     Application->Terminate();

@@ -298,6 +298,7 @@ public:
     void ScanPorts();
     // Lets messages run until the first frame arrives (true) or 1500 ms passed (false).
     bool WaitForDevice(const AnsiString& PortName);
+    void ReadProgramVersion();
     // The per-second update of a running treatment, Seconds since its start.
     void SessionTick(int Seconds);
     // The remaining-time display, Seconds device seconds since the countdown start.

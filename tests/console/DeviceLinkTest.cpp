@@ -171,7 +171,7 @@ TEST_F(DeviceLink, ShowsTheDeviceAndRecordsATreatmentFromFirstCurrentToZero)
         Start("mode SVU; range 60; polarity normal; display current; set 3; plus; bios 5; "
               "current 0; wait 1s; current 1500; wait 8s; current 0; wait 10m"));
     EXPECT_NE(Caption(Form1->Label21).find("Znaleziono urządzenie na porcie " +
-                                           Simulator->Link() + " [Bios: 5]"),
+                                           Simulator->Link() + " [Bios: 3.5] Wersja: 3.0"),
               std::string::npos)
         << Caption(Form1->Label21);
 
@@ -364,7 +364,7 @@ TEST_F(DeviceLink, FindsTheDeviceOnTheThirdListedPort)
     EXPECT_FALSE(Scanning);
     EXPECT_EQ(Form1->PortComboBox->ItemIndex(), 2);
     EXPECT_EQ(Form1->Comm1->DeviceName(), AnsiString(Simulator->Link()));
-    EXPECT_NE(Caption(Form1->Label21).find(Simulator->Link() + " [Bios: 2]"), std::string::npos);
+    EXPECT_NE(Caption(Form1->Label21).find(Simulator->Link() + " [Bios: 3.2]"), std::string::npos);
     EXPECT_NE(TestUtil::ReadFile("konf.ini").find("Port=" + Simulator->Link()),
               std::string::npos);
 }

@@ -515,3 +515,11 @@ TEST_F(MainFormTest, RendersTheDashboardInBothLanguages)
 }
 
 } // namespace
+
+TEST_F(MainFormTest, StartReadsTheVersionFromTheProgramFile)
+{
+    Start();
+
+    EXPECT_EQ(VersionText, "3.0");
+    EXPECT_EQ(VersionPrefix, "3.");
+}
