@@ -2,6 +2,7 @@
 
 #include "components/Comm.h"
 #include "components/Lang.h"
+#include "components/SingleAppInstance.h"
 #include "controls/ButtonWithColor.h"
 #include "controls/DynPanel.h"
 #include "controls/RackCtls.h"
@@ -61,6 +62,9 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate(TObject* /*Sender*/)
 {
+    // A second start is ending: it must not open the port or write settings the first one uses.
+    if (Application->Terminated())
+        return;
     FStarting = true;
     // First of all, so that the store has its lists whatever happens later in the start.
     TempList = new TStringList();
@@ -217,7 +221,13 @@ void TForm1::FormDestroy(TObject* /*Sender*/)
         FreeColorButton(*Button);
         *Button = nullptr;
     }
-    SetCurrentDir(StartDir);
+    if (!StartDir.IsEmpty())
+        SetCurrentDir(StartDir);
+}
+
+void TForm1::SingleAppInstance1SecondInstance(TObject* /*Sender*/, bool& ShutDown)
+{
+    ShutDown = true;
 }
 
 void TForm1::ExitClick(TObject* /*Sender*/)
@@ -462,12 +472,14 @@ const bool Form1Registered =
     RegisterClass<TForm1, TForm>([](TProperties<TForm1>& P) {
         P.Handler("FormCreate", &TForm1::FormCreate);
         P.Handler("FormDestroy", &TForm1::FormDestroy);
+        P.Handler("SingleAppInstance1SecondInstance", &TForm1::SingleAppInstance1SecondInstance);
         P.Handler("LangBoxChange", &TForm1::LangBoxChange);
         P.Handler("KxClock1Alarm", &TForm1::KxClock1Alarm);
     }) &&
     RegisterDesignFields<TForm1>([](TDesignFields<TForm1>& F) {
     F.Add("Comm1", &TForm1::Comm1);
     F.Add("Language1", &TForm1::Language1);
+    F.Add("SingleAppInstance1", &TForm1::SingleAppInstance1);
     F.Add("ColorDialog1", &TForm1::ColorDialog1);
     F.Add("Timer1", &TForm1::Timer1);
     F.Add("Timer2", &TForm1::Timer2);

@@ -30,6 +30,7 @@ class TLanguage;
 class TLEDMeter;
 class TListBox;
 class TPerformanceGraph;
+class TSingleAppInstance;
 class TqLED;
 class TStaticText;
 class TStringList;
@@ -89,6 +90,7 @@ public:
     // non-visual
     TComm* Comm1 = nullptr;
     TLanguage* Language1 = nullptr;
+    TSingleAppInstance* SingleAppInstance1 = nullptr;
     TColorDialog* ColorDialog1 = nullptr;
     TTimer* Timer1 = nullptr;
     TTimer* Timer2 = nullptr;
@@ -256,6 +258,8 @@ public:
 
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
+    // A later start hands over its command line and ends.
+    void SingleAppInstance1SecondInstance(TObject* Sender, bool& ShutDown);
     void ExitClick(TObject* Sender);
     void MinimizeClick(TObject* Sender);
     void AddEntryClick(TObject* Sender);
