@@ -68,7 +68,7 @@ void TForm1::FormCreate(TObject* /*Sender*/)
     FStarting = true;
     // First of all, so that the store has its lists whatever happens later in the start.
     TempList = new TStringList();
-    SetStoreScratchLists(TempListBox->Items(), GrafListBox->Items());
+    SetStoreScratchLists(TempListBox->Items(), GrafListBox->Items(), TempList);
 
     StartDir = GetCurrentDir();
     SetCurrentDir(".");

@@ -1,7 +1,8 @@
 #pragma once
 
-// The patient and treatment data store: the treatment files ./data/dane_NNN.ini, one section
-// zabieg_NNN per treatment, flushed sample by sample as the treatment runs.
+// The patient and treatment data store: the card file ./data/pacjenci.ini, one section
+// pacjent_NNN per patient, and the treatment files ./data/dane_NNN.ini, one section zabieg_NNN
+// per treatment, flushed sample by sample as the treatment runs.
 
 #include "platform/System.h"
 
@@ -9,9 +10,86 @@ class TStrings;
 
 // The console lends the store the items of its two hidden sorted list boxes at start-up:
 // TempListBoxItems receives the section names of the file being walked, GrafListBoxItems the
-// lines of the statistics readers. The store never owns them; hand over nullptr before the
-// lists are freed. Without a list the store works on a private one.
-void SetStoreScratchLists(TStrings* TempListBoxItems, TStrings* GrafListBoxItems);
+// lines of the statistics readers; TempList receives the note lines of every card loaded.
+// The store never owns them; hand over nullptr before the lists are freed. Without a list the
+// store works on a private one.
+void SetStoreScratchLists(TStrings* TempListBoxItems, TStrings* GrafListBoxItems,
+                          TStrings* TempList = nullptr);
+
+// The list form lends the items of its list box while it exists: listing and searching append
+// card lines to it (never emptying it). nullptr while there is no list form: the lines go
+// nowhere.
+void SetStoreCardList(TStrings* ListBox1Items);
+
+// ---- Patient cards ---------------------------------------------------------------------------
+//
+// A card is a section "pacjent_" + digits of ./data/pacjenci.ini; its number is all of those
+// digits as they stand (new cards get three, 001 to 999; an older pacjent_1000 is card
+// "1000"). Its list line is the number, a blank, the surname, a blank, the first name. A card
+// number also names the patient's treatment file ./data/dane_<number>.ini. Other sections of
+// the file are never listed, chosen or deleted.
+//
+// Each call opens the file, makes its writes one batch and flushes it: a write the system
+// refuses raises "Unable to write to ./data/pacjenci.ini" and leaves the file as it was.
+// Messages are raised in Polish; the forms translate them. Main thread only.
+
+// A card as the forms receive it. lines is the store's shared note list (the console's
+// TempList), refilled by every load; the record does not own it.
+struct _DANE
+{
+    AnsiString nr;
+    AnsiString nazw;
+    AnsiString imie;
+    AnsiString pesl;
+    AnsiString adrs;
+    AnsiString mias;
+    AnsiString kodm;
+    AnsiString uwag;
+    int nc = 0;
+    TStrings* lines = nullptr;
+};
+
+// Writes a new card under the first number from 001 to 999 that has neither a card section
+// nor a treatment file (a leftover file never passes to a new patient) and returns it. With
+// no number free, writes nothing and raises "Kartoteka jest pełna !". A write cut short takes
+// the section out again.
+AnsiString AddPatient(AnsiString nazw, AnsiString imie, AnsiString pesl, AnsiString adrs,
+                      AnsiString mias, AnsiString kodm, AnsiString uwag, TStrings* lines);
+
+// Rewrites card nr (a decimal number, EConvertError otherwise) in place; note keys beyond the
+// new count stay, as nc tells readers where the note ends. A card that is gone is not
+// written again: raises "Wpis nie istnieje !".
+void UpdatePatient(AnsiString nr, AnsiString nazw, AnsiString imie, AnsiString pesl,
+                   AnsiString adrs, AnsiString mias, AnsiString kodm, AnsiString uwag,
+                   TStrings* lines);
+
+// The card of number nr (padded to three digits); a missing card gives empty fields, nc 0
+// and an emptied note list.
+_DANE LoadPatientByNumber(int nr);
+
+// The card whose list line is exactly line (found by the number before its first blank); a
+// line that matches no card, as after the card was edited, gives number "000", empty fields
+// and an emptied note list.
+_DANE LoadPatientByLine(AnsiString line);
+
+// Appends the list line of every card to the lent card list, in number order.
+void ListAllPatients();
+
+// Deletes the card named by the number before the first blank of entry, and its treatment
+// file. Raises, with nothing deleted, "Trwa rejestracja zabiegu tego pacjenta !" while that
+// card's treatment is being recorded, and the write error when the card cannot be erased; a
+// treatment file that stays raises "Unable to delete <file>" after the card is gone. A card
+// already gone still loses its treatment file. An entry without a card number does nothing.
+void DeletePatient(AnsiString entry);
+
+// Appends the list line of every card that matches all criteria in use (non-empty), in
+// number order. Case is ignored (Polish letters too); the first six match the start of their
+// field, uwag anywhere in the remarks. With no criterion in use nothing is listed.
+void SearchPatients(AnsiString nazw, AnsiString imie, AnsiString pesl, AnsiString adrs,
+                    AnsiString mias, AnsiString kodm, AnsiString uwag);
+
+// The section the last card write used ("pacjent_NNN"), empty before the first.
+const AnsiString& PatientSection();
 
 // ---- Treatment recorder ---------------------------------------------------------------------
 //

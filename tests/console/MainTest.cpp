@@ -215,7 +215,9 @@ TEST_F(MainFormTest, ShippedLanguageFilesCoverEveryPathAndMessage)
           "Modyfikuj wpis", "Statystyka", "Dodaj wpis", "Wybierz wpis", "Zeruj", "brak wpisu",
           "Nie można zapisać ustawień w pliku konf.ini ! Zmiany nie zostaną zachowane.",
           "Nie można utworzyć katalogu data ! Zabiegi nie będą zapisywane.",
-          "Unable to write to %s", "Zabieg nie jest zapisywany !"}) {
+          "Unable to write to %s", "Zabieg nie jest zapisywany !", "Kartoteka jest pełna !",
+          "Trwa rejestracja zabiegu tego pacjenta !", "Wpis nie istnieje !",
+          "Unable to delete %s"}) {
         SCOPED_TRACE(Message);
         const AnsiString Translation = English.ReadString("Messages", Message, "");
         EXPECT_FALSE(Translation.IsEmpty());

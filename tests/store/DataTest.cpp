@@ -84,6 +84,23 @@ std::string MessageOf(const std::function<void()>& Action)
     return "<no exception>";
 }
 
+// The message of Action run on a nearly full disk: no file may grow beyond Limit bytes.
+std::string MessageUnderFileSizeLimit(rlim_t Limit, const std::function<void()>& Action)
+{
+    struct rlimit Old;
+    if (getrlimit(RLIMIT_FSIZE, &Old) != 0)
+        return "<getrlimit failed>";
+    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit Limited = Old;
+    Limited.rlim_cur = Limit;
+    if (setrlimit(RLIMIT_FSIZE, &Limited) != 0)
+        return "<setrlimit failed>";
+    const std::string Message = MessageOf(Action);
+    setrlimit(RLIMIT_FSIZE, &Old);
+    std::signal(SIGXFSZ, OldHandler);
+    return Message;
+}
+
 class TreatmentRecorder : public testing::Test
 {
 protected:
@@ -336,16 +353,8 @@ TEST_F(TreatmentRecorder, BeginCutShortTakesItsStartKeysBack)
     // A nearly full disk: the section header and the first key fit, the rest does not.
     const std::string Path = "data/dane_001.ini";
     WriteFile(Path, OldRecord);
-    struct rlimit Old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Old), 0);
-    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit Limit = Old;
-    Limit.rlim_cur = OldRecord.size() + 35;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Limit), 0);
-
-    const std::string Message = MessageOf([] { Begin("001"); });
-    setrlimit(RLIMIT_FSIZE, &Old);
-    std::signal(SIGXFSZ, OldHandler);
+    const std::string Message =
+        MessageUnderFileSizeLimit(OldRecord.size() + 35, [] { Begin("001"); });
 
     EXPECT_EQ(Message, "Unable to write to ./data/dane_001.ini");
     EXPECT_FALSE(TreatmentRecordOpen());
@@ -395,4 +404,364 @@ TEST_F(TreatmentRecorder, ANonNumericDurationNeverErasesTheRecord)
 
     EXPECT_FALSE(TreatmentRecordOpen());
     EXPECT_EQ(ReadFile("data/dane_001.ini"), Written);
+}
+
+// ---- Patient cards ---------------------------------------------------------------------------
+
+namespace {
+
+const std::string CardPath = "data/pacjenci.ini";
+
+// What the file holds for a text written in the program: Windows-1250 bytes.
+std::string Cp1250(const std::string& Utf8)
+{
+    std::string Bytes;
+    EXPECT_TRUE(TryToWindows1250(AnsiString(Utf8), Bytes));
+    return Bytes;
+}
+
+// A card section as a file of an earlier session holds it.
+std::string CardText(const std::string& Number, const std::string& Surname,
+                     const std::string& Name = "Jan")
+{
+    return "[pacjent_" + Number + "]\r\nnazw=" + Surname + "\r\nimie=" + Name + "\r\nnc=0\r\n";
+}
+
+std::string Number3(int Number)
+{
+    const std::string Text = std::to_string(Number);
+    return std::string(3 - std::min<std::size_t>(3, Text.size()), '0') + Text;
+}
+
+class PatientCards : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (TreatmentRecordOpen())
+            EndTreatmentRecord("", "0000", "", "");
+        FormatSettings = TFormatSettings();
+        TempListBoxItems.SetSorted(true);
+        SetStoreScratchLists(&TempListBoxItems, nullptr, &TempList);
+        SetStoreCardList(&ListBox1Items);
+        std::filesystem::create_directory("data");
+    }
+
+    void TearDown() override
+    {
+        if (TreatmentRecordOpen())
+            EndTreatmentRecord("", "0000", "", "");
+        SetStoreCardList(nullptr);
+        SetStoreScratchLists(nullptr, nullptr);
+    }
+
+    static AnsiString Add(const AnsiString& Surname, const std::vector<const char*>& Notes = {},
+                          const AnsiString& Name = "Jan")
+    {
+        TStringList Lines;
+        for (const char* Line : Notes)
+            Lines.Add(Line);
+        return AddPatient(Surname, Name, "85010112345", "ul. Polna 1", "Kraków", "30-001",
+                          "bez uwag", &Lines);
+    }
+
+    std::vector<std::string> Listed()
+    {
+        std::vector<std::string> Result;
+        for (int i = 0; i < ListBox1Items.Count(); ++i)
+            Result.push_back(ListBox1Items.Strings(i).StdString());
+        ListBox1Items.Clear();
+        return Result;
+    }
+
+    TListItems TempListBoxItems{nullptr};
+    TStringList TempList;
+    TStringList ListBox1Items;
+};
+
+} // namespace
+
+TEST_F(PatientCards, AddWritesTheFirstFreeNumberKeyByKey)
+{
+    struct TRow
+    {
+        const char* Name;
+        std::string Before;
+        std::vector<const char*> Leftovers; // treatment files already there
+        std::vector<const char*> Notes;
+        const char* Number;
+    };
+    const TRow Rows[] = {
+        {"missing file", "", {}, {"Bóle od roku", "", "ząb"}, "001"},
+        {"gap", CardText("001", "A") + CardText("003", "C"), {}, {"x"}, "002"},
+        {"leftover treatment file", CardText("001", "A"), {"dane_002.ini"}, {}, "003"},
+        {"other sections", "[Notatki]\r\nx=1\r\n[pacjent_x]\r\nnazw=A\r\n", {}, {}, "001"},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        if (!Row.Before.empty())
+            WriteFile(CardPath, Row.Before);
+        for (const char* Leftover : Row.Leftovers)
+            WriteFile(std::string("data/") + Leftover, "[zabieg_001]\r\nlcz=0100\r\n");
+
+        EXPECT_EQ(Add("Łukasiewicz", Row.Notes), Row.Number);
+
+        std::string Section = "[pacjent_" + std::string(Row.Number) +
+                              "]\r\nnazw=Łukasiewicz\r\nimie=Jan\r\npesl=85010112345\r\n"
+                              "adrs=ul. Polna 1\r\nmias=Kraków\r\nkodm=30-001\r\n"
+                              "uwag=bez uwag\r\n";
+        for (std::size_t i = 0; i < Row.Notes.size(); ++i)
+            Section += "n" + std::to_string(i) + "=" + Row.Notes[i] + "\r\n";
+        Section += "nc=" + std::to_string(Row.Notes.size()) + "\r\n";
+        EXPECT_EQ(ReadFile(CardPath), Row.Before + Cp1250(Section)); // the new card last
+        EXPECT_EQ(PatientSection(), "pacjent_" + std::string(Row.Number));
+    }
+}
+
+TEST_F(PatientCards, AFieldWithLineBreaksAddsOneSection)
+{
+    Add("Nowak\r\n[pacjent_005]\r\nnazw=Obcy", {"a\nnc=9"});
+
+    EXPECT_EQ(Sections(CardPath), std::vector<std::string>{"pacjent_001"});
+    EXPECT_EQ(Read(CardPath, "pacjent_001", "nc"), "1");
+    EXPECT_EQ(Read(CardPath, "pacjent_001", "nazw").Pos("Nowak"), 1);
+}
+
+TEST_F(PatientCards, UpdateRewritesInPlaceAndKeepsLongerNotesKeys)
+{
+    WriteFile(CardPath, CardText("001", "A"));
+    Add("Kowalski", {"jeden", "dwa", "trzy"});
+    WriteFile(CardPath, ReadFile(CardPath) + CardText("003", "C"));
+
+    UpdatePatient("002", "Kowalska", "Anna", "", "", "", "", "", nullptr);
+    TStringList One;
+    One.Add("nowa");
+    UpdatePatient("2", "Kowalska", "Anna", "", "", "", "", "", &One);
+
+    const std::vector<std::string> Order = {"nazw", "imie", "pesl", "adrs", "mias", "kodm",
+                                            "uwag", "n0",   "n1",   "n2",   "nc"};
+    EXPECT_EQ(Keys(CardPath, "pacjent_002"), Order);
+    EXPECT_EQ(Read(CardPath, "pacjent_002", "n0"), "nowa");
+    EXPECT_EQ(Read(CardPath, "pacjent_002", "n2"), "trzy");
+    EXPECT_EQ(Read(CardPath, "pacjent_002", "nc"), "1");
+    EXPECT_EQ(Sections(CardPath),
+              (std::vector<std::string>{"pacjent_001", "pacjent_002", "pacjent_003"}));
+
+    const _DANE Card = LoadPatientByNumber(2);
+    EXPECT_EQ(Card.nr, "002");
+    EXPECT_EQ(Card.nazw, "Kowalska");
+    EXPECT_EQ(Card.nc, 1);
+    ASSERT_EQ(Card.lines, &TempList);
+    ASSERT_EQ(TempList.Count(), 1);
+    EXPECT_EQ(TempList.Strings(0), "nowa");
+}
+
+TEST_F(PatientCards, UpdateOfACardThatIsGoneWritesNothing)
+{
+    const std::string Before = CardText("001", "A");
+    WriteFile(CardPath, Before);
+
+    EXPECT_EQ(MessageOf([] { UpdatePatient("002", "B", "", "", "", "", "", "", nullptr); }),
+              "Wpis nie istnieje !");
+    EXPECT_THROW(UpdatePatient("0x1", "B", "", "", "", "", "", "", nullptr), EConvertError);
+    EXPECT_EQ(ReadFile(CardPath), Before);
+}
+
+TEST_F(PatientCards, LoadsACardByNumberOrByItsExactListLine)
+{
+    WriteFile(CardPath, "[Notatki]\r\nnazw=Obcy\r\nimie=X\r\n" + CardText("001", "Nowak") +
+                            "[pacjent_1000]\r\nnazw=Stary\r\nimie=Jan\r\nnc=2\r\nn0=a\r\n"
+                            "n1=b\r\n" +
+                            "[pacjent_002]\r\nnazw=Zły\r\nimie=Licznik\r\nnc=1000000000\r\n"
+                            "n0=jedyna\r\n");
+    struct TRow
+    {
+        const char* Line;
+        const char* Nr;
+        std::vector<std::string> Lines;
+    };
+    const TRow Rows[] = {
+        {"001 Nowak Jan", "001", {}},
+        {"1000 Stary Jan", "1000", {"a", "b"}},
+        {"001 Nowak Janina", "000", {}}, // edited meanwhile
+        {"001 Nowak", "000", {}},
+        {"Notatki Obcy X", "000", {}},
+        {"", "000", {}},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Line);
+        TempList.Add("stale");
+
+        const _DANE Card = LoadPatientByLine(Row.Line);
+
+        EXPECT_EQ(Card.nr, Row.Nr);
+        EXPECT_EQ(Card.nazw.IsEmpty(), std::string(Row.Nr) == "000");
+        std::vector<std::string> Lines;
+        for (int i = 0; i < TempList.Count(); ++i)
+            Lines.push_back(TempList.Strings(i).StdString());
+        EXPECT_EQ(Lines, Row.Lines);
+        EXPECT_EQ(Card.nc, static_cast<int>(Row.Lines.size()));
+    }
+
+    // A damaged count reads no more lines than the card has keys.
+    EXPECT_LE(LoadPatientByNumber(2).nc, 4);
+    const _DANE Missing = LoadPatientByNumber(7);
+    EXPECT_TRUE(Missing.nr.IsEmpty());
+    EXPECT_TRUE(Missing.nazw.IsEmpty());
+    EXPECT_EQ(Missing.nc, 0);
+    EXPECT_EQ(TempList.Count(), 0);
+}
+
+TEST_F(PatientCards, ListsOnlyCardsInNumberOrder)
+{
+    WriteFile(CardPath, CardText("1000", "Stary") + CardText("003", "Cichy") +
+                            "[Notatki]\r\nnazw=Obcy\r\n" + CardText("001", "Adamski") +
+                            "[pacjent_x1]\r\nnazw=Obcy\r\n[pacjent_]\r\nnazw=Obcy\r\n" +
+                            CardText("100", "Setny"));
+    ListBox1Items.Add("kept");
+
+    ListAllPatients();
+
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"kept", "001 Adamski Jan", "003 Cichy Jan",
+                                                  "100 Setny Jan", "1000 Stary Jan"}));
+    EXPECT_EQ(TempListBoxItems.Count(), 7); // every section name passed the scratch list
+}
+
+TEST_F(PatientCards, SearchMatchesEveryCriterionInUseIgnoringCase)
+{
+    WriteFile(CardPath,
+              Cp1250("[pacjent_001]\r\nnazw=Kowalski\r\nimie=Jan\r\nuwag=Ból głowy\r\n"
+                     "[pacjent_002]\r\nnazw=KOWALCZYK\r\nimie=Anna\r\nuwag=po operacji\r\n"
+                     "[pacjent_003]\r\nnazw=Nowakowski\r\nimie=Andrzej\r\nkodm=30-001\r\n"
+                     "[pacjent_004]\r\nnazw=Łukasik\r\nimie=Ewa\r\nmias=Łódź\r\n"
+                     "[Ustawienia]\r\nnazw=Kowal\r\n"));
+    struct TRow
+    {
+        const char* Name;
+        std::vector<const char*> Criteria; // nazw, imie, pesl, adrs, mias, kodm, uwag
+        std::vector<std::string> Found;
+    };
+    const TRow Rows[] = {
+        {"surname start, any case", {"kow"}, {"001 Kowalski Jan", "002 KOWALCZYK Anna"}},
+        {"polish letters", {"łU"}, {"004 Łukasik Ewa"}},
+        {"city", {"", "", "", "", "ŁÓDŹ"}, {"004 Łukasik Ewa"}},
+        {"remarks anywhere", {"", "", "", "", "", "", "OPERAC"}, {"002 KOWALCZYK Anna"}},
+        {"remarks polish", {"", "", "", "", "", "", "głow"}, {"001 Kowalski Jan"}},
+        {"two criteria", {"kow", "an"}, {"002 KOWALCZYK Anna"}},
+        {"two criteria, one fails", {"now", "jan"}, {}},
+        {"postal code start", {"", "", "", "", "", "001"}, {}},
+        {"no criterion", {}, {}},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        AnsiString C[7];
+        for (std::size_t i = 0; i < Row.Criteria.size(); ++i)
+            C[i] = Row.Criteria[i];
+
+        SearchPatients(C[0], C[1], C[2], C[3], C[4], C[5], C[6]);
+
+        EXPECT_EQ(Listed(), Row.Found);
+    }
+}
+
+TEST_F(PatientCards, DeleteTakesTheCardAndItsTreatmentFileOnly)
+{
+    WriteFile(CardPath, "[Notatki]\r\nx=1\r\n" + CardText("001", "A") + CardText("100", "B") +
+                            CardText("1000", "C"));
+    for (const char* Nr : {"001", "100", "1000", "005"})
+        WriteFile(std::string("data/dane_") + Nr + ".ini", "[zabieg_001]\r\nlcz=0100\r\n");
+
+    DeletePatient("1000 C Jan");
+    EXPECT_EQ(Sections(CardPath), (std::vector<std::string>{"Notatki", "pacjent_001",
+                                                            "pacjent_100"}));
+    EXPECT_FALSE(std::filesystem::exists("data/dane_1000.ini"));
+    EXPECT_TRUE(std::filesystem::exists("data/dane_100.ini")); // "1000" is not card 100
+
+    const std::string Before = ReadFile(CardPath);
+    DeletePatient("Notatki x");
+    DeletePatient("");
+    EXPECT_EQ(ReadFile(CardPath), Before);
+
+    DeletePatient("005 gone meanwhile");
+    EXPECT_FALSE(std::filesystem::exists("data/dane_005.ini"));
+
+    DeletePatient("001 A Jan");
+    EXPECT_FALSE(std::filesystem::exists("data/dane_001.ini"));
+    EXPECT_EQ(Add("Nowy"), "001"); // the number is free again, with no treatments of A
+}
+
+TEST_F(PatientCards, DeleteRefusesTheCardWhoseTreatmentIsBeingRecorded)
+{
+    const std::string Before = CardText("001", "A") + CardText("002", "B");
+    WriteFile(CardPath, Before);
+    Begin("002");
+    const std::string Record = ReadFile("data/dane_002.ini");
+
+    EXPECT_EQ(MessageOf([] { DeletePatient("002 B Jan"); }),
+              "Trwa rejestracja zabiegu tego pacjenta !");
+    EXPECT_EQ(ReadFile(CardPath), Before);
+    EXPECT_EQ(ReadFile("data/dane_002.ini"), Record);
+    EXPECT_TRUE(TreatmentRecordOpen());
+
+    DeletePatient("001 A Jan"); // another card goes
+    EndTreatmentRecord("002", "0010", "0100", "ok");
+    DeletePatient("002 B Jan");
+    EXPECT_TRUE(Sections(CardPath).empty());
+    EXPECT_FALSE(std::filesystem::exists("data/dane_002.ini"));
+}
+
+TEST_F(PatientCards, DeleteFailuresAreReportedInOrder)
+{
+    const std::string Before = CardText("001", "A") + CardText("002", "B");
+    WriteFile(CardPath, Before);
+    WriteFile("data/dane_001.ini", "[zabieg_001]\r\nlcz=0100\r\n");
+    // Something in the way of the treatment file that cannot be deleted.
+    std::filesystem::create_directories("data/dane_002.ini/x");
+
+    // A card that cannot be erased keeps its treatment file.
+    const std::string Message = MessageUnderFileSizeLimit(8, [] { DeletePatient("001 A Jan"); });
+
+    EXPECT_EQ(Message, "Unable to write to ./data/pacjenci.ini");
+    EXPECT_EQ(ReadFile(CardPath), Before);
+    EXPECT_TRUE(std::filesystem::exists("data/dane_001.ini"));
+
+    EXPECT_EQ(MessageOf([] { DeletePatient("002 B Jan"); }),
+              "Unable to delete ./data/dane_002.ini");
+    EXPECT_EQ(Sections(CardPath), (std::vector<std::string>{"pacjent_001"}));
+    EXPECT_EQ(Add("Nowy"), "003"); // 002 is not free while its file stays
+}
+
+TEST_F(PatientCards, AddCutShortLeavesTheFileAsItWas)
+{
+    const std::string Before = CardText("001", "A");
+    WriteFile(CardPath, Before);
+
+    const std::string Message =
+        MessageUnderFileSizeLimit(Before.size() + 30, [] { Add("Nowak", {"a", "b"}); });
+
+    EXPECT_EQ(Message, "Unable to write to ./data/pacjenci.ini");
+    EXPECT_EQ(ReadFile(CardPath), Before);
+    EXPECT_EQ(Sections(CardPath), std::vector<std::string>{"pacjent_001"});
+    EXPECT_EQ(Add("Nowak"), "002");
+}
+
+TEST_F(PatientCards, AFullCardFileTakesNoMoreCards)
+{
+    std::string Full;
+    for (int i = 1; i <= 999; ++i)
+        Full += CardText(Number3(i), "P" + std::to_string(i));
+    WriteFile(CardPath, Full);
+
+    EXPECT_EQ(MessageOf([] { Add("Nowak"); }), "Kartoteka jest pełna !");
+    EXPECT_EQ(ReadFile(CardPath), Full);
+
+    DeletePatient("500 P500 Jan");
+    EXPECT_EQ(Add("Nowak"), "500");
+    EXPECT_EQ(Sections(CardPath).back(), "pacjent_500");
+    EXPECT_EQ(Sections(CardPath).size(), 999u);
 }
