@@ -139,6 +139,15 @@ TEST_F(SingleAppInstanceTest, AfterTheFirstIsKilledTheNextStartIsFirst)
     EXPECT_TRUE(LogSays("next", "first"));
 }
 
+TEST_F(SingleAppInstanceTest, DisablingTheFirstLetsTheNextStartBeFirst)
+{
+    const auto First = Start("first", {}, {"GUARD_DISABLE=1"});
+    ASSERT_TRUE(LogSays("first", "released"));
+    const auto Next = Start("next");
+    EXPECT_TRUE(LogSays("next", "first"));
+    EXPECT_TRUE(First->Running());
+}
+
 TEST_F(SingleAppInstanceTest, SilentAndGarbageClientsDoNotStallTheFirst)
 {
     const auto First = Start("first");

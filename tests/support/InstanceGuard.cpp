@@ -1,7 +1,8 @@
 // A small program with a single-instance guard, started by the tests as real processes.
 // GUARD_LOG names a file it appends to: "first", "kept", "received <text>", "idle <enabled>".
 // GUARD_KEEP=1: its second-instance handler keeps it running. GUARD_TWICE=1: a first instance
-// makes a second guard, which must stay idle.
+// makes a second guard, which must stay idle. GUARD_DISABLE=1: a first instance disables its
+// guard, which gives up its claim, and logs "released".
 
 #include "components/SingleAppInstance.h"
 
@@ -55,13 +56,17 @@ int main()
 {
     Application->Initialize();
     TComponent Owner(nullptr);
-    MakeGuard(&Owner);
+    TSingleAppInstance* Guard = MakeGuard(&Owner);
     if (Application->Terminated())
         return 0;
     Log(WasSecond ? "kept" : "first");
     if (IsSet("GUARD_TWICE")) {
         TComponent Other(nullptr);
         Log("idle " + std::to_string(MakeGuard(&Other)->Enabled()));
+    }
+    if (IsSet("GUARD_DISABLE")) {
+        Guard->SetEnabled(false);
+        Log("released");
     }
     Application->Run();
     return 0;
