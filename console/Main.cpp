@@ -3,6 +3,9 @@
 #include "components/Comm.h"
 #include "components/Lang.h"
 #include "components/SingleAppInstance.h"
+#include "console/Interface.h"
+#include "console/Oscyloskop.h"
+#include "console/Wykres.h"
 #include "controls/ButtonWithColor.h"
 #include "controls/DynPanel.h"
 #include "controls/RackCtls.h"
@@ -89,6 +92,10 @@ void TForm1::FormCreate(TObject* /*Sender*/)
     CreateRunTimeButtons();
     PerformanceGraph1->SetScale(70);
     StaticText13->SetCaption(DateToStr(Date()));
+    ClearScopeHistory();
+    DrawTimeScale(BaseFontSize);
+    DrawCurrentScale(BaseFontSize);
+    InitScope(Image4->Left(), Image4->Top());
 
     ResetLinkState();
     ListSerialPorts();
@@ -935,6 +942,8 @@ void TForm1::DecodeFrame(const DeviceFrame::TFrame& Frame)
     ++FrameCount;
 
     TreatmentFrameSteps(Current);
+    if (Current != LastCurrent)
+        RestartScope();
 
     const int Minutes = Frame[5];
     const bool TimeChanged = Minutes != LastSetMinutes;
@@ -965,6 +974,13 @@ void TForm1::DecodeFrame(const DeviceFrame::TFrame& Frame)
         DeviceTick(ShowCurrent);
         LastTickBit = Frame[3] & 0x08;
     }
+}
+
+void TForm1::RestartScope()
+{
+    // A chain that runs takes the change at its next phase; two chains must never run.
+    if (!ScopeRunning())
+        InitScope(Image4->Left(), Image4->Top());
 }
 
 void TForm1::ReportDevice(int Bios)
@@ -999,6 +1015,8 @@ void TForm1::ShowMode(int Mode)
             WaveType = 0;
         }
         Application->ProcessMessages();
+        ClearScopeHistory();
+        RestartScope();
     }
     LastModeBits = Mode;
 }
@@ -1018,6 +1036,7 @@ void TForm1::ShowRange(bool High)
     Label44->SetCaption(High ? "60" : "6");
     for (TCGauge* Gauge : {CGauge1, CGauge4, CGauge5})
         Gauge->SetMaxValue(FullScale);
+    DrawCurrentScale(BaseFontSize);
 }
 
 void TForm1::ShowPolarity(bool Reverse)
@@ -1467,6 +1486,7 @@ void TForm1::ResetDashboard()
     // Nothing blinks on a dashboard without a device.
     for (TTimer* Timer : {Timer1, Timer4, Timer5})
         Timer->SetEnabled(false);
+    StopScope(); // the next current change starts it again
     Label3->SetCaption(" "); // a key flash stopped half-way leaves its mark otherwise
 
     for (TqLED* Lamp : {qLED1, qLED2, qLED3, qLED4, qLED5, qLED6, qLED7, qLED8, qLED9, qLED10,

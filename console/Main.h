@@ -318,6 +318,13 @@ public:
     void Timer13Timer(TObject* Sender);
     void Timer14Timer(TObject* Sender);
     void Timer15Timer(TObject* Sender);
+    // The trend graph's step and the pulse view's five phases.
+    void Timer6Timer(TObject* Sender);
+    void Timer10Timer(TObject* Sender);
+    void Timer11Timer(TObject* Sender);
+    void Timer12Timer(TObject* Sender);
+    void Timer2Timer(TObject* Sender);
+    void Timer3Timer(TObject* Sender);
 
 private:
     void CreateRunTimeButtons();
@@ -357,6 +364,7 @@ private:
     void DecodeFrame(const DeviceFrame::TFrame& Frame);
     void ReportDevice(int Bios);
     void ShowMode(int Mode);
+    void RestartScope();
     void ShowRange(bool High);
     void ShowPolarity(bool Reverse);
     void ShowStop(bool Stop);

@@ -1,0 +1,20 @@
+#pragma once
+
+// The dashboard's fit to the screen and its colour theme. The layout places every control
+// anew from the screen size once at start-up and publishes the scales that the trend graph,
+// the pulse view and the modal forms read.
+
+// Screen width / 1024.
+extern double LayoutScaleX;
+// (Screen height + a low-resolution extra) / 768: 800-wide screens add a fifth of their height,
+// 640-wide ones an eighth, so their texts stay readable.
+extern double LayoutScaleY;
+// Screen height / 768.
+extern double ScreenScaleY;
+// round(8 x LayoutScaleX), halves to even; -1 until the layout has run.
+extern int BaseFontSize;
+
+// round(Value x LayoutScaleX) and round(Value x LayoutScaleY), halves to even, as the layout
+// scales its design sizes.
+int ScaleX(int Value);
+int ScaleY(int Value);

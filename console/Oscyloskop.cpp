@@ -1,0 +1,565 @@
+#include "console/Oscyloskop.h"
+
+#include "console/Interface.h"
+#include "console/Main.h"
+#include "console/Wykres.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/SysUtils.h"
+#include "platform/Timer.h"
+#include "platform/TypInfo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+int ScopeHistory[ScopeHistorySize];
+int ScopeHistoryCount = 0;
+int PulseAmplitude = 0;
+int PulsePause = 0;
+int PulseTopEnd = 0;
+int PulsePeriod = 0;
+
+namespace {
+
+int ScopeMarginLeft = 0;
+int ScopeMarginTop = 0;
+int ScopePlotWidth = 0;
+int ScopePlotHeight = 0;
+int ScopeDivWidth = 0;
+int ScopeDivHeight = 0;
+TColor PulseColor = clRed;
+int Baseline = 0;
+int PulseTop = 0;
+
+// Times in ms of one pulse of each waveform and the phase intervals (about C - B, B - A and
+// A / 3, so that one pass of the chain lasts about one period).
+struct TWaveTiming
+{
+    int Pause;  // A
+    int TopEnd; // B
+    int Period; // C
+    int Interval1;
+    int Interval2;
+    int Interval3;
+};
+const TWaveTiming WaveTimings[] = {
+    {16, 18, 19, 1, 2, 5},           {850, 1096, 1368, 272, 246, 283},
+    {996, 1065, 1346, 281, 69, 332}, {146, 195, 295, 100, 49, 48},
+    {42, 61, 87, 26, 19, 14},
+};
+
+// A window timer runs no faster than every 10 ms: the interval says what it really does.
+constexpr unsigned TimerFloorMs = 10;
+
+// The grid and its labels change only with the size, the range, the polarity, the font and
+// the language; each phase redraws them only then.
+struct TGridLook
+{
+    int Width = 0;
+    int Height = 0;
+    int Left = 0;
+    int Top = 0;
+    bool High = false;
+    bool Normal = true;
+    int FontSize = 0;
+    AnsiString UnitMs;
+    AnsiString UnitMa;
+    bool operator==(const TGridLook&) const = default;
+};
+
+// What the pulses already drawn depend on: a change redraws them all from the history.
+struct TPulseLook
+{
+    int Pause = 0;
+    int TopEnd = 0;
+    int Period = 0;
+    TColor Color = clNone;
+    int Baseline = 0;
+    bool Normal = true;
+    int PlotWidth = 0;
+    int PlotHeight = 0;
+    bool operator==(const TPulseLook&) const = default;
+};
+
+// The view is composed of two layers: the grid, and the pulses on black, which scroll left
+// by what each phase adds; the phase draws only the newest pulse's part.
+std::unique_ptr<TBitmap> GridLayer;
+std::unique_ptr<TBitmap> PulseLayer;
+TGridLook DrawnGrid;
+bool GridDrawn = false;
+TPulseLook DrawnPulses;
+bool PulsesStale = true;
+int LastPhase = 0;
+int LastProgress = 0;
+
+int RightEdge()
+{
+    return ScopeMarginLeft + ScopePlotWidth;
+}
+
+int PlotBottom()
+{
+    return ScopeMarginTop + ScopePlotHeight;
+}
+
+TGridLook CurrentGridLook(const TBitmap* Bitmap)
+{
+    TGridLook Look;
+    Look.Width = Bitmap->Width();
+    Look.Height = Bitmap->Height();
+    Look.Left = ScopeMarginLeft;
+    Look.Top = ScopeMarginTop;
+    Look.High = HighRange;
+    Look.Normal = PolarityNormal;
+    Look.FontSize = BaseFontSize;
+    Look.UnitMs = Form1->TranslateText("ms");
+    Look.UnitMa = Form1->TranslateText("mA");
+    return Look;
+}
+
+TPulseLook CurrentPulseLook()
+{
+    return TPulseLook{PulsePause,     PulseTopEnd,     PulsePeriod,    PulseColor, Baseline,
+                      PolarityNormal, ScopePlotWidth, ScopePlotHeight};
+}
+
+void Line(TCanvas* C, int X1, int Y1, int X2, int Y2)
+{
+    C->MoveTo(X1, Y1);
+    C->LineTo(X2, Y2);
+}
+
+// Lines through Points in order, as the canvas draws them (each end left to the next line).
+void Path(TCanvas* C, std::initializer_list<TPoint> Points)
+{
+    const TPoint* P = Points.begin();
+    C->MoveTo(P->X, P->Y);
+    for (++P; P != Points.end(); ++P)
+        C->LineTo(P->X, P->Y);
+}
+
+void Blacken(TBitmap* Bitmap, const TRect& R)
+{
+    TCanvas* const C = Bitmap->Canvas();
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(clBlack);
+    C->FillRect(R);
+}
+
+int Scaled(int Value, double Scale)
+{
+    return static_cast<int>(Round(Value * Scale));
+}
+
+bool LowScreen()
+{
+    return Screen->Height() == 600;
+}
+
+void DrawGridLines(TBitmap* Bitmap)
+{
+    const int Right = RightEdge();
+    const int Bottom = PlotBottom();
+    Blacken(Bitmap, TRect(0, 0, Bitmap->Width(), Bitmap->Height()));
+    TCanvas* const C = Bitmap->Canvas();
+    C->Pen()->SetColor(clSilver);
+    C->Pen()->SetStyle(psDot);
+    C->Font()->SetName("Verdana");
+    if (BaseFontSize > 0)
+        C->Font()->SetSize(BaseFontSize);
+
+    if (ScopeDivWidth > 0) {
+        C->Font()->SetColor(clLime);
+        int Ms = 2000;
+        for (int X = ScopeMarginLeft; X <= Right; X += ScopeDivWidth, Ms -= 200) {
+            Line(C, X, ScopeMarginTop, X, Bottom);
+            const int Shift = Ms == 0 ? Scaled(5, LayoutScaleX) : Scaled(10, LayoutScaleX);
+            C->TextOut(X - Shift, Bottom + Scaled(2, LayoutScaleY), IntToStr(Ms));
+            if (Ms == 2000)
+                C->TextOut(X - Scaled(7, LayoutScaleX),
+                           Bottom + Scaled(LowScreen() ? 10 : 12, LayoutScaleY),
+                           Form1->TranslateText("ms"));
+        }
+    }
+    if (ScopeDivHeight > 0) {
+        C->Font()->SetColor(HighRange ? clRed : clLime);
+        const int Full = HighRange ? 60 : 6;
+        const int Step = HighRange ? 10 : 1;
+        int Value = PolarityNormal ? Full : 0;
+        for (int Y = ScopeMarginTop; Y <= Bottom; Y += ScopeDivHeight) {
+            Line(C, ScopeMarginLeft, Y, Right, Y);
+            if (Value == Full)
+                C->TextOut(Right + 5,
+                           ScopeMarginTop + Scaled(LowScreen() ? 2 : 5, LayoutScaleY),
+                           Form1->TranslateText("mA"));
+            const AnsiString Text =
+                PolarityNormal || Value == 0 ? IntToStr(Value) : "-" + IntToStr(Value);
+            C->TextOut(Right + 3, Y - Scaled(7, LayoutScaleY), Text);
+            Value += PolarityNormal ? -Step : Step;
+        }
+    }
+    C->Pen()->SetStyle(psSolid);
+}
+
+void SetPulseGeometry()
+{
+    const int FullScale = HighRange ? 6000 : 600;
+    PulseAmplitude =
+        LiveCurrent == 0
+            ? 0
+            : static_cast<int>(Round(static_cast<double>(LiveCurrent) * ScopePlotHeight /
+                                     FullScale)) +
+                  1;
+    if (WaveType < 1 || WaveType > 5)
+        return; // the last waveform's geometry and intervals stay
+    const TWaveTiming& Wave = WaveTimings[WaveType - 1];
+    PulseColor = WaveColor(WaveType);
+    const auto Pixels = [](int Ms) {
+        return static_cast<int>(Round(static_cast<double>(Ms) * ScopePlotWidth / 2000));
+    };
+    PulsePause = Pixels(Wave.Pause);
+    PulseTopEnd = Pixels(Wave.TopEnd);
+    PulsePeriod = Pixels(Wave.Period);
+    const auto Interval = [](int Ms) { return std::max(TimerFloorMs, unsigned(Ms)); };
+    Form1->Timer10->SetInterval(Interval(Wave.Interval1));
+    Form1->Timer11->SetInterval(Interval(Wave.Interval2));
+    for (TTimer* Timer : {Form1->Timer12, Form1->Timer2, Form1->Timer3})
+        Timer->SetInterval(Interval(Wave.Interval3));
+    Baseline = PolarityNormal ? PlotBottom() : ScopeMarginTop;
+    PulseTop = PolarityNormal ? Baseline - PulseAmplitude : Baseline + PulseAmplitude;
+}
+
+// One whole pulse of Amplitude whose right end is X, drawn from right to left.
+void DrawPulse(TCanvas* C, int X, int Amplitude)
+{
+    const int Top = PolarityNormal ? Baseline - Amplitude : Baseline + Amplitude;
+    Path(C, {{X, Baseline},
+             {X - PulsePause, Baseline},
+             {X - PulsePause, Top},
+             {X - PulseTopEnd, Top},
+             {X - PulsePeriod, Baseline}});
+}
+
+// How far the newest pulse has come at the end of a phase: the history starts that far left of
+// the right edge.
+int Progress(int Phase)
+{
+    const int A = PulsePause;
+    const int B = PulseTopEnd;
+    const int C = PulsePeriod;
+    switch (Phase) {
+    case 1:
+        return C - B;
+    case 2:
+        return C - A;
+    case 3:
+        return A / 3 + C - A;
+    case 4:
+        return 2 * A / 3 + C - A;
+    default:
+        return C;
+    }
+}
+
+// The part of the newest pulse that has run by the end of Phase, in time order, up to the
+// right edge, at the current top.
+void DrawNewestPulse(TCanvas* C, int Phase)
+{
+    const int R = RightEdge();
+    const int A = PulsePause;
+    const int B = PulseTopEnd;
+    const int P = PulsePeriod;
+    const int Base = Baseline;
+    const int Top = PulseTop;
+    switch (Phase) {
+    case 1:
+        Path(C, {{R - (P - B), Base}, {R, Top}});
+        break;
+    case 2:
+        Path(C, {{R - (P - A), Base}, {R - (B - A), Top}, {R, Top}});
+        break;
+    case 3:
+    case 4: {
+        const int D = Phase == 3 ? A / 3 : 2 * A / 3;
+        Path(C, {{R - (D + P - A), Base},
+                 {R - (D + B - A), Top},
+                 {R - D, Top},
+                 {R - D, Base},
+                 {R, Base}});
+        break;
+    }
+    default:
+        Path(C, {{R - P, Base}, {R - B, Top}, {R - A, Top}, {R - A, Base}, {R, Base}});
+        break;
+    }
+}
+
+void BlackenLeftMargin(TBitmap* Bitmap)
+{
+    Blacken(Bitmap, TRect(0, 0, ScopeMarginLeft, PlotBottom() + 1));
+}
+
+// Moves the pulses Shift pixels to the left (the plot and its margin, not the labels).
+void ScrollPulses(int Shift)
+{
+    const int Columns = RightEdge() + 1 - Shift;
+    if (Shift <= 0 || Columns <= 0)
+        return;
+    const int Rows = std::min(PulseLayer->Height(), PlotBottom() + 2);
+    for (int Y = 0; Y < Rows; ++Y) {
+        auto* const Row = static_cast<unsigned char*>(PulseLayer->ScanLine(Y));
+        std::memmove(Row, Row + Shift * 4, static_cast<std::size_t>(Columns) * 4);
+    }
+}
+
+void PushAmplitude(int Amplitude)
+{
+    if (ScopeHistoryCount < ScopeHistorySize) {
+        ScopeHistory[ScopeHistoryCount++] = Amplitude;
+        return;
+    }
+    std::copy(ScopeHistory + 1, ScopeHistory + ScopeHistorySize, ScopeHistory);
+    ScopeHistory[ScopeHistorySize - 1] = Amplitude;
+}
+
+void DrawPhase(int Phase)
+{
+    const int R = RightEdge();
+    const int Q = Progress(Phase);
+    const bool Follows = LastPhase != 0 && Phase == LastPhase % 5 + 1;
+    TCanvas* const C = PulseLayer->Canvas();
+    if (PulsesStale || !Follows || PulsePeriod <= 0) {
+        Blacken(PulseLayer.get(), TRect(0, 0, PulseLayer->Width(), PulseLayer->Height()));
+        C->Pen()->SetColor(PulseColor);
+        DrawScopeHistory(PulseLayer.get(), Q, ScopeHistoryCount);
+        PulsesStale = false;
+    } else {
+        ScrollPulses(Phase == 1 ? Q + PulsePeriod - LastProgress : Q - LastProgress);
+        C->Pen()->SetColor(PulseColor);
+        int Cleared = R - Q;
+        if (Phase == 1) {
+            // The pulse just finished joins the history at the amplitude it was pushed with;
+            // the one before it is drawn again for the pixel the two share.
+            Cleared = R - Q - PulsePeriod;
+            Blacken(PulseLayer.get(), TRect(Cleared, 0, R + 1, PulseLayer->Height()));
+            for (int k = 1; k <= 2; ++k) {
+                const int Index = ScopeHistoryCount - 1 - k;
+                if (Index >= 0 && ScopeHistory[Index] != -1)
+                    DrawPulse(C, R - Q - (k - 1) * PulsePeriod, ScopeHistory[Index]);
+            }
+        } else {
+            Blacken(PulseLayer.get(), TRect(Cleared, 0, R + 1, PulseLayer->Height()));
+        }
+        BlackenLeftMargin(PulseLayer.get());
+    }
+    C->Pen()->SetColor(PulseColor);
+    DrawNewestPulse(C, Phase);
+    LastPhase = Phase;
+    LastProgress = Q;
+}
+
+void ShowLayers()
+{
+    TBitmap* const Picture = Form1->Image4->Picture()->Bitmap();
+    if (Picture->Width() != GridLayer->Width() || Picture->Height() != GridLayer->Height())
+        Picture->SetSize(GridLayer->Width(), GridLayer->Height());
+    Picture->Canvas()->Draw(0, 0, GridLayer.get());
+    Picture->Canvas()->Draw(0, 0, PulseLayer.get());
+}
+
+// The grid layer drawn anew when its look changed, and the geometry of this phase.
+void RefreshGrid()
+{
+    const TGridLook Look = CurrentGridLook(GridLayer.get());
+    if (!GridDrawn || !(Look == DrawnGrid)) {
+        DrawScopeGrid(GridLayer.get());
+        DrawnGrid = Look;
+        GridDrawn = true;
+    } else {
+        SetPulseGeometry();
+    }
+    const TPulseLook Pulses = CurrentPulseLook();
+    if (!(Pulses == DrawnPulses)) {
+        DrawnPulses = Pulses;
+        PulsesStale = true;
+    }
+}
+
+bool Ready()
+{
+    return Form1 && GridLayer && !GridLayer->Empty();
+}
+
+TTimer* PhaseTimer(int Phase)
+{
+    TTimer* const Timers[] = {Form1->Timer10, Form1->Timer11, Form1->Timer12, Form1->Timer2,
+                              Form1->Timer3};
+    return Timers[Phase - 1];
+}
+
+void RunPhase(int Phase)
+{
+    if (!Form1)
+        return;
+    if (Ready()) {
+        RefreshGrid();
+        if (Phase == 1)
+            PushAmplitude(PulseAmplitude);
+        DrawPhase(Phase);
+        ShowLayers();
+    }
+    TTimer* const Next = PhaseTimer(Phase % 5 + 1);
+    if (!Next->Enabled())
+        Next->SetEnabled(true);
+    PhaseTimer(Phase)->SetEnabled(false);
+    Application->ProcessMessages();
+}
+
+} // namespace
+
+bool ScopeRunning()
+{
+    if (!Form1)
+        return false;
+    for (int Phase = 1; Phase <= 5; ++Phase)
+        if (PhaseTimer(Phase)->Enabled())
+            return true;
+    return false;
+}
+
+void ClearScopeHistory()
+{
+    std::fill(ScopeHistory, ScopeHistory + ScopeHistorySize, -1);
+    PulsesStale = true;
+}
+
+void InitScope(int Left, int Top)
+{
+    TImage* const Image = Form1->Image4;
+    const int Width = Image->Width();
+    const int Height = Image->Height();
+    ScopeMarginLeft = Left;
+    ScopeMarginTop = Top;
+    ScopePlotWidth = std::max(Width - 3 * Left, 0) / 10 * 10;
+    ScopePlotHeight = std::max(Height - 3 * Top, 0) / 6 * 6;
+    ScopeDivWidth = ScopePlotWidth / 10;
+    ScopeDivHeight = ScopePlotHeight / 6;
+    if (Width <= 0 || Height <= 0) {
+        GridLayer.reset();
+        PulseLayer.reset();
+        Image->Picture()->Assign(nullptr);
+        return; // nothing to draw on
+    }
+    GridLayer = std::make_unique<TBitmap>();
+    GridLayer->SetPixelFormat(pf32bit);
+    GridLayer->SetSize(Width, Height);
+    PulseLayer = std::make_unique<TBitmap>();
+    PulseLayer->SetPixelFormat(pf32bit);
+    PulseLayer->SetSize(Width, Height);
+    PulseLayer->SetTransparentColor(clBlack);
+    PulseLayer->SetTransparent(true);
+    Blacken(PulseLayer.get(), TRect(0, 0, Width, Height));
+    Image->Picture()->Bitmap()->SetSize(Width, Height);
+    GridDrawn = false;
+    RefreshGrid();
+    PulsesStale = true;
+    LastPhase = 0;
+    ShowLayers();
+    if (!ScopeRunning())
+        Form1->Timer10->SetEnabled(true);
+}
+
+void DrawScopeGrid(TBitmap* Bitmap)
+{
+    DrawGridLines(Bitmap);
+    SetPulseGeometry();
+}
+
+void DrawScopeHistory(TBitmap* Bitmap, int Offset, int Count)
+{
+    TCanvas* const C = Bitmap->Canvas();
+    if (PulsePeriod > 0) {
+        int Index = Count - 2; // the newest entry is the pulse the phases are drawing
+        for (int X = RightEdge() - Offset; X >= ScopeMarginLeft; X -= PulsePeriod, --Index)
+            if (Index >= 0 && Index < ScopeHistorySize && ScopeHistory[Index] != -1)
+                DrawPulse(C, X, ScopeHistory[Index]);
+    }
+    BlackenLeftMargin(Bitmap);
+}
+
+void StopScope()
+{
+    if (!Form1)
+        return;
+    for (int Phase = 1; Phase <= 5; ++Phase)
+        PhaseTimer(Phase)->SetEnabled(false);
+    ClearScopeHistory();
+    if (!Ready())
+        return;
+    Blacken(PulseLayer.get(), TRect(0, 0, PulseLayer->Width(), PulseLayer->Height()));
+    LastPhase = 0;
+    ShowLayers();
+}
+
+void ScopeStep1()
+{
+    RunPhase(1);
+}
+
+void ScopeStep2()
+{
+    RunPhase(2);
+}
+
+void ScopeStep3()
+{
+    RunPhase(3);
+}
+
+void ScopeStep4()
+{
+    RunPhase(4);
+}
+
+void ScopeStep5()
+{
+    RunPhase(5);
+}
+
+void TForm1::Timer10Timer(TObject* /*Sender*/)
+{
+    ScopeStep1();
+}
+
+void TForm1::Timer11Timer(TObject* /*Sender*/)
+{
+    ScopeStep2();
+}
+
+void TForm1::Timer12Timer(TObject* /*Sender*/)
+{
+    ScopeStep3();
+}
+
+void TForm1::Timer2Timer(TObject* /*Sender*/)
+{
+    ScopeStep4();
+}
+
+void TForm1::Timer3Timer(TObject* /*Sender*/)
+{
+    ScopeStep5();
+}
+
+namespace {
+
+const bool ScopeHandlersRegistered =
+    RegisterHandler<TForm1>("Timer10Timer", &TForm1::Timer10Timer) &&
+    RegisterHandler<TForm1>("Timer11Timer", &TForm1::Timer11Timer) &&
+    RegisterHandler<TForm1>("Timer12Timer", &TForm1::Timer12Timer) &&
+    RegisterHandler<TForm1>("Timer2Timer", &TForm1::Timer2Timer) &&
+    RegisterHandler<TForm1>("Timer3Timer", &TForm1::Timer3Timer);
+
+} // namespace

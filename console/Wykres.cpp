@@ -1,0 +1,174 @@
+#include "console/Wykres.h"
+
+#include "console/Interface.h"
+#include "console/Main.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/PerfGrph.h"
+#include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
+
+#include <memory>
+
+namespace {
+
+// The time-scale position until the slider joins the form: the saved default.
+int TimeScalePosition()
+{
+    return Settings::DefaultTime;
+}
+
+// A black picture of Image's size in the scales' font; null when the image has no area.
+std::unique_ptr<TBitmap> NewScalePicture(const TImage* Image, int FontSize)
+{
+    if (Image->Width() <= 0 || Image->Height() <= 0)
+        return nullptr;
+    auto Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetSize(Image->Width(), Image->Height());
+    TCanvas* const C = Bitmap->Canvas();
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(clBlack);
+    C->FillRect(TRect(0, 0, Image->Width(), Image->Height()));
+    C->Font()->SetName("Verdana");
+    if (FontSize > 0)
+        C->Font()->SetSize(FontSize);
+    return Bitmap;
+}
+
+void Line(TCanvas* C, int X1, int Y1, int X2, int Y2)
+{
+    C->MoveTo(X1, Y1);
+    C->LineTo(X2, Y2);
+}
+
+void Text(TCanvas* C, int X, int Y, TColor Color, const AnsiString& Value)
+{
+    C->Font()->SetColor(Color);
+    C->TextOut(X, Y, Value);
+}
+
+// The graph's grid spacing; a graph without a grid still gets the first tick of each scale.
+int GridStep(int Length)
+{
+    const int Grid = Form1->PerformanceGraph1->GridSize();
+    return Grid > 0 ? Grid : Length + 1;
+}
+
+struct TCurrentScaleLook
+{
+    const TImage* Image = nullptr;
+    int Width = 0;
+    int Height = 0;
+    int GraphHeight = 0;
+    int Grid = 0;
+    bool High = false;
+    int FontSize = 0;
+    AnsiString Unit;
+    bool operator==(const TCurrentScaleLook&) const = default;
+};
+
+} // namespace
+
+TColor WaveColor(int WaveType)
+{
+    static const TColor Colors[] = {clRed, clLime, clYellow, clFuchsia, clAqua};
+    return WaveType >= 1 && WaveType <= 5 ? Colors[WaveType - 1] : clNone;
+}
+
+int SecondsPerCell(int Position)
+{
+    static const int Seconds[] = {1, 2, 4, 6, 10, 12, 15, 20, 30, 60};
+    return Position >= 1 && Position <= 10 ? Seconds[Position - 1] : 20;
+}
+
+void PlotTrendPoint()
+{
+    TPerformanceGraph* const Graph = Form1->PerformanceGraph1;
+    const TColor Color = WaveColor(WaveType);
+    if (Color != clNone)
+        Graph->DataPoint(Color, LiveCurrent);
+    Graph->Update();
+}
+
+void DrawCurrentScale(int FontSize)
+{
+    TImage* const Image = Form1->Image2;
+    // Every frame asks for it; it is drawn again only when it would look different.
+    static TCurrentScaleLook Drawn;
+    const TCurrentScaleLook Look{Image,
+                                 Image->Width(),
+                                 Image->Height(),
+                                 Form1->PerformanceGraph1->Height(),
+                                 Form1->PerformanceGraph1->GridSize(),
+                                 HighRange,
+                                 FontSize,
+                                 Form1->TranslateText("mA")};
+    if (Look == Drawn && !Image->Picture()->Bitmap()->Empty())
+        return;
+    Drawn = Look;
+    const auto Bitmap = NewScalePicture(Image, FontSize);
+    if (!Bitmap) {
+        Image->Picture()->Assign(nullptr);
+        return;
+    }
+    TCanvas* const C = Bitmap->Canvas();
+    const TColor Color = HighRange ? clRed : clLime;
+    const int Step = HighRange ? 10 : 1;
+    C->Pen()->SetColor(Color);
+    Line(C, 0, 0, 0, Form1->PerformanceGraph1->Height() + 1);
+    // The graph's full height stands for 70 or 7 mA: its top line is the unit's.
+    int Value = 8 * Step;
+    const int Grid = GridStep(Image->Height());
+    for (int Y = 0; Y < Image->Height(); Y += Grid) {
+        Value -= Step;
+        Line(C, 0, Y, 5, Y);
+        if (Y == 0)
+            Text(C, 7, 0, Color, Form1->TranslateText("mA"));
+        else if (Value >= 0)
+            Text(C, 7, Y - 6, Color, IntToStr(Value));
+    }
+    Image->Picture()->Assign(Bitmap.get());
+}
+
+void DrawTimeScale(int FontSize)
+{
+    TImage* const Image = Form1->Image1;
+    const auto Bitmap = NewScalePicture(Image, FontSize);
+    if (!Bitmap) {
+        Image->Picture()->Assign(nullptr);
+        return;
+    }
+    TCanvas* const C = Bitmap->Canvas();
+    C->Pen()->SetColor(clLime);
+    Line(C, 0, 0, Image->Width(), 0);
+    const int Seconds = SecondsPerCell(TimeScalePosition());
+    const int GraphWidth = Form1->PerformanceGraph1->Width();
+    const int Grid = GridStep(GraphWidth);
+    const bool Wide = Screen->Width() == 1600;
+    int Elapsed = 0;
+    for (int X = GraphWidth; X >= 0; X -= Grid) {
+        if (X > 0 && X < Grid) {
+            const int UnitTop = ScaleY(19);
+            Text(C, Wide ? X : X - 5, UnitTop, clYellow, Form1->TranslateText("min"));
+            Text(C, Wide ? X + 35 : X + 18, UnitTop, clLime, Form1->TranslateText("sek"));
+        }
+        const int Minutes = Elapsed / 60;
+        const int Rest = Elapsed % 60;
+        const int Shown = Rest != 0 ? Rest : Minutes;
+        Text(C, Shown < 10 ? X - 3 : X - 6, 7, Rest != 0 ? clLime : clYellow, IntToStr(Shown));
+        Elapsed += Seconds;
+        Line(C, X, 0, X, 5);
+    }
+    Image->Picture()->Assign(Bitmap.get());
+}
+
+void TForm1::Timer6Timer(TObject* /*Sender*/)
+{
+    PlotTrendPoint();
+}
+
+namespace {
+
+const bool TrendHandlersRegistered = RegisterHandler<TForm1>("Timer6Timer", &TForm1::Timer6Timer);
+
+} // namespace

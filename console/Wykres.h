@@ -1,0 +1,27 @@
+#pragma once
+
+// The trend graph of the treatment current (PerformanceGraph1): one bar per step of the graph
+// timer in the colour of the waveform, with its current scale beside it (Image2) and its time
+// scale under it (Image1), both drawn as black pictures.
+
+#include "platform/Graphics.h"
+
+// The pen of waveform 1..5: NF red, O lime, SVU yellow, S fuchsia, PS aqua; clNone for any
+// other value (no mode).
+TColor WaveColor(int WaveType);
+
+// Seconds that one grid cell of the graph stands for at time-scale position 1..10; a position
+// outside 1..10 gives 20 s, as the slider handler's table says.
+int SecondsPerCell(int Position);
+
+// One step of the graph: a bar of LiveCurrent in the waveform's colour when a mode is on
+// (WaveType 1..5), then the step itself in every case, so the graph runs on without a mode.
+void PlotTrendPoint();
+
+// Redraws the current scale: the unit at the top, then 60 ... 0 (60 mA range) or 6 ... 0 down
+// the grid lines. A FontSize of 0 or less keeps the picture's default font size.
+void DrawCurrentScale(int FontSize);
+
+// Redraws the time scale: "now" (0) at the graph's right edge, the time growing to the left by
+// the slider's seconds per grid cell; whole minutes in yellow, seconds in lime.
+void DrawTimeScale(int FontSize);

@@ -1,0 +1,260 @@
+#include "console/Oscyloskop.h"
+
+#include "console/Main.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Timer.h"
+#include "tests/console/LinkTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace LinkTest;
+
+namespace {
+
+void (*const Steps[])() = {ScopeStep1, ScopeStep2, ScopeStep3, ScopeStep4, ScopeStep5};
+
+std::vector<TTimer*> PhaseTimers()
+{
+    return {Form1->Timer10, Form1->Timer11, Form1->Timer12, Form1->Timer2, Form1->Timer3};
+}
+
+void StopTimers()
+{
+    for (TTimer* Timer : PhaseTimers())
+        Timer->SetEnabled(false);
+}
+
+// One phase run by hand, the chain's own timers kept off.
+void Phase(int Number)
+{
+    Steps[Number - 1]();
+    StopTimers();
+}
+
+int EnabledPhaseTimers()
+{
+    int Count = 0;
+    for (TTimer* Timer : PhaseTimers())
+        Count += Timer->Enabled();
+    return Count;
+}
+
+std::vector<TColor> Pixels(TBitmap* Bitmap)
+{
+    std::vector<TColor> Result;
+    for (int Y = 0; Y < Bitmap->Height(); ++Y)
+        for (int X = 0; X < Bitmap->Width(); ++X)
+            Result.push_back(Bitmap->Canvas()->Pixels(X, Y));
+    return Result;
+}
+
+// The view of a 426 x 226 image with 10-pixel margins: a plot 390 x 192 from (10, 10).
+class ScopeTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Form = Console.StartQuiet();
+        Form->Image4->SetBounds(10, 10, 426, 226);
+        WaveType = 4; // S
+        HighRange = true;
+        PolarityNormal = true;
+        LiveCurrent = 3000;
+        ClearScopeHistory();
+        ScopeHistoryCount = 0; // as at program start
+        InitScope(10, 10);
+        StopTimers();
+    }
+
+    void TearDown() override
+    {
+        WaveType = 0;
+        HighRange = false;
+        PolarityNormal = true;
+        LiveCurrent = 0;
+    }
+
+    TColor At(int X, int Y) { return Form->Image4->Picture()->Bitmap()->Canvas()->Pixels(X, Y); }
+
+    TConsole Console;
+    TForm1* Form = nullptr;
+    static constexpr int R = 400;    // right edge of the plot
+    static constexpr int Base = 202; // its bottom
+};
+
+} // namespace
+
+TEST_F(ScopeTest, DrawsOnePulsePeriodOfTheWaveform)
+{
+    for (int Number = 1; Number <= 5; ++Number)
+        Phase(Number);
+
+    // S in a 390-pixel plot of 2000 ms: pause 146, top end 195, period 295 ms.
+    EXPECT_EQ(PulsePause, 28);
+    EXPECT_EQ(PulseTopEnd, 38);
+    EXPECT_EQ(PulsePeriod, 58);
+    EXPECT_EQ(PulseAmplitude, 97); // 30 of 60 mA over 192 pixels, and one
+    const int Top = Base - 97;
+    EXPECT_EQ(At(R - 58, Base), clFuchsia); // the ramp starts on the baseline
+    for (int X = R - 38; X < R - 28; ++X) {
+        SCOPED_TRACE(X);
+        EXPECT_EQ(At(X, Top), clFuchsia);
+        EXPECT_NE(At(X, Top - 1), clFuchsia);
+    }
+    for (int Y = Top; Y < Base; ++Y)
+        EXPECT_EQ(At(R - 28, Y), clFuchsia) << Y; // the drop
+    for (int X = R - 28; X < R; ++X)
+        EXPECT_EQ(At(X, Base), clFuchsia) << X;
+    EXPECT_NE(At(R, Base), clFuchsia);
+    EXPECT_NE(At(R - 60, Base - 5), clFuchsia); // nothing before it: the history was empty
+    EXPECT_EQ(ScopeHistoryCount, 1);
+}
+
+TEST_F(ScopeTest, DrawsReversedPulsesDownFromTheTop)
+{
+    PolarityNormal = false;
+    for (int Number = 1; Number <= 5; ++Number)
+        Phase(Number);
+
+    const int Down = 10 + 97;
+    for (int X = R - 38; X < R - 28; ++X)
+        EXPECT_EQ(At(X, Down), clFuchsia) << X;
+    for (int X = R - 28; X < R; ++X)
+        EXPECT_EQ(At(X, 10), clFuchsia) << X;
+}
+
+TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDraws)
+{
+    // Each phase only moves the pulses and adds the newest part; the picture must be the one
+    // that drawing the whole history gives. (Phase 1 pushes: it is checked through phase 2,
+    // which moves on from its picture.)
+    for (int Pass = 0; Pass < 4; ++Pass)
+        for (int Number = 1; Number <= 5; ++Number) {
+            SCOPED_TRACE(Pass * 5 + Number);
+            Phase(Number);
+            if (Number == 1)
+                continue;
+            const std::vector<TColor> Scrolled = Pixels(Form->Image4->Picture()->Bitmap());
+            InitScope(10, 10); // forgets what was drawn, keeps the history
+            StopTimers();
+            Phase(Number);
+            EXPECT_EQ(Pixels(Form->Image4->Picture()->Bitmap()), Scrolled);
+        }
+}
+
+TEST_F(ScopeTest, KeepsTheLast130AmplitudesAndDrawsFlatPulsesAtZero)
+{
+    std::vector<int> Pushed;
+    for (int Pulse = 0; Pulse < 140; ++Pulse) {
+        LiveCurrent = Pulse % 2 == 1 ? 0 : 20 * Pulse;
+        Pushed.push_back(LiveCurrent == 0 ? 0 : static_cast<int>(Round(LiveCurrent * 192 / 6000.0)) + 1);
+        for (int Number = 1; Number <= 5; ++Number)
+            Phase(Number);
+    }
+
+    ASSERT_EQ(ScopeHistoryCount, ScopeHistorySize);
+    for (int i = 0; i < ScopeHistorySize; ++i)
+        EXPECT_EQ(ScopeHistory[i], Pushed[i + 10]) << i;
+    // The last pulse had no current: a flat line on the baseline, nothing above it.
+    EXPECT_EQ(Pushed.back(), 0);
+    for (int X = R - 58; X < R; ++X) {
+        EXPECT_EQ(At(X, Base), clFuchsia) << X;
+        EXPECT_NE(At(X, Base - 1), clFuchsia) << X;
+    }
+}
+
+TEST_F(ScopeTest, ClearedEntriesDrawNothing)
+{
+    for (int Number = 1; Number <= 5; ++Number)
+        Phase(Number);
+    ClearScopeHistory();
+    for (int Number = 1; Number <= 5; ++Number)
+        Phase(Number);
+
+    // Only the newest pulse shows; the one before was cleared.
+    for (int X = 10; X < R - 58; ++X)
+        for (int Y = 10; Y <= Base; ++Y)
+            ASSERT_NE(At(X, Y), clFuchsia) << X << "," << Y;
+    EXPECT_EQ(At(R - 10, Base), clFuchsia);
+}
+
+TEST_F(ScopeTest, SetsThePhaseIntervalsNoFasterThanTheTimersRun)
+{
+    struct TRow
+    {
+        int Wave;
+        unsigned First, Second, Rest;
+    };
+    const TRow Rows[] = {{1, 10, 10, 10}, {2, 272, 246, 283}, {3, 281, 69, 332},
+                         {4, 100, 49, 48}, {5, 26, 19, 14}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Wave);
+        WaveType = Row.Wave;
+        Phase(1);
+        EXPECT_EQ(Form->Timer10->Interval(), Row.First);
+        EXPECT_EQ(Form->Timer11->Interval(), Row.Second);
+        for (TTimer* Timer : {Form->Timer12, Form->Timer2, Form->Timer3})
+            EXPECT_EQ(Timer->Interval(), Row.Rest);
+    }
+    // Without a mode the last waveform's geometry and intervals stay.
+    const int Period = PulsePeriod;
+    for (const int Wave : {0, 6, 7}) {
+        WaveType = Wave;
+        Phase(2);
+        EXPECT_EQ(PulsePeriod, Period);
+        EXPECT_EQ(Form->Timer11->Interval(), 19u);
+    }
+}
+
+TEST_F(ScopeTest, TinyViewWithAZeroPeriodDoesNotHang)
+{
+    Form->Image4->SetBounds(10, 10, 45, 40);
+    WaveType = 1;
+    InitScope(10, 10);
+    StopTimers();
+    for (int Pass = 0; Pass < 2; ++Pass)
+        for (int Number = 1; Number <= 5; ++Number)
+            Phase(Number);
+    EXPECT_EQ(PulsePeriod, 0);
+}
+
+TEST_F(ScopeTest, HandsOnToTheNextTimerAndNeverRunsTwoChains)
+{
+    ScopeStep1();
+    EXPECT_TRUE(Form->Timer11->Enabled());
+    EXPECT_FALSE(Form->Timer10->Enabled());
+    EXPECT_EQ(EnabledPhaseTimers(), 1);
+
+    InitScope(10, 10); // a restart while a phase is due starts nothing more
+    EXPECT_EQ(EnabledPhaseTimers(), 1);
+    EXPECT_TRUE(Form->Timer11->Enabled());
+}
+
+TEST(ScopeChain, StopsOnLinkLossAndRestartsWithTheNextCurrentChange)
+{
+    TConsole Console;
+    TForm1* const Form = Console.StartQuiet();
+    StopTimers();
+    ScopeHistoryCount = 0; // as at program start
+    Devsim::TDeviceState State;
+    State.Mode = 1; // NF: the fastest chain
+    State.CurrentCode = 0x10;
+    Feed(State);
+
+    // The frame's mode and current started the chain; it runs, one phase at a time.
+    EXPECT_TRUE(TestUtil::WaitFor([] { return ScopeHistoryCount >= 5; }, std::chrono::seconds(30)));
+    EXPECT_LE(EnabledPhaseTimers(), 1);
+
+    Form->ResetDashboard();
+    EXPECT_FALSE(ScopeRunning());
+    const int Count = ScopeHistoryCount;
+    PumpTestEvents(100);
+    EXPECT_EQ(ScopeHistoryCount, Count);
+
+    Feed(State); // the current changes from the reset's zero
+    EXPECT_TRUE(ScopeRunning());
+    EXPECT_TRUE(
+        TestUtil::WaitFor([&] { return ScopeHistoryCount >= Count + 3; }, std::chrono::seconds(30)));
+}

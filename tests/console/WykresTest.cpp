@@ -1,0 +1,184 @@
+#include "console/Wykres.h"
+
+#include "console/Interface.h"
+#include "console/Main.h"
+#include "platform/ExtCtrls.h"
+#include "platform/PerfGrph.h"
+#include "platform/SysUtils.h"
+#include "platform/Timer.h"
+#include "tests/console/LinkTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace LinkTest;
+
+namespace {
+
+// Whether any pixel of R in Bitmap has Color.
+bool HasColor(TBitmap* Bitmap, const TRect& R, TColor Color)
+{
+    for (int Y = R.Top; Y < R.Bottom; ++Y)
+        for (int X = R.Left; X < R.Right; ++X)
+            if (Bitmap->Canvas()->Pixels(X, Y) == Color)
+                return true;
+    return false;
+}
+
+// The cell a scale label takes at (X, Y) in the scales' font.
+TRect LabelCell(TBitmap* Bitmap, int X, int Y, const AnsiString& Text)
+{
+    TCanvas* const C = Bitmap->Canvas();
+    C->Font()->SetName("Verdana");
+    C->Font()->SetSize(BaseFontSize > 0 ? BaseFontSize : 8);
+    return TRect(X, Y, X + C->TextWidth(Text), Y + C->TextHeight(Text));
+}
+
+} // namespace
+
+TEST(SecondsPerCell, FollowsTheSliderTableAndTakes20SecondsOutsideIt)
+{
+    const std::pair<int, int> Rows[] = {{1, 1},   {2, 2},   {3, 4},  {4, 6},  {5, 10}, {6, 12},
+                                        {7, 15},  {8, 20},  {9, 30}, {10, 60}, {0, 20}, {11, 20},
+                                        {-1, 20}};
+    for (const auto& [Position, Seconds] : Rows) {
+        SCOPED_TRACE(Position);
+        EXPECT_EQ(SecondsPerCell(Position), Seconds);
+    }
+}
+
+TEST(PlotTrendPoint, DrawsABarInTheWaveformsColourAndStepsWithoutAMode)
+{
+    TConsole Console;
+    TForm1* const Form = Console.StartQuiet();
+    Form->Timer6->SetEnabled(false);
+    TPerformanceGraph* const Graph = Form->PerformanceGraph1;
+    Graph->SetScale(7000);
+    const int W = Graph->Width();
+    const int H = Graph->Height();
+    struct TRow
+    {
+        int Wave;
+        TColor Color; // clNone: no bar
+    };
+    const TRow Rows[] = {{1, clRed},  {2, clLime},  {3, clYellow}, {4, clFuchsia},
+                         {5, clAqua}, {0, clNone}, {6, clNone},   {7, clNone}};
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Wave);
+        WaveType = Row.Wave;
+        LiveCurrent = 3500; // half the scale
+        PlotTrendPoint();
+        PlotTrendPoint(); // the graph moved on: the first bar is one step left
+        TBitmap* const Picture = Graph->Picture();
+        const int Bar = TPerformanceGraph::BarHeight(3500, H, 7000);
+        ASSERT_GT(Bar, 2);
+        for (const int X : {W - 1, W - 2}) {
+            EXPECT_EQ(Picture->Canvas()->Pixels(X, H - 1) == Row.Color, Row.Color != clNone);
+            EXPECT_EQ(Picture->Canvas()->Pixels(X, H - Bar) == Row.Color, Row.Color != clNone);
+            EXPECT_NE(Picture->Canvas()->Pixels(X, H - Bar - 1), Row.Color);
+        }
+    }
+    WaveType = 0;
+    LiveCurrent = 0;
+}
+
+TEST(PlotTrendPoint, RunsOnEveryTickOfTheGraphTimer)
+{
+    TConsole Console;
+    TForm1* const Form = Console.StartQuiet();
+    Form->PerformanceGraph1->SetScale(700);
+    WaveType = 5;
+    LiveCurrent = 700;
+    Form->Timer6->SetInterval(20);
+    Form->Timer6->SetEnabled(true);
+
+    TBitmap* const Picture = Form->PerformanceGraph1->Picture();
+    const int W = Form->PerformanceGraph1->Width();
+    // Full-height aqua bars fill the graph's right end tick by tick.
+    EXPECT_TRUE(TestUtil::WaitFor([&] {
+        return Picture->Canvas()->Pixels(W - 3, 0) == clAqua &&
+               Picture->Canvas()->Pixels(W - 1, 0) == clAqua;
+    }));
+    WaveType = 0;
+    LiveCurrent = 0;
+}
+
+TEST(DrawCurrentScale, LabelsTheUnitThenEachGridLineDownToZero)
+{
+    TConsole Console;
+    TForm1* const Form = Console.StartQuiet();
+    const int Grid = Form->PerformanceGraph1->GridSize();
+    ASSERT_GT(Grid, 10);
+    Form->Image2->SetHeight(9 * Grid + 5); // room for a line below zero
+    struct TRow
+    {
+        bool High;
+        TColor Color;
+        int Step;
+    };
+    for (const TRow& Row : {TRow{true, clRed, 10}, TRow{false, clLime, 1}}) {
+        SCOPED_TRACE(Row.High);
+        HighRange = Row.High;
+        DrawCurrentScale(BaseFontSize);
+
+        TBitmap* const Picture = Form->Image2->Picture()->Bitmap();
+        EXPECT_TRUE(HasColor(Picture, LabelCell(Picture, 7, 0, "mA"), Row.Color));
+        for (int Line = 0; Line <= 8; ++Line) {
+            SCOPED_TRACE(Line);
+            const int Y = Line * Grid;
+            EXPECT_EQ(Picture->Canvas()->Pixels(4, Y), Row.Color); // the tick
+            EXPECT_NE(Picture->Canvas()->Pixels(5, Y), Row.Color);
+            if (Line == 0)
+                continue;
+            const int Value = (7 - Line) * Row.Step;
+            const TRect Cell = LabelCell(Picture, 7, Y - 6, IntToStr(Value));
+            // A value below zero gets its tick and no label.
+            EXPECT_EQ(HasColor(Picture, Cell, Row.Color), Value >= 0);
+        }
+    }
+}
+
+TEST(DrawCurrentScale, EndsWithoutAGrid)
+{
+    TConsole Console;
+    TForm1* const Form = Console.StartQuiet();
+    Form->PerformanceGraph1->SetGridSize(0);
+
+    DrawCurrentScale(BaseFontSize);
+    DrawTimeScale(BaseFontSize);
+
+    TBitmap* const Picture = Form->Image2->Picture()->Bitmap();
+    EXPECT_EQ(Picture->Canvas()->Pixels(4, 0), HighRange ? clRed : clLime);
+}
+
+TEST(DrawTimeScale, PutsNowAtTheRightAndTheUnitsOnTheLeftmostTick)
+{
+    TConsole Console;
+    TForm1* const Form = Console.StartQuiet();
+    const int Grid = Form->PerformanceGraph1->GridSize();
+    const int GraphWidth = Form->PerformanceGraph1->Width();
+    const int Seconds = SecondsPerCell(Settings::DefaultTime);
+
+    DrawTimeScale(BaseFontSize);
+
+    TBitmap* const Picture = Form->Image1->Picture()->Bitmap();
+    int Elapsed = 0;
+    int Leftmost = -1;
+    for (int X = GraphWidth; X >= 0; X -= Grid, Elapsed += Seconds) {
+        SCOPED_TRACE(X);
+        EXPECT_EQ(Picture->Canvas()->Pixels(X, 4), clLime); // the tick
+        const bool Minute = Elapsed % 60 == 0;
+        const int Shown = Minute ? Elapsed / 60 : Elapsed % 60;
+        const TRect Cell = LabelCell(Picture, Shown < 10 ? X - 3 : X - 6, 7, IntToStr(Shown));
+        EXPECT_TRUE(HasColor(Picture, Cell, Minute ? clYellow : clLime));
+        EXPECT_FALSE(HasColor(Picture, Cell, Minute ? clLime : clYellow));
+        if (X > 0 && X < Grid)
+            Leftmost = X;
+    }
+    ASSERT_GT(Leftmost, 0);
+    const int UnitTop = ScaleY(19);
+    EXPECT_TRUE(HasColor(Picture, LabelCell(Picture, Leftmost - 5, UnitTop, "min"), clYellow));
+    EXPECT_TRUE(HasColor(Picture, LabelCell(Picture, Leftmost + 18, UnitTop, "sek"), clLime));
+}
