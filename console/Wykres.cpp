@@ -2,6 +2,7 @@
 
 #include "console/Interface.h"
 #include "console/Main.h"
+#include "kx/KXSlider.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/PerfGrph.h"
@@ -11,12 +12,6 @@
 #include <memory>
 
 namespace {
-
-// The time-scale position until the slider joins the form: the saved default.
-int TimeScalePosition()
-{
-    return Settings::DefaultTime;
-}
 
 // A black picture of Image's size in the scales' font; null when the image has no area.
 std::unique_ptr<TBitmap> NewScalePicture(const TImage* Image, int FontSize)
@@ -141,7 +136,7 @@ void DrawTimeScale(int FontSize)
     TCanvas* const C = Bitmap->Canvas();
     C->Pen()->SetColor(clLime);
     Line(C, 0, 0, Image->Width(), 0);
-    const int Seconds = SecondsPerCell(TimeScalePosition());
+    const int Seconds = SecondsPerCell(Form1->KxSlider1->Value());
     const int GraphWidth = Form1->PerformanceGraph1->Width();
     const int Grid = GridStep(GraphWidth);
     const bool Wide = Screen->Width() == 1600;

@@ -2,6 +2,7 @@
 
 #include "console/Interface.h"
 #include "console/Main.h"
+#include "kx/KXSlider.h"
 #include "platform/ExtCtrls.h"
 #include "platform/PerfGrph.h"
 #include "platform/SysUtils.h"
@@ -159,26 +160,33 @@ TEST(DrawTimeScale, PutsNowAtTheRightAndTheUnitsOnTheLeftmostTick)
     TForm1* const Form = Console.StartQuiet();
     const int Grid = Form->PerformanceGraph1->GridSize();
     const int GraphWidth = Form->PerformanceGraph1->Width();
-    const int Seconds = SecondsPerCell(Settings::DefaultTime);
 
-    DrawTimeScale(BaseFontSize);
+    // Position 1 counts seconds and shows every minute; 10 shows whole minutes only.
+    for (const int Position : {1, 8, 10}) {
+        SCOPED_TRACE(Position);
+        Form->KxSlider1->SetValue(Position);
+        const int Seconds = SecondsPerCell(Position);
+        DrawTimeScale(BaseFontSize);
 
-    TBitmap* const Picture = Form->Image1->Picture()->Bitmap();
-    int Elapsed = 0;
-    int Leftmost = -1;
-    for (int X = GraphWidth; X >= 0; X -= Grid, Elapsed += Seconds) {
-        SCOPED_TRACE(X);
-        EXPECT_EQ(Picture->Canvas()->Pixels(X, 4), clLime); // the tick
-        const bool Minute = Elapsed % 60 == 0;
-        const int Shown = Minute ? Elapsed / 60 : Elapsed % 60;
-        const TRect Cell = LabelCell(Picture, Shown < 10 ? X - 3 : X - 6, 7, IntToStr(Shown));
-        EXPECT_TRUE(HasColor(Picture, Cell, Minute ? clYellow : clLime));
-        EXPECT_FALSE(HasColor(Picture, Cell, Minute ? clLime : clYellow));
-        if (X > 0 && X < Grid)
-            Leftmost = X;
+        TBitmap* const Picture = Form->Image1->Picture()->Bitmap();
+        int Elapsed = 0;
+        int Leftmost = -1;
+        for (int X = GraphWidth; X >= 0; X -= Grid, Elapsed += Seconds) {
+            SCOPED_TRACE(X);
+            EXPECT_EQ(Picture->Canvas()->Pixels(X, 4), clLime); // the tick
+            const bool Minute = Elapsed % 60 == 0;
+            const int Shown = Minute ? Elapsed / 60 : Elapsed % 60;
+            const TRect Cell = LabelCell(Picture, Shown < 10 ? X - 3 : X - 6, 7, IntToStr(Shown));
+            EXPECT_TRUE(HasColor(Picture, Cell, Minute ? clYellow : clLime));
+            EXPECT_FALSE(HasColor(Picture, Cell, Minute ? clLime : clYellow));
+            if (X > 0 && X < Grid)
+                Leftmost = X;
+        }
+        ASSERT_GT(Leftmost, 0);
+        const int UnitTop = ScaleY(19);
+        EXPECT_TRUE(
+            HasColor(Picture, LabelCell(Picture, Leftmost - 5, UnitTop, "min"), clYellow));
+        EXPECT_TRUE(
+            HasColor(Picture, LabelCell(Picture, Leftmost + 18, UnitTop, "sek"), clLime));
     }
-    ASSERT_GT(Leftmost, 0);
-    const int UnitTop = ScaleY(19);
-    EXPECT_TRUE(HasColor(Picture, LabelCell(Picture, Leftmost - 5, UnitTop, "min"), clYellow));
-    EXPECT_TRUE(HasColor(Picture, LabelCell(Picture, Leftmost + 18, UnitTop, "sek"), clLime));
 }
