@@ -420,6 +420,17 @@ void GradientFillRect(TCanvas* Canvas, const TRect& ARect, TColor StartColor, TC
     Brush->SetStyle(OldStyle);
 }
 
+std::unique_ptr<TFont> CreateRotatedFont(TFont* Font, int Angle)
+{
+    auto Result = std::make_unique<TFont>();
+    if (Font)
+        Result->Assign(Font);
+    if (SameText(Result->Name(), "Default"))
+        Result->SetName("MS Sans Serif");
+    Result->SetOrientation(Angle * 10);
+    return Result;
+}
+
 TColor PaletteColor(TColor Color)
 {
     return ColorToRGB(Color) | 0x02000000;

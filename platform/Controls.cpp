@@ -10,10 +10,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 struct TBackingImage
 {
@@ -80,6 +84,59 @@ std::map<TCursor, HCURSOR>& CursorTable()
 
 } // namespace
 
+namespace {
+
+// Drawn cursors: handles from 1000 up; the toolkit cursor is made when first shown (no
+// toolkit cursor can exist before the application object).
+constexpr HCURSOR FirstImageCursor = 1000;
+
+struct TImageCursor
+{
+    std::string Name;
+    QImage Image;
+    int HotX = 0;
+    int HotY = 0;
+    std::optional<QCursor> Made;
+};
+
+std::vector<TImageCursor>& ImageCursors()
+{
+    static std::vector<TImageCursor> Cursors;
+    return Cursors;
+}
+
+HCURSOR LoadImageCursor(const AnsiString& Name)
+{
+    std::vector<TImageCursor>& Cursors = ImageCursors();
+    const std::string Key = Name.UpperCase().StdString();
+    for (std::size_t Index = 0; Index < Cursors.size(); ++Index) {
+        if (Cursors[Index].Name == Key)
+            return FirstImageCursor + HCURSOR(Index);
+    }
+    TBitmap Bitmap;
+    try {
+        Bitmap.LoadFromResourceName(0, Name);
+    } catch (const EResNotFound&) {
+        return 0;
+    }
+    TImageCursor Cursor;
+    Cursor.Name = Key;
+    Resources::CursorHotSpot(Name, Cursor.HotX, Cursor.HotY);
+    const QRgb See = ToQColor(Bitmap.TransparentColor()).rgb() & 0xFFFFFF;
+    Cursor.Image = BitmapQImage(&Bitmap).convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < Cursor.Image.height(); ++Y) {
+        auto* Row = reinterpret_cast<QRgb*>(Cursor.Image.scanLine(Y));
+        for (int X = 0; X < Cursor.Image.width(); ++X) {
+            if ((Row[X] & 0xFFFFFF) == See)
+                Row[X] = 0;
+        }
+    }
+    Cursors.push_back(std::move(Cursor));
+    return FirstImageCursor + HCURSOR(Cursors.size() - 1);
+}
+
+} // namespace
+
 HCURSOR LoadCursor(unsigned /*Instance*/, const AnsiString& Name)
 {
     TCursorShape Shape;
@@ -99,6 +156,8 @@ HCURSOR LoadCursor(unsigned /*Instance*/, const AnsiString& Name)
         return ShapeHandle(Qt::CrossCursor);
     case TCursorShape::Wait:
         return ShapeHandle(Qt::WaitCursor);
+    case TCursorShape::Image:
+        return LoadImageCursor(Name);
     default:
         return ShapeHandle(Qt::ArrowCursor);
     }
@@ -120,6 +179,13 @@ void SetScreenCursorHandle(TCursor Cursor, HCURSOR Handle)
 
 QCursor CursorFromHandle(HCURSOR Handle)
 {
+    std::vector<TImageCursor>& Cursors = ImageCursors();
+    if (Handle >= FirstImageCursor && Handle < FirstImageCursor + HCURSOR(Cursors.size())) {
+        TImageCursor& Cursor = Cursors[std::size_t(Handle - FirstImageCursor)];
+        if (!Cursor.Made)
+            Cursor.Made = QCursor(QPixmap::fromImage(Cursor.Image), Cursor.HotX, Cursor.HotY);
+        return *Cursor.Made;
+    }
     if (Handle <= 0 || Handle > HCURSOR(Qt::LastCursor) + 1)
         return QCursor(Qt::ArrowCursor);
     return QCursor(static_cast<Qt::CursorShape>(Handle - 1));

@@ -224,6 +224,7 @@ void TFont::Assign(TPersistent* Source)
         FStyle = Other->FStyle;
         FCharset = Other->FCharset;
         FPitch = Other->FPitch;
+        FOrientation = Other->FOrientation;
         Changed();
         return;
     }
@@ -285,6 +286,15 @@ void TFont::SetPitch(TFontPitch Value)
     if (Value == FPitch)
         return;
     FPitch = Value;
+    Changed();
+}
+
+void TFont::SetOrientation(int Value)
+{
+    Value %= 3600;
+    if (Value == FOrientation)
+        return;
+    FOrientation = Value;
     Changed();
 }
 
@@ -1525,6 +1535,73 @@ void PaintGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const QString
     }
 }
 
+// Text turned by Tenths / 10 degrees counter-clockwise about (X, Y), the top-left of its cell;
+// with a background colour the turned cell is filled first. Each target pixel takes the
+// glyph pixel it comes from, so the turned text has no holes.
+void PaintTurnedGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const QString& Text,
+                       std::uint32_t Rgb, const std::uint32_t* Background, int Tenths)
+{
+    if (Text.isEmpty())
+        return;
+    const QFontMetrics Metrics(Font);
+    const int Height = CellHeight(Metrics);
+    const int Advance = Metrics.horizontalAdvance(Text);
+    const int Margin = Height;
+    const int Width = Advance + 2 * Margin;
+    QImage Glyphs(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    Glyphs.fill(0);
+    {
+        QPainter Painter(&Glyphs);
+        Painter.setRenderHint(QPainter::TextAntialiasing, false);
+        Painter.setFont(Font);
+        Painter.setPen(QColor(255, 255, 255));
+        Painter.drawText(Margin, Metrics.ascent(), Text);
+    }
+    const double Angle = Tenths * M_PI / 1800.0;
+    const double Cos = std::cos(Angle);
+    const double Sin = std::sin(Angle);
+    // Text space (u along the line, v down the cell) to the target: x = X + u cos + v sin,
+    // y = Y - u sin + v cos.
+    double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    for (const auto& [U, V] : {std::pair<double, double>{-Margin, 0.0},
+                               {double(Advance + Margin), 0.0},
+                               {-Margin, double(Height)},
+                               {double(Advance + Margin), double(Height)}}) {
+        const double PX = U * Cos + V * Sin;
+        const double PY = -U * Sin + V * Cos;
+        MinX = std::min(MinX, PX);
+        MaxX = std::max(MaxX, PX);
+        MinY = std::min(MinY, PY);
+        MaxY = std::max(MaxY, PY);
+    }
+    const TRect& Area = Target.Bounds;
+    for (int DY = int(std::floor(MinY)); DY <= int(std::ceil(MaxY)); ++DY) {
+        const int PY = Y + DY;
+        if (PY < Area.Top || PY >= Area.Bottom)
+            continue;
+        for (int DX = int(std::floor(MinX)); DX <= int(std::ceil(MaxX)); ++DX) {
+            const int PX = X + DX;
+            if (PX < Area.Left || PX >= Area.Right)
+                continue;
+            // Back to text space through the pixel's centre.
+            const double CX = DX + 0.5;
+            const double CY = DY + 0.5;
+            const double U = CX * Cos - CY * Sin;
+            const double V = CX * Sin + CY * Cos;
+            if (V < 0 || V >= Height)
+                continue;
+            const int GX = int(std::floor(U)) + Margin;
+            const int GY = int(std::floor(V));
+            const bool InCell = U >= 0 && U < Advance;
+            if (GX >= 0 && GX < Width &&
+                qAlpha(reinterpret_cast<const QRgb*>(Glyphs.constScanLine(GY))[GX]) >= 128)
+                Target.Pixels.Set(PX, PY, Rgb);
+            else if (Background && InCell)
+                Target.Pixels.Set(PX, PY, *Background);
+        }
+    }
+}
+
 TRect Everywhere()
 {
     return TRect(INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2);
@@ -1554,6 +1631,15 @@ void TCanvas::TextOut(int X, int Y, const AnsiString& Text)
     Changing();
     RequireState();
     const TSize Extent = TextExtent(Text);
+    if (FFont->Orientation() != 0) {
+        const std::uint32_t Back = RefToRgb(FState->BkColor);
+        PaintTurnedGlyphs(Target, ToQFont(FFont.get()), X, Y, ToQString(Text),
+                          RefToRgb(FState->TextColor), FState->BkMode == OPAQUE ? &Back : nullptr,
+                          FFont->Orientation());
+        FPenPos = TPoint(X, Y);
+        Changed();
+        return;
+    }
     if (FState->BkMode == OPAQUE)
         FillRectWith(Target, TRect(X, Y, X + Extent.cx, Y + Extent.cy),
                      TFill::Solid(RefToRgb(FState->BkColor)), Rop2Copy);

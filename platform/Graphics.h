@@ -198,6 +198,10 @@ public:
     void SetCharset(TFontCharset Value);
     TFontPitch Pitch() const { return FPitch; }
     void SetPitch(TFontPitch Value);
+    // The angle of the text line in tenths of a degree, counter-clockwise (the escapement of
+    // a Windows font): TextOut draws the text turned about its top-left point.
+    int Orientation() const { return FOrientation; }
+    void SetOrientation(int Value);
     // The pixels per inch the size converts with (always 96 here).
     int PixelsPerInch() const { return 96; }
 
@@ -213,6 +217,7 @@ private:
     TFontStyles FStyle;
     TFontCharset FCharset = DEFAULT_CHARSET;
     TFontPitch FPitch = fpDefault;
+    int FOrientation = 0;
 };
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };

@@ -29,6 +29,7 @@ struct TRegistry
         {"KX_HANDCUR", TCursorShape::PointingHand},
         {"KX_DRAGCUR", TCursorShape::ClosedHand},
     };
+    std::map<std::string, std::pair<int, int>> HotSpots;
 };
 
 // Built on first use: registrations run from other libraries' static initialisers.
@@ -59,6 +60,26 @@ void RegisterBitmap(const char* Name, std::function<void(TBitmap*)> Build)
     TRegistry& R = Registry();
     const std::lock_guard Lock(R.Mutex);
     R.Bitmaps[Key(Name)] = std::move(Build);
+}
+
+void RegisterCursorImage(const char* Name, int HotX, int HotY)
+{
+    TRegistry& R = Registry();
+    const std::lock_guard Lock(R.Mutex);
+    R.Cursors[Key(Name)] = TCursorShape::Image;
+    R.HotSpots[Key(Name)] = {HotX, HotY};
+}
+
+bool CursorHotSpot(const AnsiString& Name, int& HotX, int& HotY)
+{
+    TRegistry& R = Registry();
+    const std::lock_guard Lock(R.Mutex);
+    const auto Found = R.HotSpots.find(Key(Name.StdString()));
+    if (Found == R.HotSpots.end())
+        return false;
+    HotX = Found->second.first;
+    HotY = Found->second.second;
+    return true;
 }
 
 void RegisterCursor(const char* Name, TCursorShape Shape)

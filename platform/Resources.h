@@ -18,7 +18,9 @@ enum class TResourceKind {
 };
 
 // The shapes a cursor resource stands for (the control layer maps them to the toolkit's).
-enum class TCursorShape { Arrow, OpenHand, ClosedHand, PointingHand, Cross, Wait };
+// Image: a cursor drawn by the program, the bitmap resource of the same name (its transparent
+// colour see-through) with a hot spot.
+enum class TCursorShape { Arrow, OpenHand, ClosedHand, PointingHand, Cross, Wait, Image };
 
 namespace Resources {
 
@@ -31,6 +33,10 @@ void RegisterBitmap(const char* Name, std::function<void(TBitmap*)> Build);
 
 // Registers a cursor resource.
 void RegisterCursor(const char* Name, TCursorShape Shape);
+// Registers a drawn cursor: the bitmap resource Name, pointing at (HotX, HotY).
+void RegisterCursorImage(const char* Name, int HotX, int HotY);
+// The hot spot of a drawn cursor; false for other cursors.
+bool CursorHotSpot(const AnsiString& Name, int& HotX, int& HotY);
 
 bool Exists(TResourceKind Kind, const AnsiString& Name);
 

@@ -626,3 +626,25 @@ TEST(FrameDecoderLayout, RendersTheDashboardAfterALinkLossInAStopPauseAndUnrecor
         ASSERT_TRUE(RenderToPng(Form1, AnsiString(Prefix + Row.Picture)));
     }
 }
+
+// The first frame names the device with the program's version, read from the program file;
+// rendered at 1024 x 768 for a person to look at (VONTERAX_SCREENSHOTS).
+TEST(FrameDecoderLayout, RendersTheDeviceFoundLineWithTheProgramVersion)
+{
+    const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+    const std::string Prefix = Folder ? std::string(Folder) + "/" : std::string("./");
+    InstallLanguages("polski");
+    TConsole Console;
+    Console.StartQuiet();
+    Devsim::TDeviceState State;
+    State.Mode = 1;
+    State.Bios = 4;
+    State.ShowCurrent = true;
+
+    Feed(State);
+
+    const std::string Line = Form1->Label21->Caption().StdString();
+    EXPECT_NE(Line.find("[Bios: 3.4] Wersja: 3.0"), std::string::npos) << Line;
+    EXPECT_TRUE(Form1->Label21->Visible());
+    ASSERT_TRUE(RenderToPng(Form1, AnsiString(Prefix + "dashboard-device-found.png")));
+}

@@ -169,12 +169,65 @@ TEST(VCLUtils, MessagesAndErrors)
     EXPECT_THROW(NotImplemented(), EAbort);
 }
 
-TEST(VCLUtils, LibraryCursorsAreRegistered)
+TEST(VCLUtils, LibraryCursorsAreRegisteredFromTheirDrawings)
 {
-    EXPECT_NE(Screen->Cursors(crHand), 0);
+    EXPECT_NE(Screen->Cursors(crHand), Screen->Cursors(crDefault));
     EXPECT_EQ(Screen->Cursors(crHand), LoadCursor(0, "KX_HANDCUR"));
     EXPECT_EQ(Screen->Cursors(crDragHand), LoadCursor(0, "KX_DRAGCUR"));
     EXPECT_NE(Screen->Cursors(crHand), Screen->Cursors(crDragHand));
+
+    // The drawings: outlined in black, white inside, see-through around; the hand's hot spot
+    // is its finger tip.
+    for (const char* Name : {"KX_HANDCUR", "KX_DRAGCUR"}) {
+        SCOPED_TRACE(Name);
+        const auto Cursor = MakeBitmap(Name);
+        ASSERT_EQ(Cursor->Width(), 32);
+        EXPECT_EQ(Cursor->TransparentColor(), clFuchsia);
+        EXPECT_EQ(Cursor->Canvas()->Pixels(31, 31), clFuchsia);
+        int Black = 0, White = 0;
+        for (int Y = 0; Y < 32; ++Y) {
+            for (int X = 0; X < 32; ++X) {
+                Black += Cursor->Canvas()->Pixels(X, Y) == clBlack;
+                White += Cursor->Canvas()->Pixels(X, Y) == clWhite;
+            }
+        }
+        EXPECT_GT(Black, 30);
+        EXPECT_GT(White, 60);
+    }
+    EXPECT_EQ(MakeBitmap("KX_HANDCUR")->Canvas()->Pixels(6, 0), clBlack);
+}
+
+TEST(VCLUtils, RotatedFontTurnsTextAboutItsTopLeft)
+{
+    const auto Bitmap = Filled(80, 80, clWhite);
+    TCanvas* Canvas = Bitmap->Canvas();
+    Canvas->Font()->SetName("Default");
+    Canvas->Font()->SetSize(10);
+    const std::unique_ptr<TFont> Turned = CreateRotatedFont(Canvas->Font(), 90);
+    EXPECT_EQ(Turned->Orientation(), 900);
+    EXPECT_EQ(Turned->Name(), "MS Sans Serif");
+    const int Length = Canvas->TextWidth("WWWW");
+    Canvas->SetFont(Turned.get());
+    Canvas->Brush()->SetStyle(bsClear);
+
+    Canvas->TextOut(10, 70, "WWWW");
+
+    // Turned a quarter counter-clockwise the line runs upward from (10, 70), to its right.
+    TRect Painted(80, 80, -1, -1);
+    for (int Y = 0; Y < 80; ++Y) {
+        for (int X = 0; X < 80; ++X) {
+            if (Canvas->Pixels(X, Y) != clWhite) {
+                Painted.Left = std::min(Painted.Left, X);
+                Painted.Top = std::min(Painted.Top, Y);
+                Painted.Right = std::max(Painted.Right, X + 1);
+                Painted.Bottom = std::max(Painted.Bottom, Y + 1);
+            }
+        }
+    }
+    EXPECT_GE(Painted.Left, 10);
+    EXPECT_LE(Painted.Bottom, 70);
+    EXPECT_GE(Painted.Height(), Length - 4);
+    EXPECT_LT(Painted.Width(), Painted.Height() / 2);
 }
 
 TEST(VCLUtils, DelayLetsMessagesRunUntilTheTimePassed)
