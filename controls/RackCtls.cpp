@@ -562,6 +562,123 @@ void TLEDDisplay::DrawBevel(TRect& R)
 
 // ---- Published properties -------------------------------------------------------------------
 
+// ---- The screw panel -------------------------------------------------------------------------
+
+TScrewPanel::TScrewPanel(TComponent* AOwner) : TCustomPanel(AOwner)
+{
+    SetBevelInner(bvNone);
+    SetBevelOuter(bvRaised);
+    SetBevelWidth(1);
+    SetBounds(Left(), Top(), 45, 45);
+    UpdateColors();
+}
+
+void TScrewPanel::UpdateColors()
+{
+    RackCtls::GetContrastColors(Color(), FHighlightColor, FShadowColor, 5, 4);
+}
+
+void TScrewPanel::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CM_COLORCHANGED)
+        UpdateColors();
+    TCustomPanel::WndProc(Message);
+}
+
+void TScrewPanel::SetMargin(int Value)
+{
+    if (Value == FMargin || Value < 0 || Value + 4 * FScrewSize >= SmallerSide())
+        return;
+    FMargin = Value;
+    Invalidate();
+}
+
+void TScrewPanel::SetScrewSize(int Value)
+{
+    if (Value == FScrewSize || Value < 1 || 4 * Value >= SmallerSide())
+        return;
+    FScrewSize = Value;
+    Invalidate();
+}
+
+void TScrewPanel::SetShowScrews(bool Value)
+{
+    if (Value == FShowScrews)
+        return;
+    FShowScrews = Value;
+    Invalidate();
+}
+
+void TScrewPanel::DrawBevel(const TRect& R, bool Raised)
+{
+    TCanvas* const C = Canvas();
+    C->Pen()->SetWidth(BevelWidth());
+    C->Pen()->SetColor(Raised ? FHighlightColor : FShadowColor);
+    C->Polyline({TPoint(R.Right - 1, R.Top), TPoint(R.Left, R.Top), TPoint(R.Left, R.Bottom - 1)});
+    C->Pen()->SetColor(Raised ? FShadowColor : FHighlightColor);
+    C->Polyline({TPoint(R.Right - 1, R.Top), TPoint(R.Right - 1, R.Bottom - 1),
+                 TPoint(R.Left, R.Bottom - 1)});
+    C->Pen()->SetWidth(1);
+}
+
+void TScrewPanel::DrawScrew(int X, int Y)
+{
+    TCanvas* const C = Canvas();
+    const int D = 4 * FScrewSize;
+    const int Q = D / 4;
+    C->Pen()->SetColor(FShadowColor);
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(clSilver);
+    C->Ellipse(X, Y, X + D, Y + D);
+    // Arcs run counter-clockwise: from the lower left round the bottom is the lower-right rim.
+    C->Arc(X, Y, X + D, Y + D, X, Y + D, X + D, Y);
+    C->Pen()->SetColor(FHighlightColor);
+    C->Arc(X, Y, X + D, Y + D, X + D, Y, X, Y + D);
+    C->Pen()->SetColor(clGray);
+    C->MoveTo(X + Q - 1, Y + 3 * Q - 1);
+    C->LineTo(X + 3 * Q, Y + Q - 2);
+    C->Pen()->SetColor(clWhite);
+    C->MoveTo(X + Q, Y + 3 * Q);
+    C->LineTo(X + 3 * Q + 1, Y + Q - 1);
+}
+
+void TScrewPanel::Paint()
+{
+    TCanvas* const C = Canvas();
+    TRect R = ClientRect();
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Color());
+    C->FillRect(R);
+    int Shrink = BorderWidth();
+    if (BevelOuter() != bvNone) {
+        DrawBevel(R, BevelOuter() == bvRaised);
+        Shrink += BevelWidth();
+    }
+    InflateRect(R, -Shrink, -Shrink);
+    if (BevelInner() != bvNone) {
+        DrawBevel(R, BevelInner() == bvRaised);
+        InflateRect(R, -BevelWidth(), -BevelWidth());
+    }
+    if (FShowScrews) {
+        const int D = 4 * FScrewSize;
+        DrawScrew(R.Left + FMargin, R.Top + FMargin);
+        DrawScrew(R.Right - FMargin - D, R.Top + FMargin);
+        DrawScrew(R.Left + FMargin, R.Bottom - FMargin - D);
+        DrawScrew(R.Right - FMargin - D, R.Bottom - FMargin - D);
+    }
+    const AnsiString Text = Caption();
+    if (Text.IsEmpty())
+        return;
+    unsigned Flags = DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE;
+    if (Alignment() == taCenter)
+        Flags |= DT_CENTER;
+    else if (Alignment() == taRightJustify)
+        Flags |= DT_RIGHT;
+    C->Font()->Assign(Font());
+    C->Brush()->SetStyle(bsClear);
+    DrawText(C->Handle(), Text, -1, &R, Flags);
+}
+
 namespace {
 
 const bool RackTypesRegistered =
@@ -612,6 +729,14 @@ const bool LEDDisplayRegistered = RackTypesRegistered &&
         P.Add("SegmentStyle", &TLEDDisplay::SegmentStyle, &TLEDDisplay::SetSegmentStyle);
         P.Add("Value", &TLEDDisplay::Value, &TLEDDisplay::SetValue);
         P.Add("OnChange", &TLEDDisplay::OnChange);
+    });
+
+
+const bool ScrewPanelRegistered =
+    RegisterClass<TScrewPanel, TCustomPanel>([](TProperties<TScrewPanel>& P) {
+        P.Add("Margin", &TScrewPanel::Margin, &TScrewPanel::SetMargin);
+        P.Add("ScrewSize", &TScrewPanel::ScrewSize, &TScrewPanel::SetScrewSize);
+        P.Add("ShowScrews", &TScrewPanel::ShowScrews, &TScrewPanel::SetShowScrews);
     });
 
 } // namespace

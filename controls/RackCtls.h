@@ -1,12 +1,14 @@
 #pragma once
 
-// Instrument-rack lamps: a bar of LED segments in three colour zones and a number shown on
-// seven-segment digits. Unlit segments show darkened versions of their lit colours.
+// Instrument-rack lamps and panels: a bar of LED segments in three colour zones, a number shown
+// on seven-segment digits and a panel with a screw in each corner. Unlit segments show darkened versions of their lit colours.
 
 #include "platform/Classes.h"
 #include "platform/Controls.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Graphics.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -177,4 +179,39 @@ private:
     std::array<std::array<TColor, 7>, 11> FSegmentColors = {};
     TSegmentStyle FSegmentStyle = ssBeveled;
     long double FValue = 0;
+};
+
+// A panel with a bevel and a screw head in each corner; its caption as a panel's.
+class TScrewPanel : public TCustomPanel
+{
+public:
+    explicit TScrewPanel(TComponent* AOwner);
+
+    TColor HighlightColor() const { return FHighlightColor; }
+    TColor ShadowColor() const { return FShadowColor; }
+    int Margin() const { return FMargin; }
+    // Ignored when a screw would not fit: margin + 4 x ScrewSize must stay below the smaller side.
+    void SetMargin(int Value);
+    // A screw is 4 x ScrewSize pixels across; ignored unless that is below the smaller side.
+    int ScrewSize() const { return FScrewSize; }
+    void SetScrewSize(int Value);
+    bool ShowScrews() const { return FShowScrews; }
+    void SetShowScrews(bool Value);
+
+    void Paint() override;
+
+protected:
+    void WndProc(TMessage& Message) override;
+
+private:
+    void UpdateColors();
+    void DrawBevel(const TRect& R, bool Raised);
+    void DrawScrew(int X, int Y);
+    int SmallerSide() const { return std::min(Width(), Height()); }
+
+    TColor FHighlightColor = clWhite;
+    TColor FShadowColor = clGray;
+    int FMargin = 2;
+    int FScrewSize = 2;
+    bool FShowScrews = true;
 };

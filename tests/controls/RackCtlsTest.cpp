@@ -2,9 +2,11 @@
 
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
+#include "platform/TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -438,4 +440,102 @@ TEST(TLEDDisplay, BevelledSegmentsAreOutlinedInTheBackgroundColour)
         SCOPED_TRACE(testing::Message() << "gap " << Gap.X << "," << Gap.Y);
         EXPECT_EQ(Eight->Pixels(Gap.X, Gap.Y), clNavy);
     }
+}
+
+TEST(ScrewPanel, ScrewsSitInTheCornersInsideTheBevel)
+{
+    TScrewPanel Panel(nullptr);
+    Panel.Repaint();
+    TCanvas* const C = Panel.Canvas();
+    EXPECT_EQ(C->Pixels(0, 0), Panel.HighlightColor());
+    EXPECT_EQ(C->Pixels(44, 44), Panel.ShadowColor());
+    EXPECT_EQ(C->Pixels(22, 22), ColorToRGB(clBtnFace));
+    // Inside the one-pixel bevel, two pixels in, each screw 8 pixels across.
+    for (const TPoint Corner : {TPoint(3, 3), TPoint(34, 3), TPoint(3, 34), TPoint(34, 34)}) {
+        SCOPED_TRACE(testing::Message() << Corner.X << "," << Corner.Y);
+        EXPECT_EQ(C->Pixels(Corner.X + 3, Corner.Y + 3), clGray);  // the slot
+        EXPECT_EQ(C->Pixels(Corner.X + 4, Corner.Y + 4), clWhite); // its bright edge
+        EXPECT_EQ(C->Pixels(Corner.X + 5, Corner.Y + 5), clSilver);
+        EXPECT_EQ(C->Pixels(Corner.X - 1, Corner.Y + 4), ColorToRGB(clBtnFace));
+    }
+}
+
+TEST(ScrewPanel, RimIsLitFromTheUpperLeft)
+{
+    TScrewPanel Panel(nullptr);
+    Panel.SetBounds(0, 0, 200, 200);
+    Panel.SetScrewSize(10);
+    Panel.Repaint();
+    // The first screw spans 3..43; count rim colours in two opposite quarters.
+    int LitLowerRight = 0, ShadedLowerRight = 0, LitUpperLeft = 0;
+    for (int Y = 3; Y < 43; ++Y)
+        for (int X = 3; X < 43; ++X) {
+            const TColor Pixel = Panel.Canvas()->Pixels(X, Y);
+            const bool LowerRight = X > 23 && Y > 23;
+            const bool UpperLeft = X < 23 && Y < 23;
+            LitLowerRight += LowerRight && Pixel == Panel.HighlightColor();
+            ShadedLowerRight += LowerRight && Pixel == Panel.ShadowColor();
+            LitUpperLeft += UpperLeft && Pixel == Panel.HighlightColor();
+        }
+    EXPECT_EQ(LitLowerRight, 0);
+    EXPECT_GT(ShadedLowerRight, 10);
+    EXPECT_GT(LitUpperLeft, 10);
+}
+
+TEST(ScrewPanel, SizeAndMarginThatWouldNotFitAreRefused)
+{
+    struct TRow { int Width, Height, ScrewSize, Margin, KeptScrewSize, KeptMargin; };
+    const TRow Rows[] = {
+        {45, 45, 11, 2, 11, 2},  // 44 pixels still fit
+        {45, 45, 12, 2, 2, 2},   // 48 do not
+        {60, 30, 7, 2, 7, 2},    // the smaller side counts
+        {60, 30, 8, 2, 2, 2},
+        {45, 45, 0, 2, 2, 2},
+        {45, 45, 2, 36, 2, 36},  // 36 + 8 = 44
+        {45, 45, 2, 37, 2, 2},
+        {45, 45, 2, -1, 2, 2},
+        {45, 45, 11, 1, 11, 2},  // margin + 44 = 45 does not
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << Row.Width << "x" << Row.Height << " size "
+                                        << Row.ScrewSize << " margin " << Row.Margin);
+        TScrewPanel Panel(nullptr);
+        Panel.SetBounds(0, 0, Row.Width, Row.Height);
+        Panel.SetScrewSize(Row.ScrewSize);
+        Panel.SetMargin(Row.Margin);
+        EXPECT_EQ(Panel.ScrewSize(), Row.KeptScrewSize);
+        EXPECT_EQ(Panel.Margin(), Row.KeptMargin);
+    }
+}
+
+TEST(ScrewPanel, ShadesFollowTheColour)
+{
+    TScrewPanel Panel(nullptr);
+    Panel.SetColor(clRed);
+    TColor Highlight = clBlack, Shadow = clBlack;
+    RackCtls::GetContrastColors(clRed, Highlight, Shadow, 5, 4);
+    EXPECT_EQ(Panel.HighlightColor(), Highlight);
+    EXPECT_EQ(Panel.ShadowColor(), Shadow);
+    Panel.Repaint();
+    EXPECT_EQ(Panel.Canvas()->Pixels(0, 20), Highlight);
+    EXPECT_EQ(Panel.Canvas()->Pixels(20, 20), clRed);
+}
+
+TEST(ScrewPanel, CaptionIsDrawnOverTheFaceAndScrews)
+{
+    TScrewPanel Panel(nullptr);
+    Panel.SetBounds(0, 0, 160, 60);
+    Panel.SetBevelInner(bvLowered);
+    Panel.SetScrewSize(3);
+    Panel.SetMargin(3);
+    Panel.SetCaption("Zasilanie");
+    Panel.Repaint();
+    int Ink = 0;
+    for (int X = 40; X < 120; ++X)
+        for (int Y = 20; Y < 40; ++Y)
+            Ink += Panel.Canvas()->Pixels(X, Y) == clBlack;
+    EXPECT_GT(Ink, 20);
+    EXPECT_EQ(Panel.Canvas()->Pixels(1, 30), Panel.ShadowColor()); // the lowered inner bevel
+    if (const char* Dir = std::getenv("VONTERAX_SCREENSHOTS"))
+        EXPECT_TRUE(RenderToPng(&Panel, AnsiString(Dir) + "/screw-panel.png"));
 }
