@@ -1,6 +1,7 @@
 #include "controls/RackCtls.h"
 
 #include "controls/Rrcolors.h"
+#include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 
@@ -562,6 +563,441 @@ void TLEDDisplay::DrawBevel(TRect& R)
 
 // ---- Published properties -------------------------------------------------------------------
 
+// ---- The rack block --------------------------------------------------------------------------
+
+namespace {
+
+// Draws the block as if its thick edge were at the bottom, turning each point to the side the
+// direction names; each edge keeps the colour of the side it lands on.
+class TTurnedEdges
+{
+public:
+    TTurnedEdges(TCanvas* Canvas, const TRect& R, TButtonDirection Direction, TColor Highlight,
+                 TColor Shadow)
+        : FCanvas(Canvas), FR(R), FDirection(Direction), FHighlight(Highlight), FShadow(Shadow)
+    {
+    }
+
+    // The block's size as drawn before turning.
+    int Width() const { return Sideways() ? FR.Height() : FR.Width(); }
+    int Height() const { return Sideways() ? FR.Width() : FR.Height(); }
+
+    enum TSide { sdTop, sdLeft, sdRight, sdBottom };
+
+    void Line(TSide Side, int X1, int Y1, int X2, int Y2)
+    {
+        FCanvas->Pen()->SetColor(IsLit(Turned(Side)) ? FHighlight : FShadow);
+        const TPoint From = Map(X1, Y1);
+        const TPoint To = Map(X2, Y2);
+        FCanvas->MoveTo(From.X, From.Y);
+        FCanvas->LineTo(To.X, To.Y);
+    }
+
+private:
+    bool Sideways() const { return FDirection == bdLeftUp || FDirection == bdRightUp; }
+    static bool IsLit(TSide Side) { return Side == sdTop || Side == sdLeft; }
+
+    TSide Turned(TSide Side) const
+    {
+        static const TSide TopUp[] = {sdBottom, sdLeft, sdRight, sdTop};
+        static const TSide RightUp[] = {sdLeft, sdTop, sdBottom, sdRight};
+        static const TSide LeftUp[] = {sdRight, sdTop, sdBottom, sdLeft};
+        switch (FDirection) {
+        case bdTopUp: return TopUp[Side];
+        case bdRightUp: return RightUp[Side];
+        case bdLeftUp: return LeftUp[Side];
+        default: return Side;
+        }
+    }
+
+    TPoint Map(int X, int Y) const
+    {
+        switch (FDirection) {
+        case bdTopUp: return TPoint(FR.Left + X, FR.Bottom - 1 - Y);
+        case bdRightUp: return TPoint(FR.Left + Y, FR.Top + X);
+        case bdLeftUp: return TPoint(FR.Right - 1 - Y, FR.Top + X);
+        default: return TPoint(FR.Left + X, FR.Top + Y);
+        }
+    }
+
+    TCanvas* FCanvas;
+    TRect FR;
+    TButtonDirection FDirection;
+    TColor FHighlight;
+    TColor FShadow;
+};
+
+} // namespace
+
+namespace RackCtls {
+
+void DrawRackBorder(TCanvas* Canvas, TRect& R, TButtonDirection Direction, int Depth,
+                    bool Beveled, TBorderStyle BorderStyle, bool Pressed, TColor Highlight,
+                    TColor Shadow)
+{
+    if (BorderStyle == bsSingle) {
+        Canvas->Brush()->SetColor(clWindowFrame);
+        Canvas->FrameRect(R);
+        InflateRect(R, -1, -1);
+    }
+    Canvas->Pen()->SetWidth(1);
+    if (Direction == bdNone)
+        return;
+    TTurnedEdges Edges(Canvas, R, Direction, Highlight, Shadow);
+    const int W = Edges.Width();
+    const int H = Edges.Height();
+    Edges.Line(TTurnedEdges::sdTop, W - 1, 0, 0, 0);
+    for (int K = 0; K <= (Beveled ? Depth : 0); ++K) {
+        if (!Beveled)
+            Edges.Line(TTurnedEdges::sdLeft, 0, 0, 0, H - 1);
+        else if (Pressed)
+            Edges.Line(TTurnedEdges::sdLeft, 0, 0, K / 2, H - 1);
+        else
+            Edges.Line(TTurnedEdges::sdLeft, 0, 0, K, H - K - 1);
+    }
+    for (int K = 0; K <= (Beveled ? Depth : 0); ++K) {
+        if (!Beveled)
+            Edges.Line(TTurnedEdges::sdRight, W - 1, 0, W - 1, H);
+        else if (Pressed)
+            Edges.Line(TTurnedEdges::sdRight, W - 1, 0, W - K / 2 - 1, H - 1);
+        else
+            Edges.Line(TTurnedEdges::sdRight, W - 1, 0, W - K - 1, H - K - 1);
+    }
+    if (Pressed) {
+        Edges.Line(TTurnedEdges::sdBottom, 0, H - 1, W - 1, H - 1);
+        return;
+    }
+    for (int K = 0; K <= Depth; ++K) {
+        if (Beveled)
+            Edges.Line(TTurnedEdges::sdBottom, K, H - K - 1, W - K - 1, H - K - 1);
+        else
+            Edges.Line(TTurnedEdges::sdBottom, 0, H - K - 1, W - 1, H - K - 1);
+    }
+}
+
+TRect RackLEDRect(TRect& R, TButtonDirection Direction, int Depth, bool Pressed)
+{
+    const int D = Depth;
+    const int Shift = Pressed ? D / 2 : 0;
+    switch (Direction) {
+    case bdTopUp: {
+        OffsetRect(R, 0, -Shift);
+        const TRect LED(R.Left + D + 3, R.Top + D + 4, R.Right - D - 3, R.Top + D + 9);
+        R.Top = R.Top + D + 7;
+        return LED;
+    }
+    case bdLeftUp: {
+        OffsetRect(R, -Shift, 0);
+        const TRect LED(R.Left + D + 4, R.Top + D + 3, R.Left + D + 9, R.Bottom - D - 3);
+        R.Left = R.Left + D + 9;
+        return LED;
+    }
+    case bdRightUp: {
+        OffsetRect(R, Shift, 0);
+        const TRect LED(R.Right - D - 9, R.Top + D + 3, R.Right - D - 4, R.Bottom - D - 3);
+        R.Right = R.Right - D - 9;
+        return LED;
+    }
+    default: {
+        OffsetRect(R, 0, Shift);
+        const TRect LED(R.Left + D + 3, R.Bottom - D - 9, R.Right - D - 3, R.Bottom - D - 4);
+        R.Bottom = R.Bottom - D - 7;
+        return LED;
+    }
+    }
+}
+
+} // namespace RackCtls
+
+// ---- The LED button --------------------------------------------------------------------------
+
+TLEDButton::TLEDButton(TComponent* AOwner)
+    : TGraphicControl(AOwner), FGlyph(std::make_unique<TBitmap>())
+{
+    FControlStyle >> csClickEvents; // the button clicks on its own mouse-up and accelerator
+    SetColor(clGray);
+    RackCtls::GetContrastColors(Color(), FHighlightColor, FShadowColor, 5, 4);
+    FDarkColorLED = RackCtls::DarkenedColor(FColorLED, FLEDContrast);
+    SetBounds(Left(), Top(), 45, 45);
+}
+
+TLEDButton::~TLEDButton() = default;
+
+void TLEDButton::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CM_COLORCHANGED)
+        RackCtls::GetContrastColors(Color(), FHighlightColor, FShadowColor, 5, 4);
+    if (Message.Msg == CM_TEXTCHANGED || Message.Msg == CM_ENABLEDCHANGED)
+        Invalidate();
+    if (Message.Msg == CM_DIALOGCHAR) {
+        const TCMDialogChar Key(Message);
+        if (IsAccel(Key.CharCode, Caption())) {
+            if (Enabled()) {
+                Click();
+                if (FSwitching)
+                    FStateOn = !FStateOn;
+                Invalidate();
+            }
+            Message.Result = 1;
+            return;
+        }
+    }
+    TGraphicControl::WndProc(Message);
+}
+
+void TLEDButton::SetBeveled(bool Value)
+{
+    if (Value != FBeveled) {
+        FBeveled = Value;
+        Invalidate();
+    }
+}
+
+void TLEDButton::SetBorderStyle(TBorderStyle Value)
+{
+    if (Value != FBorderStyle) {
+        FBorderStyle = Value;
+        Invalidate();
+    }
+}
+
+void TLEDButton::SetButtonDirection(TButtonDirection Value)
+{
+    if (Value != FButtonDirection) {
+        FButtonDirection = Value;
+        Invalidate();
+    }
+}
+
+void TLEDButton::SetColorLED(TColor Value)
+{
+    if (Value == FColorLED)
+        return;
+    FColorLED = Value;
+    FDarkColorLED = RackCtls::DarkenedColor(FColorLED, FLEDContrast);
+    Invalidate();
+}
+
+void TLEDButton::SetLEDContrast(TContrast Value)
+{
+    if (Value == FLEDContrast || Value < 0 || Value > 9)
+        return;
+    FLEDContrast = Value;
+    FDarkColorLED = RackCtls::DarkenedColor(FColorLED, FLEDContrast);
+    Invalidate();
+}
+
+void TLEDButton::SetDepth(int Value)
+{
+    if (Value != FDepth && Value >= 0) {
+        FDepth = Value;
+        Invalidate();
+    }
+}
+
+void TLEDButton::SetGlyph(TBitmap* Value)
+{
+    FGlyph->Assign(Value);
+    Invalidate();
+}
+
+void TLEDButton::SetNumGlyphs(int Value)
+{
+    if (Value != FNumGlyphs && Value >= 1 && Value <= 4) {
+        FNumGlyphs = Value;
+        Invalidate();
+    }
+}
+
+void TLEDButton::SetShowLED(bool Value)
+{
+    if (Value != FShowLED) {
+        FShowLED = Value;
+        Invalidate();
+    }
+}
+
+void TLEDButton::SetStateOn(bool Value)
+{
+    if (Value != FStateOn) {
+        FStateOn = Value;
+        Invalidate();
+    }
+}
+
+void TLEDButton::SetTextPosition(TTextPosition Value)
+{
+    if (Value != FTextPosition) {
+        FTextPosition = Value;
+        Invalidate();
+    }
+}
+
+void TLEDButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Enabled()) {
+        FPressed = true;
+        Invalidate();
+    }
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TLEDButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Enabled() && FPressed) {
+        FPressed = false;
+        if (FSwitching)
+            FStateOn = !FStateOn;
+        Repaint();
+        Click();
+    }
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TLEDButton::DrawCaption(const TRect& R, unsigned Placement)
+{
+    TCanvas* const C = Canvas();
+    C->Brush()->SetStyle(bsClear);
+    C->Font()->Assign(Font());
+    if (!Enabled())
+        C->Font()->SetColor(clGrayText);
+    TRect Area = R;
+    DrawText(C->Handle(), Caption(), -1, &Area, DT_SINGLELINE | DT_CENTER | Placement);
+    C->Brush()->SetStyle(bsSolid);
+}
+
+void TLEDButton::DrawGlyph(const TRect& Face)
+{
+    const int GlyphWidth = FGlyph->Width() / FNumGlyphs;
+    const int GlyphHeight = FGlyph->Height();
+    // Cells start at the cell width (the disabled look) and twice it (the lit look); a strip
+    // too short for a cell falls back to the first.
+    int X = 0;
+    if (!Enabled())
+        X = GlyphWidth;
+    else if (FStateOn && FNumGlyphs > 2)
+        X = 2 * GlyphWidth;
+    if (X + GlyphWidth > FGlyph->Width())
+        X = 0;
+    const int Left = (Face.Left + Face.Right - GlyphWidth) / 2;
+    const int Top = (Face.Top + Face.Bottom - GlyphHeight) / 2;
+    // The transparent colour is replaced by the brush: the face.
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->BrushCopy(TRect(Left, Top, Left + GlyphWidth, Top + GlyphHeight), FGlyph.get(),
+                        TRect(X, 0, X + GlyphWidth, GlyphHeight),
+                        FGlyph->Canvas()->Pixels(0, GlyphHeight - 1));
+}
+
+void TLEDButton::Paint()
+{
+    TCanvas* const C = Canvas();
+    C->Font()->Assign(Font());
+    TRect R = ClientRect();
+    const bool HasCaption = !Caption().IsEmpty();
+    const int TextSpace = C->TextWidth("W") + 2;
+    if (HasCaption && FTextPosition == tpAbove) {
+        DrawCaption(ClientRect(), DT_TOP);
+        R.Top += TextSpace;
+    } else if (HasCaption && FTextPosition == tpBelow) {
+        DrawCaption(ClientRect(), DT_BOTTOM);
+        R.Bottom -= TextSpace;
+    }
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Color());
+    C->FillRect(R);
+    RackCtls::DrawRackBorder(C, R, FButtonDirection, FDepth, FBeveled, FBorderStyle, FPressed,
+                             FHighlightColor, FShadowColor);
+    C->Pen()->SetColor(clBlack);
+    if (FShowLED) {
+        const TRect LED = RackCtls::RackLEDRect(R, FButtonDirection, FDepth, FPressed);
+        C->Brush()->SetStyle(bsSolid);
+        C->Brush()->SetColor(!Enabled() ? Color() : FStateOn ? FColorLED : FDarkColorLED);
+        C->Rectangle(LED);
+    }
+    if (HasCaption && FTextPosition == tpOnButton)
+        DrawCaption(R, DT_VCENTER);
+    else if (!FGlyph->Empty() && FNumGlyphs > 0)
+        DrawGlyph(R);
+}
+
+// ---- The button panel ------------------------------------------------------------------------
+
+TButtonPanel::TButtonPanel(TComponent* AOwner) : TCustomPanel(AOwner)
+{
+    SetColor(clGray);
+    RackCtls::GetContrastColors(Color(), FHighlightColor, FShadowColor, 5, 4);
+    SetBounds(Left(), Top(), 45, 45);
+}
+
+void TButtonPanel::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CM_COLORCHANGED)
+        RackCtls::GetContrastColors(Color(), FHighlightColor, FShadowColor, 5, 4);
+    TCustomPanel::WndProc(Message);
+}
+
+void TButtonPanel::SetBeveled(bool Value)
+{
+    if (Value != FBeveled) {
+        FBeveled = Value;
+        Invalidate();
+    }
+}
+
+void TButtonPanel::SetBorderStyle(TBorderStyle Value)
+{
+    if (Value != FBorderStyle) {
+        FBorderStyle = Value;
+        Invalidate();
+    }
+}
+
+void TButtonPanel::SetDepth(int Value)
+{
+    if (Value != FDepth && Value >= 0) {
+        FDepth = Value;
+        Invalidate();
+    }
+}
+
+void TButtonPanel::SetPanelDirection(TButtonDirection Value)
+{
+    if (Value != FPanelDirection) {
+        FPanelDirection = Value;
+        Invalidate();
+    }
+}
+
+void TButtonPanel::SetShowLED(bool Value)
+{
+    if (Value != FShowLED) {
+        FShowLED = Value;
+        Invalidate();
+    }
+}
+
+void TButtonPanel::Paint()
+{
+    TCanvas* const C = Canvas();
+    C->Font()->Assign(Font());
+    TRect R = ClientRect();
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Color());
+    C->FillRect(R);
+    RackCtls::DrawRackBorder(C, R, FPanelDirection, FDepth, FBeveled, FBorderStyle, false,
+                             FHighlightColor, FShadowColor);
+    C->Pen()->SetColor(clBlack);
+    if (FShowLED) {
+        // Only the slot: a panel has no lamp of its own.
+        C->Brush()->SetColor(clWindowFrame);
+        C->FrameRect(RackCtls::RackLEDRect(R, FPanelDirection, FDepth, false));
+    }
+    if (Caption().IsEmpty())
+        return;
+    C->Brush()->SetStyle(bsClear);
+    DrawText(C->Handle(), Caption(), -1, &R, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+}
+
 // ---- The screw panel -------------------------------------------------------------------------
 
 TScrewPanel::TScrewPanel(TComponent* AOwner) : TCustomPanel(AOwner)
@@ -737,6 +1173,38 @@ const bool ScrewPanelRegistered =
         P.Add("Margin", &TScrewPanel::Margin, &TScrewPanel::SetMargin);
         P.Add("ScrewSize", &TScrewPanel::ScrewSize, &TScrewPanel::SetScrewSize);
         P.Add("ShowScrews", &TScrewPanel::ShowScrews, &TScrewPanel::SetShowScrews);
+    });
+
+
+const bool RackButtonTypesRegistered =
+    RegisterEnum<TButtonDirection>("TButtonDirection",
+                                   {"bdBottomUp", "bdLeftUp", "bdNone", "bdRightUp", "bdTopUp"}) &&
+    RegisterEnum<TTextPosition>("TTextPosition", {"tpAbove", "tpBelow", "tpNone", "tpOnButton"});
+
+const bool LEDButtonRegistered = RackButtonTypesRegistered &&
+    RegisterClass<TLEDButton, TGraphicControl>([](TProperties<TLEDButton>& P) {
+        P.Add("Beveled", &TLEDButton::Beveled, &TLEDButton::SetBeveled);
+        P.Add("BorderStyle", &TLEDButton::BorderStyle, &TLEDButton::SetBorderStyle);
+        P.Add("ButtonDirection", &TLEDButton::ButtonDirection, &TLEDButton::SetButtonDirection);
+        P.Add("ColorLED", &TLEDButton::ColorLED, &TLEDButton::SetColorLED)
+            .WithType(ColorTypeInfo());
+        P.Add("Depth", &TLEDButton::Depth, &TLEDButton::SetDepth);
+        P.Add("Glyph", &TLEDButton::Glyph, &TLEDButton::SetGlyph);
+        P.Add("LEDContrast", &TLEDButton::LEDContrast, &TLEDButton::SetLEDContrast);
+        P.Add("NumGlyphs", &TLEDButton::NumGlyphs, &TLEDButton::SetNumGlyphs);
+        P.Add("ShowLED", &TLEDButton::ShowLED, &TLEDButton::SetShowLED);
+        P.Add("StateOn", &TLEDButton::StateOn, &TLEDButton::SetStateOn);
+        P.Add("Switching", &TLEDButton::Switching, &TLEDButton::SetSwitching);
+        P.Add("TextPosition", &TLEDButton::TextPosition, &TLEDButton::SetTextPosition);
+    });
+
+const bool ButtonPanelRegistered = RackButtonTypesRegistered &&
+    RegisterClass<TButtonPanel, TCustomPanel>([](TProperties<TButtonPanel>& P) {
+        P.Add("Beveled", &TButtonPanel::Beveled, &TButtonPanel::SetBeveled);
+        P.Add("BorderStyle", &TButtonPanel::BorderStyle, &TButtonPanel::SetBorderStyle);
+        P.Add("Depth", &TButtonPanel::Depth, &TButtonPanel::SetDepth);
+        P.Add("PanelDirection", &TButtonPanel::PanelDirection, &TButtonPanel::SetPanelDirection);
+        P.Add("ShowLED", &TButtonPanel::ShowLED, &TButtonPanel::SetShowLED);
     });
 
 } // namespace

@@ -15,6 +15,8 @@
 enum TMeterDirection { mdDown, mdLeft, mdRight, mdUp };
 enum TDecSeperator { dsPoint, dsComma, dsDoublePoint, dsMinus };
 enum TSegmentStyle { ssRectangular, ssBeveled };
+enum TButtonDirection { bdBottomUp, bdLeftUp, bdNone, bdRightUp, bdTopUp };
+enum TTextPosition { tpAbove, tpBelow, tpNone, tpOnButton };
 // 0..9; both controls refuse 10 and more.
 typedef int TContrast;
 
@@ -30,6 +32,15 @@ TColor DarkenedColor(TColor Color, TContrast Contrast);
 // Min) / (Max - Min), rounded to nearest with halves to even; 0 for an empty range or a
 // value at or below Min.
 int LitSegments(int NumDigits, int Min, int Max, int Value);
+// The raised block of a rack button or panel: the frame (bsSingle), the highlight and shadow
+// edges with the thick edge of Depth + 1 lines on the side Direction names. Shrinks R by the
+// frame.
+void DrawRackBorder(TCanvas* Canvas, TRect& R, TButtonDirection Direction, int Depth,
+                    bool Beveled, TBorderStyle BorderStyle, bool Pressed, TColor Highlight,
+                    TColor Shadow);
+// The LED strip along the thick edge of the face R (moved toward that edge while pressed);
+// R becomes the face that is left beside it.
+TRect RackLEDRect(TRect& R, TButtonDirection Direction, int Depth, bool Pressed);
 // Colour zone 0, 1 or 2 of segment Index, given the segments where zones 2 and 3 begin.
 int SegmentZone(int Index, int Zone2Start, int Zone3Start);
 // Whether segment Index shows its zone's lit colour.
@@ -179,6 +190,107 @@ private:
     std::array<std::array<TColor, 7>, 11> FSegmentColors = {};
     TSegmentStyle FSegmentStyle = ssBeveled;
     long double FValue = 0;
+};
+
+// A push or toggle button drawn as a raised block with depth and a small LED.
+class TLEDButton : public TGraphicControl
+{
+public:
+    explicit TLEDButton(TComponent* AOwner);
+    ~TLEDButton() override;
+
+    bool Beveled() const { return FBeveled; }
+    void SetBeveled(bool Value);
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    TButtonDirection ButtonDirection() const { return FButtonDirection; }
+    void SetButtonDirection(TButtonDirection Value);
+    TColor ColorLED() const { return FColorLED; }
+    void SetColorLED(TColor Value);
+    int Depth() const { return FDepth; }
+    void SetDepth(int Value);
+    TBitmap* Glyph() const { return FGlyph.get(); }
+    void SetGlyph(TBitmap* Value);
+    TContrast LEDContrast() const { return FLEDContrast; }
+    void SetLEDContrast(TContrast Value);
+    int NumGlyphs() const { return FNumGlyphs; }
+    void SetNumGlyphs(int Value);
+    bool ShowLED() const { return FShowLED; }
+    void SetShowLED(bool Value);
+    bool StateOn() const { return FStateOn; }
+    void SetStateOn(bool Value);
+    bool Switching() const { return FSwitching; }
+    void SetSwitching(bool Value) { FSwitching = Value; }
+    TTextPosition TextPosition() const { return FTextPosition; }
+    void SetTextPosition(TTextPosition Value);
+
+    TColor HighlightColor() const { return FHighlightColor; }
+    TColor ShadowColor() const { return FShadowColor; }
+    TColor DarkColorLED() const { return FDarkColorLED; }
+    bool Pressed() const { return FPressed; }
+
+    void Paint() override;
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    void DrawCaption(const TRect& R, unsigned Placement);
+    void DrawGlyph(const TRect& Face);
+
+    bool FBeveled = true;
+    TBorderStyle FBorderStyle = bsSingle;
+    TButtonDirection FButtonDirection = bdBottomUp;
+    TColor FHighlightColor = clWhite;
+    TColor FColorLED = 0xFF0000;
+    TColor FDarkColorLED = clBlack;
+    TColor FShadowColor = clGray;
+    int FDepth = 3;
+    bool FPressed = false;
+    std::unique_ptr<TBitmap> FGlyph;
+    TContrast FLEDContrast = 6;
+    int FNumGlyphs = 1;
+    bool FShowLED = true;
+    bool FStateOn = false;
+    bool FSwitching = true;
+    TTextPosition FTextPosition = tpNone;
+};
+
+// A container drawn as the rack button's raised block, with an empty LED slot.
+class TButtonPanel : public TCustomPanel
+{
+public:
+    explicit TButtonPanel(TComponent* AOwner);
+
+    bool Beveled() const { return FBeveled; }
+    void SetBeveled(bool Value);
+    // The block's own frame, drawn inside the client area (the panel's window border stays off).
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    int Depth() const { return FDepth; }
+    void SetDepth(int Value);
+    TButtonDirection PanelDirection() const { return FPanelDirection; }
+    void SetPanelDirection(TButtonDirection Value);
+    bool ShowLED() const { return FShowLED; }
+    void SetShowLED(bool Value);
+    TColor HighlightColor() const { return FHighlightColor; }
+    TColor ShadowColor() const { return FShadowColor; }
+
+    void Paint() override;
+
+protected:
+    void WndProc(TMessage& Message) override;
+
+private:
+    bool FBeveled = true;
+    TBorderStyle FBorderStyle = bsSingle;
+    TColor FHighlightColor = clWhite;
+    TColor FShadowColor = clGray;
+    int FDepth = 3;
+    TButtonDirection FPanelDirection = bdBottomUp;
+    bool FShowLED = true;
 };
 
 // A panel with a bevel and a screw head in each corner; its caption as a panel's.

@@ -536,6 +536,177 @@ TEST(ScrewPanel, CaptionIsDrawnOverTheFaceAndScrews)
             Ink += Panel.Canvas()->Pixels(X, Y) == clBlack;
     EXPECT_GT(Ink, 20);
     EXPECT_EQ(Panel.Canvas()->Pixels(1, 30), Panel.ShadowColor()); // the lowered inner bevel
-    if (const char* Dir = std::getenv("VONTERAX_SCREENSHOTS"))
+    if (const char* Dir = std::getenv("VONTERAX_SCREENSHOTS")) {
         EXPECT_TRUE(RenderToPng(&Panel, AnsiString(Dir) + "/screw-panel.png"));
+    }
+}
+
+namespace {
+
+void Click(TControl* Control)
+{
+    Control->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    Control->Perform(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+}
+
+TColor PixelOf(TLEDButton& Button, int X, int Y)
+{
+    Button.Repaint();
+    return Button.Canvas()->Pixels(X, Y);
+}
+
+// The LED strip's middle on a default 45 x 45 button (frame, depth 3).
+constexpr int LEDX = 22, LEDY = 34;
+
+} // namespace
+
+TEST(LEDButton, TogglesByMouseAndAcceleratorUnlessDisabled)
+{
+    TLEDButton Button(nullptr);
+    Button.SetCaption("&Start");
+    int Clicks = 0;
+    Button.OnClick = TNotifyEvent([&](TObject*) { ++Clicks; });
+
+    Click(&Button);
+    EXPECT_TRUE(Button.StateOn());
+    EXPECT_EQ(PixelOf(Button, LEDX, LEDY), 0xFF0000);
+    Click(&Button);
+    EXPECT_FALSE(Button.StateOn());
+    EXPECT_EQ(PixelOf(Button, LEDX, LEDY), Button.DarkColorLED());
+    EXPECT_EQ(Clicks, 2);
+
+    EXPECT_EQ(Button.Perform(CM_DIALOGCHAR, 's', 0), 1);
+    EXPECT_TRUE(Button.StateOn());
+    EXPECT_EQ(Button.Perform(CM_DIALOGCHAR, 'x', 0), 0);
+    EXPECT_TRUE(Button.StateOn());
+    EXPECT_EQ(Clicks, 3);
+
+    Button.SetEnabled(false);
+    Click(&Button);
+    EXPECT_EQ(Button.Perform(CM_DIALOGCHAR, 'S', 0), 1);
+    EXPECT_TRUE(Button.StateOn());
+    EXPECT_EQ(Clicks, 3);
+    EXPECT_EQ(PixelOf(Button, LEDX, LEDY), Button.Color()); // a disabled LED is dark
+
+    TLEDButton Push(nullptr);
+    Push.SetSwitching(false);
+    Click(&Push);
+    EXPECT_FALSE(Push.StateOn());
+}
+
+TEST(LEDButton, PressedBlockSinksToOneBottomLine)
+{
+    TLEDButton Button(nullptr);
+    EXPECT_EQ(PixelOf(Button, 22, 41), Button.ShadowColor()); // the third of four bottom lines
+    Button.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    EXPECT_TRUE(Button.Pressed());
+    EXPECT_EQ(PixelOf(Button, 22, 41), Button.Color());
+    EXPECT_EQ(PixelOf(Button, 22, 43), Button.ShadowColor());
+    EXPECT_EQ(PixelOf(Button, LEDX, LEDY + 1), Button.DarkColorLED()); // the LED sinks too
+}
+
+TEST(LEDButton, ThickEdgeFollowsTheDirectionAndSidesKeepTheirColours)
+{
+    struct TRow { TButtonDirection Direction; int X, Y; bool Lit; };
+    // The second line of the thick edge, in the middle of its side.
+    const TRow Rows[] = {
+        {bdBottomUp, 22, 42, false},
+        {bdTopUp, 22, 2, true},
+        {bdLeftUp, 2, 22, true},
+        {bdRightUp, 42, 22, false},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << "direction " << int(Row.Direction));
+        TLEDButton Button(nullptr);
+        Button.SetShowLED(false);
+        Button.SetButtonDirection(Row.Direction);
+        EXPECT_EQ(PixelOf(Button, Row.X, Row.Y),
+                  Row.Lit ? Button.HighlightColor() : Button.ShadowColor());
+    }
+    TLEDButton Flat(nullptr);
+    Flat.SetShowLED(false);
+    Flat.SetButtonDirection(bdNone);
+    EXPECT_EQ(PixelOf(Flat, 1, 22), Flat.Color());
+    EXPECT_EQ(PixelOf(Flat, 0, 22), ColorToRGB(clWindowFrame)); // only the frame
+}
+
+TEST(LEDButton, GlyphCellsStartAtWholeCellWidths)
+{
+    // Three 10 x 10 cells framed in the transparent colour: red, green, blue.
+    auto Strip = std::make_unique<TBitmap>();
+    Strip->SetWidth(30);
+    Strip->SetHeight(10);
+    const TColor Cells[] = {clRed, clLime, clBlue};
+    Strip->Canvas()->Brush()->SetColor(clFuchsia);
+    Strip->Canvas()->FillRect(TRect(0, 0, 30, 10));
+    for (int Cell = 0; Cell < 3; ++Cell) {
+        Strip->Canvas()->Brush()->SetColor(Cells[Cell]);
+        Strip->Canvas()->FillRect(TRect(Cell * 10 + 1, 1, Cell * 10 + 9, 9));
+    }
+    struct TRow { int NumGlyphs; bool Enabled, StateOn; TColor Shown; };
+    const TRow Rows[] = {
+        {3, true, false, clRed},
+        {3, false, false, clLime},
+        {3, true, true, clBlue},
+        {1, true, true, clRed},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << Row.NumGlyphs << " glyphs, enabled " << Row.Enabled
+                                        << ", on " << Row.StateOn);
+        TLEDButton Button(nullptr);
+        Button.SetGlyph(Strip.get());
+        Button.SetNumGlyphs(Row.NumGlyphs);
+        Button.SetEnabled(Row.Enabled);
+        Button.SetStateOn(Row.StateOn);
+        if (Row.NumGlyphs == 3) {
+            // Centred on the face above the LED: (1 + 44 - 10) / 2, (1 + 34 - 10) / 2.
+            EXPECT_EQ(PixelOf(Button, 17 + 1, 12 + 1), Row.Shown);
+            EXPECT_EQ(PixelOf(Button, 17 + 8, 12 + 8), Row.Shown);
+            EXPECT_EQ(PixelOf(Button, 17, 12), Button.Color()); // the frame is transparent
+        } else {
+            EXPECT_EQ(PixelOf(Button, 22 - 15 + 1, 17), Row.Shown); // the whole strip, cell 0 first
+        }
+    }
+}
+
+TEST(LEDButton, CaptionGreysOutWhenDisabled)
+{
+    TLEDButton Button(nullptr);
+    Button.SetBounds(0, 0, 90, 60);
+    Button.SetCaption("Start");
+    Button.SetTextPosition(tpOnButton);
+    const auto Count = [&Button](TColor Colour) {
+        Button.Repaint();
+        int Found = 0;
+        for (int Y = 0; Y < Button.Height(); ++Y)
+            for (int X = 0; X < Button.Width(); ++X)
+                Found += Button.Canvas()->Pixels(X, Y) == Colour;
+        return Found;
+    };
+    const int Ink = Count(clBlack);
+    EXPECT_EQ(Count(ColorToRGB(clGrayText)), 0);
+    Button.SetEnabled(false);
+    EXPECT_GT(Count(ColorToRGB(clGrayText)), 10);
+    EXPECT_LT(Count(clBlack), Ink);
+}
+
+TEST(ButtonPanel, FramesAnEmptyLEDSlot)
+{
+    TButtonPanel Panel(nullptr);
+    Panel.Repaint();
+    EXPECT_EQ(Panel.Canvas()->Pixels(7, LEDY), ColorToRGB(clWindowFrame));
+    EXPECT_EQ(Panel.Canvas()->Pixels(LEDX, LEDY), Panel.Color());
+    EXPECT_EQ(Panel.Canvas()->Pixels(22, 41), Panel.ShadowColor());
+    if (const char* Dir = std::getenv("VONTERAX_SCREENSHOTS")) {
+        TLEDButton On(nullptr);
+        On.SetBounds(0, 0, 70, 70);
+        On.SetCaption("Start");
+        On.SetTextPosition(tpBelow);
+        On.SetStateOn(true);
+        EXPECT_TRUE(RenderToPng(&On, AnsiString(Dir) + "/led-button-on.png"));
+        On.SetButtonDirection(bdLeftUp);
+        On.SetStateOn(false);
+        EXPECT_TRUE(RenderToPng(&On, AnsiString(Dir) + "/led-button-left.png"));
+        EXPECT_TRUE(RenderToPng(&Panel, AnsiString(Dir) + "/button-panel.png"));
+    }
 }
