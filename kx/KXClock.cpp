@@ -37,9 +37,8 @@ struct TDialPoints
             P.Y = int(std::trunc(P.Y * Ratio));
     }
 
-    // Vertical to horizontal pixel density. The toolkit gives no trustworthy physical size
-    // for every screen, so the pixels count as square.
-    static double DensityRatio() { return 1.0; }
+    // Vertical to horizontal pixel density; square pixels when the screen cannot say.
+    static double DensityRatio() { return Screen->PixelDensityRatio(); }
 };
 
 const TDialPoints& Dial()

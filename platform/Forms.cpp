@@ -637,6 +637,27 @@ TRect TScreen::WorkAreaRect() const
     return TRect(Area.left(), Area.top(), Area.left() + Area.width(), Area.top() + Area.height());
 }
 
+double TScreen::PixelDensityRatio() const
+{
+    const QScreen* Primary =
+        QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
+    if (!Primary)
+        return 1.0;
+    return PlausibleDensityRatio(Primary->physicalDotsPerInchX(),
+                                 Primary->physicalDotsPerInchY());
+}
+
+double PlausibleDensityRatio(double DpiX, double DpiY)
+{
+    const auto Plausible = [](double Dpi) {
+        return std::isfinite(Dpi) && Dpi >= 40 && Dpi <= 1000;
+    };
+    if (!Plausible(DpiX) || !Plausible(DpiY))
+        return 1.0;
+    const double Ratio = DpiY / DpiX;
+    return Ratio >= 0.5 && Ratio <= 2.0 ? Ratio : 1.0;
+}
+
 void TScreen::SetCursor(TCursor Value)
 {
     if (FCursor == Value)

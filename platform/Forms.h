@@ -250,6 +250,9 @@ public:
     int PixelsPerInch() const { return 96; }
     // The work area (without panels).
     TRect WorkAreaRect() const;
+    // Vertical to horizontal pixel density of the primary screen, from its physical size;
+    // 1 when the screen does not tell or tells something implausible.
+    double PixelDensityRatio() const;
     int WorkAreaWidth() const { return WorkAreaRect().Width(); }
     int WorkAreaHeight() const { return WorkAreaRect().Height(); }
     int DesktopWidth() const { return Width(); }
@@ -282,6 +285,10 @@ private:
 
 // Created when the program starts; never null.
 extern TScreen* Screen;
+
+// DpiY / DpiX when both densities are plausible for a screen (40..1000 pixels per inch, the
+// ratio within 1/2..2), else 1.
+double PlausibleDensityRatio(double DpiX, double DpiY);
 
 // The form that holds Control; EInvalidOperation "Control '%s' has no parent window" when none.
 TCustomForm* ValidParentForm(TControl* Control);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -353,4 +354,19 @@ TEST_F(TFormsTest, ScreenCursorOverridesAndRestores)
     EXPECT_EQ(Screen->Cursor(), crHourGlass);
     Screen->SetCursor(crDefault);
     EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST(TScreen, DensityRatioIsOneUnlessTheScreenTellsSomethingPlausible)
+{
+    struct TRow { double DpiX; double DpiY; double Ratio; };
+    const TRow Rows[] = {{96, 96, 1.0},  {90, 108, 1.2}, {108, 90, 90.0 / 108},
+                         {0, 96, 1.0},   {96, 0, 1.0},   {96, 5000, 1.0},
+                         {96, 250, 1.0}, {std::nan(""), 96, 1.0}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::to_string(Row.DpiX) + " x " + std::to_string(Row.DpiY));
+        EXPECT_DOUBLE_EQ(PlausibleDensityRatio(Row.DpiX, Row.DpiY), Row.Ratio);
+    }
+    const double Ratio = Screen->PixelDensityRatio();
+    EXPECT_GE(Ratio, 0.5);
+    EXPECT_LE(Ratio, 2.0);
 }
