@@ -853,16 +853,18 @@ struct TThread::TSyncRequest
 
 namespace {
 
+// The lock and the queue are never destroyed: a worker that still runs while the program's
+// statics go (a timer ticking at exit) may hand over a call at any moment.
 std::mutex& SyncLock()
 {
-    static std::mutex Lock;
-    return Lock;
+    static std::mutex* const Lock = new std::mutex;
+    return *Lock;
 }
 
 std::deque<std::shared_ptr<TThread::TSyncRequest>>& SyncQueue()
 {
-    static std::deque<std::shared_ptr<TThread::TSyncRequest>> Queue;
-    return Queue;
+    static auto* const Queue = new std::deque<std::shared_ptr<TThread::TSyncRequest>>;
+    return *Queue;
 }
 
 // Wakes the main loop (also a nested one) so it runs CheckSynchronize.

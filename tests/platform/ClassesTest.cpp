@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -834,4 +836,27 @@ TEST(TThread, ThreadCreatedRunningStartsOnceTheLoopRuns)
     TWorker Worker([&](TWorker&) { Ran = true; }, false);
 
     EXPECT_TRUE(TestUtil::WaitFor([&] { return Ran.load(); }));
+}
+
+TEST(TThread, AWorkerHandingOverCallsWhileTheProgramExitsDoesNoHarm)
+{
+    // A timer's worker may still hand over a tick while the program's statics are destroyed.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child reports a use of a freed object and ends at once; a leak check at its exit
+    // could wait for the reporting thread forever.
+    const char* const Options = std::getenv("ASAN_OPTIONS");
+    const std::string SavedOptions = Options ? Options : "";
+    setenv("ASAN_OPTIONS", (SavedOptions + ":detect_leaks=0").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            for (int Worker = 0; Worker < 4; ++Worker)
+                std::thread([] {
+                    for (;;)
+                        TThread::Queue([] {});
+                }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    setenv("ASAN_OPTIONS", SavedOptions.c_str(), 1);
 }
