@@ -19,6 +19,8 @@
 #include <vector>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -184,6 +186,20 @@ TWindowService* WindowService()
     return Made;
 }
 
+// How far the wall clock stands from the monotonic clock, in nanoseconds.
+std::int64_t WallClockOffset()
+{
+    timespec Wall{};
+    timespec Steady{};
+    clock_gettime(CLOCK_REALTIME, &Wall);
+    clock_gettime(CLOCK_MONOTONIC, &Steady);
+    return (std::int64_t(Wall.tv_sec) - Steady.tv_sec) * 1000000000 + (Wall.tv_nsec - Steady.tv_nsec);
+}
+
+// Virtual machines' time agents step the clock by fractions of a millisecond several times a
+// second; clocks follow such steps on their next tick. Only a real setting is announced.
+constexpr std::int64_t ClockSettingThreshold = 1000000000; // 1 s
+
 // Far enough ahead never to expire; only a setting of the clock wakes the descriptor.
 bool ArmTimeChangeTimer(int Fd)
 {
@@ -309,13 +325,18 @@ void StartTimeChangeWatch()
         return;
     }
     auto* Notifier = new QSocketNotifier(Fd, QSocketNotifier::Read, Windows);
-    QObject::connect(Notifier, &QSocketNotifier::activated, [Fd] {
+    QObject::connect(Notifier, &QSocketNotifier::activated, [Fd, Offset = WallClockOffset()]() mutable {
         std::uint64_t Expirations = 0;
         const ssize_t Read = read(Fd, &Expirations, sizeof Expirations);
         const bool Set = Read < 0 && errno == ECANCELED;
         ArmTimeChangeTimer(Fd);
-        if (Set)
-            NotifyTimeChanged();
+        if (!Set)
+            return;
+        const std::int64_t NewOffset = WallClockOffset();
+        if (std::llabs(NewOffset - Offset) < ClockSettingThreshold)
+            return; // small steps add up until they make a setting
+        Offset = NewOffset;
+        NotifyTimeChanged();
     });
     QObject::connect(Notifier, &QObject::destroyed, [Fd] { close(Fd); });
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -73,7 +74,9 @@ TEST(WindowTimers, AControlGetsWmTimerThroughWindowProc)
 
     ASSERT_EQ(SetTimer(Control.Handle(), 1, 400), 1u);
     ASSERT_TRUE(TestUtil::WaitFor([&] { return Count(Control.Received, WM_TIMER) >= 1; }));
-    EXPECT_EQ(Control.Received.front().WParam, 1u);
+    const auto Tick = std::find_if(Control.Received.begin(), Control.Received.end(),
+                                   [](const TMessage& M) { return M.Msg == WM_TIMER; });
+    EXPECT_EQ(Tick->WParam, 1u);
     KillTimer(Control.Handle(), 1);
 }
 
@@ -182,6 +185,17 @@ TEST(TimeChange, ReachesEveryWindowedControlAndTheApplicationHooks)
     EXPECT_EQ(Count(First.Received, WM_TIMECHANGE), 1);
     EXPECT_EQ(Count(Second.Received, WM_TIMECHANGE), 1);
     EXPECT_EQ(HookCalls, 1);
+}
+
+TEST(TimeChange, IsNotAnnouncedForTheSmallStepsOfAVirtualMachinesClock)
+{
+    // Time agents of virtual machines step the wall clock by fractions of a millisecond
+    // several times a second (this machine does); none of that is a setting of the clock.
+    TRecordingControl Control(nullptr);
+    Control.Handle();
+
+    TestUtil::WaitFor([] { return false; }, std::chrono::milliseconds(800));
+    EXPECT_EQ(Count(Control.Received, WM_TIMECHANGE), 0);
 }
 
 TEST(HookMainWindow, HooksRunInOrderUntilOneHandlesTheMessage)
