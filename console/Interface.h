@@ -18,3 +18,12 @@ extern int BaseFontSize;
 // scales its design sizes.
 int ScaleX(int Value);
 int ScaleY(int Value);
+
+// Paints the main form in the three theme colours (ThemeColor1: gradient starts, faces and
+// backgrounds; ThemeColor2: gradient ends; ThemeColor3: texts and rules) and redraws the
+// ruler under the time-scale slider.
+void ApplyColors();
+
+// Redraws the ruler under the slider: ten ticks, one per position, in ThemeColor3 on
+// ThemeColor2; long ticks at both ends.
+void DrawSliderRuler();

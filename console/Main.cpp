@@ -168,12 +168,14 @@ void TForm1::ReadSettings()
     ChooseSavedPort(Ini.ReadString(Settings::Section, "Port", Settings::DefaultPort));
     // The slider keeps a saved position outside 1..10 to its range.
     KxSlider1->SetValue(Ini.ReadInteger(Settings::Section, "Time", Settings::DefaultTime));
+    KxSlider1Change(KxSlider1);
     FillLanguageList();
     ChooseSavedLanguage(
         Ini.ReadString(Settings::Section, "Language", Settings::DefaultLanguage));
     ThemeColor1 = Ini.ReadInteger(Settings::Section, "Color1", Settings::DefaultColor1);
     ThemeColor2 = Ini.ReadInteger(Settings::Section, "Color2", Settings::DefaultColor2);
     ThemeColor3 = Ini.ReadInteger(Settings::Section, "Color3", Settings::DefaultColor3);
+    ApplyColors();
 }
 
 void TForm1::ReadProgramVersion()
@@ -326,10 +328,71 @@ void TForm1::LangBoxChange(TObject* /*Sender*/)
     CentreCaptions();
     RecaptionButtons();
     BlockRecording(NotRecordedLabel->Visible()); // its line in the new language
+    DrawTimeScale(BaseFontSize);
     if (Label60->Caption() == "000") {
         Label49->SetCaption(TranslateText(NoCard));
         Label55->SetCaption(Label49->Caption());
     }
+}
+
+void TForm1::KxSlider1Change(TObject* /*Sender*/)
+{
+    // One graph point every 50 ms x seconds per cell on a 768-pixel screen; a grid cell is 20
+    // points wide there.
+    const double Factor = Screen->Height() > 0 ? Screen->Height() / 768.0 : 1.0;
+    const int Seconds = SecondsPerCell(KxSlider1->Value());
+    Timer6->SetInterval(static_cast<unsigned>(Trunc(50 / Factor)) * Seconds);
+    Label5->SetCaption(IntToStr(Seconds));
+    WriteSetting("Time", KxSlider1->Value());
+    DrawTimeScale(BaseFontSize);
+}
+
+void TForm1::PickThemeColor(TColor& Theme, TBitBtnWithColor* Button, const char* Key)
+{
+    // A cancelled dialog changes nothing: its colour is the last one picked, maybe for another
+    // button.
+    if (!ColorDialog1->Execute())
+        return;
+    Theme = ColorDialog1->Color();
+    Button->SetColor(Theme);
+    ApplyColors();
+    WriteSetting(Key, Button->Color());
+}
+
+void TForm1::BtnColor1Click(TObject* /*Sender*/)
+{
+    PickThemeColor(ThemeColor1, BtnColor1, "Color1");
+}
+
+void TForm1::BtnColor2Click(TObject* /*Sender*/)
+{
+    PickThemeColor(ThemeColor2, BtnColor2, "Color2");
+}
+
+void TForm1::BtnColor3Click(TObject* /*Sender*/)
+{
+    PickThemeColor(ThemeColor3, BtnColor3, "Color3");
+}
+
+void TForm1::DefBtnClick(TObject* /*Sender*/)
+{
+    WriteDefaultSettings();
+    const int Port = PortComboBox->Items()->IndexOf(Settings::DefaultPort);
+    if (Port >= 0) {
+        PortComboBox->SetItemIndex(Port);
+        PortComboBoxChange(PortComboBox);
+    }
+    KxSlider1->SetValue(Settings::DefaultTime);
+    KxSlider1Change(KxSlider1);
+    const int Language = LangBox->Items()->IndexOf(Settings::DefaultLanguage);
+    if (Language >= 0) {
+        LangBox->SetItemIndex(Language);
+        LangBoxChange(LangBox);
+    }
+    ThemeColor1 = Settings::DefaultColor1;
+    ThemeColor2 = Settings::DefaultColor2;
+    ThemeColor3 = Settings::DefaultColor3;
+    ApplyColors();
 }
 
 void TForm1::CentreCaptions()
@@ -481,6 +544,11 @@ const bool Form1Registered =
         P.Handler("FormDestroy", &TForm1::FormDestroy);
         P.Handler("SingleAppInstance1SecondInstance", &TForm1::SingleAppInstance1SecondInstance);
         P.Handler("LangBoxChange", &TForm1::LangBoxChange);
+        P.Handler("KxSlider1Change", &TForm1::KxSlider1Change);
+        P.Handler("BtnColor1Click", &TForm1::BtnColor1Click);
+        P.Handler("BtnColor2Click", &TForm1::BtnColor2Click);
+        P.Handler("BtnColor3Click", &TForm1::BtnColor3Click);
+        P.Handler("DefBtnClick", &TForm1::DefBtnClick);
         P.Handler("KxClock1Alarm", &TForm1::KxClock1Alarm);
     }) &&
     RegisterDesignFields<TForm1>([](TDesignFields<TForm1>& F) {

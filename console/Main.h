@@ -268,6 +268,13 @@ public:
     void StatisticsClick(TObject* Sender);
     void ClearCardClick(TObject* Sender);
     void LangBoxChange(TObject* Sender);
+    void KxSlider1Change(TObject* Sender);
+    // The theme colour buttons: each asks for its colour and keeps it in konf.ini.
+    void BtnColor1Click(TObject* Sender);
+    void BtnColor2Click(TObject* Sender);
+    void BtnColor3Click(TObject* Sender);
+    // Restores all six settings and shows them.
+    void DefBtnClick(TObject* Sender);
     // Midnight: the date line shows the new day.
     void KxClock1Alarm(TObject* Sender);
 
@@ -333,6 +340,7 @@ private:
     void FillLanguageList();
     void ChooseSavedLanguage(const AnsiString& Language);
     void CentreCaptions();
+    void PickThemeColor(TColor& Theme, TBitBtnWithColor* Button, const char* Key);
     void RecaptionButtons();
     // Stops the link watchdog and the scan re-arm timer while a card form is open.
     template <class TShowForm>

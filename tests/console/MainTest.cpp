@@ -525,3 +525,76 @@ TEST_F(MainFormTest, StartReadsTheVersionFromTheProgramFile)
     EXPECT_EQ(VersionText, "3.0");
     EXPECT_EQ(VersionPrefix, "3.");
 }
+
+TEST_F(MainFormTest, SliderSetsTheGraphStepItsLabelAndTheSavedTime)
+{
+    struct TRow
+    {
+        int ScreenHeight;
+        int Position;
+        unsigned Interval;
+        const char* Seconds;
+    };
+    const TRow Rows[] = {
+        {768, 8, 1000, "20"}, {600, 8, 1280, "20"}, {768, 1, 50, "1"}, {768, 10, 3000, "60"}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.ScreenHeight * 100 + Row.Position);
+        SetTestScreenSize(1024, Row.ScreenHeight);
+        Start();
+
+        Form1->KxSlider1->SetValue(Row.Position == 8 ? 3 : 8); // a change either way
+        Form1->KxSlider1->SetValue(Row.Position);
+
+        EXPECT_EQ(Form1->Timer6->Interval(), Row.Interval);
+        EXPECT_EQ(Form1->Label5->Caption(), Row.Seconds);
+        EXPECT_EQ(TIniFile("konf.ini").ReadInteger("Setup", "Time", 0), Row.Position);
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
+TEST_F(MainFormTest, ColourButtonKeepsAPickedColourAndIgnoresACancel)
+{
+    Start();
+    const std::string Before = TestUtil::ReadFile("konf.ini");
+
+    Dialogs.CancelColor();
+    Form1->BtnColor2->OnClick(Form1->BtnColor2);
+
+    EXPECT_EQ(ThemeColor2, Settings::DefaultColor2);
+    EXPECT_EQ(Form1->BtnColor2->Color(), Settings::DefaultColor2);
+    EXPECT_EQ(TestUtil::ReadFile("konf.ini"), Before);
+
+    Dialogs.AnswerColor(0x123456);
+    Form1->BtnColor2->OnClick(Form1->BtnColor2);
+    // A second button cancelled afterwards does not take the dialog's last colour either.
+    Dialogs.CancelColor();
+    Form1->BtnColor3->OnClick(Form1->BtnColor3);
+
+    EXPECT_EQ(ThemeColor2, 0x123456);
+    EXPECT_EQ(Form1->BtnColor2->Color(), 0x123456);
+    EXPECT_EQ(Form1->KPanelMvGrad1->EndColor(), 0x123456);
+    EXPECT_EQ(ThemeColor3, Settings::DefaultColor3);
+    EXPECT_EQ(TIniFile("konf.ini").ReadInteger("Setup", "Color2", 0), 0x123456);
+    EXPECT_EQ(TIniFile("konf.ini").ReadInteger("Setup", "Color3", -1), 0);
+}
+
+TEST_F(MainFormTest, RestoreDefaultsLeavesAFreshSettingsFileAndShowsIt)
+{
+    InstallShippedLanguages();
+    TestUtil::WriteFile("konf.ini", "[Setup]\r\nPort=/dev/nothing\r\nTime=3\r\nLanguage=english\r\n"
+                                    "Color1=255\r\nColor2=65280\r\nColor3=16711680\r\n");
+    Start();
+    ASSERT_EQ(Form1->Label6->Caption(), "RANGE");
+
+    Form1->DefBtn->OnClick(Form1->DefBtn);
+
+    EXPECT_EQ(TestUtil::ReadFile("konf.ini"), DefaultSettings);
+    EXPECT_EQ(Form1->KxSlider1->Value(), 8);
+    EXPECT_EQ(Form1->Label5->Caption(), "20");
+    EXPECT_EQ(Form1->LangBox->ItemIndex(), 0);
+    EXPECT_EQ(Form1->Label6->Caption(), "ZAKRES");
+    EXPECT_EQ(ThemeColor1, Settings::DefaultColor1);
+    EXPECT_EQ(Form1->BtnColor3->Color(), Settings::DefaultColor3);
+    EXPECT_EQ(Form1->KPanelMvGrad2->BeginColor(), Settings::DefaultColor1);
+}
