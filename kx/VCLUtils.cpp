@@ -6,9 +6,13 @@
 #include "platform/Resources.h"
 #include "platform/SysUtils.h"
 #include "platform/Timer.h"
+#include "platform/Windows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include <dlfcn.h>
@@ -698,6 +702,29 @@ void CenterWindow(TCustomForm* Form)
     Form->SetBounds(Left, Top, Form->Width(), Form->Height());
 }
 
+void MergeForm(TWinControl* AControl, TCustomForm* AForm, TAlign Align, bool Show)
+{
+    if (!AControl || !AForm)
+        return;
+    const bool AutoScroll = AForm->AutoScroll();
+    AForm->Hide();
+    if (AForm->HandleAllocated())
+        AForm->DestroyHandle();
+    AForm->SetBorderStyle(bsNone);
+    AForm->SetBorderIcons(TBorderIcons());
+    // Where it stood on the screen, now in the control's client coordinates.
+    const TPoint Origin = AControl->ClientOrigin();
+    const TPoint Place(AForm->Left() - Origin.X, AForm->Top() - Origin.Y);
+    AForm->SetParent(AControl);
+    if (Align == alNone)
+        AForm->SetBounds(Place.X, Place.Y, AForm->Width(), AForm->Height());
+    else
+        AForm->SetAlign(Align);
+    AForm->SetAutoScroll(AutoScroll);
+    if (Show)
+        AForm->Show();
+}
+
 TRect ScreenWorkArea()
 {
     const TRect Area = Screen->WorkAreaRect();
@@ -734,6 +761,14 @@ HWND FindPrevInstance(const AnsiString& /*MainFormClass*/, const AnsiString& /*A
 bool ActivatePrevInstance(const AnsiString& /*MainFormClass*/, const AnsiString& /*ATitle*/)
 {
     return false;
+}
+
+void KillMessage(HWND Wnd, Cardinal Msg)
+{
+    TMessage Removed;
+    // A quit request is never lost: taken out, it goes to the back of the queue.
+    if (RemovePostedMessage(Wnd, Msg, &Removed) && Msg == WM_QUIT)
+        PostMessage(Wnd, Msg, Removed.WParam, Removed.LParam);
 }
 
 void Delay(unsigned MSecs)
@@ -791,11 +826,17 @@ void Beep()
     ::Beep();
 }
 
-TCursor DefineCursor(HINSTANCE /*Instance*/, const AnsiString& ResID)
+HCURSOR LoadAniCursor(HINSTANCE /*Instance*/, const AnsiString& ResID)
 {
     const HCURSOR Handle = LoadCursor(0, ResID);
     if (!Handle)
         ResourceNotFound(ResID);
+    return Handle;
+}
+
+TCursor DefineCursor(HINSTANCE Instance, const AnsiString& ResID)
+{
+    const HCURSOR Handle = LoadAniCursor(Instance, ResID);
     for (TCursor Number = 100; Number < 32767; ++Number) {
         if (Screen->Cursors(Number) == Screen->Cursors(crDefault)) {
             Screen->SetCursors(Number, Handle);
@@ -803,6 +844,103 @@ TCursor DefineCursor(HINSTANCE /*Instance*/, const AnsiString& ResID)
         }
     }
     throw EOutOfResources(SOutOfResources);
+}
+
+// ---- Memory ---------------------------------------------------------------------------------
+
+namespace {
+
+// A block's size sits in front of it, padded so that the data stays aligned for any type.
+constexpr std::size_t MemoHeader = alignof(std::max_align_t);
+static_assert(MemoHeader >= sizeof(std::size_t));
+
+char* MemoBase(void* P)
+{
+    return static_cast<char*>(P) - MemoHeader;
+}
+
+} // namespace
+
+void* AllocMemo(std::size_t Size)
+{
+    if (Size == 0)
+        return nullptr;
+    if (Size > std::numeric_limits<std::size_t>::max() - MemoHeader)
+        throw std::bad_alloc();
+    char* Base = static_cast<char*>(std::calloc(1, MemoHeader + Size));
+    if (!Base)
+        throw std::bad_alloc();
+    std::memcpy(Base, &Size, sizeof Size);
+    return Base + MemoHeader;
+}
+
+void* ReallocMemo(void* P, std::size_t Size)
+{
+    if (!P)
+        return AllocMemo(Size);
+    if (Size == 0) {
+        FreeMemo(P);
+        return nullptr;
+    }
+    const std::size_t Old = GetMemoSize(P);
+    if (Size > std::numeric_limits<std::size_t>::max() - MemoHeader)
+        throw std::bad_alloc();
+    // On failure the old block stays whole and the caller's pointer valid.
+    char* Base = static_cast<char*>(std::realloc(MemoBase(P), MemoHeader + Size));
+    if (!Base)
+        throw std::bad_alloc();
+    std::memcpy(Base, &Size, sizeof Size);
+    if (Size > Old)
+        std::memset(Base + MemoHeader + Old, 0, Size - Old);
+    return Base + MemoHeader;
+}
+
+void FreeMemo(void*& P)
+{
+    if (P)
+        std::free(MemoBase(P));
+    P = nullptr;
+}
+
+std::size_t GetMemoSize(void* P)
+{
+    if (!P)
+        return 0;
+    std::size_t Size = 0;
+    std::memcpy(&Size, MemoBase(P), sizeof Size);
+    return Size;
+}
+
+bool CompareMem(const void* P1, const void* P2, std::size_t Length)
+{
+    return Length == 0 || std::memcmp(P1, P2, Length) == 0;
+}
+
+void* HugeInc(void* P, std::ptrdiff_t Delta)
+{
+    return static_cast<char*>(P) + Delta;
+}
+
+void* HugeDec(void* P, std::ptrdiff_t Delta)
+{
+    return static_cast<char*>(P) - Delta;
+}
+
+void* HugeOffset(void* P, std::ptrdiff_t Offset)
+{
+    return static_cast<char*>(P) + Offset;
+}
+
+void HMemCpy(void* Dest, const void* Source, std::size_t Count)
+{
+    if (Count)
+        std::memcpy(Dest, Source, Count);
+}
+
+void HugeMove(void* Dest, const void* Source, std::size_t Count)
+{
+    if (Count)
+        std::memmove(Dest, Source, Count);
 }
 
 // ---- Variants -----------------------------------------------------------------------------------

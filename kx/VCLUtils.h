@@ -15,6 +15,7 @@
 #include "platform/Types.h"
 #include "platform/Variants.h"
 
+#include <cstddef>
 #include <memory>
 #include <span>
 
@@ -144,6 +145,9 @@ AnsiString GetEnvVar(const AnsiString& VarName);
 
 void CenterControl(TControl* Control);
 void CenterWindow(TCustomForm* Form);
+// Hides the form and drops its window and border, then makes it a child of AControl: aligned,
+// or with Align alNone kept where it stood on the screen. Shown when asked.
+void MergeForm(TWinControl* AControl, TCustomForm* AForm, TAlign Align, bool Show);
 TRect ScreenWorkArea();
 AnsiString WindowClassName(TWinControl* Window);
 void SwitchToWindow(TCustomForm* Form, bool Restore);
@@ -151,6 +155,8 @@ void ActivateWindow(TCustomForm* Form);
 // Other processes' windows are out of reach: none is found.
 HWND FindPrevInstance(const AnsiString& MainFormClass, const AnsiString& ATitle);
 bool ActivatePrevInstance(const AnsiString& MainFormClass, const AnsiString& ATitle);
+// Takes back one pending posted message Msg of Wnd; WM_QUIT is posted again.
+void KillMessage(HWND Wnd, Cardinal Msg);
 // Lets messages run until MSecs milliseconds have passed, sleeping in the message wait.
 void Delay(unsigned MSecs);
 bool IsForegroundTask();
@@ -165,6 +171,29 @@ void FreeUnusedOle();
 void Beep();
 // Registers a cursor resource under the first free screen cursor number from 100 upward.
 TCursor DefineCursor(HINSTANCE Instance, const AnsiString& ResID);
+// Animated cursors do not exist here: the resource is loaded as a plain cursor.
+// EResNotFound when there is none.
+HCURSOR LoadAniCursor(HINSTANCE Instance, const AnsiString& ResID);
+
+// ---- Memory
+
+// Zero-filled heap blocks that know their size; size 0 gives null. std::bad_alloc when no
+// memory is left (a failed ReallocMemo leaves the old block whole).
+void* AllocMemo(std::size_t Size);
+// Null P allocates; Size 0 frees and gives null; growth is zero-filled.
+void* ReallocMemo(void* P, std::size_t Size);
+// Frees a block (null: nothing) and clears the pointer.
+void FreeMemo(void*& P);
+// 0 for null.
+std::size_t GetMemoSize(void* P);
+bool CompareMem(const void* P1, const void* P2, std::size_t Length);
+void* HugeInc(void* P, std::ptrdiff_t Delta);
+void* HugeDec(void* P, std::ptrdiff_t Delta);
+void* HugeOffset(void* P, std::ptrdiff_t Offset);
+// Copies between blocks that do not overlap.
+void HMemCpy(void* Dest, const void* Source, std::size_t Count);
+// Copies correctly also when the blocks overlap.
+void HugeMove(void* Dest, const void* Source, std::size_t Count);
 
 // ---- Variants
 

@@ -84,13 +84,54 @@ const QEvent::Type PostedMessageEvent = QEvent::Type(QEvent::registerEventType()
 class TPostedMessage : public QEvent
 {
 public:
-    TPostedMessage(HWND Wnd, const TMessage& Message)
-        : QEvent(PostedMessageEvent), FWnd(Wnd), FMessage(Message)
+    TPostedMessage(HWND Wnd, const TMessage& Message, std::uint64_t Serial)
+        : QEvent(PostedMessageEvent), FWnd(Wnd), FMessage(Message), FSerial(Serial)
     {
     }
     HWND FWnd;
     TMessage FMessage;
+    std::uint64_t FSerial;
 };
+
+// Messages posted and not yet delivered, oldest first per window and message, so that one can
+// be taken back (RemovePostedMessage): its event is then skipped when it comes up.
+struct TPendingMessage
+{
+    std::uint64_t Serial;
+    TMessage Message;
+};
+
+std::mutex& PendingLock()
+{
+    static std::mutex Lock;
+    return Lock;
+}
+
+std::map<std::pair<HWND, Cardinal>, std::vector<TPendingMessage>>& PendingMessages()
+{
+    static std::map<std::pair<HWND, Cardinal>, std::vector<TPendingMessage>> Pending;
+    return Pending;
+}
+
+std::uint64_t NextSerial = 0; // under PendingLock
+
+// True when the posted message is still pending (and forgets it), false when it was removed.
+bool TakePending(HWND Wnd, Cardinal Msg, std::uint64_t Serial)
+{
+    const std::lock_guard<std::mutex> Lock(PendingLock());
+    const auto Found = PendingMessages().find({Wnd, Msg});
+    if (Found == PendingMessages().end())
+        return false;
+    auto& List = Found->second;
+    const auto Entry = std::find_if(List.begin(), List.end(),
+                                    [Serial](const TPendingMessage& P) { return P.Serial == Serial; });
+    if (Entry == List.end())
+        return false;
+    List.erase(Entry);
+    if (List.empty())
+        PendingMessages().erase(Found);
+    return true;
+}
 
 // Lives on the main thread: delivers posted messages and runs the window timers.
 class TWindowService : public QObject
@@ -134,6 +175,8 @@ protected:
         if (Event->type() != PostedMessageEvent)
             return QObject::event(Event);
         auto* Posted = static_cast<TPostedMessage*>(Event);
+        if (!TakePending(Posted->FWnd, Posted->FMessage.Msg, Posted->FSerial))
+            return true; // taken back before it came up
         DeliverGuarded(Posted->FWnd, Posted->FMessage);
         return true;
     }
@@ -275,7 +318,27 @@ bool PostMessage(HWND Wnd, Cardinal Msg, WPARAM WParam, LPARAM LParam)
     Message.Msg = Msg;
     Message.WParam = WParam;
     Message.LParam = LParam;
-    QCoreApplication::postEvent(Windows, new TPostedMessage(Wnd, Message));
+    std::uint64_t Serial = 0;
+    {
+        const std::lock_guard<std::mutex> Lock(PendingLock());
+        Serial = ++NextSerial;
+        PendingMessages()[{Wnd, Msg}].push_back(TPendingMessage{Serial, Message});
+    }
+    QCoreApplication::postEvent(Windows, new TPostedMessage(Wnd, Message, Serial));
+    return true;
+}
+
+bool RemovePostedMessage(HWND Wnd, Cardinal Msg, TMessage* Removed)
+{
+    const std::lock_guard<std::mutex> Lock(PendingLock());
+    const auto Found = PendingMessages().find({Wnd, Msg});
+    if (Found == PendingMessages().end())
+        return false;
+    if (Removed)
+        *Removed = Found->second.front().Message;
+    Found->second.erase(Found->second.begin());
+    if (Found->second.empty())
+        PendingMessages().erase(Found);
     return true;
 }
 

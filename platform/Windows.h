@@ -40,6 +40,9 @@ bool KillTimer(HWND Wnd, UINT_PTR IDEvent);
 // Queues the message for the window; the main loop (or a nested one) delivers it. Any thread.
 // False when the window does not exist.
 bool PostMessage(HWND Wnd, Cardinal Msg, WPARAM WParam, LPARAM LParam);
+// Takes back the oldest message Msg posted to Wnd and not yet delivered; its WParam and
+// LParam go to Removed when given. False when none is pending. Any thread.
+bool RemovePostedMessage(HWND Wnd, Cardinal Msg, TMessage* Removed = nullptr);
 // Delivers the message now (from a worker: on the main thread while the caller waits) and
 // returns its Result; 0 when the window does not exist.
 LRESULT SendMessage(HWND Wnd, Cardinal Msg, WPARAM WParam, LPARAM LParam);

@@ -3,11 +3,15 @@
 #include "kx/KXConst.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
+#include "platform/Windows.h"
+#include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace Vclutils;
@@ -246,4 +250,160 @@ TEST(VCLUtils, MakeVariantBySize)
     ASSERT_TRUE(Array.IsArray());
     EXPECT_EQ(Array.ArrayHighBound(), 1);
     EXPECT_EQ(Array.Items(1).AsString(), "a");
+}
+
+TEST(VCLUtils, MemoryBlocksKnowTheirSizeAndMovesSurviveOverlap)
+{
+    EXPECT_EQ(AllocMemo(0), nullptr);
+    EXPECT_EQ(GetMemoSize(nullptr), 0u);
+
+    void* Block = AllocMemo(5);
+    ASSERT_NE(Block, nullptr);
+    EXPECT_EQ(GetMemoSize(Block), 5u);
+    EXPECT_TRUE(CompareMem(Block, "\0\0\0\0\0", 5)); // zero-filled
+    std::memcpy(Block, "abcde", 5);
+
+    // Growing keeps the contents and zero-fills the rest; shrinking keeps the front.
+    Block = ReallocMemo(Block, 4000);
+    EXPECT_EQ(GetMemoSize(Block), 4000u);
+    EXPECT_TRUE(CompareMem(Block, "abcde", 5));
+    EXPECT_EQ(static_cast<char*>(Block)[3999], 0);
+    Block = ReallocMemo(Block, 3);
+    EXPECT_EQ(GetMemoSize(Block), 3u);
+    EXPECT_TRUE(CompareMem(Block, "abc", 3));
+    EXPECT_FALSE(CompareMem(Block, "abd", 3));
+    EXPECT_TRUE(CompareMem(Block, "xyz", 0));
+    FreeMemo(Block);
+    EXPECT_EQ(Block, nullptr);
+    FreeMemo(Block); // null: nothing
+    void* Fresh = ReallocMemo(nullptr, 2);
+    EXPECT_EQ(GetMemoSize(Fresh), 2u);
+    EXPECT_EQ(ReallocMemo(Fresh, 0), nullptr); // freed
+
+    char Bytes[8] = {};
+    EXPECT_EQ(HugeInc(Bytes, 3), Bytes + 3);
+    EXPECT_EQ(HugeDec(Bytes + 5, 2), Bytes + 3);
+    EXPECT_EQ(HugeOffset(Bytes + 5, -5), Bytes);
+
+    struct Move
+    {
+        int Dest, Source, Count;
+        const char* Expected;
+    };
+    for (const Move& Case : {Move{0, 2, 6, "cdefghgh"}, Move{2, 0, 6, "ababcdef"},
+                             Move{1, 1, 3, "abcdefgh"}, Move{0, 4, 0, "abcdefgh"}}) {
+        SCOPED_TRACE(Case.Expected);
+        char Buffer[9] = "abcdefgh";
+        HugeMove(Buffer + Case.Dest, Buffer + Case.Source, std::size_t(Case.Count));
+        EXPECT_STREQ(Buffer, Case.Expected);
+    }
+    char Copy[4] = {};
+    HMemCpy(Copy, "xyz", 4);
+    EXPECT_STREQ(Copy, "xyz");
+}
+
+TEST(VCLUtils, KillMessageTakesBackOnePendingMessageButNeverAQuit)
+{
+    std::vector<TMessage> Received;
+    const HWND Wnd = AllocateHWnd([&](TMessage& M) { Received.push_back(M); });
+    const HWND Other = AllocateHWnd([&](TMessage& M) { Received.push_back(M); });
+
+    PostMessage(Wnd, WM_USER, 1, 0);
+    PostMessage(Wnd, WM_USER, 2, 0);
+    PostMessage(Other, WM_USER, 3, 0); // another window's: kept
+    PostMessage(Wnd, WM_USER + 1, 4, 0); // another kind: kept
+    KillMessage(Wnd, WM_USER);
+    KillMessage(Wnd, WM_USER + 2); // none pending: nothing
+    PostMessage(Wnd, WM_QUIT, 5, 0);
+    KillMessage(Wnd, WM_QUIT);
+
+    ASSERT_TRUE(TestUtil::WaitFor([&] { return Received.size() >= 4; }));
+    TestUtil::WaitFor([] { return false; }, std::chrono::milliseconds(100));
+    std::vector<WPARAM> Got;
+    for (const TMessage& M : Received)
+        Got.push_back(M.WParam);
+    EXPECT_EQ(Got, (std::vector<WPARAM>{2, 3, 4, 5}));
+    EXPECT_EQ(Received.back().Msg, WM_QUIT);
+    DeallocateHWnd(Wnd);
+    DeallocateHWnd(Other);
+}
+
+TEST(VCLUtils, MergeFormMakesTheFormABorderlessChildOfTheControl)
+{
+    TForm Host(nullptr);
+    Host.SetBounds(100, 100, 400, 300);
+    TPanel Panel(&Host);
+    Panel.SetParent(&Host);
+    Panel.SetBevelOuter(bvNone); // the client area is then the whole panel
+    Panel.SetBounds(20, 30, 200, 150);
+
+    struct Case
+    {
+        TAlign Align;
+        bool Show;
+        TRect Expected; // in the panel's client area
+    };
+    const TPoint Origin = Panel.ClientOrigin();
+    for (const Case& C : {Case{alClient, true, Panel.ClientRect()},
+                          Case{alNone, false, TRect(10, 5, 10 + 80, 5 + 60)}}) {
+        SCOPED_TRACE(int(C.Align));
+        TForm Form(nullptr);
+        Form.SetBounds(Origin.X + 10, Origin.Y + 5, 80, 60);
+        Form.SetAutoScroll(true);
+        Form.Show();
+
+        MergeForm(&Panel, &Form, C.Align, C.Show);
+
+        EXPECT_EQ(Form.Parent(), &Panel);
+        EXPECT_EQ(Form.BorderStyle(), bsNone);
+        EXPECT_TRUE(Form.BorderIcons().Empty());
+        EXPECT_TRUE(Form.AutoScroll());
+        EXPECT_EQ(Form.Visible(), C.Show);
+        EXPECT_EQ(Form.BoundsRect(), C.Expected);
+        Form.SetParent(nullptr);
+    }
+}
+
+TEST(VCLUtils, AnimatedCursorsLoadAsPlainCursors)
+{
+    EXPECT_EQ(LoadAniCursor(0, "KX_DRAGCUR"), LoadCursor(0, "KX_DRAGCUR"));
+    try {
+        LoadAniCursor(0, "NO_SUCH_CURSOR");
+        FAIL();
+    } catch (const EResNotFound& E) {
+        EXPECT_EQ(E.Message(), "Resource NO_SUCH_CURSOR not found");
+    }
+}
+
+TEST(VCLUtils, CopyParentImageShowsParentAndEarlierGraphicSiblingsOnly)
+{
+    TForm Host(nullptr);
+    Host.SetBounds(0, 0, 200, 100);
+    TPanel Panel(&Host);
+    Panel.SetParent(&Host);
+    Panel.SetBevelOuter(bvNone);
+    Panel.SetColor(clLime);
+    Panel.SetBounds(0, 0, 120, 60);
+
+    TImage Below(&Host); // earlier sibling: shows through
+    Below.SetParent(&Panel);
+    Below.SetBounds(10, 10, 20, 20);
+    Below.Picture()->Assign(Filled(20, 20, clRed).get());
+    TImage Control(&Host);
+    Control.SetParent(&Panel);
+    Control.SetBounds(5, 5, 40, 30);
+    TImage Above(&Host); // later sibling: left out
+    Above.SetParent(&Panel);
+    Above.SetBounds(30, 20, 10, 10);
+    Above.Picture()->Assign(Filled(10, 10, clBlue).get());
+
+    const auto Image = Filled(40, 30, clWhite);
+    CopyParentImage(&Control, Image->Canvas());
+
+    EXPECT_EQ(Image->Canvas()->Pixels(0, 0), clLime);   // the parent's colour
+    EXPECT_EQ(Image->Canvas()->Pixels(5, 5), clRed);    // the sibling below, shifted
+    EXPECT_EQ(Image->Canvas()->Pixels(24, 24), clRed);
+    EXPECT_EQ(Image->Canvas()->Pixels(30, 20), clLime); // the one above is not there
+    EXPECT_EQ(Image->Canvas()->Pixels(39, 29), clLime);
+    EXPECT_TRUE(Above.Visible());                       // and shown again afterwards
 }
