@@ -19,6 +19,17 @@ double LayoutScaleY = 1.0;
 double ScreenScaleY = 1.0;
 int BaseFontSize = -1;
 
+void SetLayoutScales(int ScreenWidth, int ScreenHeight)
+{
+    const int Extra = ScreenWidth == 800   ? ScreenHeight / 5
+                      : ScreenWidth == 640 ? ScreenHeight / 8
+                                           : 0;
+    LayoutScaleX = ScreenWidth / 1024.0;
+    LayoutScaleY = (ScreenHeight + Extra) / 768.0;
+    ScreenScaleY = ScreenHeight / 768.0;
+    BaseFontSize = static_cast<int>(Round(8 * LayoutScaleX));
+}
+
 int ScaleX(int Value)
 {
     return static_cast<int>(Round(Value * LayoutScaleX));

@@ -14,6 +14,9 @@ extern double ScreenScaleY;
 // round(8 x LayoutScaleX), halves to even; -1 until the layout has run.
 extern int BaseFontSize;
 
+// Computes and publishes the four scales for a screen of ScreenWidth x ScreenHeight pixels.
+void SetLayoutScales(int ScreenWidth, int ScreenHeight);
+
 // round(Value x LayoutScaleX) and round(Value x LayoutScaleY), halves to even, as the layout
 // scales its design sizes.
 int ScaleX(int Value);

@@ -93,6 +93,7 @@ void TForm1::FormCreate(TObject* /*Sender*/)
     PerformanceGraph1->SetScale(70);
     StaticText13->SetCaption(DateToStr(Date()));
     ClearScopeHistory();
+    SetLayoutScales(Screen->Width(), Screen->Height());
     DrawTimeScale(BaseFontSize);
     DrawCurrentScale(BaseFontSize);
     InitScope(Image4->Left(), Image4->Top());

@@ -101,3 +101,51 @@ TEST_F(ThemeTest, RulerHasATickPerSliderPositionAndLongEnds)
         }
     }
 }
+
+TEST(SetLayoutScales, GivesTheFourScalesOfEachScreenClass)
+{
+    struct TRow
+    {
+        int Width, Height;
+        double X, Y, Screen;
+        int Font;
+    };
+    const TRow Rows[] = {
+        {640, 480, 0.625, 540 / 768.0, 0.625, 5},
+        {800, 600, 0.78125, 0.9375, 0.78125, 6},
+        {1024, 768, 1.0, 1.0, 1.0, 8},
+        {1152, 864, 1.125, 1.125, 1.125, 9},
+        {1280, 1024, 1.25, 1024 / 768.0, 1024 / 768.0, 10},
+        {1600, 1200, 1.5625, 1.5625, 1.5625, 12}, // round(12.5): halves go to even
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Width);
+        SetLayoutScales(Row.Width, Row.Height);
+        EXPECT_DOUBLE_EQ(LayoutScaleX, Row.X);
+        EXPECT_DOUBLE_EQ(LayoutScaleY, Row.Y);
+        EXPECT_DOUBLE_EQ(ScreenScaleY, Row.Screen);
+        EXPECT_EQ(BaseFontSize, Row.Font);
+    }
+    SetLayoutScales(1024, 768);
+}
+
+TEST(SetLayoutScales, ScaledSizesRoundHalvesToEven)
+{
+    struct TRow
+    {
+        int Width, Height, Value, X;
+    };
+    const TRow Rows[] = {
+        {640, 480, 4, 2}, {640, 480, 12, 8}, {800, 600, 16, 12}, {1600, 1200, 8, 12},
+        {1600, 1200, 24, 38}, // 37.5
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Width * 100 + Row.Value);
+        SetLayoutScales(Row.Width, Row.Height);
+        EXPECT_EQ(ScaleX(Row.Value), Row.X);
+    }
+    SetLayoutScales(800, 600);
+    EXPECT_EQ(ScaleY(8), 8);  // 7.5 at 600 + 120 high
+    EXPECT_EQ(ScaleY(24), 22); // 22.5
+    SetLayoutScales(1024, 768);
+}
