@@ -1,0 +1,99 @@
+#include "kx/Apputils.h"
+
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using TestUtil::WorkDir;
+
+namespace {
+
+TEST(Apputils, UniqueFileNameTakesOneIntegerConversion)
+{
+    const std::string Dir = WorkDir();
+    TestUtil::WriteFile(Dir + "/log0.txt", "");
+    TestUtil::WriteFile(Dir + "/log1.txt", "");
+    TestUtil::WriteFile(Dir + "/taken.txt", "");
+    CreateDir((Dir + "/log2.txt").c_str()); // a folder takes the name too
+
+    struct TRow { const char* Mask; std::string Name; };
+    const TRow Rows[] = {
+        {"log%d.txt", Dir + "/log3.txt"},
+        {"log%.3d.txt", Dir + "/log000.txt"},
+        {"%x-log", Dir + "/0-log"},
+        {"100%%-%u.txt", Dir + "/100%-0.txt"},
+        {"free.txt", Dir + "/free.txt"},  // no conversion: tried once
+        {"taken.txt", ""},
+        {"%s.txt", ""},                   // not a counter
+        {"%d-%d.txt", ""},
+        {"%1:d.txt", ""},
+        {"%*d.txt", ""},
+        {"log%", ""},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Mask);
+        EXPECT_EQ(GetUniqueFileNameInDir(Dir.c_str(), Row.Mask).c_str(), Row.Name);
+    }
+    EXPECT_EQ(GetUniqueFileNameInDir((Dir + "/").c_str(), "log%d.txt").c_str(),
+              Dir + "/log3.txt");
+}
+
+TEST(Apputils, LineBreaksBecomeBackslashN)
+{
+    struct TRow { const char* Text; const char* Ini; };
+    const TRow Rows[] = {
+        {"a\r\nb", "a\\nb"}, {"a\n\rb", "a\\nb"}, {"a\nb", "a\\nb"}, {"a\rb", "a\\nb"},
+        {"a\r\rb", "a\\n\\nb"}, {"a\n\nb", "a\\n\\nb"}, {"a\r\n\r\nb", "a\\n\\nb"},
+        {"\n", "\\n"}, {"plain", "plain"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Text);
+        EXPECT_EQ(StrToIniStr(Row.Text), Row.Ini);
+    }
+    EXPECT_EQ(IniStrToStr("a\\nb\\n"), "a\r\nb\r\n");
+    EXPECT_EQ(IniStrToStr("C:\\new"), "C:\r\new"); // not inverse for a text holding "\n"
+
+    const AnsiString Longest(std::string(4096, 'x'));
+    EXPECT_EQ(StrToIniStr(Longest), Longest);
+    for (const auto& Convert : {StrToIniStr, IniStrToStr}) {
+        try {
+            Convert(Longest + "x");
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), "Line too long");
+        }
+    }
+}
+
+TEST(Apputils, DefaultSections)
+{
+    auto Form = std::make_unique<TForm>(nullptr);
+    auto* Panel = new TPanel(Form.get());
+    Panel->SetName("Panel1");
+    Panel->SetParent(Form.get());
+    auto* Edit = new TEdit(Form.get());
+    Edit->SetName("Edit1");
+    Edit->SetParent(Panel);
+    auto* Timer = new TTimer(Form.get());
+    Timer->SetName("Timer1");
+    auto Loose = std::make_unique<TPanel>(nullptr);
+    Loose->SetName("Loose");
+    auto* Inner = new TEdit(Loose.get());
+    Inner->SetName("Inner");
+    Inner->SetParent(Loose.get());
+
+    EXPECT_EQ(GetDefaultSection(Form.get()), "TForm");
+    EXPECT_EQ(GetDefaultSection(Edit), "TFormEdit1");
+    EXPECT_EQ(GetDefaultSection(Timer), "TForm.Timer1");
+    EXPECT_EQ(GetDefaultSection(Inner), "LooseInner");
+    EXPECT_EQ(GetDefaultSection(nullptr), "");
+}
+
+} // namespace
