@@ -210,6 +210,11 @@ void TApplication::ShowException(Exception* E)
         PrintReport(Title(), Text);
 }
 
+bool TApplication::Active() const
+{
+    return qApp && QApplication::activeWindow() != nullptr;
+}
+
 void TApplication::Minimize()
 {
     if (FHooks.Minimize)

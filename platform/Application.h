@@ -90,6 +90,8 @@ public:
     template <class TFormClass>
     void CreateForm(TFormClass*& Reference);
     TForm* MainForm() const { return FMainForm; }
+    // True while one of the program's windows is the active one.
+    bool Active() const;
     void Minimize();
     void Restore();
     // A message box (MB_YESNO, MB_ICONSTOP ...); returns IDYES, IDNO, IDOK ... (Dialogs.h).

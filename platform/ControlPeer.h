@@ -34,6 +34,7 @@
 #include <utility>
 
 class QImage;
+class QPainter;
 
 class TControlPeer
 {
@@ -70,6 +71,9 @@ public:
     // Paints a painted control: its backing image (and the frame of its non-client area).
     // Returns false when the widget should paint itself.
     bool PaintControlImage(QWidget* Widget);
+    // After the widget painted itself: the frame a WM_NCPAINT handler drew on the window
+    // canvas, over the widget's non-client margin.
+    void PaintWidgetNonClient(QWidget* Widget);
     // The form closes through Close (window-manager close button).
     bool ForwardClose();
     // Runs Action for one of the widget's signals (the user's typing or choice): what it
@@ -77,6 +81,8 @@ public:
     void Guard(const std::function<void()>& Action);
 
 private:
+    void PaintNonClient(QPainter& Painter);
+
     struct TPending
     {
         Cardinal Msg = 0;
@@ -171,8 +177,10 @@ protected:
     }
     void paintEvent(QPaintEvent* Event) override
     {
-        if (!PaintControlImage(this))
+        if (!PaintControlImage(this)) {
             TBase::paintEvent(Event);
+            PaintWidgetNonClient(this);
+        }
     }
 
 private:

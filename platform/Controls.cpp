@@ -668,11 +668,46 @@ bool TControlPeer::PaintControlImage(QWidget* Widget)
                 Painter.drawLine(1, Frame.height() - 2, Frame.width() - 2, Frame.height() - 2);
                 Painter.drawLine(Frame.width() - 2, 1, Frame.width() - 2, Frame.height() - 2);
             }
+            PaintNonClient(Painter);
         }
     }
     if (Control->FImage)
         Painter.drawImage(QPoint(Inset, Inset), Control->FImage->Image);
     return true;
+}
+
+void TControlPeer::PaintNonClient(QPainter& Painter)
+{
+    auto* Control = dynamic_cast<TWinControl*>(FControl);
+    if (!Control || Control->NonClientInset() <= 0)
+        return;
+    Control->FPaintingFrame = true;
+    ++FEventDepth;
+    try {
+        Control->Perform(WM_NCPAINT, 1, 0); // 1: the whole window's region
+    } catch (...) {
+        Application->HandleException(Control);
+    }
+    --FEventDepth;
+    if (!FControl)
+        return;
+    Control->FPaintingFrame = false;
+    if (!Control->FWindowImage)
+        return; // no handler drew a frame of its own
+    const int Inset = Control->NonClientInset();
+    const QRect Window(0, 0, Control->Width(), Control->Height());
+    Painter.save();
+    Painter.setClipRegion(QRegion(Window) - QRegion(Window.adjusted(Inset, Inset, -Inset, -Inset)));
+    Painter.drawImage(QPoint(0, 0), Control->FWindowImage->Image);
+    Painter.restore();
+}
+
+void TControlPeer::PaintWidgetNonClient(QWidget* Widget)
+{
+    if (!FControl || !FControl->IsWindowed())
+        return;
+    QPainter Painter(Widget);
+    PaintNonClient(Painter);
 }
 
 // ---- TControl ---------------------------------------------------------------------------------
@@ -1770,18 +1805,58 @@ void TWinControl::DefWndProc(TMessage& Message)
 
 void TWinControl::DefaultHandler(TMessage& Message)
 {
+    if (Message.Msg == WM_NCCALCSIZE) {
+        // The standard frame, which the widget (or the layer, for painted controls) draws.
+        TRect& Window = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0];
+        Window = TRect(Window.Left + FFrameInset, Window.Top + FFrameInset,
+                       Window.Right - FFrameInset, Window.Bottom - FFrameInset);
+        Message.Result = 0;
+        return;
+    }
     DefWndProc(Message);
 }
 
 void TWinControl::SetNonClientInset(int Value)
 {
-    if (FNonClientInset == Value)
+    FFrameInset = Value;
+    FrameChanged();
+}
+
+void TWinControl::FrameChanged()
+{
+    NCCALCSIZE_PARAMS Params;
+    Params.rgrc[0] = TRect(0, 0, FWidth, FHeight);
+    Perform(WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&Params));
+    const int Inset = std::max(Params.rgrc[0].Left, 0);
+    if (FNonClientInset == Inset)
         return;
-    FNonClientInset = Value;
+    FNonClientInset = Inset;
+    if (FPeer && !FPaintsItself)
+        FPeer->Widget()->setContentsMargins(Inset, Inset, Inset, Inset);
     for (TControl* Child : FControls)
         Child->ApplyPeerBounds();
     Invalidate();
     Realign();
+}
+
+TCanvas* TWinControl::WindowCanvas()
+{
+    if (!FWindowCanvas) {
+        FWindowImage = std::make_unique<TBackingImage>();
+        FWindowCanvas = std::make_unique<TCanvas>();
+        SetCanvasImage(FWindowCanvas.get(), &FWindowImage->Image);
+        SetCanvasChangedHook(FWindowCanvas.get(), [this] {
+            // A frame drawn outside a paint shows at once.
+            if (!FPaintingFrame && FPeer)
+                FPeer->Widget()->update();
+        });
+    }
+    const QSize Size(std::max(FWidth, 1), std::max(FHeight, 1));
+    if (FWindowImage->Image.size() != Size) {
+        FWindowImage->Image = QImage(Size, QImage::Format_ARGB32_Premultiplied);
+        FWindowImage->Image.fill(Qt::transparent);
+    }
+    return FWindowCanvas.get();
 }
 
 int TWinControl::NonClientInset() const
@@ -1838,6 +1913,9 @@ void TWinControl::ApplyPeerState()
     TControl::ApplyPeerState();
     if (FPaintsItself)
         FPeer->Widget()->setFocusPolicy(FTabStop ? Qt::StrongFocus : Qt::NoFocus);
+    else
+        FPeer->Widget()->setContentsMargins(FNonClientInset, FNonClientInset, FNonClientInset,
+                                            FNonClientInset);
     // Children made before this window existed join it now.
     for (TControl* Child : FControls)
         if (!Child->FPeer)

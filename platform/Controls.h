@@ -501,12 +501,23 @@ public:
     const TCreateParams& WindowParams() const { return FParams; }
     // Pixels between the window's edge and its client area (a border; non-client area).
     int NonClientInset() const;
+    // Asks the control for its client area again (WM_NCCALCSIZE with the window's rectangle,
+    // which the handlers shrink), as after a change of what its handler computes. The layer
+    // keeps one inset for all four sides: the left one.
+    void FrameChanged();
+    // The canvas of the whole window, non-client area included, sized to the window: what a
+    // WM_NCPAINT handler draws its frame on. The screen shows its part outside the client
+    // area, over the widget's own frame, at every paint and at once when drawn outside one.
+    TCanvas* WindowCanvas();
+    bool HasWindowCanvas() const { return FWindowCanvas != nullptr; }
 
 protected:
     friend class TControl;
+    friend class TControlPeer;
 
     // The frame around the client area of a bordered control (WS_BORDER: 1 pixel,
-    // WS_EX_CLIENTEDGE: 2 pixels). Derived controls set it from their BorderStyle.
+    // WS_EX_CLIENTEDGE: 2 pixels). Derived controls set it from their BorderStyle. It is what
+    // WM_NCCALCSIZE takes off by default; a handler may take more.
     void SetNonClientInset(int Value);
     // Aligns the children with Align in Rect (the client rectangle after AdjustClientRect).
     virtual void AlignControls(TControl* AControl, TRect& Rect);
@@ -547,7 +558,11 @@ protected:
     bool FParentCtl3D = true;
     HWND FHandle = 0;
     TCreateParams FParams;
-    int FNonClientInset = 0;
+    int FNonClientInset = 0; // as WM_NCCALCSIZE left it
+    int FFrameInset = 0;     // the standard frame (SetNonClientInset)
+    std::unique_ptr<TCanvas> FWindowCanvas;
+    std::unique_ptr<TBackingImage> FWindowImage;
+    bool FPaintingFrame = false; // inside WM_NCPAINT from a paint: no new paint asked
     bool FRealigning = false;
 };
 

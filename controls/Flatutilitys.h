@@ -1,0 +1,24 @@
+#pragma once
+
+// Colour and font routines shared by the flat controls.
+
+#include "platform/Graphics.h"
+
+namespace Flatutilitys {
+
+// Percent steps of lightness for derived colours.
+typedef Byte TAdvColors;
+enum TColorCalcType { lighten, darken };
+
+// From lightened (or darkened) by Percent steps of lightness in the 0..240 range, after the
+// family's own step of +10; Percent 0 gives Fallback. Lightness stays within 0..240.
+TColor CalcAdvancedColor(TColor From, TColor Fallback, TAdvColors Percent, TColorCalcType Kind);
+
+Word Min(Word A, Word B);
+// Text metrics of Font as the screen draws it.
+void GetFontMetrics(TFont* Font, TTextMetric& Metrics);
+// The metrics' height plus an eighth, rounded.
+int GetFontHeight(TFont* Font);
+bool RectInRect(const TRect& R1, const TRect& R2);
+
+} // namespace Flatutilitys
