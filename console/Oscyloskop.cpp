@@ -10,6 +10,7 @@
 #include "platform/TypInfo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -362,11 +363,24 @@ void DrawPhase(int Phase)
 
 void ShowLayers()
 {
+    // The pulses over the grid, pixel by pixel: the chain runs up to a hundred phases a
+    // second, and a general transparent draw of the whole picture costs ten times as much.
     TBitmap* const Picture = Form1->Image4->Picture()->Bitmap();
-    if (Picture->Width() != GridLayer->Width() || Picture->Height() != GridLayer->Height())
-        Picture->SetSize(GridLayer->Width(), GridLayer->Height());
-    Picture->Canvas()->Draw(0, 0, GridLayer.get());
-    Picture->Canvas()->Draw(0, 0, PulseLayer.get());
+    const int Width = GridLayer->Width();
+    const int Height = GridLayer->Height();
+    if (Picture->Width() != Width || Picture->Height() != Height ||
+        Picture->PixelFormat() != pf32bit) {
+        Picture->SetPixelFormat(pf32bit);
+        Picture->SetSize(Width, Height);
+    }
+    for (int Y = 0; Y < Height; ++Y) {
+        const auto* const Grid = static_cast<const std::uint32_t*>(GridLayer->ScanLine(Y));
+        const auto* const Pulses = static_cast<const std::uint32_t*>(PulseLayer->ScanLine(Y));
+        auto* const Shown = static_cast<std::uint32_t*>(Picture->ScanLine(Y));
+        for (int X = 0; X < Width; ++X)
+            Shown[X] = (Pulses[X] & 0xFFFFFFu) != 0 ? Pulses[X] : Grid[X];
+    }
+    Form1->Image4->Invalidate();
 }
 
 // The grid layer drawn anew when its look changed, and the geometry of this phase.
@@ -458,8 +472,6 @@ void InitScope(int Left, int Top)
     PulseLayer = std::make_unique<TBitmap>();
     PulseLayer->SetPixelFormat(pf32bit);
     PulseLayer->SetSize(Width, Height);
-    PulseLayer->SetTransparentColor(clBlack);
-    PulseLayer->SetTransparent(true);
     Blacken(PulseLayer.get(), TRect(0, 0, Width, Height));
     Image->Picture()->Bitmap()->SetSize(Width, Height);
     GridDrawn = false;

@@ -5,7 +5,8 @@
 //   takes bytes), the event thread and the hand-over to the main thread included;
 // - TenFramesASecond: the process's CPU time while the device sends 10 frames a second and
 //   the program's timers run, as a share of one core; NoDevice: the same without frames (the
-//   watchdog and the other timers only).
+//   watchdog and the other timers only); TenFramesASecondFastestPulse: 10 frames a second of
+//   the waveform whose pulse view steps fastest, the trend graph running too.
 //
 //   build/<kind>/tests/bench/FrameHandlingBench
 
@@ -47,10 +48,10 @@ double CpuSeconds()
 
 // A frame of a running treatment in the 60 mA range; Step varies the current and the tick as
 // a device does, so that every frame changes something on the dashboard.
-std::string TreatmentFrame(int Step, int Minutes = 20)
+std::string TreatmentFrame(int Step, int Minutes = 20, int Mode = 3)
 {
     Devsim::TDeviceState State;
-    State.Mode = 3;
+    State.Mode = Mode;
     State.HighRange = true;
     State.CurrentCode = static_cast<uint8_t>(14 + Step % 3);
     State.Tick = (Step / 10) % 2 != 0;
@@ -147,7 +148,8 @@ void FramesFromPort(benchmark::State& State)
 
 // CPU share of one core while the program runs FramesPerSecond frames a second (0: no device)
 // for ten seconds.
-void RunWithDevice(benchmark::State& State, int FramesPerSecond)
+// Mode 1 (NF) runs the pulse view's chain at its fastest: five 10 ms phases a period.
+void RunWithDevice(benchmark::State& State, int FramesPerSecond, int Mode = 3)
 {
     TLine Line;
     for (auto _ : State) {
@@ -156,7 +158,7 @@ void RunWithDevice(benchmark::State& State, int FramesPerSecond)
         std::atomic<bool> Stop{false};
         std::thread Device([&] {
             for (int i = 0; !Stop && FramesPerSecond > 0; ++i) {
-                Line.Write(TreatmentFrame(i));
+                Line.Write(TreatmentFrame(i, 20, Mode));
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000 / FramesPerSecond));
             }
         });
@@ -177,6 +179,11 @@ void TenFramesASecond(benchmark::State& State)
     RunWithDevice(State, 10);
 }
 
+void TenFramesASecondFastestPulse(benchmark::State& State)
+{
+    RunWithDevice(State, 10, 1);
+}
+
 void NoDevice(benchmark::State& State)
 {
     RunWithDevice(State, 0);
@@ -187,6 +194,10 @@ void NoDevice(benchmark::State& State)
 BENCHMARK(FrameHandler)->MinTime(3);
 BENCHMARK(FramesFromPort)->MinTime(3);
 BENCHMARK(TenFramesASecond)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(TenFramesASecondFastestPulse)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 BENCHMARK(NoDevice)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 int main(int argc, char** argv)

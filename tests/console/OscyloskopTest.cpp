@@ -1,12 +1,15 @@
 #include "console/Oscyloskop.h"
 
 #include "console/Main.h"
+#include "components/Lang.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Timer.h"
 #include "tests/console/LinkTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace LinkTest;
@@ -257,4 +260,33 @@ TEST(ScopeChain, StopsOnLinkLossAndRestartsWithTheNextCurrentChange)
     EXPECT_TRUE(ScopeRunning());
     EXPECT_TRUE(
         TestUtil::WaitFor([&] { return ScopeHistoryCount >= Count + 3; }, std::chrono::seconds(30)));
+}
+
+// Looked at by a reviewer: the dashboard with a device streaming, trend graph and pulse view
+// running, in each language.
+TEST(ScopeChain, RendersTheStreamingDashboard)
+{
+    const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+    const std::string Prefix = Folder ? std::string(Folder) + "/" : std::string("./");
+    for (const char* Language : {"polski", "english"}) {
+        SCOPED_TRACE(Language);
+        InstallLanguages(Language);
+        TConsole Console;
+        TForm1* const Form = Console.StartQuiet();
+        EXPECT_EQ(Form->Language1->LanguageFile(), AnsiString("./") + Language + ".lng");
+        Form->Timer6->SetInterval(20);
+        Devsim::TDeviceState State;
+        State.Mode = 4;
+        State.HighRange = true;
+        for (int Step = 0; Step < 60; ++Step) {
+            State.CurrentCode = static_cast<uint8_t>(10 + Step % 20);
+            Feed(State);
+            TestUtil::WaitFor([] { return false; }, std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(TestUtil::WaitFor([] { return ScopeHistoryCount >= 3; }));
+        ASSERT_TRUE(RenderToPng(Form, AnsiString(Prefix + "dashboard-streaming-" + Language +
+                                                 ".png")));
+    }
+    WaveType = 0;
+    LiveCurrent = 0;
 }
