@@ -1,0 +1,174 @@
+// The card file at its largest: 999 cards of 20 note lines (about 1.2 MB). What the list form
+// does (list every card, search, choose one) and a card save in the middle of the file, beside
+// the same writes made straight through TIniFile.
+
+#include "store/Data.h"
+
+#include "platform/Classes.h"
+#include "platform/IniFiles.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int Cards = 999;
+constexpr int NoteLines = 20;
+
+std::string Padded(int Number)
+{
+    const std::string Digits = std::to_string(Number);
+    return std::string(3 - Digits.size(), '0') + Digits;
+}
+
+std::string NoteLine(int Card, int Line)
+{
+    return "Zabieg " + std::to_string(Line) + " pacjenta " + std::to_string(Card) +
+           ": prad 0,3 mA, elektrody na odcinku ledzwiowym.";
+}
+
+// A working folder holding data/pacjenci.ini with every card, entered once per run.
+struct TCardFolder
+{
+    std::string Path;
+
+    TCardFolder()
+    {
+        std::string Template =
+            (std::filesystem::temp_directory_path() / "vonterax-cards-XXXXXX").string();
+        if (!mkdtemp(Template.data()))
+            std::abort();
+        Path = Template;
+        std::filesystem::create_directory(Path + "/data");
+        std::ofstream Out(Path + "/data/pacjenci.ini", std::ios::binary);
+        for (int i = 1; i <= Cards; ++i) {
+            Out << "[pacjent_" << Padded(i) << "]\r\nnazw=Kowalski" << i << "\r\nimie=Jan\r\n"
+                << "pesl=85010112345\r\nadrs=ul. Polna " << i << "\r\nmias=Krakow\r\n"
+                << "kodm=30-001\r\nuwag=bol kolana " << i << "\r\n";
+            for (int Line = 0; Line < NoteLines; ++Line)
+                Out << "n" << Line << "=" << NoteLine(i, Line) << "\r\n";
+            Out << "nc=" << NoteLines << "\r\n";
+        }
+        Out.close();
+        if (chdir(Path.c_str()) != 0)
+            std::abort();
+    }
+
+    ~TCardFolder()
+    {
+        std::error_code Ignored;
+        std::filesystem::remove_all(Path, Ignored);
+    }
+};
+
+TCardFolder& Folder()
+{
+    static TCardFolder Instance;
+    return Instance;
+}
+
+// The console's and the list form's lists, lent as the program lends them.
+struct TLentLists
+{
+    TListItems TempListBox{nullptr};
+    TStringList TempList;
+    TListItems ListBox1{nullptr};
+
+    TLentLists()
+    {
+        Folder();
+        TempListBox.SetSorted(true);
+        SetStoreScratchLists(&TempListBox, nullptr, &TempList);
+        SetStoreCardList(&ListBox1);
+    }
+    ~TLentLists()
+    {
+        SetStoreCardList(nullptr);
+        SetStoreScratchLists(nullptr, nullptr);
+    }
+};
+
+void ListEveryCard(benchmark::State& State)
+{
+    TLentLists Lists;
+    for (auto _ : State) {
+        Lists.ListBox1.Clear();
+        ListAllPatients();
+    }
+    State.counters["listed"] = Lists.ListBox1.Count();
+}
+
+void SearchCards(benchmark::State& State)
+{
+    TLentLists Lists;
+    for (auto _ : State) {
+        Lists.ListBox1.Clear();
+        SearchPatients("kowalski5", "", "", "", "", "", "KOLANA");
+    }
+    State.counters["found"] = Lists.ListBox1.Count();
+}
+
+void ChooseCard(benchmark::State& State)
+{
+    TLentLists Lists;
+    for (auto _ : State)
+        benchmark::DoNotOptimize(LoadPatientByLine("500 Kowalski500 Jan"));
+}
+
+TStringList& Notes()
+{
+    static TStringList Lines;
+    if (Lines.Count() == 0)
+        for (int Line = 0; Line < NoteLines; ++Line)
+            Lines.Add(NoteLine(500, Line) + " (poprawione)");
+    return Lines;
+}
+
+// Every iteration changes the card, so each save really writes.
+void UpdateMiddleCard(benchmark::State& State)
+{
+    TLentLists Lists;
+    int Round = 0;
+    for (auto _ : State)
+        UpdatePatient("500", "Kowalski500", "Jan", "85010112345", "ul. Polna " + IntToStr(++Round),
+                      "Krakow", "30-001", "bol kolana 500", &Notes());
+}
+
+void SameWritesThroughTIniFile(benchmark::State& State)
+{
+    Folder();
+    int Round = 0;
+    for (auto _ : State) {
+        TIniFile Ini("./data/pacjenci.ini");
+        const AnsiString Section = "pacjent_500";
+        Ini.WriteString(Section, "nazw", "Kowalski500");
+        Ini.WriteString(Section, "imie", "Jan");
+        Ini.WriteString(Section, "pesl", "85010112345");
+        Ini.WriteString(Section, "adrs", "ul. Polna " + IntToStr(++Round));
+        Ini.WriteString(Section, "mias", "Krakow");
+        Ini.WriteString(Section, "kodm", "30-001");
+        Ini.WriteString(Section, "uwag", "bol kolana 500");
+        for (int Line = 0; Line < Notes().Count(); ++Line)
+            Ini.WriteString(Section, "n" + IntToStr(Line), Notes().Strings(Line));
+        Ini.WriteInteger(Section, "nc", Notes().Count());
+        Ini.UpdateFile();
+    }
+}
+
+} // namespace
+
+BENCHMARK(ListEveryCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchCards)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChooseCard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UpdateMiddleCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(SameWritesThroughTIniFile)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
