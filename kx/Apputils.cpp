@@ -2,7 +2,10 @@
 
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/Classes.h"
 #include "platform/Forms.h"
+#include "platform/IniFiles.h"
+#include "platform/Registry.h"
 #include "platform/SysUtils.h"
 
 #include <cctype>
@@ -151,4 +154,155 @@ AnsiString GetUniqueFileNameInDir(const AnsiString& Path, const AnsiString& File
     default:
         return AnsiString();
     }
+}
+
+// ---- Typed access on either storage ----------------------------------------------------------
+
+namespace {
+
+// The same calls on both storages; a null one reads defaults and writes nothing.
+template <class TStorage>
+AnsiString ReadStringOf(TStorage* Ini, const AnsiString& Section, const AnsiString& Ident,
+                        const AnsiString& Default)
+{
+    return Ini ? Ini->ReadString(Section, Ident, Default) : Default;
+}
+
+template <class TStorage>
+int ReadIntegerOf(TStorage* Ini, const AnsiString& Section, const AnsiString& Ident, int Default)
+{
+    return Ini ? Ini->ReadInteger(Section, Ident, Default) : Default;
+}
+
+template <class TStorage>
+bool ReadBoolOf(TStorage* Ini, const AnsiString& Section, const AnsiString& Ident, bool Default)
+{
+    return Ini ? Ini->ReadBool(Section, Ident, Default) : Default;
+}
+
+bool QuotedOnBothEnds(const AnsiString& Value)
+{
+    if (Value.Length() < 2)
+        return false;
+    const char32_t First = Value[1];
+    return (First == U'"' || First == U'\'') && Value[Value.Length()] == First;
+}
+
+} // namespace
+
+AnsiString IniReadString(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                         const AnsiString& Default)
+{
+    return ReadStringOf(Ini, Section, Ident, Default);
+}
+
+AnsiString IniReadString(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                         const AnsiString& Default)
+{
+    return ReadStringOf(Ini, Section, Ident, Default);
+}
+
+void IniWriteString(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                    const AnsiString& Value)
+{
+    if (Ini)
+        Ini->WriteString(Section, Ident, QuotedOnBothEnds(Value) ? "\"" + Value + "\"" : Value);
+}
+
+void IniWriteString(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                    const AnsiString& Value)
+{
+    if (Ini)
+        Ini->WriteString(Section, Ident, Value);
+}
+
+int IniReadInteger(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                   int Default)
+{
+    return ReadIntegerOf(Ini, Section, Ident, Default);
+}
+
+int IniReadInteger(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                   int Default)
+{
+    return ReadIntegerOf(Ini, Section, Ident, Default);
+}
+
+void IniWriteInteger(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                     int Value)
+{
+    if (Ini)
+        Ini->WriteInteger(Section, Ident, Value);
+}
+
+void IniWriteInteger(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                     int Value)
+{
+    if (Ini)
+        Ini->WriteInteger(Section, Ident, Value);
+}
+
+bool IniReadBool(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                 bool Default)
+{
+    return ReadBoolOf(Ini, Section, Ident, Default);
+}
+
+bool IniReadBool(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                 bool Default)
+{
+    return ReadBoolOf(Ini, Section, Ident, Default);
+}
+
+void IniWriteBool(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident, bool Value)
+{
+    if (Ini)
+        Ini->WriteBool(Section, Ident, Value);
+}
+
+void IniWriteBool(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                  bool Value)
+{
+    if (Ini)
+        Ini->WriteBool(Section, Ident, Value);
+}
+
+void IniEraseSection(TIniFile* Ini, const AnsiString& Section)
+{
+    if (Ini)
+        Ini->EraseSection(Section);
+}
+
+void IniEraseSection(TRegIniFile* Ini, const AnsiString& Section)
+{
+    if (Ini)
+        Ini->EraseSection(Section);
+}
+
+void IniDeleteKey(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident)
+{
+    if (Ini)
+        Ini->DeleteKey(Section, Ident);
+}
+
+void IniDeleteKey(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident)
+{
+    if (Ini)
+        Ini->DeleteKey(Section, Ident);
+}
+
+void IniReadSections(TIniFile* Ini, TStrings* Strings)
+{
+    if (Ini)
+        Ini->ReadSections(Strings);
+    else
+        Strings->Clear();
+}
+
+void IniReadSections(TRegIniFile* Ini, TStrings* Strings)
+{
+    if (Ini)
+        Ini->ReadSections(Strings);
+    else
+        Strings->Clear();
 }

@@ -31,3 +31,40 @@ AnsiString IniStrToStr(const AnsiString& Str);
 // takes one integer conversion (%d, %u, %x); a mask without one is tried as it stands, a mask
 // with another conversion gives "".
 AnsiString GetUniqueFileNameInDir(const AnsiString& Path, const AnsiString& FileNameMask);
+
+class TIniFile;
+class TRegIniFile;
+class TStrings;
+
+// Typed access on either storage; a null storage reads the default and writes nothing. Into an
+// INI file a value that begins and ends with the same quote (" or ') is written inside an extra
+// pair of double quotes, which the file's reading takes off again.
+AnsiString IniReadString(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                         const AnsiString& Default);
+AnsiString IniReadString(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                         const AnsiString& Default);
+void IniWriteString(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                    const AnsiString& Value);
+void IniWriteString(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                    const AnsiString& Value);
+int IniReadInteger(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                   int Default);
+int IniReadInteger(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                   int Default);
+void IniWriteInteger(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                     int Value);
+void IniWriteInteger(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                     int Value);
+bool IniReadBool(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                 bool Default);
+bool IniReadBool(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                 bool Default);
+void IniWriteBool(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident, bool Value);
+void IniWriteBool(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+                  bool Value);
+void IniEraseSection(TIniFile* Ini, const AnsiString& Section);
+void IniEraseSection(TRegIniFile* Ini, const AnsiString& Section);
+void IniDeleteKey(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident);
+void IniDeleteKey(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident);
+void IniReadSections(TIniFile* Ini, TStrings* Strings);
+void IniReadSections(TRegIniFile* Ini, TStrings* Strings);

@@ -1,13 +1,17 @@
 #include "kx/Apputils.h"
 
 #include "platform/ExtCtrls.h"
+#include "platform/Classes.h"
 #include "platform/Forms.h"
+#include "platform/IniFiles.h"
+#include "platform/Registry.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -94,6 +98,46 @@ TEST(Apputils, DefaultSections)
     EXPECT_EQ(GetDefaultSection(Timer), "TForm.Timer1");
     EXPECT_EQ(GetDefaultSection(Inner), "LooseInner");
     EXPECT_EQ(GetDefaultSection(nullptr), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Apputils, TypedAccessOnEitherStorage)
+{
+    setenv("XDG_CONFIG_HOME", (WorkDir() + "/config").c_str(), 1);
+    TIniFile Ini("state.ini");
+    TRegIniFile Reg("Software\\Vonterax");
+    const char* Values[] = {"\"q\"", "'q'", "\"q'", "plain", "\"", ""};
+    for (const char* Value : Values) {
+        SCOPED_TRACE(Value);
+        IniWriteString(&Ini, "Form1", "Text", Value);
+        EXPECT_EQ(IniReadString(&Ini, "Form1", "Text", "x"), Value);
+        IniWriteString(&Reg, "Form1", "Text", Value);
+        EXPECT_EQ(IniReadString(&Reg, "Form1", "Text", "x"), Value);
+    }
+    IniWriteString(&Ini, "Form1", "Text", "\"q\"");
+    Ini.UpdateFile();
+    EXPECT_NE(TestUtil::ReadFile("state.ini").find("Text=\"\"q\"\""), std::string::npos);
+
+    IniWriteInteger(&Ini, "Form1", "Left", -3);
+    IniWriteBool(&Reg, "Form1", "Visible", true);
+    EXPECT_EQ(IniReadInteger(&Ini, "Form1", "Left", 0), -3);
+    EXPECT_TRUE(IniReadBool(&Reg, "Form1", "Visible", false));
+    IniDeleteKey(&Ini, "Form1", "Left");
+    EXPECT_EQ(IniReadInteger(&Ini, "Form1", "Left", 9), 9);
+    IniEraseSection(&Reg, "Form1");
+    EXPECT_FALSE(IniReadBool(&Reg, "Form1", "Visible", false));
+
+    TIniFile* NoFile = nullptr;
+    EXPECT_EQ(IniReadString(NoFile, "Form1", "Text", "d"), "d");
+    IniWriteString(NoFile, "Form1", "Text", "lost");
+    auto Sections = std::make_unique<TStringList>();
+    Sections->Add("stale");
+    IniReadSections(NoFile, Sections.get());
+    EXPECT_EQ(Sections->Count(), 0);
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
