@@ -4,6 +4,8 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace Flatutilitys {
 
@@ -22,6 +24,35 @@ TColor CalcAdvancedColor(TColor From, TColor Fallback, TAdvColors Percent, TColo
     else
         L = std::max(L - Percent, 0);
     return Hslutils::HSLRangeToRGB(H, S, L);
+}
+
+TBitmap* CreateDisabledBitmap(TBitmap* Bitmap, TColor MaskColor, TColor BackColor,
+                              TColor HighlightColor, TColor ShadowColor, bool WithHighlight)
+{
+    const int Width = Bitmap->Width();
+    const int Height = Bitmap->Height();
+    auto Result = std::make_unique<TBitmap>();
+    Result->SetSize(Width, Height);
+    TCanvas* const Target = Result->Canvas();
+    Target->Brush()->SetColor(BackColor);
+    Target->FillRect(TRect(0, 0, Width, Height));
+    // The mask: where the source shows its shape.
+    const TColor Mask = TColor(ColorToRGB(MaskColor));
+    std::vector<bool> Shape(static_cast<std::size_t>(Width) * Height);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X)
+            Shape[std::size_t(Y) * Width + X] = Bitmap->Canvas()->Pixels(X, Y) != Mask;
+    const auto Stamp = [&](int Offset, TColor Color) {
+        const TColor Rgb = TColor(ColorToRGB(Color));
+        for (int Y = 0; Y + Offset < Height; ++Y)
+            for (int X = 0; X + Offset < Width; ++X)
+                if (Shape[std::size_t(Y) * Width + X])
+                    Target->SetPixels(X + Offset, Y + Offset, Rgb);
+    };
+    if (WithHighlight)
+        Stamp(1, HighlightColor);
+    Stamp(0, ShadowColor);
+    return Result.release();
 }
 
 Word Min(Word A, Word B)

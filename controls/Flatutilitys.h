@@ -14,6 +14,12 @@ enum TColorCalcType { lighten, darken };
 // family's own step of +10; Percent 0 gives Fallback. Lightness stays within 0..240.
 TColor CalcAdvancedColor(TColor From, TColor Fallback, TAdvColors Percent, TColorCalcType Kind);
 
+// A new bitmap of Bitmap's size in BackColor with the shape of Bitmap (every pixel not in
+// MaskColor) stamped in HighlightColor one pixel down and right (when WithHighlight), then in
+// ShadowColor in place: the engraved look of a disabled glyph. The caller owns the result.
+TBitmap* CreateDisabledBitmap(TBitmap* Bitmap, TColor MaskColor, TColor BackColor,
+                              TColor HighlightColor, TColor ShadowColor, bool WithHighlight);
+
 Word Min(Word A, Word B);
 // Text metrics of Font as the screen draws it.
 void GetFontMetrics(TFont* Font, TTextMetric& Metrics);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 using namespace Flatutilitys;
 
 TEST(CalcAdvancedColor, StepsLightnessWithinTheWholeRange)
@@ -55,4 +58,54 @@ TEST(RectInRect, TellsWhetherTheRectanglesShareAPixel)
         EXPECT_EQ(RectInRect(Base, Row.Other), Row.Expected);
         EXPECT_EQ(RectInRect(Row.Other, Base), Row.Expected);
     }
+}
+
+TEST(CreateDisabledBitmap, EngravesTheShapeInShadowOverItsHighlight)
+{
+    // A 4 x 3 glyph on olive: one dot at (1, 1) and one at (3, 2) on the edge.
+    TBitmap Glyph;
+    Glyph.SetSize(4, 3);
+    Glyph.Canvas()->Brush()->SetColor(clOlive);
+    Glyph.Canvas()->FillRect(TRect(0, 0, 4, 3));
+    Glyph.Canvas()->SetPixels(1, 1, clRed);
+    Glyph.Canvas()->SetPixels(3, 2, clBlue);
+    struct TRow
+    {
+        bool WithHighlight;
+        const char* Expected; // b back, h highlight, s shadow; row by row
+    };
+    const TRow Rows[] = {{true, "bbbb" "bsbb" "bbhs"}, {false, "bbbb" "bsbb" "bbbs"}};
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.WithHighlight);
+        const std::unique_ptr<TBitmap> Disabled(Flatutilitys::CreateDisabledBitmap(
+            &Glyph, clOlive, clBtnFace, clWhite, clGray, Row.WithHighlight));
+
+        ASSERT_EQ(Disabled->Width(), 4);
+        ASSERT_EQ(Disabled->Height(), 3);
+        std::string Seen;
+        for (int Y = 0; Y < 3; ++Y)
+            for (int X = 0; X < 4; ++X) {
+                const TColor Pixel = Disabled->Canvas()->Pixels(X, Y);
+                Seen += Pixel == TColor(ColorToRGB(clBtnFace)) ? 'b'
+                        : Pixel == clWhite                    ? 'h'
+                        : Pixel == clGray                     ? 's'
+                                                              : '?';
+            }
+        EXPECT_EQ(Seen, Row.Expected);
+    }
+}
+
+TEST(GetFontHeight, AddsAnEighthToTheTextHeight)
+{
+    TFont Font;
+    for (int Size : {8, 16, 24}) {
+        SCOPED_TRACE(Size);
+        Font.SetSize(Size);
+        TTextMetric Metrics;
+        GetFontMetrics(&Font, Metrics);
+        EXPECT_GT(Metrics.tmHeight, 0);
+        EXPECT_NEAR(GetFontHeight(&Font), Metrics.tmHeight * 9 / 8.0, 0.5);
+    }
+    EXPECT_EQ(Min(3, 65535), 3);
 }
