@@ -1055,12 +1055,9 @@ void TForm1::RestartScope()
 void TForm1::ReportDevice(int Bios)
 {
     FirstFrame = false;
-    const int Chosen = PortComboBox->ItemIndex();
-    const AnsiString Port =
-        Chosen >= 0 ? PortComboBox->Items()->Strings(Chosen) : Comm1->DeviceName();
     Label21->Font()->SetColor(ThemeColor3);
     Label21->SetVisible(true);
-    Label21->SetCaption(TranslateText(DeviceFoundText) + " " + Port + " [Bios: " +
+    Label21->SetCaption(TranslateText(DeviceFoundText) + " " + PortShownName() + " [Bios: " +
                         VersionPrefix + IntToStr(Bios) + "] " + TranslateText("Wersja:") + " " +
                         VersionText);
     DeviceFound = true;
@@ -1670,21 +1667,52 @@ void TForm1::ShowStatus(const AnsiString& Text, TColor Color)
 void TForm1::ListSerialPorts()
 {
     PortComboBox->Items()->Clear();
+    FPortPaths.clear();
     std::vector<TSerialPortEntry> Ports;
     const bool Listed = ::ListSerialPorts(Ports);
-    for (const TSerialPortEntry& Port : Ports)
-        PortComboBox->Items()->Add(Port.Path);
+    // Stable paths such as /dev/serial/by-id/usb-FTDI_..._A50285BI-if00-port0 are kept and
+    // opened; the narrow box shows the short name, its open list names the adapter too.
+    for (const TSerialPortEntry& Port : Ports) {
+        const int Index = PortComboBox->Items()->Add(Port.Name);
+        FPortPaths.push_back(Port.Path);
+        AnsiString About = Port.Adapter;
+        if (About.IsEmpty() && Port.Path != Port.Name && Port.Path != "/dev/" + Port.Name)
+            About = Port.Path;
+        if (!About.IsEmpty())
+            PortComboBox->SetItemListText(Index, AnsiString(Port.Name) + "  (" + About + ")");
+    }
     // Tried like a port name, which fails quietly.
-    if (Listed && PortComboBox->Items()->Count() == 0)
+    if (Listed && PortComboBox->Items()->Count() == 0) {
         PortComboBox->Items()->Add(TranslateText("Brak"));
+        FPortPaths.push_back(TranslateText("Brak"));
+    }
+}
+
+AnsiString TForm1::PortPath(int Index) const
+{
+    TStrings* const Items = PortComboBox->Items();
+    if (Index < 0 || Index >= Items->Count())
+        return AnsiString();
+    // Items put in the box by other code than the port listing name their ports themselves.
+    if (static_cast<int>(FPortPaths.size()) != Items->Count())
+        return Items->Strings(Index);
+    return FPortPaths[Index];
+}
+
+AnsiString TForm1::PortShownName() const
+{
+    const int Chosen = PortComboBox->ItemIndex();
+    if (Chosen >= 0 && PortPath(Chosen) == Comm1->DeviceName())
+        return PortComboBox->Items()->Strings(Chosen);
+    return SerialPortShortName(Comm1->DeviceName().StdString());
 }
 
 void TForm1::ChooseSavedPort(const AnsiString& Port)
 {
-    const int Index = PortComboBox->Items()->IndexOf(Port);
-    if (Index < 0)
+    const auto Found = std::find(FPortPaths.begin(), FPortPaths.end(), Port);
+    if (Found == FPortPaths.end())
         return; // not listed: the scan will look
-    PortComboBox->SetItemIndex(Index);
+    PortComboBox->SetItemIndex(static_cast<int>(Found - FPortPaths.begin()));
     PortComboBoxChange(PortComboBox);
 }
 
@@ -1705,7 +1733,7 @@ void TForm1::PortComboBoxChange(TObject* /*Sender*/)
     const int Index = PortComboBox->ItemIndex();
     if (Index < 0)
         return;
-    const AnsiString Chosen = PortComboBox->Items()->Strings(Index);
+    const AnsiString Chosen = PortPath(Index);
     if (Chosen == Comm1->DeviceName() && Comm1->Enabled())
         return;
     Comm1->Close();
@@ -1748,11 +1776,11 @@ void TForm1::ScanPorts()
         Comm1->Close();
         RxBuffer.Clear();
         PortComboBox->SetItemIndex(i);
-        Comm1->SetDeviceName(PortComboBox->Items()->Strings(i));
+        Comm1->SetDeviceName(PortPath(i));
         Label21->Font()->SetColor(ThemeColor3);
         Label21->SetVisible(true);
         Timer9->SetEnabled(false);
-        Label21->SetCaption(TranslateText(DetectingText) + " " + Comm1->DeviceName());
+        Label21->SetCaption(TranslateText(DetectingText) + " " + PortShownName());
         Timer9->SetEnabled(true); // the line stays 5 s after the last attempt
         FirstFrame = true;
         // The error stays for the port's usual wait: going on at once would replace it with

@@ -401,6 +401,13 @@ private:
     void ClearSecondCurrent();
     bool OpenChosenPort();
     void ShowStatus(const AnsiString& Text, TColor Color);
+    // The port of PortComboBox's item Index: what is opened and kept in konf.ini. The box
+    // itself shows users a short name.
+    AnsiString PortPath(int Index) const;
+    // The name of the open port as users read it in the box and the status line.
+    AnsiString PortShownName() const;
+
+    std::vector<AnsiString> FPortPaths; // by PortComboBox item
 };
 
 extern TForm1* Form1;

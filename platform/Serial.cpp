@@ -249,6 +249,53 @@ std::string SerialDevicePath(const std::string& Name)
     return Name;
 }
 
+namespace {
+
+bool InLinkFolder(const std::filesystem::path& Path)
+{
+    const std::string Folder = Path.parent_path().filename().string();
+    return Folder == "by-id" || Folder == "by-path";
+}
+
+TSerialPortEntry EntryOfPath(const std::string& Path)
+{
+    const std::filesystem::path File(Path);
+    const bool ById = File.parent_path().filename() == "by-id";
+    return {SerialPortShortName(Path), Path,
+            ById ? SerialAdapterName(File.filename().string()) : std::string()};
+}
+
+} // namespace
+
+std::string SerialPortShortName(const std::string& Path)
+{
+    namespace fs = std::filesystem;
+    const fs::path File(Path);
+    if (InLinkFolder(File)) {
+        std::error_code Error;
+        const fs::path Target = fs::read_symlink(File, Error);
+        if (!Error && !Target.filename().empty())
+            return Target.filename().string();
+    }
+    const std::string Name = File.filename().string();
+    return Name.empty() ? Path : Name;
+}
+
+std::string SerialAdapterName(const std::string& LinkName)
+{
+    std::string Name = LinkName;
+    const size_t Bus = Name.find('-');
+    if (Bus == std::string::npos || Bus == 0)
+        return std::string();
+    Name.erase(0, Bus + 1);
+    // "-if00", "-if00-port0": the interface of a device with several
+    const size_t Interface = Name.rfind("-if");
+    if (Interface != std::string::npos && Interface > 0)
+        Name.erase(Interface);
+    std::replace(Name.begin(), Name.end(), '_', ' ');
+    return Name;
+}
+
 bool ListEnvironmentSerialPorts(std::vector<TSerialPortEntry>& Ports)
 {
     Ports.clear();
@@ -259,7 +306,7 @@ bool ListEnvironmentSerialPorts(std::vector<TSerialPortEntry>& Ports)
             const size_t End = std::min(List.find(':', Start), List.size());
             const std::string Path = List.substr(Start, End - Start);
             if (!Path.empty())
-                Ports.push_back({Path, Path});
+                Ports.push_back(EntryOfPath(Path));
             Start = End + 1;
         }
     }
@@ -318,16 +365,18 @@ bool ListSerialPorts(std::vector<TSerialPortEntry>& Ports, const std::string& Cl
     std::sort(Links.begin(), Links.end());
 
     for (const std::string& Name : Names) {
-        std::string Path = (fs::path(DevDir) / Name).string();
+        TSerialPortEntry Entry{Name, (fs::path(DevDir) / Name).string(), std::string()};
         for (const auto& Link : Links)
             if (Link.first == Name) {
-                Path = Link.second;
+                Entry.Path = Link.second;
+                Entry.Adapter = SerialAdapterName(fs::path(Link.second).filename().string());
                 break;
             }
-        const bool Listed = std::any_of(Ports.begin(), Ports.end(),
-                                        [&](const TSerialPortEntry& P) { return P.Path == Path; });
+        const bool Listed = std::any_of(Ports.begin(), Ports.end(), [&](const TSerialPortEntry& P) {
+            return P.Path == Entry.Path;
+        });
         if (!Listed)
-            Ports.push_back({Name, Path});
+            Ports.push_back(Entry);
     }
     return true;
 }

@@ -153,9 +153,20 @@ std::string SerialDevicePath(const std::string& Name);
 
 struct TSerialPortEntry
 {
-    std::string Name; // the kernel's name, or the path for a port named in VONTERAX_PORTS
-    std::string Path; // what to open
+    std::string Name;    // what users read: SerialPortShortName of the path
+    std::string Path;    // what to open and to keep in the settings
+    std::string Adapter; // a USB adapter as its by-id link names it; empty for other ports
 };
+
+// The short name of a port for users: a link in a by-id or by-path folder gives the kernel's
+// name of its device ("ttyUSB0"); any other path its file name ("ttyS0", "devsim.pty"); a
+// name without a folder ("COM1") stays as it is.
+std::string SerialPortShortName(const std::string& Path);
+
+// The adapter that a /dev/serial/by-id link name describes: bus prefix and interface suffix
+// dropped, underscores as spaces ("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0" gives
+// "FTDI FT232R USB UART A50285BI"). Empty when the name is not of that kind.
+std::string SerialAdapterName(const std::string& LinkName);
 
 // The serial ports of the system, without opening any: the paths of the environment variable
 // VONTERAX_PORTS (separated by ':') first, then every tty with a device behind it, a USB adapter

@@ -7,9 +7,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -1427,9 +1430,31 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
 
 TCustomComboBox::~TCustomComboBox() = default;
 
+namespace {
+
+// The closed box shows the chosen item itself; its list may say more (the item's list text).
+class TComboBoxPeer : public TPeer<QComboBox>
+{
+public:
+    using TPeer<QComboBox>::TPeer;
+
+protected:
+    void initStyleOption(QStyleOptionComboBox* Option) const override
+    {
+        TPeer<QComboBox>::initStyleOption(Option);
+        const auto* Combo = static_cast<const TCustomComboBox*>(
+            const_cast<TComboBoxPeer*>(this)->Control());
+        const int Index = currentIndex();
+        if (Combo && !isEditable() && Index >= 0 && Index < Combo->Items()->Count())
+            Option->currentText = ToQString(Combo->Items()->Strings(Index));
+    }
+};
+
+} // namespace
+
 TControlPeer* TCustomComboBox::CreatePeer()
 {
-    auto* Peer = new TPeer<QComboBox>(this);
+    auto* Peer = new TComboBoxPeer(this);
     Peer->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(Peer, &QComboBox::activated, Peer, [Peer](int Index) {
         Peer->Guard([&] {
@@ -1482,10 +1507,68 @@ void TCustomComboBox::ApplyWidgetItems()
     Combo->clear();
     QStringList List;
     for (int i = 0; i < FItems->Count(); ++i)
-        List << ToQString(FItems->Strings(i));
+        List << ToQString(ShownListText(i));
     Combo->addItems(List);
     FUpdatingWidget = false;
+    FitDroppedWidth();
     ApplyWidgetSelection();
+}
+
+AnsiString TCustomComboBox::ShownListText(int Index) const
+{
+    const bool Editable = FStyle == csDropDown || FStyle == csSimple;
+    if (Editable || Index >= static_cast<int>(FListTexts.size()) || FListTexts[Index].IsEmpty())
+        return FItems->Strings(Index);
+    return FListTexts[Index];
+}
+
+void TCustomComboBox::FitDroppedWidth()
+{
+    if (!FPeer)
+        return;
+    auto* Combo = static_cast<QComboBox*>(FPeer->Widget());
+    QAbstractItemView* const List = Combo->view();
+    const QFontMetrics Metrics(List->font());
+    int Widest = 0;
+    for (int i = 0; i < Combo->count(); ++i)
+        Widest = std::max(Widest, Metrics.horizontalAdvance(Combo->itemText(i)));
+    // The list's frame and an entry's margins on both sides.
+    QStyle* const Style = Combo->style();
+    Widest += 2 * (Style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, List) +
+                   Style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List) +
+                   Style->pixelMetric(QStyle::PM_MenuHMargin, nullptr, List) + 4);
+    if (Combo->count() > Combo->maxVisibleItems())
+        Widest += Style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, List);
+    List->setMinimumWidth(Widest);
+}
+
+void TCustomComboBox::SetItemListText(int Index, const AnsiString& Text)
+{
+    if (Index < 0 || Index >= FItems->Count())
+        throw EStringListError("List index out of bounds (" + IntToStr(Index) + ")");
+    FListTexts.resize(static_cast<std::size_t>(FItems->Count()));
+    FListTexts[Index] = Text;
+    if (!FPeer)
+        return;
+    auto* Combo = static_cast<QComboBox*>(FPeer->Widget());
+    FUpdatingWidget = true;
+    Combo->setItemText(Index, ToQString(ShownListText(Index)));
+    FUpdatingWidget = false;
+    FitDroppedWidth();
+}
+
+AnsiString TCustomComboBox::ItemListText(int Index) const
+{
+    if (Index < 0 || Index >= FItems->Count())
+        throw EStringListError("List index out of bounds (" + IntToStr(Index) + ")");
+    return Index < static_cast<int>(FListTexts.size()) ? FListTexts[Index] : AnsiString();
+}
+
+int TCustomComboBox::DroppedWidth() const
+{
+    if (!FPeer)
+        return Width();
+    return std::max(Width(), static_cast<QComboBox*>(FPeer->Widget())->view()->minimumWidth());
 }
 
 void TCustomComboBox::ApplyWidgetSelection()
@@ -1503,6 +1586,26 @@ void TCustomComboBox::ApplyWidgetSelection()
 void TCustomComboBox::ItemsChanged(TListItems::TChange Change, int Index)
 {
     FItemIndex = ShiftedSelection(FItemIndex, Change, Index);
+    const auto At = [this](int Index) {
+        return FListTexts.begin() + std::min<std::ptrdiff_t>(Index, FListTexts.size());
+    };
+    switch (Change) {
+    case TListItems::chAdded:
+        if (Index < static_cast<int>(FListTexts.size()))
+            FListTexts.insert(At(Index), AnsiString());
+        break;
+    case TListItems::chDeleted:
+        if (Index < static_cast<int>(FListTexts.size()))
+            FListTexts.erase(At(Index));
+        break;
+    case TListItems::chReplaced:
+        if (Index < static_cast<int>(FListTexts.size()))
+            FListTexts[Index] = AnsiString();
+        break;
+    default:
+        FListTexts.clear();
+        break;
+    }
     if (!FPeer)
         return;
     auto* Combo = static_cast<QComboBox*>(FPeer->Widget());
@@ -1523,6 +1626,7 @@ void TCustomComboBox::ItemsChanged(TListItems::TChange Change, int Index)
         return;
     }
     FUpdatingWidget = false;
+    FitDroppedWidth();
     ApplyWidgetSelection();
 }
 

@@ -553,6 +553,13 @@ public:
     bool DroppedDown() const;
     void SetDroppedDown(bool Value);
     void Clear();
+    // What item Index says in the open list of a fixed-choice box (csDropDownList) when the
+    // list should say more than the closed box, which shows the item itself. Empty: the item.
+    // An item added, replaced or reordered has none until it is set again.
+    void SetItemListText(int Index, const AnsiString& Text);
+    AnsiString ItemListText(int Index) const;
+    // The open list's width: the box's, or wider, so that its longest entry is seen whole.
+    int DroppedWidth() const;
 
     TNotifyEvent OnChange;
     TNotifyEvent OnDropDown;
@@ -567,6 +574,9 @@ protected:
     void ItemsChanged(TListItems::TChange Change, int Index);
     void ApplyWidgetItems();
     void ApplyWidgetSelection();
+    // The text of item Index in the widget's list.
+    AnsiString ShownListText(int Index) const;
+    void FitDroppedWidth();
 
     BEGIN_MESSAGE_MAP
         VCL_MESSAGE_HANDLER(WM_GETDLGCODE, WMGetDlgCode)
@@ -583,6 +593,7 @@ private:
 
     TComboBoxStyle FStyle = csDropDown;
     std::unique_ptr<TListItems> FItems;
+    std::vector<AnsiString> FListTexts; // by item; empty: the item
     int FItemIndex = -1;
     int FDropDownCount = 8;
     int FMaxLength = 0;

@@ -170,8 +170,9 @@ TEST_F(DeviceLink, ShowsTheDeviceAndRecordsATreatmentFromFirstCurrentToZero)
     ASSERT_NO_FATAL_FAILURE(
         Start("mode SVU; range 60; polarity normal; display current; set 3; plus; bios 5; "
               "current 0; wait 1s; current 1500; wait 8s; current 0; wait 10m"));
-    EXPECT_NE(Caption(Form1->Label21).find("Znaleziono urządzenie na porcie " +
-                                           Simulator->Link() + " [Bios: 3.5] Wersja: 3.0"),
+    // The port by its short name: the simulator's link is <work dir>/device.
+    EXPECT_NE(Caption(Form1->Label21)
+                  .find("Znaleziono urządzenie na porcie device [Bios: 3.5] Wersja: 3.0"),
               std::string::npos)
         << Caption(Form1->Label21);
 
@@ -358,13 +359,13 @@ TEST_F(DeviceLink, FindsTheDeviceOnTheThirdListedPort)
     setenv("VONTERAX_PORTS", (Missing + ":" + Silent.Path() + ":" + Simulator->Link()).c_str(), 1);
 
     Console.Start();
-    EXPECT_EQ(Form1->PortComboBox->Items()->Strings(0), AnsiString(Missing));
+    EXPECT_EQ(Form1->PortComboBox->Items()->Strings(0), AnsiString("no-such-port"));
     ASSERT_TRUE(WaitFor([] { return DeviceFound; }, 10s));
 
     EXPECT_FALSE(Scanning);
     EXPECT_EQ(Form1->PortComboBox->ItemIndex(), 2);
     EXPECT_EQ(Form1->Comm1->DeviceName(), AnsiString(Simulator->Link()));
-    EXPECT_NE(Caption(Form1->Label21).find(Simulator->Link() + " [Bios: 3.2]"), std::string::npos);
+    EXPECT_NE(Caption(Form1->Label21).find("porcie device [Bios: 3.2]"), std::string::npos);
     EXPECT_NE(TestUtil::ReadFile("konf.ini").find("Port=" + Simulator->Link()),
               std::string::npos);
 }
@@ -404,6 +405,46 @@ TEST_F(DeviceLink, ScanLeavesAnOpenErrorOnScreenBeforeTryingTheNextPort)
               Shown.end())
         << Seen;
     EXPECT_FALSE(DeviceFound);
+}
+
+// A USB adapter is listed and kept by its stable by-id link; users read the device's short
+// name in the narrow port box and the status line, and the adapter's name in the open list.
+TEST_F(DeviceLink, ShowsAByIdPortByItsShortNameAndKeepsItsStableName)
+{
+    namespace fs = std::filesystem;
+    Simulator = std::make_unique<TSimulator>("bios 2; current 0; wait 10m");
+    ASSERT_TRUE(Simulator->Running());
+    // As udev lays them out: /dev/ttyUSB0 and /dev/serial/by-id/<adapter> -> ../../ttyUSB0.
+    const fs::path Dev = fs::path(TestUtil::WorkDir()) / "dev";
+    fs::create_directories(Dev / "serial" / "by-id");
+    fs::create_symlink(Simulator->Link(), Dev / "ttyUSB0");
+    const std::string ById =
+        (Dev / "serial" / "by-id" / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string();
+    fs::create_symlink("../../ttyUSB0", ById);
+    setenv("VONTERAX_PORTS", ById.c_str(), 1);
+    TestUtil::WriteFile("konf.ini", "[Setup]\r\nPort=" + ById + "\r\n");
+
+    Console.Start();
+    // The saved stable name is found in the list and opened at start-up.
+    EXPECT_EQ(Form1->PortComboBox->ItemIndex(), 0);
+    EXPECT_EQ(Form1->Comm1->DeviceName(), AnsiString(ById));
+    ASSERT_TRUE(WaitFor([] { return DeviceFound; }, 10s));
+
+    EXPECT_EQ(Form1->PortComboBox->Text(), AnsiString("ttyUSB0"));
+    EXPECT_EQ(Form1->PortComboBox->ItemListText(0),
+              AnsiString("ttyUSB0  (FTDI FT232R USB UART A50285BI)"));
+    EXPECT_GT(Form1->PortComboBox->DroppedWidth(), Form1->PortComboBox->Width());
+    const std::string Status = "Znaleziono urządzenie na porcie ttyUSB0 [Bios: " +
+                               (VersionPrefix + "2] Wersja: " + VersionText).StdString();
+    EXPECT_EQ(Caption(Form1->Label21), Status);
+    // The whole line is seen in its panel.
+    EXPECT_LE(Form1->Label21->Left() + Form1->Label21->Width(),
+              Form1->Label21->Parent()->ClientWidth());
+    EXPECT_NE(TestUtil::ReadFile("konf.ini").find("Port=" + ById), std::string::npos);
+
+    if (const char* Folder = std::getenv("VONTERAX_SCREENSHOTS")) {
+        EXPECT_TRUE(RenderToPng(Form1, AnsiString(Folder) + "/status-by-id-port.png"));
+    }
 }
 
 TEST_F(DeviceLink, ReportsAPortThatDoesNotOpenAndKeepsTheSavedOne)

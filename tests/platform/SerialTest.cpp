@@ -166,7 +166,72 @@ TEST(ListSerialPorts, ListsEnvironmentPortsFirstThenDevicesInNaturalOrder)
         "/tmp/sim.pty", "/dev/ttyS2", "/dev/ttyACM1", "/dev/ttyS10",
         (Root / "by-id" / "usb-FTDI_FT232R-if00-port0").string()};
     EXPECT_EQ(Paths, Expected);
-    EXPECT_EQ(Ports.back().Name, "ttyUSB0");
+    // What users read: short names, and what the by-id link says of the adapter.
+    std::vector<std::string> Names;
+    for (const TSerialPortEntry& Port : Ports)
+        Names.push_back(Port.Name);
+    const std::vector<std::string> ExpectedNames = {"sim.pty", "ttyS2", "ttyACM1", "ttyS10",
+                                                    "ttyUSB0"};
+    EXPECT_EQ(Names, ExpectedNames);
+    EXPECT_EQ(Ports.back().Adapter, "FTDI FT232R");
+    EXPECT_EQ(Ports.front().Adapter, "");
+}
+
+TEST(SerialPortNames, ShortNamesAndAdapters)
+{
+    namespace fs = std::filesystem;
+    const fs::path Root = fs::current_path();
+    fs::create_directories(Root / "serial" / "by-id");
+    fs::create_directories(Root / "serial" / "by-path");
+    fs::create_directories(Root / "links");
+    const fs::path ById = Root / "serial" / "by-id" / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    fs::create_symlink("../../ttyUSB0", ById);
+    const fs::path ByPath = Root / "serial" / "by-path" / "pci-0000:00:14.0-usb-0:2:1.0-port0";
+    fs::create_symlink("../../ttyUSB1", ByPath);
+    // Any other link is a name of its own (the simulator's link to its pseudo-terminal).
+    fs::create_symlink("/dev/pts/7", Root / "links" / "devsim.pty");
+
+    const struct
+    {
+        std::string Path;
+        std::string Short;
+    } Names[] = {
+        {ById.string(), "ttyUSB0"},
+        {ByPath.string(), "ttyUSB1"},
+        {(Root / "links" / "devsim.pty").string(), "devsim.pty"},
+        {"/dev/ttyS0", "ttyS0"},
+        {(Root / "serial" / "by-id" / "usb-gone-if00").string(), "usb-gone-if00"}, // no link
+        {"COM1", "COM1"},
+        {"/dev/", "/dev/"},
+    };
+    for (const auto& Name : Names)
+        EXPECT_EQ(SerialPortShortName(Name.Path), Name.Short) << Name.Path;
+
+    const struct
+    {
+        std::string Link;
+        std::string Adapter;
+    } Adapters[] = {
+        {"usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "FTDI FT232R USB UART A50285BI"},
+        {"usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0",
+         "Prolific Technology Inc. USB-Serial Controller"},
+        {"usb-1a86_USB_Serial-if00-port0", "1a86 USB Serial"},
+        {"usb-Arduino__www.arduino.cc__0043_7563331323335-if00", "Arduino  www.arduino.cc  0043 7563331323335"},
+        {"ttyUSB0", ""},
+        {"-if00", ""},
+    };
+    for (const auto& Adapter : Adapters)
+        EXPECT_EQ(SerialAdapterName(Adapter.Link), Adapter.Adapter) << Adapter.Link;
+
+    // A by-id path named in VONTERAX_PORTS reads like a listed adapter.
+    ::setenv("VONTERAX_PORTS", ById.c_str(), 1);
+    std::vector<TSerialPortEntry> Ports;
+    ListEnvironmentSerialPorts(Ports);
+    ::unsetenv("VONTERAX_PORTS");
+    ASSERT_EQ(Ports.size(), 1u);
+    EXPECT_EQ(Ports[0].Name, "ttyUSB0");
+    EXPECT_EQ(Ports[0].Path, ById.string());
+    EXPECT_EQ(Ports[0].Adapter, "FTDI FT232R USB UART A50285BI");
 }
 
 TEST(ListSerialPorts, ReportsAMissingSystemListButKeepsEnvironmentPorts)

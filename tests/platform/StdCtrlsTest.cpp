@@ -339,6 +339,40 @@ TEST_F(TComboBoxTest, DropDownStyleKeepsTypedTextAndClearsWithMinusOne)
     EXPECT_EQ(Combo->Text(), AnsiString(""));
 }
 
+TEST_F(TComboBoxTest, OpenListSaysMoreThanTheNarrowBoxAndIsWideEnoughForIt)
+{
+    auto* Combo = Make<TComboBox>("Combo");
+    Combo->SetStyle(csDropDownList);
+    Combo->SetWidth(71);
+    Combo->OnChange = Record("Change");
+    Combo->Items()->Add("ttyS0");
+    Combo->Items()->Add("ttyUSB0");
+    const int Plain = Combo->DroppedWidth();
+    const AnsiString Long = "ttyUSB0  (FTDI FT232R USB UART A50285BI)";
+    auto* Measure = Make<TLabel>("Measure");
+    Measure->Font()->Assign(Combo->Font());
+    Measure->SetCaption(Long);
+
+    Combo->SetItemListText(1, Long);
+    Combo->SetItemIndex(1);
+
+    EXPECT_LT(Plain, Measure->Width());
+    EXPECT_EQ(Combo->Text(), AnsiString("ttyUSB0"));
+    EXPECT_EQ(Combo->Items()->Strings(1), AnsiString("ttyUSB0"));
+    EXPECT_EQ(Combo->ItemListText(1), Long);
+    EXPECT_EQ(Combo->ItemListText(0), AnsiString());
+    EXPECT_GE(Combo->DroppedWidth(), Measure->Width());
+    EXPECT_GE(Plain, Combo->Width());
+
+    // A list text belongs to its item: it moves with insertions and goes with a new text.
+    Combo->Items()->Insert(0, "COM1");
+    EXPECT_EQ(Combo->ItemListText(2), Long);
+    Combo->Items()->SetStrings(2, "ttyUSB1");
+    EXPECT_EQ(Combo->ItemListText(2), AnsiString());
+    EXPECT_THROW(Combo->SetItemListText(3, "x"), EStringListError);
+    EXPECT_TRUE(Events.empty());
+}
+
 // ---- List boxes ---------------------------------------------------------------------------------
 
 TEST_F(TListBoxTest, SortedItemsFollowTheListBoxRules)
