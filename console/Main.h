@@ -333,6 +333,9 @@ public:
     void Timer2Timer(TObject* Sender);
     void Timer3Timer(TObject* Sender);
 
+    // The device link's module state back to its start values (a new form starts with them).
+    void ResetLinkState();
+
 private:
     void CreateRunTimeButtons();
     void CreateDataFolder();
@@ -368,7 +371,6 @@ private:
     std::vector<AnsiString> FPendingProblems;
 
     // Device link
-    void ResetLinkState();
     void DecodeFrame(const DeviceFrame::TFrame& Frame);
     void ReportDevice(int Bios);
     void ShowMode(int Mode);

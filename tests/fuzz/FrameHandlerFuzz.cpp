@@ -6,52 +6,248 @@
 // Input: pieces of one control byte and its delivery. Control bits 0-4: the delivery's length
 // (clipped to what is left); bit 5: the per-second mean runs after it; bit 6: the treatment
 // tick; bit 7: the link watchdog.
+//
+// Every input starts from the same state: one form is made (that takes far longer than an
+// input), and after each input its published properties, the link's module state, the open
+// treatment record and the working directory are put back as they were after its start.
 
 #include "console/Main.h"
 #include "platform/Application.h"
+#include "platform/Controls.h"
 #include "platform/Timer.h"
+#include "platform/TypInfo.h"
+#include "store/Data.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 namespace {
 
-std::string WorkDir;
+namespace fs = std::filesystem;
 
-void RemoveWorkDir()
+// The console works in its current directory; the fuzzer reads its corpus and writes its
+// findings in the caller's. So inputs run in a directory of our own, which they leave again.
+class TWorkDir
 {
-    std::error_code Ignored;
-    std::filesystem::remove_all(WorkDir, Ignored);
-}
+public:
+    TWorkDir()
+    {
+        // In memory when there is such a folder: the store makes every write durable.
+        const fs::path Base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
+                                                           : fs::temp_directory_path();
+        FPath = (Base / "vonterax-fuzz-XXXXXX").string();
+        if (!mkdtemp(FPath.data()))
+            std::abort();
+        FCaller = fs::current_path();
+    }
 
-TForm1* StartForm()
+    ~TWorkDir()
+    {
+        std::error_code Ignored;
+        fs::remove_all(FPath, Ignored);
+    }
+
+    void Enter() const
+    {
+        if (chdir(FPath.c_str()) != 0)
+            std::abort();
+    }
+
+    void Leave() const
+    {
+        if (chdir(FCaller.c_str()) != 0)
+            std::abort();
+    }
+
+    // What the folder holds now is what Restore brings back.
+    void Keep()
+    {
+        FFolders.clear();
+        FFiles.clear();
+        for (const auto& Entry : fs::recursive_directory_iterator(FPath)) {
+            if (Entry.is_directory()) {
+                FFolders.push_back(Entry.path());
+            } else {
+                std::ifstream In(Entry.path(), std::ios::binary);
+                FFiles[Entry.path()] = std::string(std::istreambuf_iterator<char>(In), {});
+            }
+        }
+    }
+
+    void Restore() const
+    {
+        std::error_code Ignored;
+        for (const auto& Entry : fs::directory_iterator(FPath, Ignored))
+            fs::remove_all(Entry.path(), Ignored);
+        for (const fs::path& Folder : FFolders)
+            fs::create_directories(Folder, Ignored);
+        for (const auto& [Path, Bytes] : FFiles)
+            std::ofstream(Path, std::ios::binary) << Bytes;
+    }
+
+private:
+    std::string FPath;
+    fs::path FCaller;
+    std::vector<fs::path> FFolders;
+    std::map<fs::path, std::string> FFiles;
+};
+
+// The published, writable values of a form's components and controls (and of their fonts and
+// other owned objects), put back where an input changed them.
+class TPropertySnapshot
 {
-    // Under libFuzzer nothing has started the toolkit; the corpus replay has.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    Application->Initialize();
-    // Settings and treatment files go to a directory of our own.
-    WorkDir = (std::filesystem::temp_directory_path() / "vonterax-fuzz-XXXXXX").string();
-    if (!mkdtemp(WorkDir.data()) || chdir(WorkDir.c_str()) != 0)
-        std::abort();
-    std::atexit(RemoveWorkDir);
-    setenv("VONTERAX_PORTS", "", 1);
-    Application->CreateForm(Form1);
-    // The scan would open the machine's own ports.
-    Form1->Timer13->SetEnabled(false);
-    Form1->Timer15->SetEnabled(false);
-    return Form1;
-}
+public:
+    explicit TPropertySnapshot(TComponent* Root)
+    {
+        std::set<TObject*> Seen;
+        Take(Root, Seen);
+    }
+
+    void Restore() const
+    {
+        for (const TValue& Value : FValues) {
+            switch (Kind(Value.Prop)) {
+            case TKind::Ordinal:
+                if (GetOrdProp(Value.Object, Value.Prop) != Value.Ordinal)
+                    SetOrdProp(Value.Object, Value.Prop, Value.Ordinal);
+                break;
+            case TKind::String:
+                if (GetStrProp(Value.Object, Value.Prop) != Value.String)
+                    SetStrProp(Value.Object, Value.Prop, Value.String);
+                break;
+            case TKind::Float:
+                if (GetFloatProp(Value.Object, Value.Prop) != Value.Float)
+                    SetFloatProp(Value.Object, Value.Prop, Value.Float);
+                break;
+            case TKind::Other:
+                break;
+            }
+        }
+    }
+
+private:
+    enum class TKind { Ordinal, String, Float, Other };
+
+    struct TValue
+    {
+        TObject* Object;
+        PPropInfo Prop;
+        Int64 Ordinal = 0;
+        AnsiString String;
+        double Float = 0;
+    };
+
+    static TKind Kind(PPropInfo Prop)
+    {
+        switch (Prop->Kind()) {
+        case tkInteger: case tkChar: case tkEnumeration: case tkSet: case tkInt64: case tkWChar:
+            return TKind::Ordinal;
+        case tkString: case tkLString: case tkWString:
+            return TKind::String;
+        case tkFloat:
+            return TKind::Float;
+        default:
+            return TKind::Other;
+        }
+    }
+
+    void Take(TObject* Object, std::set<TObject*>& Seen)
+    {
+        if (!Object || !Seen.insert(Object).second)
+            return;
+        for (PPropInfo Prop : GetPropList(Object)) {
+            if (Prop->Kind() == tkClass) {
+                // Fonts and the like belong to their object; other components are walked
+                // on their own.
+                TObject* const Part = GetObjectProp(Object, Prop);
+                if (Part && !dynamic_cast<TComponent*>(Part))
+                    Take(Part, Seen);
+                continue;
+            }
+            const TKind Which = Kind(Prop);
+            if (Which == TKind::Other || Prop->ReadOnly())
+                continue;
+            TValue Value{Object, Prop, 0, AnsiString(), 0};
+            if (Which == TKind::Ordinal)
+                Value.Ordinal = GetOrdProp(Object, Prop);
+            else if (Which == TKind::String)
+                Value.String = GetStrProp(Object, Prop);
+            else
+                Value.Float = GetFloatProp(Object, Prop);
+            FValues.push_back(Value);
+        }
+        if (auto* Component = dynamic_cast<TComponent*>(Object))
+            for (int i = 0; i < Component->ComponentCount(); ++i)
+                Take(Component->Components(i), Seen);
+        // Buttons made at run time have no owner; they are found as controls.
+        if (auto* Control = dynamic_cast<TWinControl*>(Object))
+            for (int i = 0; i < Control->ControlCount(); ++i)
+                Take(Control->Controls(i), Seen);
+    }
+
+    std::vector<TValue> FValues;
+};
+
+struct THost
+{
+    THost()
+    {
+        // Under libFuzzer nothing has started the toolkit; the corpus replay has.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        Application->Initialize();
+        // The port list stays empty: the scan would open the machine's own ports.
+        setenv("VONTERAX_PORTS", "", 1);
+        WorkDir.Enter();
+        Application->CreateForm(Form1);
+        // The input drives the watchdog and the per-second mean itself; no scan runs.
+        for (TTimer* Timer : {Form1->Timer7, Form1->Timer8, Form1->Timer13, Form1->Timer15})
+            Timer->SetEnabled(false);
+        WorkDir.Keep();
+        WorkDir.Leave();
+        Start = std::make_unique<TPropertySnapshot>(Form1);
+    }
+
+    TWorkDir WorkDir;
+    std::unique_ptr<TPropertySnapshot> Start;
+};
 
 } // namespace
 
+// Inputs run in the work directory: findings are written to the caller's directory unless the
+// command line names a place for them.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> Arguments(*argv, *argv + *argc);
+    static std::string Prefix = "-artifact_prefix=" + fs::current_path().string() + "/";
+    const bool Named = std::any_of(Arguments.begin(), Arguments.end(), [](const char* Argument) {
+        const std::string Text = Argument;
+        return Text.rfind("-artifact_prefix=", 0) == 0 ||
+               Text.rfind("-exact_artifact_path=", 0) == 0;
+    });
+    if (!Named) {
+        Arguments.insert(Arguments.begin() + 1, Prefix.data());
+        *argc = static_cast<int>(Arguments.size());
+        Arguments.push_back(nullptr);
+        *argv = Arguments.data();
+    }
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    static TForm1* const Form = StartForm();
+    static THost Host;
+    TForm1* const Form = Form1;
+    Host.WorkDir.Enter();
     size_t At = 0;
     while (At < Size) {
         const uint8_t Control = Data[At++];
@@ -65,7 +261,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             Form->Timer14Timer(nullptr);
         if (Control & 0x80)
             Form->Timer8Timer(nullptr);
-        Form->Timer15->SetEnabled(false); // re-armed by a lost link
     }
+    // Back to the state after the start, for the next input.
+    if (TreatmentRecordOpen())
+        EndTreatmentRecord("", "0000", "0000", "error");
+    Form->ResetLinkState();
+    Host.Start->Restore();
+    Host.WorkDir.Restore();
+    Host.WorkDir.Leave();
     return 0;
 }

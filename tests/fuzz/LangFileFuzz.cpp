@@ -22,6 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 class TFuzzTarget : public TComponent
@@ -89,7 +92,11 @@ struct TFixture
     TFixture()
     {
         Check(TargetRegistered && Application);
-        std::string Template = (std::filesystem::temp_directory_path() / "langfuzz-XXXXXX").string();
+        // In memory when there is such a folder: two file writes per input.
+        const std::filesystem::path Base = std::filesystem::is_directory("/dev/shm")
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string Template = (Base / "langfuzz-XXXXXX").string();
         Check(mkdtemp(Template.data()) != nullptr);
         Folder = Template;
         Form1 = std::make_unique<TComponent>(Application);
@@ -188,28 +195,41 @@ void CheckMessages(const TLanguage& Language, const TIniBuffer& Parsed, std::str
     Check(!Shown.IsEmpty() || Text.IsEmpty());
 }
 
+// Writes Bytes as the language file, with a modification time of its own: a file of the same
+// size written within one clock tick must not pass for the one read before.
+void WriteFile(const std::filesystem::path& File, std::string_view Bytes, unsigned Stamp)
+{
+    {
+        std::ofstream Out(File, std::ios::binary | std::ios::trunc);
+        Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+        Check(static_cast<bool>(Out));
+    }
+    const timespec Times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(Stamp), 0}};
+    Check(utimensat(AT_FDCWD, File.c_str(), Times, 0) == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     TFixture& State = Fixture();
     const std::string_view Bytes(reinterpret_cast<const char*>(Data), Size);
-    // A new name per input: the file is never mistaken for an earlier one of the same size.
-    const std::filesystem::path File = State.Folder / ("lang" + std::to_string(++State.Runs) + ".lng");
+    const std::filesystem::path File = State.Folder / "lang.lng";
+    WriteFile(File, Bytes, ++State.Runs);
     {
-        std::ofstream Out(File, std::ios::binary | std::ios::trunc);
-        Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-        Check(static_cast<bool>(Out));
+        const TIniBuffer Parsed(Bytes);
+        TLanguage Language(nullptr);
+        Language.SetLanguageFile(File.string());
+        Language.SetSeparator(",");
+
+        CheckKnownPaths(Language, Parsed, State.Target);
+        TranslateFilePaths(Language, Parsed);
+        CheckMessages(Language, Parsed, Bytes);
     }
-    const TIniBuffer Parsed(Bytes);
-    TLanguage Language(nullptr);
-    Language.SetLanguageFile(File.string());
-    Language.SetSeparator(",");
-
-    CheckKnownPaths(Language, Parsed, State.Target);
-    TranslateFilePaths(Language, Parsed);
-    CheckMessages(Language, Parsed, Bytes);
-
-    std::filesystem::remove(File);
+    // The file read last stays parsed in the INI cache. Ending every input with the same empty
+    // file there leaves nothing of this input behind (libFuzzer would take it for a leak and
+    // scan the whole heap after each input).
+    WriteFile(File, "", ++State.Runs);
+    TIniFile(File.string()).ReadString("Translations", "x", "");
     return 0;
 }
