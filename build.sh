@@ -32,7 +32,8 @@ build() { # build <folder> <cmake options...>
 }
 
 run_console() {
-    build build/release -DCMAKE_BUILD_TYPE=Release -DVONTERAX_SANITIZE=OFF
+    # Only what runs: the console and the simulator, without the tests.
+    build build/release -DCMAKE_BUILD_TYPE=Release -DVONTERAX_SANITIZE=OFF -DVONTERAX_TESTS=OFF
     exec tools/run-console.sh build/release "$@"
 }
 
