@@ -159,7 +159,7 @@ struct TSerialPortEntry
 };
 
 // The short name of a port for users: a link in a by-id or by-path folder gives the kernel's
-// name of its device ("ttyUSB0"); any other path its file name ("ttyS0", "devsim.pty"); a
+// name of its device ("ttyUSB0"); any other path its file name ("ttyS0", "devsim"); a
 // name without a folder ("COM1") stays as it is.
 std::string SerialPortShortName(const std::string& Path);
 

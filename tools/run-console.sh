@@ -18,7 +18,7 @@ if [[ ${1:-} == --simulator ]]; then
         echo "The device simulator is not built yet." >&2
         exit 1
     fi
-    Link="$Work/devsim.pty"
+    Link="$Work/devsim"
     "$Build/tools/devsim/devsim" --link "$Link" "$Root/tools/devsim/demo.scenario" &
     Simulator=$!
     trap 'kill $Simulator 2>/dev/null || true' EXIT
