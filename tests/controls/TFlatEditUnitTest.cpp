@@ -2,11 +2,13 @@
 
 #include "platform/Application.h"
 #include "platform/Forms.h"
+#include "platform/TestHost.h"
 #include "platform/TypInfo.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -200,4 +202,27 @@ TEST(TFlatEdit, ADisabledEditKeepsTheFlatBackground)
 
     EXPECT_EQ(Fixture.Flat1->Color(), clLime);
     EXPECT_EQ(Snapshot(Fixture.Flat1)->Canvas()->Pixels(2, 2), clLime);
+}
+
+TEST(TFlatEdit, RendersOnItsFormAsTheScreenShowsIt)
+{
+    TEditForm Fixture;
+    Fixture.Form->SetColor(TColor(0xE1EAEB));
+    Fixture.Flat1->SetText("Kowalski");
+    Fixture.Flat2->SetText("Łódź");
+    Fixture.Plain->SetText("zwykłe pole");
+    Fixture.Form->Show();
+    Fixture.Flat1->SetFocus();
+    PumpTestEvents(50);
+
+    const char* Dir = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Path = AnsiString(Dir && *Dir ? Dir : ".") + "/flat-edits.png";
+    ASSERT_TRUE(RenderToPng(Fixture.Form.get(), Path));
+
+    // The focused edit's frame inside the form's picture: border, then its focused colour.
+    TBitmap Shot;
+    Shot.LoadFromFile(Path);
+    EXPECT_EQ(Shot.Canvas()->Pixels(10, 10), Fixture.Flat1->ColorBorder());
+    EXPECT_EQ(Shot.Canvas()->Pixels(11, 11), Fixture.Flat1->ColorFocused());
+    EXPECT_EQ(Shot.Canvas()->Pixels(11, 41), Fixture.Flat2->ColorFlat());
 }
