@@ -24,6 +24,9 @@ public:
             std::abort();
         FDir = Template;
         std::filesystem::current_path(FDir);
+        // A form with a single-instance guard claims its lock here (the folder is 0700), not
+        // in the user's runtime folder, where a console or a parallel run of this test meets it.
+        setenv("XDG_RUNTIME_DIR", Template.c_str(), 1);
     }
 
     void OnTestEnd(const testing::TestInfo& Info) override
