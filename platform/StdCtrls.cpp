@@ -919,6 +919,11 @@ void TCustomEdit::ApplyPeerState()
         Line->setReadOnly(FReadOnly);
         Line->setFrame(FBorderStyle != bsNone);
         Line->setEchoMode(FPasswordChar ? QLineEdit::Password : QLineEdit::Normal);
+        Line->setTextMargins(FTextMarginLeft, 0, FTextMarginRight, 0);
+        const Qt::Alignment Horizontal = FEditAlignment == taRightJustify ? Qt::AlignRight
+                                         : FEditAlignment == taCenter     ? Qt::AlignHCenter
+                                                                          : Qt::AlignLeft;
+        Line->setAlignment(Horizontal | Qt::AlignVCenter);
         ApplyWidgetText();
     }
 }
@@ -941,6 +946,24 @@ void TCustomEdit::ApplyWidgetText()
             Memo->setPlainText(QString::fromStdString(Plain));
     }
     FSettingText = false;
+}
+
+void TCustomEdit::SetEditAlignment(TAlignment Value)
+{
+    if (FEditAlignment == Value)
+        return;
+    FEditAlignment = Value;
+    if (FPeer)
+        ApplyPeerState();
+}
+
+void TCustomEdit::SetFormatRect(const TRect& R)
+{
+    FTextMarginLeft = std::max(R.Left, 0);
+    FTextMarginRight = std::max(ClientWidth() - R.Right, 0);
+    if (FPeer)
+        if (auto* Line = dynamic_cast<QLineEdit*>(FPeer->Widget()))
+            Line->setTextMargins(FTextMarginLeft, 0, FTextMarginRight, 0);
 }
 
 void TCustomEdit::SetTextBuf(const AnsiString& Value)

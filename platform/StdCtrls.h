@@ -360,6 +360,9 @@ public:
     void SelectAll();
     void ClearSelection() { SetSelText(""); }
     void Clear() { SetText(""); }
+    // Keeps the text inside R of the client area (EM_SETRECTNP), so that a control inside the
+    // edit (a spin button) does not cover it. Only the left and right edges count.
+    void SetFormatRect(const TRect& R);
 
     TNotifyEvent OnChange;
 
@@ -381,6 +384,8 @@ protected:
 
     // What the edit wants of the dialog keys (WM_GETDLGCODE).
     virtual unsigned DialogCode() const;
+    // Where a single-line edit puts its text (the ES_LEFT / ES_RIGHT / ES_CENTER style).
+    void SetEditAlignment(TAlignment Value);
 
     BEGIN_MESSAGE_MAP
         VCL_MESSAGE_HANDLER(CM_ENTER, CMEnter)
@@ -406,6 +411,9 @@ protected:
     // Selection kept while there is no widget.
     int FSelStart = 0;
     int FSelLength = 0;
+    int FTextMarginLeft = 0;
+    int FTextMarginRight = 0;
+    TAlignment FEditAlignment = taLeftJustify;
 };
 
 class TEdit : public TCustomEdit

@@ -1943,6 +1943,11 @@ void SetBeepFunction(TBeepFunction Function)
     BeepFunction.store(Function);
 }
 
+void MessageBeep(unsigned /*Type*/)
+{
+    Beep();
+}
+
 // ---- Character sets and the OEM code page -------------------------------------------------
 
 TSysCharSet::TSysCharSet(std::initializer_list<char32_t> Chars)

@@ -436,6 +436,8 @@ AnsiString GetEnvironmentVariable(const AnsiString& Name);
 void Beep();
 typedef void (*TBeepFunction)();
 void SetBeepFunction(TBeepFunction Function);
+// The system bell, whatever sound type is asked for (MB_OK, MB_ICONHAND ...).
+void MessageBeep(unsigned Type);
 
 // ---- Character sets and the OEM code page -------------------------------------------------
 
