@@ -1,0 +1,997 @@
+#include "kx/KXCtrls.h"
+
+#include "kx/VCLUtils.h"
+
+#include "platform/Forms.h"
+#include "platform/Messages.h"
+#include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
+
+#include <algorithm>
+
+// ---- Glyph lists and their cache ------------------------------------------------------------
+
+namespace KXCtrls {
+
+namespace {
+
+std::unique_ptr<TGlyphCache> TheCache;
+int PainterCount = 0;
+int SpeedButtonCount = 0;
+
+} // namespace
+
+TGlyphList::TGlyphList(int AWidth, int AHeight) : TImageList(nullptr, AWidth, AHeight) {}
+
+TGlyphList::~TGlyphList() = default;
+
+int TGlyphList::AddMasked(TBitmap* Image, TColor MaskColor)
+{
+    const auto Free = std::find(FUsed.begin(), FUsed.end(), false);
+    const int Index = static_cast<int>(Free - FUsed.begin());
+    if (Index >= TImageList::Count()) {
+        if (TImageList::AddMasked(Image, MaskColor) < 0)
+            return -1;
+    } else {
+        ReplaceMasked(Index, Image, MaskColor);
+    }
+    if (Index >= static_cast<int>(FUsed.size()))
+        FUsed.resize(Index + 1, false);
+    FUsed[Index] = true;
+    ++FCount;
+    return Index;
+}
+
+void TGlyphList::Delete(int Index)
+{
+    if (Index < 0 || Index >= static_cast<int>(FUsed.size()) || !FUsed[Index])
+        return;
+    FUsed[Index] = false;
+    --FCount;
+}
+
+TGlyphCache::TGlyphCache() = default;
+
+TGlyphCache::~TGlyphCache() = default;
+
+TGlyphList* TGlyphCache::GetList(int AWidth, int AHeight)
+{
+    for (auto It = FGlyphLists.rbegin(); It != FGlyphLists.rend(); ++It)
+        if ((*It)->Width() == AWidth && (*It)->Height() == AHeight)
+            return It->get();
+    FGlyphLists.push_back(std::make_unique<TGlyphList>(AWidth, AHeight));
+    return FGlyphLists.back().get();
+}
+
+void TGlyphCache::ReturnList(TGlyphList* List)
+{
+    if (!List || List->UsedCount() != 0)
+        return;
+    const auto It = std::find_if(FGlyphLists.begin(), FGlyphLists.end(),
+                                 [List](const auto& Owned) { return Owned.get() == List; });
+    if (It != FGlyphLists.end())
+        FGlyphLists.erase(It);
+}
+
+TGlyphCache* GlyphCache()
+{
+    return TheCache.get();
+}
+
+} // namespace KXCtrls
+
+// ---- TKxButtonGlyph -------------------------------------------------------------------------
+
+namespace {
+
+TRect InflatedRect(const TRect& R, int DX, int DY)
+{
+    return TRect(R.Left - DX, R.Top - DY, R.Right + DX, R.Bottom + DY);
+}
+
+} // namespace
+
+TKxButtonGlyph::TKxButtonGlyph() : FOriginal(std::make_unique<TBitmap>())
+{
+    FOriginal->OnChange = TNotifyEvent(this, &TKxButtonGlyph::GlyphChanged);
+    if (!KXCtrls::TheCache)
+        KXCtrls::TheCache = std::make_unique<KXCtrls::TGlyphCache>();
+    ++KXCtrls::PainterCount;
+}
+
+TKxButtonGlyph::~TKxButtonGlyph()
+{
+    FOriginal->OnChange = TNotifyEvent();
+    Invalidate();
+    --KXCtrls::PainterCount;
+    if (KXCtrls::PainterCount == 0 && KXCtrls::TheCache && KXCtrls::TheCache->Empty())
+        KXCtrls::TheCache.reset();
+}
+
+void TKxButtonGlyph::Invalidate()
+{
+    for (int& Index : FIndexs) {
+        if (Index != -1 && FGlyphList)
+            FGlyphList->Delete(Index);
+        Index = -1;
+    }
+    if (FGlyphList && KXCtrls::TheCache)
+        KXCtrls::TheCache->ReturnList(FGlyphList);
+    FGlyphList = nullptr;
+}
+
+void TKxButtonGlyph::SetGlyph(TBitmap* Value)
+{
+    Invalidate();
+    if (Value)
+        FOriginal->Assign(Value);
+    else
+        FOriginal->Assign(nullptr);
+    GlyphChanged(FOriginal.get()); // an assignment may not count as drawing
+}
+
+void TKxButtonGlyph::SetNumGlyphs(TKxNumGlyphs Value)
+{
+    if (Value <= 0 || Value == FNumGlyphs)
+        return;
+    Invalidate();
+    FNumGlyphs = Value;
+    if (OnChange)
+        OnChange(nullptr);
+}
+
+void TKxButtonGlyph::GlyphChanged(TObject* Sender)
+{
+    if (Sender != FOriginal.get())
+        return;
+    Invalidate();
+    const int Width = FOriginal->Width();
+    const int Height = FOriginal->Height();
+    if (Height > 0) {
+        FTransparentColor = TColor(FOriginal->TransparentColor() & ~0x02000000);
+        // Only a width of whole glyphs tells their number.
+        if (Width % Height == 0) {
+            const int Count = Width / Height;
+            FNumGlyphs = Count > 5 ? 1 : std::max(Count, 1);
+        }
+    }
+    if (OnChange)
+        OnChange(nullptr);
+}
+
+TColor TKxButtonGlyph::MapColor(TColor Color) const
+{
+    if (Color == FTransparentColor || ColorToRGB(Color) == ColorToRGB(clBtnFace))
+        return Color;
+    const TColor Rgb = ColorToRGB(Color);
+    const int Gray = (GetRValue(Rgb) * 77 + GetGValue(Rgb) * 150 + GetBValue(Rgb) * 29) >> 8;
+    return RGB(Gray, Gray, Gray);
+}
+
+TPoint TKxButtonGlyph::GlyphSize() const
+{
+    if (FOriginal->Empty() || FNumGlyphs <= 0)
+        return TPoint(0, 0);
+    return TPoint(FOriginal->Width() / FNumGlyphs, FOriginal->Height());
+}
+
+int TKxButtonGlyph::CreateButtonGlyph(TKxButtonState State)
+{
+    if (State == rbsDown && FNumGlyphs < 3)
+        State = rbsUp;
+    if (FIndexs[State] != -1)
+        return FIndexs[State];
+    if (FOriginal->Width() == 0 || FOriginal->Height() == 0 || FOriginal->Empty())
+        return -1;
+    const TPoint Size = GlyphSize();
+    if (Size.X <= 0)
+        return -1;
+    if (!FGlyphList) {
+        if (!KXCtrls::TheCache)
+            KXCtrls::TheCache = std::make_unique<KXCtrls::TGlyphCache>();
+        FGlyphList = KXCtrls::TheCache->GetList(Size.X, Size.Y);
+    }
+
+    TBitmap Temp;
+    Temp.SetSize(Size.X, Size.Y);
+    TCanvas* const C = Temp.Canvas();
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(clBtnFace);
+    C->FillRect(TRect(0, 0, Size.X, Size.Y));
+    const int Source = static_cast<int>(State) < FNumGlyphs ? static_cast<int>(State) : 0;
+    const TRect Target(0, 0, Size.X, Size.Y);
+    const TRect SourceRect(Source * Size.X, 0, (Source + 1) * Size.X, Size.Y);
+    int Index = -1;
+    switch (State) {
+    case rbsUp:
+    case rbsDown:
+    case rbsExclusive:
+        C->CopyRect(Target, FOriginal->Canvas(), SourceRect);
+        Index = FGlyphList->AddMasked(&Temp, FTransparentColor);
+        break;
+    case rbsDisabled:
+        if (FNumGlyphs > 1) {
+            C->CopyRect(Target, FOriginal->Canvas(), TRect(Size.X, 0, 2 * Size.X, Size.Y));
+            Index = FGlyphList->AddMasked(&Temp, FTransparentColor);
+        } else {
+            const std::unique_ptr<TBitmap> Disabled =
+                Vclutils::CreateDisabledBitmap(FOriginal.get(), clBlack);
+            Index = FGlyphList->AddMasked(Disabled.get(), ColorToRGB(clBtnFace));
+        }
+        break;
+    case rbsInactive:
+        if (FNumGlyphs > 4) {
+            C->CopyRect(Target, FOriginal->Canvas(), TRect(4 * Size.X, 0, 5 * Size.X, Size.Y));
+        } else {
+            TCanvas* const Original = FOriginal->Canvas();
+            for (int X = 0; X < Size.X; ++X)
+                for (int Y = 0; Y < Size.Y; ++Y)
+                    C->SetPixels(X, Y, MapColor(Original->Pixels(X, Y)));
+        }
+        Index = FGlyphList->AddMasked(&Temp, FTransparentColor);
+        break;
+    }
+    FIndexs[State] = Index;
+    return Index;
+}
+
+AnsiString TKxButtonGlyph::MinimizeCaption(TCanvas* Canvas, const AnsiString& Caption,
+                                           int Width) const
+{
+    AnsiString Result = Caption.SubString(1, 255);
+    if (FWordWrap || Result.IsEmpty())
+        return Result;
+    // Each line on its own.
+    AnsiString Joined;
+    const std::string& Bytes = Result.StdString();
+    std::size_t Start = 0;
+    while (Start <= Bytes.size()) {
+        std::size_t End = Bytes.find('\n', Start);
+        if (End == std::string::npos)
+            End = Bytes.size();
+        std::string Line = Bytes.substr(Start, End - Start);
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        if (!Joined.IsEmpty())
+            Joined += "\r\n";
+        if (!Line.empty()) // an empty text would come back as "..."
+            Joined += Vclutils::MinimizeText(AnsiString(Line), Canvas, Width);
+        Start = End + 1;
+    }
+    return TrimRight(Joined);
+}
+
+void TKxButtonGlyph::CalcButtonLayout(TCanvas* Canvas, const TRect& Client, AnsiString& Caption,
+                                      TButtonLayout Layout, int Margin, int Spacing,
+                                      bool PopupMark, TPoint& GlyphPos, TRect& TextBounds,
+                                      unsigned Flags) const
+{
+    const TPoint ClientSize(Client.Width(), Client.Height());
+    TPoint Glyph = GlyphSize();
+    const bool Vertical = Layout == blGlyphTop || Layout == blGlyphBottom;
+
+    int RoomX = 0;
+    int RoomY = 0;
+    if (Vertical) {
+        RoomX = ClientSize.X;
+        RoomY = ClientSize.Y - Glyph.Y;
+    } else {
+        RoomX = ClientSize.X - Glyph.X - (PopupMark ? 9 : 0);
+        RoomY = ClientSize.Y;
+    }
+    int& Axis = Vertical ? RoomY : RoomX;
+    if (Margin != -1)
+        Axis -= Margin;
+    if (Spacing != -1)
+        Axis -= Spacing;
+    RoomX = std::max(RoomX, 0);
+    RoomY = std::max(RoomY, 0);
+
+    Caption = MinimizeCaption(Canvas, Caption, RoomX);
+    if (Caption.IsEmpty()) {
+        TextBounds = TRect(0, 0, 0, 0);
+    } else {
+        TextBounds = TRect(0, 0, RoomX, 0);
+        DrawText(Canvas->Handle(), Caption, -1, &TextBounds,
+                 DT_CALCRECT | DT_CENTER | DT_VCENTER | (FWordWrap ? unsigned(DT_WORDBREAK) : 0u) | Flags);
+        TextBounds.Right = std::min(TextBounds.Right, TextBounds.Left + RoomX);
+        TextBounds.Bottom = std::min(TextBounds.Bottom, TextBounds.Top + RoomY);
+    }
+    TPoint TextSize(TextBounds.Width(), TextBounds.Height());
+
+    if (PopupMark) {
+        if (Glyph.X != 0 && Layout != blGlyphLeft)
+            Glyph.X += 6;
+        else
+            TextSize.X += 9;
+    }
+
+    if (Vertical) {
+        GlyphPos.X = ClientSize.X / 2 - Glyph.X / 2;
+        TextBounds.Left = ClientSize.X / 2 - TextSize.X / 2;
+    } else {
+        GlyphPos.Y = ClientSize.Y / 2 - Glyph.Y / 2;
+        TextBounds.Top = ClientSize.Y / 2 - TextSize.Y / 2;
+    }
+
+    if (TextSize.X == 0 || Glyph.X == 0)
+        Spacing = 0;
+    const int Client1 = Vertical ? ClientSize.Y : ClientSize.X;
+    const int Glyph1 = Vertical ? Glyph.Y : Glyph.X;
+    const int Text1 = Vertical ? TextSize.Y : TextSize.X;
+    if (Margin == -1) {
+        if (Spacing == -1) {
+            Spacing = (Client1 - Glyph1 - Text1) / 3;
+            Margin = Spacing;
+        } else {
+            Margin = Client1 / 2 - (Glyph1 + Spacing + Text1) / 2;
+        }
+    } else if (Spacing == -1) {
+        Spacing = (Client1 - Margin - Glyph1) / 2 - Text1 / 2;
+    }
+
+    switch (Layout) {
+    case blGlyphLeft:
+        GlyphPos.X = Margin;
+        TextBounds.Left = GlyphPos.X + Glyph.X + Spacing;
+        break;
+    case blGlyphRight:
+        GlyphPos.X = ClientSize.X - Margin - Glyph.X;
+        TextBounds.Left = GlyphPos.X - Spacing - TextSize.X;
+        break;
+    case blGlyphTop:
+        GlyphPos.Y = Margin;
+        TextBounds.Top = GlyphPos.Y + Glyph.Y + Spacing;
+        break;
+    case blGlyphBottom:
+        GlyphPos.Y = ClientSize.Y - Margin - Glyph.Y;
+        TextBounds.Top = GlyphPos.Y - Spacing - TextSize.Y;
+        break;
+    }
+    TextBounds.Right = TextBounds.Left + TextSize.X;
+    TextBounds.Bottom = TextBounds.Top + TextSize.Y;
+    GlyphPos.X += Client.Left;
+    GlyphPos.Y += Client.Top;
+    TextBounds = TRect(TextBounds.Left + Client.Left, TextBounds.Top + Client.Top,
+                       TextBounds.Right + Client.Left, TextBounds.Bottom + Client.Top);
+}
+
+TPoint TKxButtonGlyph::DrawButtonGlyph(TCanvas* Canvas, const TPoint& Pos,
+                                       TKxButtonState State)
+{
+    const int Index = CreateButtonGlyph(State);
+    if (Index < 0 || !FGlyphList)
+        return TPoint(0, 0);
+    FGlyphList->Draw(Canvas, Pos.X, Pos.Y, Index);
+    return TPoint(FGlyphList->Width(), FGlyphList->Height());
+}
+
+void TKxButtonGlyph::DrawButtonText(TCanvas* Canvas, const AnsiString& Caption,
+                                    TRect TextBounds, TKxButtonState State,
+                                    unsigned Flags) const
+{
+    Canvas->Brush()->SetStyle(bsClear);
+    const unsigned Format = DT_VCENTER | (FWordWrap ? unsigned(DT_WORDBREAK) : 0u) | Flags;
+    const TColor FontColor = Canvas->Font()->Color();
+    if (State == rbsDisabled) {
+        TRect Shadowed = TextBounds;
+        Shadowed.Left += 1;
+        Shadowed.Top += 1;
+        Shadowed.Right += 1;
+        Shadowed.Bottom += 1;
+        Canvas->Font()->SetColor(clBtnHighlight);
+        DrawText(Canvas->Handle(), Caption, -1, &Shadowed, Format);
+        Canvas->Font()->SetColor(clBtnShadow);
+        DrawText(Canvas->Handle(), Caption, -1, &TextBounds, Format);
+        Canvas->Font()->SetColor(FontColor);
+    } else {
+        DrawText(Canvas->Handle(), Caption, -1, &TextBounds, Format);
+    }
+}
+
+void TKxButtonGlyph::DrawPopupMark(TCanvas* Canvas, int X, int Y, TKxButtonState State)
+{
+    const auto Mark = [Canvas](int MX, int MY, TColor Color) {
+        for (int Column = MX; Column <= MX + 6; ++Column)
+            Canvas->SetPixels(Column, MY - 1, Color);
+        for (int Column = MX + 1; Column <= MX + 5; ++Column)
+            Canvas->SetPixels(Column, MY, Color);
+        for (int Column = MX + 2; Column <= MX + 4; ++Column)
+            Canvas->SetPixels(Column, MY + 1, Color);
+        Canvas->SetPixels(MX + 3, MY + 2, Color);
+    };
+    if (State == rbsDisabled) {
+        Mark(X + 1, Y + 1, clBtnHighlight);
+        Mark(X, Y, clBtnShadow);
+    } else {
+        Mark(X, Y, clBtnText);
+    }
+}
+
+TRect TKxButtonGlyph::Draw(TCanvas* Canvas, const TRect& Client, const AnsiString& Caption,
+                           TButtonLayout Layout, int Margin, int Spacing, bool PopupMark,
+                           TKxButtonState State, unsigned Flags)
+{
+    AnsiString Text = Caption;
+    TPoint GlyphPos;
+    TRect TextBounds;
+    CalcButtonLayout(Canvas, Client, Text, Layout, Margin, Spacing, PopupMark, GlyphPos,
+                     TextBounds, Flags);
+    const TPoint Drawn = DrawButtonGlyph(Canvas, GlyphPos, State);
+    DrawButtonText(Canvas, Text, TextBounds, State, Flags);
+    if (PopupMark) {
+        if (Layout != blGlyphLeft && Drawn.X > 0)
+            DrawPopupMark(Canvas, GlyphPos.X + Drawn.X + 1, GlyphPos.Y + Drawn.Y / 2, State);
+        else if (Text.IsEmpty())
+            DrawPopupMark(Canvas, (Client.Left + Client.Right - 7) / 2,
+                          TextBounds.Top + TextBounds.Height() / 2, State);
+        else
+            DrawPopupMark(Canvas, TextBounds.Right + 3, TextBounds.Top + TextBounds.Height() / 2,
+                          State);
+    }
+    return TextBounds;
+}
+
+// ---- TKxSpeedButton -------------------------------------------------------------------------
+
+TKxSpeedButton::TKxSpeedButton(TComponent* AOwner)
+    : TGraphicControl(AOwner), FGlyph(std::make_unique<TKxButtonGlyph>()),
+      FDrawImage(std::make_unique<TBitmap>())
+{
+    FGlyph->OnChange = TNotifyEvent(this, &TKxSpeedButton::GlyphChanged);
+    SetBounds(0, 0, 25, 25);
+    SetControlStyle(TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks, csReplicatable});
+    SetParentShowHint(false);
+    SetShowHint(true);
+    ++KXCtrls::SpeedButtonCount;
+}
+
+TKxSpeedButton::~TKxSpeedButton()
+{
+    --KXCtrls::SpeedButtonCount;
+}
+
+int TKxSpeedButton::ButtonCount()
+{
+    return KXCtrls::SpeedButtonCount;
+}
+
+void TKxSpeedButton::GlyphChanged(TObject* /*Sender*/)
+{
+    Invalidate();
+}
+
+void TKxSpeedButton::SetAlignment(TAlignment Value)
+{
+    if (FGlyph->Alignment() == Value)
+        return;
+    FGlyph->SetAlignment(Value);
+    Invalidate();
+}
+
+void TKxSpeedButton::SetWordWrap(bool Value)
+{
+    if (FGlyph->WordWrap() == Value)
+        return;
+    FGlyph->SetWordWrap(Value);
+    Invalidate();
+}
+
+void TKxSpeedButton::SetGlyph(TBitmap* Value)
+{
+    FGlyph->SetGlyph(Value);
+    Invalidate();
+}
+
+void TKxSpeedButton::SetNumGlyphs(TKxNumGlyphs Value)
+{
+    FGlyph->SetNumGlyphs(std::min(Value, 5));
+    Invalidate();
+}
+
+void TKxSpeedButton::SetFlat(bool Value)
+{
+    if (FFlat == Value)
+        return;
+    FFlat = Value;
+    Invalidate();
+}
+
+void TKxSpeedButton::SetGrayedInactive(bool Value)
+{
+    if (FGrayedInactive == Value)
+        return;
+    FGrayedInactive = Value;
+    Invalidate();
+}
+
+void TKxSpeedButton::SetLayout(TButtonLayout Value)
+{
+    if (FLayout == Value)
+        return;
+    FLayout = Value;
+    Invalidate();
+}
+
+void TKxSpeedButton::SetMargin(int Value)
+{
+    if (Value == FMargin || Value < -1)
+        return;
+    FMargin = Value;
+    Invalidate();
+}
+
+void TKxSpeedButton::SetMarkDropDown(bool Value)
+{
+    if (FMarkDropDown == Value)
+        return;
+    FMarkDropDown = Value;
+    Invalidate();
+}
+
+void TKxSpeedButton::SetSpacing(int Value)
+{
+    if (FSpacing == Value)
+        return;
+    FSpacing = Value;
+    Invalidate();
+}
+
+void TKxSpeedButton::SetStyle(TButtonStyle Value)
+{
+    if (FStyle == Value)
+        return;
+    FStyle = Value;
+    Invalidate();
+}
+
+void TKxSpeedButton::SetTransparent(bool Value)
+{
+    if (FTransparent == Value)
+        return;
+    FTransparent = Value;
+    Invalidate();
+}
+
+void TKxSpeedButton::SetAllowTimer(bool Value)
+{
+    FAllowTimer = Value;
+    if (!Value && FRepeatTimer) {
+        delete FRepeatTimer;
+        FRepeatTimer = nullptr;
+    }
+}
+
+void TKxSpeedButton::UpdateExclusive()
+{
+    if (FGroupIndex == 0 || !Parent())
+        return;
+    TWinControl* const Group = Parent();
+    for (int i = 0; i < Group->ControlCount(); ++i)
+        if (Group->Controls(i) != this)
+            Group->Controls(i)->Perform(CM_BUTTONPRESSED, WPARAM(FGroupIndex),
+                                        reinterpret_cast<LPARAM>(this));
+}
+
+void TKxSpeedButton::SetGroupIndex(int Value)
+{
+    if (FGroupIndex == Value)
+        return;
+    FGroupIndex = Value;
+    UpdateExclusive();
+}
+
+void TKxSpeedButton::SetAllowAllUp(bool Value)
+{
+    if (FAllowAllUp == Value)
+        return;
+    FAllowAllUp = Value;
+    UpdateExclusive();
+}
+
+void TKxSpeedButton::SetDown(bool Value)
+{
+    if (FGroupIndex == 0)
+        Value = false;
+    if (Value == FDown)
+        return;
+    if (FDown && !FAllowAllUp)
+        return; // the last button of a group stays down
+    FDown = Value;
+    if (Value) {
+        if (FState == rbsUp)
+            Invalidate();
+        FState = rbsExclusive;
+    } else {
+        FState = rbsUp;
+    }
+    Repaint();
+    if (Value)
+        UpdateExclusive();
+    Invalidate();
+}
+
+void TKxSpeedButton::CMButtonPressed(TMessage& Message)
+{
+    if (int(Message.WParam) != FGroupIndex || !Parent())
+        return;
+    auto* Sender = reinterpret_cast<TKxSpeedButton*>(Message.LParam);
+    if (!Sender || Sender == this)
+        return;
+    if (Sender->Down() && FDown) {
+        FDown = false;
+        FState = rbsUp;
+        Repaint();
+    }
+    FAllowAllUp = Sender->AllowAllUp();
+}
+
+bool TKxSpeedButton::NewStyle() const
+{
+    return FStyle == bsNew || FStyle == bsAutoDetect; // new-style controls are always there
+}
+
+bool TKxSpeedButton::Inside(int X, int Y) const
+{
+    return X >= 0 && X < ClientWidth() && Y >= 0 && Y <= ClientHeight();
+}
+
+void TKxSpeedButton::Click()
+{
+    if (TCustomForm* Form = GetParentForm(this))
+        Form->SetModalResult(FModalResult);
+    TGraphicControl::Click();
+}
+
+void TKxSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft || !Enabled())
+        return;
+    if (!FMouseInControl) {
+        FMouseInControl = true;
+        Repaint();
+    }
+    if (!FDown) {
+        FState = rbsDown;
+        Repaint();
+    }
+    FDragging = true;
+    if (FAllowTimer) {
+        if (!FRepeatTimer) {
+            FRepeatTimer = new TTimer(this);
+            FRepeatTimer->OnTimer = TNotifyEvent(this, &TKxSpeedButton::TimerExpired);
+        }
+        FRepeatTimer->SetEnabled(false);
+        FRepeatTimer->SetInterval(FInitPause);
+        FRepeatTimer->SetEnabled(true);
+    }
+}
+
+void TKxSpeedButton::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TGraphicControl::MouseMove(Shift, X, Y);
+    if (!FDragging)
+        return;
+    TKxButtonState NewState = FDown ? rbsExclusive : rbsUp;
+    if (Inside(X, Y))
+        NewState = FDown ? rbsExclusive : rbsDown;
+    if (NewState != FState) {
+        FState = NewState;
+        Repaint();
+    }
+}
+
+void TKxSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
+    DoMouseUp(Button, X, Y);
+    if (FRepeatTimer)
+        FRepeatTimer->SetEnabled(false);
+}
+
+void TKxSpeedButton::DoMouseUp(TMouseButton Button, int X, int Y)
+{
+    if (Button != mbLeft || !FDragging)
+        return;
+    FDragging = false;
+    const bool In = Inside(X, Y);
+    if (FGroupIndex == 0) {
+        FState = rbsUp;
+        FMouseInControl = false;
+        if (In)
+            Repaint();
+        else
+            Invalidate();
+    } else if (In) {
+        SetDown(!FDown);
+        if (FDown)
+            Repaint();
+    } else {
+        if (FDown)
+            FState = rbsExclusive;
+        Repaint();
+    }
+    if (In)
+        Click();
+}
+
+void TKxSpeedButton::TimerExpired(TObject* /*Sender*/)
+{
+    if (!FRepeatTimer)
+        return;
+    FRepeatTimer->SetInterval(FRepeatInterval);
+    if (FState != rbsDown || !MouseCapture())
+        return;
+    try {
+        Click();
+    } catch (...) {
+        FRepeatTimer->SetEnabled(false);
+        throw;
+    }
+}
+
+void TKxSpeedButton::ButtonClick()
+{
+    if (!Enabled())
+        return;
+    const bool WasDown = FDown;
+    if (!WasDown) {
+        FState = rbsDown;
+        Repaint();
+    }
+    Sleep(20); // long enough to be seen pressed, without spinning the processor
+    if (FGroupIndex == 0)
+        Click();
+    FState = rbsUp;
+    if (FGroupIndex == 0) {
+        Repaint();
+    } else {
+        SetDown(!FDown);
+        Click();
+    }
+}
+
+void TKxSpeedButton::MouseEnter()
+{
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TKxSpeedButton::MouseLeave()
+{
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+void TKxSpeedButton::CMMouseEnter(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    if (FMouseInControl || !Enabled() || !Vclutils::IsForegroundTask())
+        return;
+    FMouseInControl = true;
+    if (FFlat)
+        Repaint();
+    MouseEnter();
+}
+
+void TKxSpeedButton::CMMouseLeave(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    if (!FMouseInControl || !Enabled() || FDragging)
+        return;
+    FMouseInControl = false;
+    if (FFlat)
+        Invalidate();
+    MouseLeave();
+}
+
+void TKxSpeedButton::WMLButtonDblClk(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    if (FDown)
+        DblClick();
+}
+
+void TKxSpeedButton::CMDialogChar(TMessage& Message)
+{
+    if (Enabled() && Visible() && IsAccel(Word(Message.WParam), Caption())) {
+        Click();
+        Message.Result = 1;
+        return;
+    }
+    TGraphicControl::Dispatch(Message);
+}
+
+void TKxSpeedButton::PrebuildGlyph()
+{
+    if (!Enabled())
+        FGlyph->CreateButtonGlyph(rbsDisabled);
+    else if (FFlat)
+        FGlyph->CreateButtonGlyph(rbsInactive);
+    else
+        FGlyph->CreateButtonGlyph(rbsUp);
+}
+
+void TKxSpeedButton::CMEnabledChanged(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    PrebuildGlyph();
+    if (!Enabled())
+        FMouseInControl = false;
+    Repaint();
+}
+
+void TKxSpeedButton::CMInvalidate(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    Invalidate();
+}
+
+void TKxSpeedButton::CMSysColorChange(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    FGlyph->Invalidate();
+    Invalidate();
+}
+
+void TKxSpeedButton::Loaded()
+{
+    TGraphicControl::Loaded();
+    PrebuildGlyph();
+}
+
+TRect TKxSpeedButton::DrawButtonFrame(TCanvas* Canvas, const TRect& Client, bool Pressed)
+{
+    TRect R = Client;
+    if (NewStyle()) {
+        if (FFlat) {
+            if (Pressed)
+                Frame3D(Canvas, R, clWindowFrame, clBtnHighlight, 1);
+            else
+                Frame3D(Canvas, R, clBtnHighlight, clBtnShadow, 1);
+        } else if (Pressed) {
+            Frame3D(Canvas, R, clWindowFrame, clBtnHighlight, 1);
+            Frame3D(Canvas, R, clBtnShadow, clBtnFace, 1);
+        } else {
+            Frame3D(Canvas, R, clBtnHighlight, clWindowFrame, 1);
+            Frame3D(Canvas, R, clBtnFace, clBtnShadow, 1);
+        }
+    } else if (FFlat) {
+        if (Pressed)
+            Frame3D(Canvas, R, clWindowFrame, clBtnHighlight, 1);
+        else
+            Frame3D(Canvas, R, clBtnHighlight, clWindowFrame, 1);
+    } else {
+        Frame3D(Canvas, R, clWindowFrame, clWindowFrame, 1);
+        if (Pressed) {
+            Canvas->Pen()->SetColor(clBtnShadow);
+            Canvas->Polyline({TPoint(R.Left, R.Bottom - 1), TPoint(R.Left, R.Top),
+                              TPoint(R.Right, R.Top)});
+        } else {
+            Frame3D(Canvas, R, clBtnHighlight, clBtnShadow, 1);
+        }
+    }
+    return InflatedRect(R, -1, -1);
+}
+
+void TKxSpeedButton::PaintGlyph(TCanvas* Canvas, const TRect& ARect, TKxButtonState AState,
+                                bool DrawMark)
+{
+    static const unsigned AlignFlags[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+    FGlyph->Draw(Canvas, ARect, Caption(), FLayout, FMargin, FSpacing, DrawMark, AState,
+                 AlignFlags[FGlyph->Alignment()]);
+}
+
+void TKxSpeedButton::Paint()
+{
+    if (Enabled()) {
+        if (FState == rbsDisabled)
+            FState = FDown && FGroupIndex != 0 ? rbsExclusive : rbsUp;
+    } else {
+        FState = rbsDisabled;
+        FDragging = false;
+    }
+    TKxButtonState PaintState = FState;
+    if (FFlat && !FMouseInControl && !ComponentState().Contains(csDesigning))
+        PaintState = rbsInactive;
+
+    const int W = Width();
+    const int H = Height();
+    FDrawImage->SetSize(W, H);
+    TCanvas* const C = FDrawImage->Canvas();
+    C->Font()->Assign(Font());
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(clBtnFace);
+    C->FillRect(TRect(0, 0, W, H));
+    if (FTransparent)
+        Vclutils::CopyParentImage(this, C);
+
+    TRect PaintRect(0, 0, W, H);
+    if (PaintState == rbsInactive && FState != rbsExclusive) {
+        if (FFlat)
+            PaintRect = InflatedRect(PaintRect, -2, -2);
+    } else {
+        PaintRect =
+            DrawButtonFrame(C, PaintRect, FState == rbsDown || FState == rbsExclusive);
+    }
+    if (FState == rbsExclusive && !FTransparent && (!FFlat || PaintState == rbsInactive)) {
+        const std::unique_ptr<TBitmap> Pattern =
+            Vclutils::CreateTwoColorsBrushPattern(clBtnFace, clBtnHighlight);
+        C->Brush()->SetBitmap(Pattern.get());
+        C->FillRect(InflatedRect(PaintRect, 1, 1));
+        C->Brush()->SetBitmap(nullptr);
+    }
+    if (FState == rbsDown || FState == rbsExclusive)
+        PaintRect = TRect(PaintRect.Left + 1, PaintRect.Top + 1, PaintRect.Right + 1,
+                          PaintRect.Bottom + 1);
+    const TKxButtonState GlyphState =
+        FState == rbsDisabled || !FGrayedInactive ? FState : PaintState;
+    // No drop-down menu can be attached yet, so no mark is drawn.
+    PaintGlyph(C, PaintRect, GlyphState, false);
+    Canvas()->Draw(0, 0, FDrawImage.get());
+}
+
+// ---- TButtonImage ---------------------------------------------------------------------------
+
+TButtonImage::TButtonImage() : FGlyph(std::make_unique<TKxButtonGlyph>()) {}
+
+TButtonImage::~TButtonImage() = default;
+
+void TButtonImage::Draw(TCanvas* Canvas, int X, int Y, int Margin, int Spacing,
+                        TButtonLayout Layout, TFont* AFont, unsigned Flags)
+{
+    TRect Target(X, Y, X + FButtonSize.X, Y + FButtonSize.Y);
+    TFont SavedFont;
+    SavedFont.Assign(Canvas->Font());
+    const TColor SavedBrush = Canvas->Brush()->Color();
+    Canvas->Brush()->SetStyle(bsSolid);
+    Canvas->Brush()->SetColor(clBtnFace);
+    Canvas->FillRect(Target);
+    Frame3D(Canvas, Target, clBtnShadow, clWindowFrame, 1);
+    Frame3D(Canvas, Target, clBtnHighlight, clBtnShadow, 1);
+    if (AFont)
+        Canvas->Font()->Assign(AFont);
+    FGlyph->Draw(Canvas, Target, FCaption, Layout, Margin, Spacing, false, rbsUp, Flags);
+    Canvas->Font()->Assign(&SavedFont);
+    Canvas->Brush()->SetColor(SavedBrush);
+}
+
+// ---- Published properties -------------------------------------------------------------------
+
+namespace {
+
+const bool SpeedButtonRegistered =
+    RegisterEnum<TKxButtonState>("TKxButtonState",
+                                 {"rbsUp", "rbsDisabled", "rbsDown", "rbsExclusive",
+                                  "rbsInactive"}) &&
+    RegisterEnum<TKxDropDownMenuPos>("TKxDropDownMenuPos", {"dmpBottom", "dmpRight"}) &&
+    RegisterClass<TKxSpeedButton, TGraphicControl>([](TProperties<TKxSpeedButton>& P) {
+        P.Add("Alignment", &TKxSpeedButton::Alignment, &TKxSpeedButton::SetAlignment);
+        P.Add("AllowAllUp", &TKxSpeedButton::AllowAllUp, &TKxSpeedButton::SetAllowAllUp);
+        P.Add("AllowTimer", &TKxSpeedButton::AllowTimer, &TKxSpeedButton::SetAllowTimer);
+        P.Add("GroupIndex", &TKxSpeedButton::GroupIndex, &TKxSpeedButton::SetGroupIndex);
+        P.Add("Down", &TKxSpeedButton::Down, &TKxSpeedButton::SetDown);
+        P.Add("MenuPosition", &TKxSpeedButton::MenuPosition, &TKxSpeedButton::SetMenuPosition);
+        P.Add("Caption", &TControl::Caption, &TControl::SetCaption);
+        P.Add("Flat", &TKxSpeedButton::Flat, &TKxSpeedButton::SetFlat);
+        P.Add("Glyph", &TKxSpeedButton::Glyph, &TKxSpeedButton::SetGlyph);
+        P.Add("GrayedInactive", &TKxSpeedButton::GrayedInactive,
+              &TKxSpeedButton::SetGrayedInactive);
+        P.Add("InitPause", &TKxSpeedButton::InitPause, &TKxSpeedButton::SetInitPause);
+        P.Add("Layout", &TKxSpeedButton::Layout, &TKxSpeedButton::SetLayout);
+        P.Add("Margin", &TKxSpeedButton::Margin, &TKxSpeedButton::SetMargin);
+        P.Add("MarkDropDown", &TKxSpeedButton::MarkDropDown, &TKxSpeedButton::SetMarkDropDown);
+        P.Add("ModalResult", &TKxSpeedButton::ModalResult, &TKxSpeedButton::SetModalResult);
+        P.Add("NumGlyphs", &TKxSpeedButton::NumGlyphs, &TKxSpeedButton::SetNumGlyphs);
+        P.Add("RepeatInterval", &TKxSpeedButton::RepeatInterval,
+              &TKxSpeedButton::SetRepeatInterval);
+        P.Add("Spacing", &TKxSpeedButton::Spacing, &TKxSpeedButton::SetSpacing);
+        P.Add("Style", &TKxSpeedButton::Style, &TKxSpeedButton::SetStyle);
+        P.Add("Transparent", &TKxSpeedButton::Transparent, &TKxSpeedButton::SetTransparent);
+        P.Add("WordWrap", &TKxSpeedButton::WordWrap, &TKxSpeedButton::SetWordWrap);
+        P.Add("OnMouseEnter", &TKxSpeedButton::OnMouseEnter);
+        P.Add("OnMouseLeave", &TKxSpeedButton::OnMouseLeave);
+    });
+
+} // namespace

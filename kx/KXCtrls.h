@@ -1,0 +1,286 @@
+#pragma once
+
+// Speed buttons: a painted push button with up to five state images, a caption, a flat look
+// that lights up under the mouse, radio-style groups and an auto-repeat timer; the glyph painter
+// behind it, whose state images live in image lists shared by all glyphs of one size.
+
+#include "platform/Buttons.h"
+#include "platform/Controls.h"
+#include "platform/Graphics.h"
+#include "platform/ImgList.h"
+#include "platform/StdCtrls.h"
+#include "platform/Timer.h"
+
+#include <memory>
+#include <vector>
+
+// Indexes the per-state image slots: keep the order.
+enum TKxButtonState { rbsUp, rbsDisabled, rbsDown, rbsExclusive, rbsInactive };
+typedef int TKxNumGlyphs; // 1..5
+enum TKxDropDownMenuPos { dmpBottom, dmpRight };
+
+namespace KXCtrls {
+
+// An image list of one glyph size whose freed slots are reused before it grows.
+class TGlyphList : public TImageList
+{
+public:
+    TGlyphList(int AWidth, int AHeight);
+    ~TGlyphList() override;
+
+    // Puts the image into the first free slot (growing by one when none is free).
+    int AddMasked(TBitmap* Image, TColor MaskColor);
+    // Frees the slot; the image stays until the slot is taken again.
+    void Delete(int Index);
+    int UsedCount() const { return FCount; }
+
+private:
+    std::vector<bool> FUsed;
+    int FCount = 0;
+};
+
+// The glyph lists of all painters, one per glyph size.
+class TGlyphCache
+{
+public:
+    TGlyphCache();
+    ~TGlyphCache();
+
+    // The list of that size (the most recently added first), made when there is none.
+    TGlyphList* GetList(int AWidth, int AHeight);
+    // Frees the list when no slot of it is used any more.
+    void ReturnList(TGlyphList* List);
+    bool Empty() const { return FGlyphLists.empty(); }
+
+private:
+    std::vector<std::unique_ptr<TGlyphList>> FGlyphLists;
+};
+
+// The one cache of the process; null while no painter exists.
+TGlyphCache* GlyphCache();
+
+} // namespace KXCtrls
+
+// Turns one glyph bitmap (NumGlyphs images side by side: up, disabled, down, exclusive,
+// inactive) into state images and lays glyph, caption and drop-down mark out in a rectangle.
+class TKxButtonGlyph
+{
+public:
+    TKxButtonGlyph();
+    ~TKxButtonGlyph();
+    TKxButtonGlyph(const TKxButtonGlyph&) = delete;
+    TKxButtonGlyph& operator=(const TKxButtonGlyph&) = delete;
+
+    TBitmap* Glyph() const { return FOriginal.get(); }
+    // Drops the built images, then copies the bitmap (null empties it).
+    void SetGlyph(TBitmap* Value);
+    TKxNumGlyphs NumGlyphs() const { return FNumGlyphs; }
+    // Ignored unless above 0 and different.
+    void SetNumGlyphs(TKxNumGlyphs Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value) { FWordWrap = Value; }
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value) { FAlignment = Value; }
+    TColor TransparentColor() const { return FTransparentColor; }
+
+    // Returns the built images to the shared list.
+    void Invalidate();
+    // The image index of a state, built on first use; -1 without a usable glyph.
+    int CreateButtonGlyph(TKxButtonState State);
+    // The list the built images are in (null before the first one).
+    KXCtrls::TGlyphList* GlyphList() const { return FGlyphList; }
+    // The transparent colour and the button face stay; anything else becomes its grey.
+    TColor MapColor(TColor Color) const;
+
+    // Where glyph and caption go inside Client; the caption is shortened to the room it has.
+    void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, AnsiString& Caption,
+                          TButtonLayout Layout, int Margin, int Spacing, bool PopupMark,
+                          TPoint& GlyphPos, TRect& TextBounds, unsigned Flags) const;
+    // Paints glyph, caption and (PopupMark) the drop-down mark; returns the text rectangle.
+    TRect Draw(TCanvas* Canvas, const TRect& Client, const AnsiString& Caption,
+               TButtonLayout Layout, int Margin, int Spacing, bool PopupMark,
+               TKxButtonState State, unsigned Flags);
+    // A 16-pixel downward triangle whose top row starts at (X, Y - 1).
+    static void DrawPopupMark(TCanvas* Canvas, int X, int Y, TKxButtonState State);
+
+    TNotifyEvent OnChange;
+
+private:
+    void GlyphChanged(TObject* Sender);
+    TPoint GlyphSize() const;
+    // Draws the state image at Pos; returns the size drawn, (0, 0) for none.
+    TPoint DrawButtonGlyph(TCanvas* Canvas, const TPoint& Pos, TKxButtonState State);
+    void DrawButtonText(TCanvas* Canvas, const AnsiString& Caption, TRect TextBounds,
+                        TKxButtonState State, unsigned Flags) const;
+    AnsiString MinimizeCaption(TCanvas* Canvas, const AnsiString& Caption, int Width) const;
+
+    std::unique_ptr<TBitmap> FOriginal;
+    KXCtrls::TGlyphList* FGlyphList = nullptr;
+    int FIndexs[5] = {-1, -1, -1, -1, -1};
+    TColor FTransparentColor = TColor(0xFF00FF);
+    TKxNumGlyphs FNumGlyphs = 1;
+    bool FWordWrap = false;
+    TAlignment FAlignment = taCenter;
+};
+
+class TKxSpeedButton : public TGraphicControl
+{
+public:
+    explicit TKxSpeedButton(TComponent* AOwner);
+    ~TKxSpeedButton() override;
+
+    TAlignment Alignment() const { return FGlyph->Alignment(); }
+    void SetAlignment(TAlignment Value);
+    bool AllowAllUp() const { return FAllowAllUp; }
+    void SetAllowAllUp(bool Value);
+    bool AllowTimer() const { return FAllowTimer; }
+    // Off frees the timer.
+    void SetAllowTimer(bool Value);
+    int GroupIndex() const { return FGroupIndex; }
+    void SetGroupIndex(int Value);
+    bool Down() const { return FDown; }
+    // Always false without a group; a group's down button goes up only with AllowAllUp.
+    void SetDown(bool Value);
+    TKxDropDownMenuPos MenuPosition() const { return FMenuPosition; }
+    void SetMenuPosition(TKxDropDownMenuPos Value) { FMenuPosition = Value; }
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool Value);
+    TBitmap* Glyph() const { return FGlyph->Glyph(); }
+    void SetGlyph(TBitmap* Value);
+    bool GrayedInactive() const { return FGrayedInactive; }
+    void SetGrayedInactive(bool Value);
+    Word InitPause() const { return FInitPause; }
+    void SetInitPause(Word Value) { FInitPause = Value; }
+    TButtonLayout Layout() const { return FLayout; }
+    void SetLayout(TButtonLayout Value);
+    int Margin() const { return FMargin; }
+    // Values below -1 are ignored.
+    void SetMargin(int Value);
+    bool MarkDropDown() const { return FMarkDropDown; }
+    void SetMarkDropDown(bool Value);
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    TKxNumGlyphs NumGlyphs() const { return FGlyph->NumGlyphs(); }
+    // Above 5 is stored as 5.
+    void SetNumGlyphs(TKxNumGlyphs Value);
+    Word RepeatInterval() const { return FRepeatInterval; }
+    void SetRepeatInterval(Word Value) { FRepeatInterval = Value; }
+    int Spacing() const { return FSpacing; }
+    void SetSpacing(int Value);
+    TButtonStyle Style() const { return FStyle; }
+    void SetStyle(TButtonStyle Value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    bool WordWrap() const { return FGlyph->WordWrap(); }
+    void SetWordWrap(bool Value);
+
+    TKxButtonState State() const { return FState; }
+    bool MouseInControl() const { return FMouseInControl; }
+    TKxButtonGlyph* ButtonGlyph() const { return FGlyph.get(); }
+    TTimer* RepeatTimer() const { return FRepeatTimer; }
+    // What the repeat timer runs on each tick.
+    void TimerExpired(TObject* Sender);
+    // A press by code: shown down for 20 ms, then clicked (a grouped button toggles).
+    void ButtonClick();
+    // The number of speed buttons alive.
+    static int ButtonCount();
+
+    void Click() override;
+    void Paint() override;
+
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+
+protected:
+    void Loaded() override;
+    virtual void PaintGlyph(TCanvas* Canvas, const TRect& ARect, TKxButtonState AState,
+                            bool DrawMark);
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    virtual void MouseEnter();
+    virtual void MouseLeave();
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(CM_BUTTONPRESSED, CMButtonPressed)
+        VCL_MESSAGE_HANDLER(CM_DIALOGCHAR, CMDialogChar)
+        VCL_MESSAGE_HANDLER(CM_ENABLEDCHANGED, CMEnabledChanged)
+        VCL_MESSAGE_HANDLER(CM_FONTCHANGED, CMInvalidate)
+        VCL_MESSAGE_HANDLER(CM_TEXTCHANGED, CMInvalidate)
+        VCL_MESSAGE_HANDLER(CM_MOUSEENTER, CMMouseEnter)
+        VCL_MESSAGE_HANDLER(CM_MOUSELEAVE, CMMouseLeave)
+        VCL_MESSAGE_HANDLER(CM_SYSCOLORCHANGE, CMSysColorChange)
+        VCL_MESSAGE_HANDLER(WM_LBUTTONDBLCLK, WMLButtonDblClk)
+    END_MESSAGE_MAP(TGraphicControl)
+
+private:
+    void CMButtonPressed(TMessage& Message);
+    void CMDialogChar(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMInvalidate(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMSysColorChange(TMessage& Message);
+    void WMLButtonDblClk(TMessage& Message);
+    void GlyphChanged(TObject* Sender);
+    void UpdateExclusive();
+    void DoMouseUp(TMouseButton Button, int X, int Y);
+    bool Inside(int X, int Y) const;
+    bool NewStyle() const;
+    TRect DrawButtonFrame(TCanvas* Canvas, const TRect& Client, bool Pressed);
+    void PrebuildGlyph();
+
+    std::unique_ptr<TKxButtonGlyph> FGlyph;
+    std::unique_ptr<TBitmap> FDrawImage;
+    bool FDown = false;
+    bool FDragging = false;
+    bool FMouseInControl = false;
+    TTimer* FRepeatTimer = nullptr;
+    TKxButtonState FState = rbsUp;
+    bool FAllowAllUp = false;
+    bool FAllowTimer = false;
+    int FGroupIndex = 0;
+    TKxDropDownMenuPos FMenuPosition = dmpBottom;
+    bool FFlat = false;
+    bool FGrayedInactive = true;
+    Word FInitPause = 500;
+    TButtonLayout FLayout = blGlyphTop;
+    int FMargin = -1;
+    bool FMarkDropDown = true;
+    TModalResult FModalResult = 0;
+    Word FRepeatInterval = 100;
+    int FSpacing = 1;
+    TButtonStyle FStyle = bsAutoDetect;
+    bool FTransparent = false;
+};
+
+// A stand-alone button picture drawn onto any canvas.
+class TButtonImage
+{
+public:
+    TButtonImage();
+    ~TButtonImage();
+
+    TKxNumGlyphs NumGlyphs() const { return FGlyph->NumGlyphs(); }
+    void SetNumGlyphs(TKxNumGlyphs Value) { FGlyph->SetNumGlyphs(Value); }
+    bool WordWrap() const { return FGlyph->WordWrap(); }
+    void SetWordWrap(bool Value) { FGlyph->SetWordWrap(Value); }
+    TBitmap* Glyph() const { return FGlyph->Glyph(); }
+    void SetGlyph(TBitmap* Value) { FGlyph->SetGlyph(Value); }
+    TAlignment Alignment() const { return FGlyph->Alignment(); }
+    void SetAlignment(TAlignment Value) { FGlyph->SetAlignment(Value); }
+    TPoint ButtonSize() const { return FButtonSize; }
+    void SetButtonSize(const TPoint& Value) { FButtonSize = Value; }
+    AnsiString Caption() const { return FCaption; }
+    void SetCaption(const AnsiString& Value) { FCaption = Value; }
+    void Invalidate() { FGlyph->Invalidate(); }
+
+    // A raised button of ButtonSize at (X, Y); AFont (when given) for the caption.
+    void Draw(TCanvas* Canvas, int X, int Y, int Margin, int Spacing, TButtonLayout Layout,
+              TFont* AFont, unsigned Flags);
+
+private:
+    std::unique_ptr<TKxButtonGlyph> FGlyph;
+    TPoint FButtonSize{24, 23};
+    AnsiString FCaption;
+};

@@ -1,0 +1,384 @@
+#include "kx/KXCtrls.h"
+
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Messages.h"
+#include "platform/TestHost.h"
+#include "platform/TypInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class KXCtrlsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(0, 0, 360, 160);
+        Form->Show();
+    }
+
+    TKxSpeedButton* MakeButton(int Left = 10, int Top = 10)
+    {
+        auto* Button = new TKxSpeedButton(Form.get());
+        Button->SetParent(Form.get());
+        Button->SetBounds(Left, Top, 25, 25);
+        Button->OnClick = TNotifyEvent([this](TObject*) { ++Clicks; });
+        return Button;
+    }
+
+    std::unique_ptr<TForm> Form;
+    int Clicks = 0;
+};
+
+// A glyph bitmap of Count glyphs of Size x Size, each filled with its own colour and a
+// magenta (transparent) bottom-left pixel.
+std::unique_ptr<TBitmap> MakeGlyphs(int Count, int Size, const std::vector<TColor>& Colors)
+{
+    auto Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetSize(Count * Size, Size);
+    TCanvas* const C = Bitmap->Canvas();
+    C->Brush()->SetStyle(bsSolid);
+    for (int i = 0; i < Count; ++i) {
+        C->Brush()->SetColor(Colors[i % Colors.size()]);
+        C->FillRect(TRect(i * Size, 0, (i + 1) * Size, Size));
+    }
+    C->Brush()->SetColor(TColor(0xFF00FF));
+    C->FillRect(TRect(0, Size - 1, 1, Size));
+    return Bitmap;
+}
+
+TColor PixelOf(TControl* Control, int X, int Y)
+{
+    TBitmap Shot;
+    Shot.SetSize(Control->Width(), Control->Height());
+    Control->PaintTo(Shot.Canvas(), 0, 0);
+    return ColorToRGB(Shot.Canvas()->Pixels(X, Y));
+}
+
+} // namespace
+
+TEST_F(KXCtrlsTest, MapColorGreysAllButTransparentAndFace)
+{
+    TKxButtonGlyph Glyph;
+    struct TRow { TColor Color; TColor Mapped; };
+    const TRow Rows[] = {
+        {RGB(255, 0, 0), RGB(76, 76, 76)},   {RGB(0, 255, 0), RGB(149, 149, 149)},
+        {RGB(0, 0, 255), RGB(28, 28, 28)},   {RGB(255, 255, 255), RGB(255, 255, 255)},
+        {TColor(0xFF00FF), TColor(0xFF00FF)}, {clBtnFace, clBtnFace},
+        {ColorToRGB(clBtnFace), ColorToRGB(clBtnFace)},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::to_string(Row.Color));
+        EXPECT_EQ(Glyph.MapColor(Row.Color), Row.Mapped);
+    }
+}
+
+TEST_F(KXCtrlsTest, GlyphCountFollowsWholeMultiplesOfTheHeight)
+{
+    struct TRow { int Width; int Before; int After; };
+    const TRow Rows[] = {
+        {16, 3, 1}, {32, 1, 2}, {80, 1, 5}, {96, 2, 1}, {112, 2, 1},
+        {120, 3, 3}, // not a whole number of glyphs: the count stays
+        {24, 2, 2},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Width);
+        TKxButtonGlyph Glyph;
+        Glyph.SetNumGlyphs(Row.Before);
+        TBitmap Bitmap;
+        Bitmap.SetSize(Row.Width, 16);
+        Glyph.SetGlyph(&Bitmap);
+        EXPECT_EQ(Glyph.NumGlyphs(), Row.After);
+    }
+}
+
+TEST_F(KXCtrlsTest, StateImagesComeFromTheirGlyphsAndShareOneList)
+{
+    const std::vector<TColor> Colors = {clRed, clLime, clBlue, clYellow, clAqua};
+    TKxButtonGlyph One;
+    TKxButtonGlyph Two;
+    TKxButtonGlyph Three;
+    One.SetGlyph(MakeGlyphs(1, 8, Colors).get());
+    Two.SetGlyph(MakeGlyphs(2, 8, Colors).get());
+    Three.SetGlyph(MakeGlyphs(3, 8, Colors).get());
+
+    const auto ColourOf = [](TKxButtonGlyph& Glyph, TKxButtonState State) {
+        const int Index = Glyph.CreateButtonGlyph(State);
+        TBitmap Image;
+        Glyph.GlyphList()->GetBitmap(Index, &Image);
+        return ColorToRGB(Image.Canvas()->Pixels(4, 4));
+    };
+
+    EXPECT_EQ(ColourOf(One, rbsUp), ColorToRGB(clRed));
+    EXPECT_EQ(ColourOf(One, rbsInactive), RGB(76, 76, 76));
+    EXPECT_NE(ColourOf(One, rbsDisabled), ColorToRGB(clRed)); // greyed
+    EXPECT_EQ(One.CreateButtonGlyph(rbsDown), One.CreateButtonGlyph(rbsUp));
+    EXPECT_EQ(ColourOf(Two, rbsDisabled), ColorToRGB(clLime));
+    EXPECT_EQ(ColourOf(Three, rbsDown), ColorToRGB(clBlue));
+    EXPECT_EQ(One.GlyphList(), Three.GlyphList());
+
+    // A freed slot is taken again before the list grows.
+    const int Used = One.GlyphList()->UsedCount();
+    const int Slots = One.GlyphList()->Count();
+    Two.Invalidate();
+    Two.CreateButtonGlyph(rbsUp);
+    EXPECT_EQ(One.GlyphList()->Count(), Slots);
+    EXPECT_EQ(One.GlyphList()->UsedCount(), Used);
+}
+
+TEST_F(KXCtrlsTest, CalcButtonLayoutPlacesGlyphAndText)
+{
+    TBitmap Canvas;
+    Canvas.SetSize(10, 10);
+    TKxButtonGlyph Glyph;
+    Glyph.SetGlyph(MakeGlyphs(1, 16, {clRed}).get());
+    const int TextWidth = Canvas.Canvas()->TextWidth("Ab");
+    const int TextHeight = Canvas.Canvas()->TextHeight("Ab");
+    struct TRow
+    {
+        TButtonLayout Layout;
+        const char* Caption;
+        int Margin;
+        int Spacing;
+        TPoint GlyphPos;
+        int TextLeft;
+        int TextTop;
+    };
+    const int W = 100;
+    const int H = 40;
+    const TRow Rows[] = {
+        {blGlyphTop, "", -1, 1, TPoint(W / 2 - 8, H / 2 - 8), 0, 0},
+        {blGlyphTop, "", 2, 1, TPoint(W / 2 - 8, 2), 0, 0},
+        {blGlyphLeft, "Ab", -1, -1, TPoint((W - 16 - TextWidth) / 3, H / 2 - 8),
+         (W - 16 - TextWidth) / 3 * 2 + 16, H / 2 - TextHeight / 2},
+        {blGlyphLeft, "Ab", 4, 2, TPoint(4, H / 2 - 8), 4 + 16 + 2, H / 2 - TextHeight / 2},
+        {blGlyphRight, "Ab", 4, 2, TPoint(W - 4 - 16, H / 2 - 8), W - 4 - 16 - 2 - TextWidth,
+         H / 2 - TextHeight / 2},
+        {blGlyphBottom, "Ab", 3, -1, TPoint(W / 2 - 8, H - 3 - 16), W / 2 - TextWidth / 2,
+         H - 3 - 16 - ((H - 3 - 16) / 2 - TextHeight / 2) - TextHeight},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::to_string(Row.Layout) + " '" + Row.Caption + "'");
+        AnsiString Caption = Row.Caption;
+        TPoint GlyphPos;
+        TRect Text;
+        Glyph.CalcButtonLayout(Canvas.Canvas(), TRect(10, 20, 10 + W, 20 + H), Caption,
+                               Row.Layout, Row.Margin, Row.Spacing, false, GlyphPos, Text,
+                               DT_CENTER);
+        EXPECT_EQ(GlyphPos, TPoint(Row.GlyphPos.X + 10, Row.GlyphPos.Y + 20));
+        if (*Row.Caption) {
+            EXPECT_EQ(Text.Left, Row.TextLeft + 10);
+            EXPECT_EQ(Text.Top, Row.TextTop + 20);
+            EXPECT_EQ(Text.Width(), TextWidth);
+        }
+    }
+}
+
+TEST_F(KXCtrlsTest, PopupMarkIsSixteenPixels)
+{
+    TBitmap Bitmap;
+    Bitmap.SetSize(20, 20);
+    Bitmap.Canvas()->Brush()->SetColor(clWhite);
+    Bitmap.Canvas()->FillRect(TRect(0, 0, 20, 20));
+
+    TKxButtonGlyph::DrawPopupMark(Bitmap.Canvas(), 5, 6, rbsUp);
+
+    int Marked = 0;
+    for (int X = 0; X < 20; ++X)
+        for (int Y = 0; Y < 20; ++Y)
+            if (ColorToRGB(Bitmap.Canvas()->Pixels(X, Y)) == ColorToRGB(clBtnText))
+                ++Marked;
+    EXPECT_EQ(Marked, 16);
+    EXPECT_EQ(ColorToRGB(Bitmap.Canvas()->Pixels(5, 5)), ColorToRGB(clBtnText));
+    EXPECT_EQ(ColorToRGB(Bitmap.Canvas()->Pixels(8, 8)), ColorToRGB(clBtnText));
+}
+
+TEST_F(KXCtrlsTest, FlatInactiveGlyphIsGreyUntilTheMouseEnters)
+{
+    auto* Button = MakeButton();
+    Button->SetFlat(true);
+    Button->SetGlyph(MakeGlyphs(1, 8, {RGB(255, 0, 0)}).get());
+
+    const TColor Inactive = PixelOf(Button, 12, 12);
+    Button->Perform(CM_MOUSEENTER);
+    const TColor Hot = PixelOf(Button, 12, 12);
+    Button->SetGrayedInactive(false);
+    Button->Perform(CM_MOUSELEAVE);
+
+    EXPECT_EQ(Inactive, RGB(76, 76, 76));
+    EXPECT_EQ(Hot, RGB(255, 0, 0));
+    EXPECT_EQ(PixelOf(Button, 12, 12), RGB(255, 0, 0));
+}
+
+TEST_F(KXCtrlsTest, GroupKeepsOneButtonDown)
+{
+    auto* A = MakeButton(10);
+    auto* B = MakeButton(40);
+    auto* Single = MakeButton(70);
+    A->SetGroupIndex(1);
+    B->SetGroupIndex(1);
+
+    A->SetDown(true);
+    B->SetDown(true);
+    const bool AAfterB = A->Down();
+    B->SetDown(false);
+    const bool BStays = B->Down();
+    B->SetAllowAllUp(true);
+    const bool ACopied = A->AllowAllUp();
+    B->SetDown(false);
+    Single->SetDown(true);
+
+    EXPECT_FALSE(AAfterB);
+    EXPECT_TRUE(BStays);
+    EXPECT_TRUE(ACopied);
+    EXPECT_FALSE(B->Down());
+    EXPECT_FALSE(Single->Down());
+}
+
+TEST_F(KXCtrlsTest, ClickOnReleaseInsideSetsTheModalResult)
+{
+    auto* Button = MakeButton();
+    Button->SetModalResult(mrOk);
+    auto* Grouped = MakeButton(40);
+    Grouped->SetGroupIndex(2);
+    Grouped->SetAllowAllUp(true);
+
+    ClickControl(Button, 5, 5);
+    const TModalResult AfterButton = Form->ModalResult();
+    ClickControl(Grouped, 5, 5);
+    const bool DownAfterFirst = Grouped->Down();
+    ClickControl(Grouped, 5, 5);
+    Button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    Button->Perform(WM_LBUTTONUP, 0, MAKELPARAM(50, 5)); // released outside
+
+    EXPECT_EQ(Clicks, 3);
+    EXPECT_EQ(AfterButton, mrOk);
+    EXPECT_EQ(Form->ModalResult(), 0); // the grouped button's own
+    EXPECT_TRUE(DownAfterFirst);
+    EXPECT_FALSE(Grouped->Down());
+    EXPECT_EQ(Button->State(), rbsUp);
+}
+
+TEST_F(KXCtrlsTest, HeldButtonRepeatsAfterInitPauseThenEveryRepeatInterval)
+{
+    auto* Button = MakeButton();
+    Button->SetAllowTimer(true);
+
+    Button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_NE(Button->RepeatTimer(), nullptr);
+    const unsigned First = Button->RepeatTimer()->Interval();
+    Button->TimerExpired(nullptr);
+    const unsigned Next = Button->RepeatTimer()->Interval();
+    Button->TimerExpired(nullptr);
+    const int WhileHeld = Clicks;
+    Button->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 5)); // outside
+    Button->TimerExpired(nullptr);
+    const int Outside = Clicks;
+    const bool TimerOn = Button->RepeatTimer()->Enabled();
+    Button->Perform(WM_LBUTTONUP, 0, MAKELPARAM(60, 5));
+
+    EXPECT_EQ(First, 500u);
+    EXPECT_EQ(Next, 100u);
+    EXPECT_EQ(WhileHeld, 2);
+    EXPECT_EQ(Outside, 2);
+    EXPECT_TRUE(TimerOn);
+    EXPECT_FALSE(Button->RepeatTimer()->Enabled());
+    EXPECT_EQ(Clicks, 2);
+
+    Button->SetAllowTimer(false);
+    EXPECT_EQ(Button->RepeatTimer(), nullptr);
+}
+
+TEST_F(KXCtrlsTest, ButtonClickPressesByCode)
+{
+    auto* Button = MakeButton();
+    auto* Grouped = MakeButton(40);
+    Grouped->SetGroupIndex(3);
+    int GroupedClicks = 0;
+    Grouped->OnClick = TNotifyEvent([&](TObject*) { ++GroupedClicks; });
+
+    Button->ButtonClick();
+    Grouped->ButtonClick();
+
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(Button->State(), rbsUp);
+    EXPECT_EQ(GroupedClicks, 1);
+    EXPECT_TRUE(Grouped->Down());
+}
+
+TEST_F(KXCtrlsTest, SpeedButtonIsRegisteredByName)
+{
+    auto* Button = dynamic_cast<TKxSpeedButton*>(FindClass("TKxSpeedButton")->Create(Form.get()));
+    ASSERT_NE(Button, nullptr);
+
+    SetOrdProp(Button, "InitPause", 300);
+    SetEnumProp(Button, "Layout", "blGlyphLeft");
+    SetOrdProp(Button, "NumGlyphs", 9);
+    SetOrdProp(Button, "Margin", -5);
+
+    EXPECT_EQ(Button->InitPause(), 300);
+    EXPECT_EQ(Button->Layout(), blGlyphLeft);
+    EXPECT_EQ(Button->NumGlyphs(), 5);
+    EXPECT_EQ(Button->Margin(), -1);
+    for (const char* Name : {"AllowAllUp", "AllowTimer", "GroupIndex", "Down", "Flat", "Glyph",
+                             "GrayedInactive", "MarkDropDown", "ModalResult", "RepeatInterval",
+                             "Spacing", "Style", "Transparent", "WordWrap", "OnMouseEnter",
+                             "OnMouseLeave", "Caption", "MenuPosition", "Alignment"}) {
+        SCOPED_TRACE(Name);
+        EXPECT_NE(GetPropInfo(Button, Name), nullptr);
+    }
+}
+
+TEST_F(KXCtrlsTest, RenderEveryStateToPng)
+{
+    const std::vector<TColor> Colors = {clRed, clGray, clBlue};
+    const auto Glyph = MakeGlyphs(1, 16, Colors);
+    auto* Up = MakeButton(10);
+    Up->SetCaption("Up");
+    auto* Down = MakeButton(50);
+    Down->SetCaption("Dn");
+    auto* Exclusive = MakeButton(90);
+    Exclusive->SetGroupIndex(1);
+    Exclusive->SetDown(true);
+    auto* Disabled = MakeButton(130);
+    Disabled->SetEnabled(false);
+    auto* Flat = MakeButton(170);
+    Flat->SetFlat(true);
+    auto* FlatHot = MakeButton(210);
+    FlatHot->SetFlat(true);
+    auto* Old = MakeButton(250);
+    Old->SetStyle(bsWin31);
+    for (TKxSpeedButton* Button : {Up, Down, Exclusive, Disabled, Flat, FlatHot, Old}) {
+        Button->SetGlyph(Glyph.get());
+        Button->SetHeight(40);
+    }
+    Down->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    FlatHot->Perform(CM_MOUSEENTER);
+
+    TBitmap Mark;
+    Mark.SetSize(40, 20);
+    Mark.Canvas()->Brush()->SetColor(clBtnFace);
+    Mark.Canvas()->FillRect(TRect(0, 0, 40, 20));
+    TKxButtonGlyph::DrawPopupMark(Mark.Canvas(), 5, 8, rbsUp);
+    TKxButtonGlyph::DrawPopupMark(Mark.Canvas(), 20, 8, rbsDisabled);
+    auto* MarkImage = new TImage(Form.get());
+    MarkImage->SetParent(Form.get());
+    MarkImage->SetBounds(10, 70, 40, 20);
+    MarkImage->Picture()->SetGraphic(&Mark);
+
+    const char* Dir = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Path = AnsiString(Dir && *Dir ? Dir : ".") + "/kx-speed-buttons.png";
+    ASSERT_TRUE(RenderToPng(Form.get(), Path));
+    Down->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
