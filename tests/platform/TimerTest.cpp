@@ -75,11 +75,13 @@ TEST(TTimer, OnlyRealChangesRestartThePeriod)
         Row.Act(Timer);
         EXPECT_TRUE(TestUtil::WaitFor([&] { return FirstTick >= 0; }));
 
-        // Coarse timers may fire up to 5 % early.
+        // A kept period ticks about 500 ms after the act, a restarted one about 1000 ms after
+        // it; coarse timers may fire up to 5 % early and both readings are cut to whole
+        // milliseconds, so the line between the two lies well inside the gap.
         if (Row.Restarts)
-            EXPECT_GE(FirstTick - ActedAt, 950);
+            EXPECT_GE(FirstTick - ActedAt, 800);
         else
-            EXPECT_LT(FirstTick - ActedAt, 950);
+            EXPECT_LT(FirstTick - ActedAt, 800);
     }
 }
 
