@@ -297,69 +297,6 @@ int GlyphPainters = 0;
 
 } // namespace
 
-// ---- TGlyphList -----------------------------------------------------------------------------
-
-int TGlyphList::AllocateSlot()
-{
-    const auto Free = std::find(FUsed.begin(), FUsed.end(), false);
-    const int Index = int(Free - FUsed.begin());
-    if (Free == FUsed.end())
-        FUsed.push_back(true);
-    else
-        *Free = true;
-    ++FCount;
-    return Index;
-}
-
-int TGlyphList::AddMasked(TBitmap* Image, TColor MaskColor)
-{
-    const int Index = AllocateSlot();
-    if (Index < Count())
-        ReplaceMasked(Index, Image, MaskColor);
-    else
-        TImageList::AddMasked(Image, MaskColor);
-    return Index;
-}
-
-int TGlyphList::Add(TBitmap* Image)
-{
-    const int Index = AllocateSlot();
-    if (Index < Count())
-        Replace(Index, Image, nullptr);
-    else
-        TImageList::Add(Image, nullptr);
-    return Index;
-}
-
-void TGlyphList::Delete(int Index)
-{
-    if (Index < 0 || Index >= int(FUsed.size()) || !FUsed[Index])
-        return;
-    FUsed[Index] = false;
-    --FCount;
-}
-
-// ---- TGlyphCache ----------------------------------------------------------------------------
-
-TGlyphCache::TGlyphCache() = default;
-TGlyphCache::~TGlyphCache() = default;
-
-TGlyphList* TGlyphCache::GetList(int AWidth, int AHeight)
-{
-    for (auto It = FGlyphLists.rbegin(); It != FGlyphLists.rend(); ++It)
-        if ((*It)->Width() == AWidth && (*It)->Height() == AHeight)
-            return It->get();
-    FGlyphLists.push_back(std::make_unique<TGlyphList>(AWidth, AHeight));
-    return FGlyphLists.back().get();
-}
-
-void TGlyphCache::ReturnList(TGlyphList* List)
-{
-    if (!List || List->UsedCount() != 0)
-        return;
-    std::erase_if(FGlyphLists, [List](const auto& Item) { return Item.get() == List; });
-}
-
 // ---- TButtonGlyph ---------------------------------------------------------------------------
 
 TButtonGlyph::TButtonGlyph() : FOriginal(std::make_unique<TBitmap>())

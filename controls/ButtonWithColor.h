@@ -20,40 +20,8 @@ typedef TBitBtnKind TBitBtnWithColorKind;
 
 namespace ButtonWithColor {
 
-// An image list whose slots are reused: adding takes the lowest free slot.
-class TGlyphList : public TImageList
-{
-public:
-    TGlyphList(int AWidth, int AHeight) : TImageList(nullptr, AWidth, AHeight) {}
-
-    int AddMasked(TBitmap* Image, TColor MaskColor);
-    int Add(TBitmap* Image);
-    // Frees the slot (the image stays until the slot is taken again).
-    void Delete(int Index);
-    int UsedCount() const { return FCount; }
-
-private:
-    int AllocateSlot();
-
-    std::vector<bool> FUsed;
-    int FCount = 0;
-};
-
-// The glyph lists of every button, one per glyph size.
-class TGlyphCache : public TObject
-{
-public:
-    TGlyphCache();
-    ~TGlyphCache() override;
-
-    TGlyphList* GetList(int AWidth, int AHeight);
-    // Frees the list once no image of it is used.
-    void ReturnList(TGlyphList* List);
-    bool Empty() const { return FGlyphLists.empty(); }
-
-private:
-    std::vector<std::unique_ptr<TGlyphList>> FGlyphLists;
-};
+using ::TGlyphCache;
+using ::TGlyphList;
 
 // Lays out and draws a button's glyph and caption.
 class TButtonGlyph : public TObject

@@ -21,58 +21,6 @@ int SpeedButtonCount = 0;
 
 } // namespace
 
-TGlyphList::TGlyphList(int AWidth, int AHeight) : TImageList(nullptr, AWidth, AHeight) {}
-
-TGlyphList::~TGlyphList() = default;
-
-int TGlyphList::AddMasked(TBitmap* Image, TColor MaskColor)
-{
-    const auto Free = std::find(FUsed.begin(), FUsed.end(), false);
-    const int Index = static_cast<int>(Free - FUsed.begin());
-    if (Index >= TImageList::Count()) {
-        if (TImageList::AddMasked(Image, MaskColor) < 0)
-            return -1;
-    } else {
-        ReplaceMasked(Index, Image, MaskColor);
-    }
-    if (Index >= static_cast<int>(FUsed.size()))
-        FUsed.resize(Index + 1, false);
-    FUsed[Index] = true;
-    ++FCount;
-    return Index;
-}
-
-void TGlyphList::Delete(int Index)
-{
-    if (Index < 0 || Index >= static_cast<int>(FUsed.size()) || !FUsed[Index])
-        return;
-    FUsed[Index] = false;
-    --FCount;
-}
-
-TGlyphCache::TGlyphCache() = default;
-
-TGlyphCache::~TGlyphCache() = default;
-
-TGlyphList* TGlyphCache::GetList(int AWidth, int AHeight)
-{
-    for (auto It = FGlyphLists.rbegin(); It != FGlyphLists.rend(); ++It)
-        if ((*It)->Width() == AWidth && (*It)->Height() == AHeight)
-            return It->get();
-    FGlyphLists.push_back(std::make_unique<TGlyphList>(AWidth, AHeight));
-    return FGlyphLists.back().get();
-}
-
-void TGlyphCache::ReturnList(TGlyphList* List)
-{
-    if (!List || List->UsedCount() != 0)
-        return;
-    const auto It = std::find_if(FGlyphLists.begin(), FGlyphLists.end(),
-                                 [List](const auto& Owned) { return Owned.get() == List; });
-    if (It != FGlyphLists.end())
-        FGlyphLists.erase(It);
-}
-
 TGlyphCache* GlyphCache()
 {
     return TheCache.get();

@@ -21,40 +21,8 @@ enum TKxDropDownMenuPos { dmpBottom, dmpRight };
 
 namespace KXCtrls {
 
-// An image list of one glyph size whose freed slots are reused before it grows.
-class TGlyphList : public TImageList
-{
-public:
-    TGlyphList(int AWidth, int AHeight);
-    ~TGlyphList() override;
-
-    // Puts the image into the first free slot (growing by one when none is free).
-    int AddMasked(TBitmap* Image, TColor MaskColor);
-    // Frees the slot; the image stays until the slot is taken again.
-    void Delete(int Index);
-    int UsedCount() const { return FCount; }
-
-private:
-    std::vector<bool> FUsed;
-    int FCount = 0;
-};
-
-// The glyph lists of all painters, one per glyph size.
-class TGlyphCache
-{
-public:
-    TGlyphCache();
-    ~TGlyphCache();
-
-    // The list of that size (the most recently added first), made when there is none.
-    TGlyphList* GetList(int AWidth, int AHeight);
-    // Frees the list when no slot of it is used any more.
-    void ReturnList(TGlyphList* List);
-    bool Empty() const { return FGlyphLists.empty(); }
-
-private:
-    std::vector<std::unique_ptr<TGlyphList>> FGlyphLists;
-};
+using ::TGlyphCache;
+using ::TGlyphList;
 
 // The one cache of the process; null while no painter exists.
 TGlyphCache* GlyphCache();

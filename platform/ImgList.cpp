@@ -352,3 +352,69 @@ bool ImageList_Draw(HIMAGELIST List, int Index, HDC DC, int X, int Y, UINT Style
 {
     return ImageList_DrawEx(List, Index, DC, X, Y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, Style);
 }
+
+// ---- TGlyphList -----------------------------------------------------------------------------
+
+int TGlyphList::FirstFreeSlot() const
+{
+    return int(std::find(FUsed.begin(), FUsed.end(), false) - FUsed.begin());
+}
+
+void TGlyphList::Use(int Index)
+{
+    if (Index >= int(FUsed.size()))
+        FUsed.resize(Index + 1, false);
+    FUsed[Index] = true;
+    ++FCount;
+}
+
+int TGlyphList::AddMasked(TBitmap* Image, TColor MaskColor)
+{
+    const int Index = FirstFreeSlot();
+    if (Index < Count())
+        ReplaceMasked(Index, Image, MaskColor);
+    else if (TImageList::AddMasked(Image, MaskColor) < 0)
+        return -1;
+    Use(Index);
+    return Index;
+}
+
+int TGlyphList::Add(TBitmap* Image)
+{
+    const int Index = FirstFreeSlot();
+    if (Index < Count())
+        Replace(Index, Image, nullptr);
+    else if (TImageList::Add(Image, nullptr) < 0)
+        return -1;
+    Use(Index);
+    return Index;
+}
+
+void TGlyphList::Delete(int Index)
+{
+    if (Index < 0 || Index >= int(FUsed.size()) || !FUsed[Index])
+        return;
+    FUsed[Index] = false;
+    --FCount;
+}
+
+// ---- TGlyphCache ----------------------------------------------------------------------------
+
+TGlyphCache::TGlyphCache() = default;
+TGlyphCache::~TGlyphCache() = default;
+
+TGlyphList* TGlyphCache::GetList(int AWidth, int AHeight)
+{
+    for (auto It = FGlyphLists.rbegin(); It != FGlyphLists.rend(); ++It)
+        if ((*It)->Width() == AWidth && (*It)->Height() == AHeight)
+            return It->get();
+    FGlyphLists.push_back(std::make_unique<TGlyphList>(AWidth, AHeight));
+    return FGlyphLists.back().get();
+}
+
+void TGlyphCache::ReturnList(TGlyphList* List)
+{
+    if (!List || List->UsedCount() != 0)
+        return;
+    std::erase_if(FGlyphLists, [List](const auto& Item) { return Item.get() == List; });
+}

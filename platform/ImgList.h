@@ -7,6 +7,7 @@
 #include "platform/Graphics.h"
 
 #include <memory>
+#include <vector>
 
 enum TDrawingStyle { dsFocus, dsSelected, dsNormal, dsTransparent };
 enum TImageType { itImage, itMask };
@@ -111,3 +112,42 @@ enum : UINT {
 bool ImageList_DrawEx(HIMAGELIST List, int Index, HDC DC, int X, int Y, int DX, int DY,
                       COLORREF Background, COLORREF Foreground, UINT Style);
 bool ImageList_Draw(HIMAGELIST List, int Index, HDC DC, int X, int Y, UINT Style);
+
+// An image list of one glyph size whose freed slots are reused: adding takes the lowest free
+// slot. The glyph painters of the buttons keep their images in these.
+class TGlyphList : public TImageList
+{
+public:
+    TGlyphList(int AWidth, int AHeight) : TImageList(nullptr, AWidth, AHeight) {}
+
+    // Returns the slot, or -1 when the image cannot be added.
+    int AddMasked(TBitmap* Image, TColor MaskColor);
+    int Add(TBitmap* Image);
+    // Frees the slot; the image stays until the slot is taken again.
+    void Delete(int Index);
+    int UsedCount() const { return FCount; }
+
+private:
+    int FirstFreeSlot() const;
+    void Use(int Index);
+
+    std::vector<bool> FUsed;
+    int FCount = 0;
+};
+
+// Glyph lists, one per glyph size.
+class TGlyphCache : public TObject
+{
+public:
+    TGlyphCache();
+    ~TGlyphCache() override;
+
+    // The list of that size (the most recently made first), made when there is none.
+    TGlyphList* GetList(int AWidth, int AHeight);
+    // Frees the list once no slot of it is used.
+    void ReturnList(TGlyphList* List);
+    bool Empty() const { return FGlyphLists.empty(); }
+
+private:
+    std::vector<std::unique_ptr<TGlyphList>> FGlyphLists;
+};
