@@ -520,37 +520,26 @@ bool TKxSpinEdit::IsValidChar(char Key) const
 
 void TKxSpinEdit::UpClick(TObject* /*Sender*/)
 {
-    if (ReadOnly()) {
-        MessageBeep(0);
-        return;
-    }
-    FChanging = true;
-    const AnsiString OldText = Text();
-    try {
-        SetValue(Value() + FIncrement);
-    } catch (...) {
-        FChanging = false;
-        throw;
-    }
-    FChanging = false;
-    if (!SameText(Text(), OldText)) {
-        SetModified(true);
-        Change();
-    }
-    if (OnTopClick)
+    if (StepValue(FIncrement) && OnTopClick)
         OnTopClick(this);
 }
 
 void TKxSpinEdit::DownClick(TObject* /*Sender*/)
 {
+    if (StepValue(-FIncrement) && OnBottomClick)
+        OnBottomClick(this);
+}
+
+bool TKxSpinEdit::StepValue(double Delta)
+{
     if (ReadOnly()) {
         MessageBeep(0);
-        return;
+        return false;
     }
     FChanging = true;
     const AnsiString OldText = Text();
     try {
-        SetValue(Value() - FIncrement);
+        SetValue(Value() + Delta);
     } catch (...) {
         FChanging = false;
         throw;
@@ -560,8 +549,7 @@ void TKxSpinEdit::DownClick(TObject* /*Sender*/)
         SetModified(true);
         Change();
     }
-    if (OnBottomClick)
-        OnBottomClick(this);
+    return true;
 }
 
 void TKxSpinEdit::Change()

@@ -165,6 +165,8 @@ private:
     void RecreateButton();
     void FreeButtons();
     void UpDownClick(TObject* Sender, TUDBtnType Button);
+    // One step of the buttons: false (after a beep) when the edit is read-only.
+    bool StepValue(double Delta);
     void SetEditRect();
     void ResizeButton();
     int MinHeight();
