@@ -2,9 +2,12 @@
 
 #include "platform/Classes.h"
 #include "platform/IniFiles.h"
+#include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -44,15 +47,31 @@ AnsiString TreatmentSectionName(int Number)
     return "zabieg_" + Text;
 }
 
-// Empties the console's section scratch list (or OwnList, when none is lent) and reads the
-// file's section names into it.
-TStrings* ReadSectionNames(const TIniFile& Ini, std::unique_ptr<TStringList>& OwnList)
+// A list that sorts as the console's scratch list boxes do, for a store without them.
+TStrings* SortedOwnList(TListItems& List)
 {
-    TStrings* Names = TempListBoxItems;
-    if (!Names) {
-        OwnList = std::make_unique<TStringList>();
-        Names = OwnList.get();
-    }
+    List.SetSorted(true);
+    return &List;
+}
+
+// The console's section scratch list, or the store's own without one.
+TStrings* TempNames()
+{
+    static TListItems OwnList(nullptr);
+    return TempListBoxItems ? TempListBoxItems : SortedOwnList(OwnList);
+}
+
+// The console's list of statistics lines, or the store's own without one.
+TStrings* GrafLines()
+{
+    static TListItems OwnList(nullptr);
+    return GrafListBoxItems ? GrafListBoxItems : SortedOwnList(OwnList);
+}
+
+// Empties the console's section scratch list and reads the file's section names into it.
+TStrings* ReadSectionNames(const TIniFile& Ini)
+{
+    TStrings* Names = TempNames();
     Names->Clear();
     Ini.ReadSections(Names);
     return Names;
@@ -62,8 +81,7 @@ TStrings* ReadSectionNames(const TIniFile& Ini, std::unique_ptr<TStringList>& Ow
 // of the file, so one of count + 1 candidates is always free.
 AnsiString FirstFreeSection(const TIniFile& Ini)
 {
-    std::unique_ptr<TStringList> OwnList;
-    const TStrings* Names = ReadSectionNames(Ini, OwnList);
+    const TStrings* Names = ReadSectionNames(Ini);
     const int Count = Names->Count();
     for (int i = 1; i <= Count; ++i) {
         const AnsiString Section = TreatmentSectionName(i);
@@ -274,8 +292,7 @@ struct TCard
 // scratch list, as every walk of the file does.
 std::vector<TCard> Cards(const TIniFile& Ini)
 {
-    std::unique_ptr<TStringList> OwnList;
-    const TStrings* Names = ReadSectionNames(Ini, OwnList);
+    const TStrings* Names = ReadSectionNames(Ini);
     std::vector<TCard> Result;
     for (int i = 0; i < Names->Count(); ++i) {
         const AnsiString Section = Names->Strings(i);
@@ -376,8 +393,7 @@ AnsiString AddPatient(AnsiString nazw, AnsiString imie, AnsiString pesl, AnsiStr
                       AnsiString mias, AnsiString kodm, AnsiString uwag, TStrings* lines)
 {
     TIniFile Ini(CardFileName);
-    std::unique_ptr<TStringList> OwnList;
-    ReadSectionNames(Ini, OwnList);
+    ReadSectionNames(Ini);
     const AnsiString Number = FirstFreeCardNumber(Ini);
     if (Number.IsEmpty())
         throw Exception(CardFull);
@@ -482,4 +498,282 @@ void SearchPatients(AnsiString nazw, AnsiString imie, AnsiString pesl, AnsiStrin
         if (Matches)
             AppendCardLine(ListLine(Ini, Card.Section, Card.Number));
     }
+}
+
+// ---- Treatment readers ----------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* TreatmentPrefix = "zabieg_";
+// Sample lines one treatment may give: with the summary numbered one past the last, every
+// line number keeps four digits.
+constexpr int MaxSamples = 9998;
+
+// The treatment number of a section name ("zabieg_" + digits, the prefix in any case), or
+// empty for any other section, which no reader takes for a treatment.
+std::string TreatmentNumberOf(const AnsiString& Section)
+{
+    const std::string& Name = Section.StdString();
+    const std::string Prefix = TreatmentPrefix;
+    if (Name.size() <= Prefix.size() || !SameText(Name.substr(0, Prefix.size()), Prefix))
+        return {};
+    std::string Number = Name.substr(Prefix.size());
+    return AllDigits(Number) ? Number : std::string();
+}
+
+// A number field of a record: what StrToInt reads, not negative; a run of digits too long
+// for it counts as large. False for anything else.
+bool ReadNumber(const AnsiString& Text, Int64& Value)
+{
+    if (TryStrToInt64(Text, Value))
+        return Value >= 0;
+    if (!AllDigits(Text.StdString()))
+        return false;
+    Value = std::numeric_limits<Int64>::max();
+    return true;
+}
+
+// A four-digit field; a value wider than the field is written as 9999, so no field moves.
+AnsiString FourDigits(Int64 Value)
+{
+    return Value > 9999 ? AnsiString("9999") : ZeroPad(4, static_cast<int>(Value));
+}
+
+bool TryStrToFloatTolerant(const AnsiString& Text, double& Value)
+{
+    if (Text.IsEmpty()) {
+        Value = 0.0;
+        return true;
+    }
+    const AnsiString Separator(DecimalSeparator);
+    if (Text.Pos(Separator) > 0)
+        return TryStrToFloat(Text, Value);
+    const std::string& Bytes = Text.StdString();
+    const std::size_t Other =
+        std::find_if(Bytes.begin(), Bytes.end(), [](char Ch) { return Ch < '0' || Ch > '9'; }) -
+        Bytes.begin();
+    if (Other == Bytes.size())
+        return TryStrToFloat(Text, Value);
+    // The first character that is no digit stands for the separator it was written with.
+    const int CharIndex = AnsiString(Bytes.substr(0, Other)).Length() + 1;
+    return TryStrToFloat(Text.SubString(1, CharIndex - 1) + Separator +
+                             Text.SubString(CharIndex + 1, Text.Length()),
+                         Value);
+}
+
+struct TStart
+{
+    Word Year = 0;
+    Word Month = 0;
+    Word Day = 0;
+    Word Hour = 0;
+    Word Min = 0;
+    Word Sec = 0;
+};
+
+// The start of a treatment from its val. False when it has none, when val is no number or
+// when it lies outside the years 1 to 9999: such a record is skipped.
+bool ReadStart(const TIniFile& Ini, const AnsiString& Section, TStart& Start)
+{
+    const AnsiString Text = Ini.ReadString(Section, "val", "");
+    double Value = 0.0;
+    if (Text.IsEmpty() || !TryStrToFloatTolerant(Text, Value))
+        return false;
+    DecodeDate(Value, Start.Year, Start.Month, Start.Day);
+    if (Start.Year == 0)
+        return false;
+    Word MSec = 0;
+    DecodeTime(Value, Start.Hour, Start.Min, Start.Sec, MSec);
+    return true;
+}
+
+// Mean and duration as four-digit fields. False when either is no number or the treatment
+// lasted 3 seconds or less: it does not count.
+bool ReadMeanAndDuration(const TIniFile& Ini, const AnsiString& Section, AnsiString& Mean,
+                         AnsiString& Duration)
+{
+    Int64 MeanValue = 0;
+    Int64 DurationValue = 0;
+    if (!ReadNumber(Ini.ReadString(Section, "srd", "0000"), MeanValue) ||
+        !ReadNumber(Ini.ReadString(Section, "lcz", "0000"), DurationValue) ||
+        DurationValue <= 3)
+        return false;
+    Mean = FourDigits(MeanValue);
+    Duration = FourDigits(DurationValue);
+    return true;
+}
+
+int TypeCode(const AnsiString& Type)
+{
+    static const char* const Names[] = {"NF", "O", "SVU", "S", "PS"};
+    for (int Code = 0; Code < 5; ++Code)
+        if (Type.StdString() == Names[Code])
+            return Code;
+    return 5;
+}
+
+// The values of Key<k> for k = 1 .. dane_ind in chunk order, as items of one list, at most
+// Limit of them. Missing chunks add nothing; a damaged dane_ind costs no more than the keys
+// the section has.
+std::vector<AnsiString> JoinedChunks(const TIniFile& Ini, const AnsiString& Section,
+                                     const std::string& Key, std::size_t Limit)
+{
+    const Int64 LastChunk = Ini.ReadInteger(Section, "dane_ind", 1);
+    std::vector<std::pair<Int64, AnsiString>> Chunks;
+    for (const AnsiString& Name : Ini.KeyNames(Section)) {
+        const std::string& Text = Name.StdString();
+        if (Text.size() <= Key.size() || !SameText(Text.substr(0, Key.size()), Key))
+            continue;
+        const std::string Digits = Text.substr(Key.size());
+        Int64 Chunk = 0;
+        // Only the key a reader of Key + number would find: no leading zeros.
+        if (AllDigits(Digits) && Digits[0] != '0' && TryStrToInt64(Digits, Chunk) &&
+            Chunk <= LastChunk)
+            Chunks.emplace_back(Chunk, Name);
+    }
+    std::sort(Chunks.begin(), Chunks.end(),
+              [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::vector<AnsiString> Items;
+    TStringList Parsed;
+    Int64 Previous = 0;
+    for (const auto& [Chunk, Name] : Chunks) {
+        if (Chunk == Previous)
+            continue; // the same key in another case: the file's first one counts
+        Previous = Chunk;
+        Parsed.SetCommaText(Ini.ReadString(Section, Name, ""));
+        for (int i = 0; i < Parsed.Count() && Items.size() < Limit; ++i)
+            Items.push_back(Parsed.Strings(i));
+        if (Items.size() >= Limit)
+            break;
+    }
+    return Items;
+}
+
+// "hh:mm" as minutes of the day: hours in characters 1-2, minutes in 4-5 ("-1:20" is -40).
+int MinutesOfText(const AnsiString& Text)
+{
+    return StrToInt(Text.SubString(1, 2)) * 60 + StrToInt(Text.SubString(4, 2));
+}
+
+} // namespace
+
+AnsiString ZeroPad(int width, int value)
+{
+    if (value == 0)
+        return AnsiString(std::string(std::max(width, 0), '0'));
+    const std::string Digits = std::to_string(value);
+    if (static_cast<int>(Digits.size()) >= width)
+        return AnsiString(Digits);
+    return AnsiString(std::string(width - Digits.size(), '0') + Digits);
+}
+
+double StrToFloatTolerant(AnsiString text)
+{
+    double Value = 0.0;
+    if (!TryStrToFloatTolerant(text, Value))
+        StrToFloat(text); // raises the conversion error for the text as given
+    return Value;
+}
+
+void ReadTreatmentsInRange(AnsiString nr, AnsiString year, AnsiString month, AnsiString day)
+{
+    const TIniFile Ini(TreatmentFileName(nr));
+    TStrings* Lines = GrafLines();
+    Lines->Clear();
+    const TStrings* Names = ReadSectionNames(Ini);
+    const int Year = year.IsEmpty() ? 0 : StrToInt(year);
+    const int Month = month.IsEmpty() ? 0 : StrToInt(month);
+    const int Day = day.IsEmpty() ? 0 : StrToInt(day);
+    if (year.IsEmpty())
+        return; // a window without a year holds nothing
+
+    for (int i = 0; i < Names->Count(); ++i) {
+        const AnsiString Section = Names->Strings(i);
+        TStart Start;
+        if (TreatmentNumberOf(Section).empty() || !ReadStart(Ini, Section, Start))
+            continue;
+        if (Start.Year != Year || (!month.IsEmpty() && Start.Month != Month) ||
+            (!day.IsEmpty() && Start.Day != Day))
+            continue;
+        AnsiString Mean;
+        AnsiString Duration;
+        if (!ReadMeanAndDuration(Ini, Section, Mean, Duration) ||
+            JoinedChunks(Ini, Section, "czas", 1).empty())
+            continue;
+        const int Type = TypeCode(Ini.ReadString(Section, "typ", ""));
+        Lines->Add(Mean + ZeroPad(4, Start.Year) + ZeroPad(2, Start.Month) +
+                   ZeroPad(2, Start.Day) + ZeroPad(2, Start.Hour) + ZeroPad(2, Start.Min) +
+                   ZeroPad(2, Start.Sec) + IntToStr(Type) + Duration);
+    }
+}
+
+int ListTreatmentsOfDay(AnsiString nr, TDateTime day, AnsiString from, AnsiString to)
+{
+    const TIniFile Ini(TreatmentFileName(nr));
+    const TStrings* Names = ReadSectionNames(Ini);
+    TStrings* Lines = GrafLines();
+    Word Year = 0;
+    Word Month = 0;
+    Word Day = 0;
+    DecodeDate(day, Year, Month, Day);
+    const int Lower = MinutesOfText(from);
+    const int Upper = MinutesOfText(to);
+
+    int Count = 0;
+    for (int i = 0; i < Names->Count(); ++i) {
+        const AnsiString Section = Names->Strings(i);
+        TStart Start;
+        if (TreatmentNumberOf(Section).empty() || !ReadStart(Ini, Section, Start))
+            continue;
+        const int Minute = Start.Hour * 60 + Start.Min; // seconds do not count
+        if (Start.Year == Year && Start.Month == Month && Start.Day == Day && Minute >= Lower &&
+            Minute <= Upper) {
+            Lines->Add(Section);
+            ++Count;
+        }
+    }
+    return Count;
+}
+
+int ReadTreatment(AnsiString nr, int index)
+{
+    const TIniFile Ini(TreatmentFileName(nr));
+    TStrings* Lines = GrafLines();
+    Lines->Clear();
+    const AnsiString Section = TempNames()->Strings(index);
+    const std::string Number = TreatmentNumberOf(Section);
+    TStart Start;
+    AnsiString Mean;
+    AnsiString Duration;
+    if (Number.empty() || !Ini.SectionExists(Section) ||
+        !ReadMeanAndDuration(Ini, Section, Mean, Duration) || !ReadStart(Ini, Section, Start))
+        return 0;
+
+    const std::vector<AnsiString> Currents = JoinedChunks(Ini, Section, "prad", MaxSamples);
+    const std::vector<AnsiString> Times = JoinedChunks(Ini, Section, "czas", MaxSamples);
+    // Pairs up to the shorter list and up to the first item that is no number.
+    int Count = 0;
+    const std::size_t Pairs = std::min(Currents.size(), Times.size());
+    for (std::size_t i = 0; i < Pairs; ++i) {
+        Int64 Current = 0;
+        Int64 Elapsed = 0;
+        if (!ReadNumber(Currents[i], Current) || !ReadNumber(Times[i], Elapsed))
+            break;
+        ++Count;
+        Lines->Add(ZeroPad(4, Count) + " " + FourDigits(Current) + " " + FourDigits(Elapsed));
+    }
+    if (Count == 0)
+        return 0;
+
+    const AnsiString Polarity = Ini.ReadString(Section, "pol", "U");
+    const AnsiString Status = Ini.ReadString(Section, "stat", "un");
+    // One character and two, whatever the file holds, so the fields after them stay put.
+    const AnsiString PolarityField = Polarity.IsEmpty() ? AnsiString("U") : Polarity.SubString(1, 1);
+    AnsiString StatusField = Status.SubString(1, 2);
+    while (StatusField.Length() < 2)
+        StatusField = StatusField + " ";
+    Lines->Add(ZeroPad(4, Count + 1) + " " + Mean + Duration + PolarityField + StatusField +
+               IntToStr(TypeCode(Ini.ReadString(Section, "typ", ""))) + ZeroPad(2, Start.Hour) +
+               ZeroPad(2, Start.Min) + ZeroPad(2, Start.Sec) + AnsiString(Number));
+    return Count;
 }

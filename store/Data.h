@@ -128,3 +128,45 @@ void EndTreatmentRecord(AnsiString Nr, AnsiString lcz, AnsiString srd, AnsiStrin
 
 // True between a successful Begin and the End (or failed write) that closes the record.
 bool TreatmentRecordOpen();
+
+// ---- Treatment readers for the statistics ---------------------------------------------------
+//
+// They read ./data/dane_<nr>.ini and leave fixed-width lines in the console's statistics list
+// (GrafListBox, sorted), the section names they walk in the temporary list (TempListBox). Only
+// sections "zabieg_" + digits are treatments. A missing file reads as one without treatments.
+// A record that cannot be read (val, srd or lcz no number, val outside the years 1 to 9999)
+// is skipped, so one damaged record never hides the others; what the caller passes (the
+// window's numbers and times) is converted strictly and raises EConvertError. Every four-digit
+// field holds digits: a value wider than four is written as 9999. Main thread only; nothing
+// here lets the message loop run.
+
+// The treatments of a year (month, day empty), a month (day empty) or a day that lasted more
+// than 3 seconds and hold samples, one 23-character line each in the statistics list:
+// mean (srd) 4, start year 4, month 2, day 2, hour 2, minute 2, second 2, type code 1
+// (NF O SVU S PS = 0..4, anything else 5), duration (lcz, MMSS) 4. An empty year lists nothing.
+void ReadTreatmentsInRange(AnsiString nr, AnsiString year, AnsiString month, AnsiString day);
+
+// Appends to the statistics list (not emptied first) the section names of the treatments
+// begun on the date of day whose start minute (hours * 60 + minutes, seconds ignored) lies
+// within from..to inclusive, both "hh:mm" with the hours in characters 1-2 and the minutes in
+// 4-5 ("-1:20" is -40), and returns their number. Treatments too short to count are listed.
+int ListTreatmentsOfDay(AnsiString nr, TDateTime day, AnsiString from, AnsiString to);
+
+// Reads the treatment named by item index of the temporary list (EListError outside it) into
+// the emptied statistics list: one line per sample, "iiii cccc mmss" (number from 0001,
+// current in 0.01 mA, elapsed MMSS), then the summary: n + 1 (4), a blank, mean (4),
+// duration (4), polarity (1, "U" when missing), the first two characters of stat ("un" when
+// missing), type code (1), start hhmmss (6), the digits after "zabieg_". Currents and times
+// are paired up to the shorter list, up to the first item that is no number and up to 9,998
+// samples. Returns the number of sample lines n; 0, with the list left empty, for a treatment
+// that does not count or has no samples, or a section that is gone.
+int ReadTreatment(AnsiString nr, int index);
+
+// A number written under any one decimal separator: an empty text is 0; a text holding the
+// current DecimalSeparator converts as it stands; otherwise the first character that is no
+// digit is taken for the separator. Raises EConvertError on a text that is still no number.
+double StrToFloatTolerant(AnsiString text);
+
+// value in decimal, left-padded with "0" to width characters (width zeros for 0); a longer
+// text is returned whole.
+AnsiString ZeroPad(int width, int value);
