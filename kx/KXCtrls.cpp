@@ -594,7 +594,7 @@ void TKxSpeedButton::Click()
 void TKxSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TGraphicControl::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft || !Enabled())
+    if (Button != mbLeft || !Enabled() || FMenuTracking)
         return;
     if (!FMouseInControl) {
         FMouseInControl = true;
@@ -605,6 +605,17 @@ void TKxSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
         Repaint();
     }
     FDragging = true;
+    FMenuTracking = true;
+    const std::weak_ptr<int> Alive = FAlive;
+    const bool Dropped = CheckMenuDropDown(GetDropDownMenuPos(), false);
+    if (Alive.expired())
+        return;
+    if (Dropped) {
+        // The menu took the release; the press that closed it is not replayed to us.
+        SetMouseCapture(false);
+        DoMouseUp(mbLeft, X, Y);
+    }
+    FMenuTracking = false;
     if (FAllowTimer) {
         if (!FRepeatTimer) {
             FRepeatTimer = new TTimer(this);
@@ -660,7 +671,7 @@ void TKxSpeedButton::DoMouseUp(TMouseButton Button, int X, int Y)
             FState = rbsExclusive;
         Repaint();
     }
-    if (In)
+    if (In && !FMenuTracking)
         Click();
 }
 
@@ -681,7 +692,7 @@ void TKxSpeedButton::TimerExpired(TObject* /*Sender*/)
 
 void TKxSpeedButton::ButtonClick()
 {
-    if (!Enabled())
+    if (FMenuTracking || !Enabled() || (FDropDownMenu && FDropDownMenu->AutoPopup()))
         return;
     const bool WasDown = FDown;
     if (!WasDown) {
@@ -875,9 +886,59 @@ void TKxSpeedButton::Paint()
                           PaintRect.Bottom + 1);
     const TKxButtonState GlyphState =
         FState == rbsDisabled || !FGrayedInactive ? FState : PaintState;
-    // No drop-down menu can be attached yet, so no mark is drawn.
-    PaintGlyph(C, PaintRect, GlyphState, false);
+    PaintGlyph(C, PaintRect, GlyphState, FMarkDropDown && FDropDownMenu);
     Canvas()->Draw(0, 0, FDrawImage.get());
+}
+
+void TKxSpeedButton::SetDropDownMenu(TPopupMenu* Value)
+{
+    if (Value == FDropDownMenu)
+        return;
+    if (FDropDownMenu)
+        FDropDownMenu->RemoveFreeNotification(this);
+    FDropDownMenu = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    if (FMarkDropDown)
+        Invalidate();
+}
+
+void TKxSpeedButton::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TGraphicControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDropDownMenu) {
+        FDropDownMenu = nullptr;
+        Invalidate();
+    }
+}
+
+TPoint TKxSpeedButton::GetDropDownMenuPos() const
+{
+    if (!FDropDownMenu)
+        return TPoint(0, 0);
+    // The menu's own alignment is always left here.
+    if (FMenuPosition == dmpBottom)
+        return TPoint(-1, Height());
+    return TPoint(Width(), -1);
+}
+
+bool TKxSpeedButton::CheckMenuDropDown(const TPoint& Pos, bool Manual)
+{
+    if (!FDropDownMenu || ComponentState().Contains(csDesigning))
+        return false;
+    if (!FDropDownMenu->AutoPopup() && !Manual)
+        return false;
+    if (TCustomForm* Form = GetParentForm(this))
+        Form->SendCancelMode(this);
+    FDropDownMenu->SetPopupComponent(this);
+    const TPoint At = ClientToScreen(Pos);
+    FDropDownMenu->Popup(At.X, At.Y);
+    return true;
+}
+
+bool TKxSpeedButton::CheckBtnMenuDropDown()
+{
+    return CheckMenuDropDown(GetDropDownMenuPos(), true);
 }
 
 // ---- TButtonImage ---------------------------------------------------------------------------
@@ -920,6 +981,7 @@ const bool SpeedButtonRegistered =
         P.Add("AllowTimer", &TKxSpeedButton::AllowTimer, &TKxSpeedButton::SetAllowTimer);
         P.Add("GroupIndex", &TKxSpeedButton::GroupIndex, &TKxSpeedButton::SetGroupIndex);
         P.Add("Down", &TKxSpeedButton::Down, &TKxSpeedButton::SetDown);
+        P.Add("DropDownMenu", &TKxSpeedButton::DropDownMenu, &TKxSpeedButton::SetDropDownMenu);
         P.Add("MenuPosition", &TKxSpeedButton::MenuPosition, &TKxSpeedButton::SetMenuPosition);
         P.Add("Caption", &TControl::Caption, &TControl::SetCaption);
         P.Add("Flat", &TKxSpeedButton::Flat, &TKxSpeedButton::SetFlat);

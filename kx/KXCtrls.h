@@ -8,6 +8,7 @@
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 #include "platform/ImgList.h"
+#include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/Timer.h"
 
@@ -109,6 +110,8 @@ public:
     bool Down() const { return FDown; }
     // Always false without a group; a group's down button goes up only with AllowAllUp.
     void SetDown(bool Value);
+    TPopupMenu* DropDownMenu() const { return FDropDownMenu; }
+    void SetDropDownMenu(TPopupMenu* Value);
     TKxDropDownMenuPos MenuPosition() const { return FMenuPosition; }
     void SetMenuPosition(TKxDropDownMenuPos Value) { FMenuPosition = Value; }
     bool Flat() const { return FFlat; }
@@ -152,6 +155,13 @@ public:
     void ButtonClick();
     // The number of speed buttons alive.
     static int ButtonCount();
+    // Where the drop-down menu's corner goes, in client coordinates; (0, 0) without a menu.
+    TPoint GetDropDownMenuPos() const;
+    // Pops the drop-down menu up at Pos (client coordinates) when it pops up by itself or
+    // Manual is set; returns after it closed, true when it was shown.
+    bool CheckMenuDropDown(const TPoint& Pos, bool Manual);
+    // Pops the drop-down menu up at its usual place.
+    bool CheckBtnMenuDropDown();
 
     void Click() override;
     void Paint() override;
@@ -161,6 +171,7 @@ public:
 
 protected:
     void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void PaintGlyph(TCanvas* Canvas, const TRect& ARect, TKxButtonState AState,
                             bool DrawMark);
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -203,8 +214,10 @@ private:
     bool FDown = false;
     bool FDragging = false;
     bool FMouseInControl = false;
+    bool FMenuTracking = false;
     TTimer* FRepeatTimer = nullptr;
     TKxButtonState FState = rbsUp;
+    TPopupMenu* FDropDownMenu = nullptr;
     bool FAllowAllUp = false;
     bool FAllowTimer = false;
     int FGroupIndex = 0;

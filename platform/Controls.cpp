@@ -1317,12 +1317,92 @@ void TControl::MakePeer()
     ApplyPeerState();
 }
 
+namespace {
+
+bool IsPopup(const TControl* Control)
+{
+    return Control->IsWindowed() && static_cast<const TWinControl*>(Control)->IsPopupWindow();
+}
+
+// The control whose widget is Widget or holds it; null for none.
+TControl* ControlOfWidget(QWidget* Widget)
+{
+    for (; Widget; Widget = Widget->parentWidget())
+        if (auto* Peer = dynamic_cast<TControlPeer*>(Widget); Peer && Peer->Control())
+            return Peer->Control();
+    return nullptr;
+}
+
+// Watches mouse presses while pop-up windows show: a press outside one tells its owner.
+class TPopupPressWatch : public QObject
+{
+public:
+    static TPopupPressWatch& Instance()
+    {
+        if (!Watch) {
+            Watch = new TPopupPressWatch();
+            QCoreApplication::instance()->installEventFilter(Watch);
+        }
+        return *Watch;
+    }
+    // Forgets a pop-up window that goes (null: none was ever shown).
+    static void Forget(const TControl* Control)
+    {
+        if (!Watch)
+            return;
+        auto& List = Watch->FPopups;
+        List.erase(std::remove_if(List.begin(), List.end(),
+                                  [Control](TWinControl* P) { return P == Control; }),
+                   List.end());
+    }
+
+    void SetShowing(TWinControl* Popup, bool Showing)
+    {
+        const auto Found = std::find(FPopups.begin(), FPopups.end(), Popup);
+        if (Showing && Found == FPopups.end())
+            FPopups.push_back(Popup);
+        else if (!Showing && Found != FPopups.end())
+            FPopups.erase(Found);
+    }
+
+protected:
+    bool eventFilter(QObject* Target, QEvent* Event) override
+    {
+        if (FPopups.empty() || (Event->type() != QEvent::MouseButtonPress &&
+                                Event->type() != QEvent::MouseButtonDblClick))
+            return false;
+        auto* const Widget = qobject_cast<QWidget*>(Target);
+        if (!Widget)
+            return false;
+        // A handler may close pop-ups (and so change the list) while we go through it.
+        const std::vector<TWinControl*> Popups = FPopups;
+        for (TWinControl* Popup : Popups) {
+            if (std::find(FPopups.begin(), FPopups.end(), Popup) == FPopups.end())
+                continue;
+            QWidget* const PopupWidget = Popup->Peer() ? Popup->Peer()->Widget() : nullptr;
+            if (!PopupWidget || PopupWidget == Widget || PopupWidget->isAncestorOf(Widget))
+                continue;
+            if (auto* Owner = dynamic_cast<TControl*>(Popup->Owner()))
+                Owner->Perform(CM_CANCELMODE, 0,
+                               reinterpret_cast<LPARAM>(ControlOfWidget(Widget)));
+        }
+        return false;
+    }
+
+private:
+    static inline TPopupPressWatch* Watch = nullptr;
+    std::vector<TWinControl*> FPopups;
+};
+
+} // namespace
+
 void TControl::FreePeer()
 {
     if (!FPeer)
         return;
     TControlPeer* const Peer = FPeer;
     FPeer = nullptr;
+    TPopupPressWatch::Forget(this);
     Peer->Detach();
     QWidget* const Widget = Peer->Widget();
     if (MousePeer == Peer)
@@ -1337,10 +1417,13 @@ void TControl::FreePeer()
     }
 }
 
+
 void TControl::ApplyPeerState()
 {
     QWidget* const Widget = FPeer->Widget();
-    QWidget* const ParentWidget = FParent && FParent->FPeer ? FParent->FPeer->Widget() : nullptr;
+    QWidget* ParentWidget = FParent && FParent->FPeer ? FParent->FPeer->Widget() : nullptr;
+    if (ParentWidget && IsPopup(this))
+        ParentWidget = ParentWidget->window();
     if (ParentWidget && Widget->parentWidget() != ParentWidget)
         Widget->setParent(ParentWidget);
     if (FPaintsItself) {
@@ -1363,7 +1446,11 @@ void TControl::ApplyPeerBounds()
     if (!FPeer)
         return;
     const int Inset = FParent ? FParent->NonClientInset() : 0;
-    if (FParent)
+    QWidget* const Widget = FPeer->Widget();
+    if (IsPopup(this) && Widget->parentWidget()) {
+        const QPoint At = Widget->parentWidget()->mapFromGlobal(QPoint(FLeft, FTop));
+        Widget->setGeometry(At.x(), At.y(), FWidth, FHeight);
+    } else if (FParent)
         FPeer->Widget()->setGeometry(FLeft + Inset, FTop + Inset, FWidth, FHeight);
     else
         FPeer->Widget()->resize(FWidth, FHeight);
@@ -1376,8 +1463,22 @@ bool TControl::PeerShouldShow() const
 
 void TControl::ApplyPeerVisibility()
 {
-    if (FPeer)
-        FPeer->Widget()->setVisible(PeerShouldShow());
+    if (!FPeer)
+        return;
+    QWidget* const Widget = FPeer->Widget();
+    const bool Show = PeerShouldShow();
+    if (IsPopup(this)) {
+        if (Show) {
+            // Nothing inside a pop-up takes the focus from the control that dropped it down.
+            Widget->setFocusPolicy(Qt::NoFocus);
+            for (QWidget* Child : Widget->findChildren<QWidget*>())
+                Child->setFocusPolicy(Qt::NoFocus);
+            ApplyPeerBounds();
+            Widget->raise();
+        }
+        TPopupPressWatch::Instance().SetShowing(static_cast<TWinControl*>(this), Show);
+    }
+    Widget->setVisible(Show);
 }
 
 void TControl::SetPaintsItself(bool Value)
@@ -1872,6 +1973,8 @@ TRect TWinControl::ClientRect() const
 
 TPoint TWinControl::ClientOrigin() const
 {
+    if (IsPopupWindow())
+        return TPoint(FLeft + FNonClientInset, FTop + FNonClientInset);
     if (FPeer && !FParent) {
         const QPoint Global = FPeer->Widget()->mapToGlobal(QPoint(FNonClientInset, FNonClientInset));
         return TPoint(Global.x(), Global.y());

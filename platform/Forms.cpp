@@ -818,3 +818,9 @@ const bool FormRegistered = FormTypesRegistered &&
     RegisterClass<TForm, TCustomForm>();
 
 } // namespace
+
+void TCustomForm::SendCancelMode(TControl* Sender)
+{
+    if (FActiveControl)
+        FActiveControl->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Sender));
+}

@@ -107,6 +107,9 @@ public:
     // Null, or a focusable control of this form (while loading: any of its controls);
     // otherwise EInvalidOperation "Cannot focus a disabled or invisible window".
     void SetActiveControl(TWinControl* Control);
+    // Tells the active control that Sender takes the mouse (CM_CANCELMODE, LParam = Sender),
+    // so that it closes what it has dropped down.
+    void SendCancelMode(TControl* Sender);
     // Focuses Control (which must be able to take focus).
     void FocusControl(TWinControl* Control);
     // The control that has (or last had) the keyboard focus in this form.

@@ -12,6 +12,9 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QKeyEvent>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QPainter>
 
 #include <cstdlib>
@@ -146,4 +149,39 @@ void PressKey(TControl* Control, Word Key, TShiftState Shift, const AnsiString& 
     QCoreApplication::sendEvent(Widget, &Press);
     QKeyEvent Release(QEvent::KeyRelease, QtKey, ModifiersOf(Shift), Typed);
     QCoreApplication::sendEvent(Widget, &Release);
+}
+
+bool ChooseOpenMenuItem(int Index)
+{
+    auto* const Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!Menu)
+        return false;
+    if (Index >= 0) {
+        int Seen = -1;
+        for (QAction* Action : Menu->actions())
+            if (!Action->isSeparator() && ++Seen == Index) {
+                Menu->setActiveAction(Action);
+                break;
+            }
+        if (Seen != Index)
+            return false;
+    }
+    const int Key = Index >= 0 ? Qt::Key_Return : Qt::Key_Escape;
+    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier);
+    QCoreApplication::sendEvent(Menu, &Press);
+    return true;
+}
+
+bool ClickOutsideOpenMenu(TControl* Control, int X, int Y)
+{
+    QWidget* const Menu = QApplication::activePopupWidget();
+    if (!Menu)
+        return false;
+    const QPoint Global = WidgetOf(Control)->mapToGlobal(WidgetPoint(Control, X, Y));
+    SendMouse(Menu, QEvent::MouseButtonPress, Menu->mapFromGlobal(Global), Qt::LeftButton,
+              Qt::LeftButton);
+    if (QWidget* const Still = QApplication::activePopupWidget(); Still == Menu)
+        SendMouse(Menu, QEvent::MouseButtonRelease, Menu->mapFromGlobal(Global), Qt::LeftButton,
+                  Qt::NoButton);
+    return true;
 }

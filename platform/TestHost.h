@@ -38,3 +38,11 @@ void DoubleClickControl(TControl* Control, int X, int Y);
 void MoveMouseOver(TControl* Control, int X, int Y, TShiftState Buttons = TShiftState());
 void PressKey(TControl* Control, Word Key, TShiftState Shift = TShiftState(),
               const AnsiString& Text = AnsiString());
+
+// The pop-up menu that is open now (inside TPopupMenu::Popup): chooses its Index-th item
+// (separators not counted) as the keyboard would, or closes it with Esc for -1. False when no
+// menu is open.
+bool ChooseOpenMenuItem(int Index);
+// A left click at client point (X, Y) of Control while a pop-up menu is open: the toolkit gives
+// the press to the menu, which closes. False when no menu is open.
+bool ClickOutsideOpenMenu(TControl* Control, int X, int Y);

@@ -317,6 +317,90 @@ TEST_F(KXCtrlsTest, ButtonClickPressesByCode)
     EXPECT_TRUE(Grouped->Down());
 }
 
+// A button with a drop-down menu of two items; Chosen counts the clicks of the first.
+struct TMenuButton
+{
+    TKxSpeedButton* Button;
+    TPopupMenu* Menu;
+};
+
+TMenuButton MakeMenuButton(TForm* Form, TKxSpeedButton* Button, int& Chosen)
+{
+    auto* Menu = new TPopupMenu(Form);
+    for (const char* Caption : {"First", "Second"}) {
+        auto* Item = new TMenuItem(Menu);
+        Item->SetCaption(Caption);
+        Menu->Items()->Add(Item);
+    }
+    Menu->Items()->Items(0)->OnClick = TNotifyEvent([&Chosen](TObject*) { ++Chosen; });
+    Button->SetDropDownMenu(Menu);
+    return {Button, Menu};
+}
+
+TEST_F(KXCtrlsTest, PressDropsTheMenuDownAndReleasesTheButton)
+{
+    int Chosen = 0;
+    const TMenuButton M = MakeMenuButton(Form.get(), MakeButton(), Chosen);
+    TKxButtonState StateWhileOpen = rbsUp;
+    PostTestAction([&] {
+        StateWhileOpen = M.Button->State();
+        EXPECT_TRUE(ChooseOpenMenuItem(0));
+    });
+
+    ClickControl(M.Button, 5, 5);
+
+    EXPECT_EQ(StateWhileOpen, rbsDown);
+    EXPECT_EQ(Chosen, 1);
+    EXPECT_EQ(Clicks, 0); // the menu, not the button, answered the press
+    EXPECT_EQ(M.Button->State(), rbsUp);
+    EXPECT_EQ(M.Menu->PopupComponent(), M.Button);
+}
+
+TEST_F(KXCtrlsTest, ClickThatClosesTheMenuOnItsButtonDoesNotOpenItAgain)
+{
+    int Chosen = 0;
+    const TMenuButton M = MakeMenuButton(Form.get(), MakeButton(), Chosen);
+    int Popups = 0;
+    M.Menu->OnPopup = TNotifyEvent([&](TObject*) {
+        if (++Popups == 1)
+            PostTestAction([&] { EXPECT_TRUE(ClickOutsideOpenMenu(M.Button, 5, 5)); });
+        else
+            PostTestAction([] { ChooseOpenMenuItem(-1); }); // never hang if it reopened
+    });
+
+    ClickControl(M.Button, 5, 5);
+    PumpTestEvents(50);
+
+    EXPECT_EQ(Popups, 1);
+    EXPECT_EQ(Chosen, 0);
+    EXPECT_EQ(Clicks, 0);
+}
+
+TEST_F(KXCtrlsTest, DropDownMenuPositionsAndProgrammaticPress)
+{
+    int Chosen = 0;
+    const TMenuButton M = MakeMenuButton(Form.get(), MakeButton(), Chosen);
+    M.Button->SetBounds(10, 10, 30, 20);
+
+    EXPECT_EQ(M.Button->GetDropDownMenuPos(), TPoint(-1, 20));
+    M.Button->SetMenuPosition(dmpRight);
+    EXPECT_EQ(M.Button->GetDropDownMenuPos(), TPoint(30, -1));
+
+    M.Button->ButtonClick(); // a menu that pops up by itself takes no press by code
+    EXPECT_EQ(Clicks, 0);
+    M.Menu->SetAutoPopup(false);
+    ClickControl(M.Button, 5, 5); // no menu now: an ordinary click
+    EXPECT_EQ(Clicks, 1);
+
+    PostTestAction([] { EXPECT_TRUE(ChooseOpenMenuItem(0)); });
+    EXPECT_TRUE(M.Button->CheckBtnMenuDropDown());
+    EXPECT_EQ(Chosen, 1);
+
+    delete M.Menu;
+    EXPECT_EQ(M.Button->DropDownMenu(), nullptr);
+    EXPECT_EQ(M.Button->GetDropDownMenuPos(), TPoint(0, 0));
+}
+
 TEST_F(KXCtrlsTest, SpeedButtonIsRegisteredByName)
 {
     auto* Button = dynamic_cast<TKxSpeedButton*>(FindClass("TKxSpeedButton")->Create(Form.get()));
@@ -334,7 +418,8 @@ TEST_F(KXCtrlsTest, SpeedButtonIsRegisteredByName)
     for (const char* Name : {"AllowAllUp", "AllowTimer", "GroupIndex", "Down", "Flat", "Glyph",
                              "GrayedInactive", "MarkDropDown", "ModalResult", "RepeatInterval",
                              "Spacing", "Style", "Transparent", "WordWrap", "OnMouseEnter",
-                             "OnMouseLeave", "Caption", "MenuPosition", "Alignment"}) {
+                             "OnMouseLeave", "Caption", "MenuPosition", "Alignment",
+                             "DropDownMenu"}) {
         SCOPED_TRACE(Name);
         EXPECT_NE(GetPropInfo(Button, Name), nullptr);
     }
@@ -359,7 +444,9 @@ TEST_F(KXCtrlsTest, RenderEveryStateToPng)
     FlatHot->SetFlat(true);
     auto* Old = MakeButton(250);
     Old->SetStyle(bsWin31);
-    for (TKxSpeedButton* Button : {Up, Down, Exclusive, Disabled, Flat, FlatHot, Old}) {
+    auto* WithMenu = MakeButton(290);
+    WithMenu->SetDropDownMenu(new TPopupMenu(Form.get()));
+    for (TKxSpeedButton* Button : {Up, Down, Exclusive, Disabled, Flat, FlatHot, Old, WithMenu}) {
         Button->SetGlyph(Glyph.get());
         Button->SetHeight(40);
     }
