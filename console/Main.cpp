@@ -11,6 +11,7 @@
 #include "controls/RackCtls.h"
 #include "controls/panelmovegradient.h"
 #include "controls/qLED.h"
+#include "forms/Baza.h"
 #include "kx/KXClock.h"
 #include "kx/KXSlider.h"
 #include "kx/Kxverinf.h"
@@ -458,7 +459,16 @@ void TForm1::AddEntryClick(TObject* /*Sender*/)
 
 void TForm1::ChooseEntryClick(TObject* /*Sender*/)
 {
-    RunCardCommand([] {}); // the patient list form is not part of the program yet
+    RunCardCommand([] {
+        Application->CreateForm(Form3);
+        // Freed and forgotten however the form ends, so no one reaches a freed form.
+        const std::unique_ptr<TForm3> Owned(Form3);
+        struct TForget
+        {
+            ~TForget() { Form3 = nullptr; }
+        } const Forget;
+        Form3->ShowModal();
+    });
 }
 
 void TForm1::ModifyEntryClick(TObject* /*Sender*/)
@@ -488,19 +498,45 @@ void TForm1::ClearCardClick(TObject* /*Sender*/)
     Label46->SetCaption("0");
     Label28->SetCaption("0%");
 
+    ShowNoCard();
+}
+
+void TForm1::ShowNoCard()
+{
     Label60->SetCaption("000");
     Label61->SetCaption(Label60->Caption());
     Label49->SetCaption(TranslateText(NoCard));
     Label55->SetCaption(Label49->Caption());
+    for (TLabel* First : {Label51, Label52, Label53, Label54, Label50})
+        First->SetCaption("");
+    CopyCardLabels();
+    ModifyButton->SetEnabled(false);
+    ModifyButton2->SetEnabled(ModifyButton->Enabled());
+}
+
+void TForm1::ShowChosenCard(const _DANE& Card)
+{
+    Label60->SetCaption(Card.nr);
+    Label49->SetCaption(Card.nazw);
+    Label51->SetCaption(Card.imie);
+    Label52->SetCaption(Card.adrs);
+    Label53->SetCaption(Card.mias);
+    Label54->SetCaption(Card.kodm);
+    Label50->SetCaption(Card.uwag);
+    Label61->SetCaption(Label60->Caption());
+    Label55->SetCaption(Label49->Caption());
+    CopyCardLabels();
+    ModifyButton->SetEnabled(true);
+    ModifyButton2->SetEnabled(ModifyButton->Enabled());
+}
+
+void TForm1::CopyCardLabels()
+{
     const std::pair<TLabel*, TLabel*> Fields[] = {
         {Label51, Label56}, {Label52, Label57}, {Label53, Label58}, {Label54, Label59},
         {Label50, Label48}};
-    for (const auto& [First, Twin] : Fields) {
-        First->SetCaption("");
+    for (const auto& [First, Twin] : Fields)
         Twin->SetCaption(First->Caption());
-    }
-    ModifyButton->SetEnabled(false);
-    ModifyButton2->SetEnabled(ModifyButton->Enabled());
 }
 
 // ---- Run-time buttons ------------------------------------------------------------------------

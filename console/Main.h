@@ -33,6 +33,7 @@ class TqLED;
 class TStaticText;
 class TStringList;
 class TTimer;
+struct _DANE;
 
 // "NN.NN" (mA) of a current in 0.01 mA: four digits at least, the point before the last two.
 AnsiString CurrentText(int Current);
@@ -229,6 +230,13 @@ public:
     void ModifyEntryClick(TObject* Sender);
     void StatisticsClick(TObject* Sender);
     void ClearCardClick(TObject* Sender);
+    // Both label sets of the card panel show Card and the modify buttons are enabled: the
+    // next treatment is recorded for it.
+    void ShowChosenCard(const _DANE& Card);
+    // Both label sets show no card ("000", "brak wpisu") and the modify buttons are disabled.
+    void ShowNoCard();
+    // A store failure's message in the chosen language (a file name in it kept as it is).
+    AnsiString StoreErrorText(const AnsiString& Message) const;
     void LangBoxChange(TObject* Sender);
     void KxSlider1Change(TObject* Sender);
     // The theme colour buttons: each asks for its colour and keeps it in konf.ini.
@@ -307,6 +315,8 @@ private:
     void CentreCaptions();
     void PickThemeColor(TColor& Theme, TBitBtnWithColor* Button, const char* Key);
     void RecaptionButtons();
+    // The second label set of the card panel takes the first's texts.
+    void CopyCardLabels();
     // Stops the link watchdog and the scan re-arm timer while a card form is open.
     template <class TShowForm>
     void RunCardCommand(TShowForm ShowForm);
@@ -358,8 +368,6 @@ private:
     void RecordFailed(const Exception& Error);
     // While Block, the running treatment is not recorded, and a line on the dashboard says so.
     void BlockRecording(bool Block);
-    // A store failure's message in the chosen language.
-    AnsiString StoreErrorText(const AnsiString& Message) const;
     void EnableCardButtons(bool Enable);
     // The per-second current display, its gauge and the current meter at zero.
     void ClearSecondCurrent();

@@ -203,18 +203,21 @@ void TForm1::BlockRecording(bool Block)
 
 AnsiString TForm1::StoreErrorText(const AnsiString& Message) const
 {
-    // A file the store cannot write: the message is translated as a whole, the name kept.
-    const AnsiString Template = SIniFileWriteError;
-    const AnsiString Prefix = Template.SubString(1, Template.Pos("%s") - 1);
-    if (Message.Pos(Prefix) != 1)
-        return TranslateText(Message);
-    const AnsiString FileName = Message.SubString(Prefix.Length() + 1, Message.Length());
-    const AnsiString Translated = TranslateText(Template);
-    const int Slot = Translated.Pos("%s");
-    if (Slot == 0)
-        return Translated + " " + FileName;
-    return Translated.SubString(1, Slot - 1) + FileName +
-           Translated.SubString(Slot + 2, Translated.Length());
+    // A file the store cannot write or delete: the message is translated as a whole, the
+    // name kept.
+    for (const AnsiString Template : {SIniFileWriteError, SDeleteError}) {
+        const AnsiString Prefix = Template.SubString(1, Template.Pos("%s") - 1);
+        if (Message.Pos(Prefix) != 1)
+            continue;
+        const AnsiString FileName = Message.SubString(Prefix.Length() + 1, Message.Length());
+        const AnsiString Translated = TranslateText(Template);
+        const int Slot = Translated.Pos("%s");
+        if (Slot == 0)
+            return Translated + " " + FileName;
+        return Translated.SubString(1, Slot - 1) + FileName +
+               Translated.SubString(Slot + 2, Translated.Length());
+    }
+    return TranslateText(Message);
 }
 
 void TForm1::Timer14Timer(TObject* /*Sender*/)

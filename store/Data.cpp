@@ -219,7 +219,6 @@ constexpr int LastCardNumber = 999; // numbers have three digits
 const char* const CardFull = "Kartoteka jest pełna !";
 const char* const CardGone = "Wpis nie istnieje !";
 const char* const CardRecording = "Trwa rejestracja zabiegu tego pacjenta !";
-const char* const SDeleteError = "Unable to delete %s";
 
 AnsiString PatientSectionName; // the section the last card write used
 

@@ -88,6 +88,9 @@ void DeletePatient(AnsiString entry);
 void SearchPatients(AnsiString nazw, AnsiString imie, AnsiString pesl, AnsiString adrs,
                     AnsiString mias, AnsiString kodm, AnsiString uwag);
 
+// The message of a treatment file that cannot be deleted; %s is the file.
+inline constexpr const char* SDeleteError = "Unable to delete %s";
+
 // The section the last card write used ("pacjent_NNN"), empty before the first.
 const AnsiString& PatientSection();
 
