@@ -5,6 +5,7 @@
 #include "controls/DynPanel.h"
 #include "controls/RackCtls.h"
 #include "controls/panelmovegradient.h"
+#include "forms/Baza.h"
 #include "kx/KXClock.h"
 #include "kx/KXSlider.h"
 #include "platform/Dialogs.h"
@@ -405,11 +406,19 @@ TEST_F(MainFormTest, CardCommandsRestartTheWatchdogAndTheScanReArm)
                                    &TForm1::ModifyEntryClick, &TForm1::StatisticsClick}) {
         Form1->Timer8->SetEnabled(true);
         Form1->Timer15->SetEnabled(false);
+        bool StoppedMeanwhile = true;
+        if (Handler == &TForm1::ChooseEntryClick)
+            PostTestAction([&] {
+                StoppedMeanwhile = !Form1->Timer8->Enabled() && !Form1->Timer15->Enabled();
+                Form3->Close();
+            });
 
         (Form1->*Handler)(nullptr);
 
+        EXPECT_TRUE(StoppedMeanwhile);
         EXPECT_TRUE(Form1->Timer8->Enabled());
         EXPECT_TRUE(Form1->Timer15->Enabled());
+        EXPECT_EQ(Form3, nullptr);
     }
 }
 
