@@ -1,0 +1,253 @@
+// The statistics readers on a patient of many years: 10,000 treatments, one a day from 1999,
+// 300 samples each (about 28 MB), and on one of a single year. Warm: the file already parsed;
+// cold: right after an outside change, so each view parses the file again. The generator's
+// bytes are checked against the real recorder's on three records before anything is measured.
+
+#include "store/Data.h"
+
+#include "platform/IniFiles.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Treatments = 10000;
+constexpr int YearTreatments = 365;
+constexpr int Samples = 300;
+const char* const Types[] = {"NF", "O", "SVU", "S", "PS"};
+
+std::string Mmss(int Seconds)
+{
+    return ZeroPad(2, Seconds / 60).StdString() + ZeroPad(2, Seconds % 60).StdString();
+}
+
+// Treatment Day (0-based) of the generated patient: its start and its samples.
+TDateTime StartOf(int Day)
+{
+    const int Minute = 8 * 60 + (Day * 7) % 600;
+    return EncodeDate(1999, 1, 1) + Day + EncodeTime(Minute / 60, Minute % 60, Day % 60, 0);
+}
+
+int CurrentOf(int Day, int Sample)
+{
+    return 100 + (Day * 13 + Sample * 7) % 900;
+}
+
+std::string MeanOf(int Day)
+{
+    return ZeroPad(4, 100 + (Day * 37) % 5000).StdString();
+}
+
+// The bytes the recorder leaves for treatment Day, section zabieg_<Number>.
+std::string RecordBytes(int Number, int Day)
+{
+    const TDateTime Start = StartOf(Day);
+    std::string Prad;
+    std::string Czas;
+    for (int i = 1; i <= Samples; ++i) {
+        Prad += (i > 1 ? "," : "") + std::to_string(CurrentOf(Day, i));
+        Czas += (i > 1 ? "," : "") + Mmss(i);
+    }
+    const std::string Section = Number < 10 ? "00" : Number < 100 ? "0" : "";
+    return "[zabieg_" + Section + std::to_string(Number) + "]\r\ngdz=" +
+           TimeToStr(Start).StdString() + "\r\ndat=" + DateToStr(Start).StdString() +
+           "\r\nval=" + FloatToStr(Start).StdString() + "\r\ntyp=" + Types[Day % 5] +
+           "\r\nzak=60\r\npol=" + (Day % 3 ? "N" : "O") + "\r\ndane_ind=1\r\nprad1=" + Prad +
+           "\r\nczas1=" + Czas + "\r\nlcz=" + Mmss(Samples) + "\r\nsrd=" + MeanOf(Day) +
+           "\r\nstat=ok\r\n";
+}
+
+TDateTime RecorderClock = 0;
+TDateTime ReadRecorderClock()
+{
+    return RecorderClock;
+}
+
+// Records three treatments through the recorder and compares them with the generator.
+bool GeneratorMatchesRecorder()
+{
+    SetNowFunction(ReadRecorderClock);
+    std::string Expected;
+    for (int Day = 0; Day < 3; ++Day) {
+        RecorderClock = StartOf(Day);
+        BeginTreatmentRecord("900", TimeToStr(Now()), DateToStr(Now()), Now(), Types[Day % 5],
+                             "60", Day % 3 ? "N" : "O");
+        for (int i = 1; i <= Samples; ++i)
+            AppendTreatmentSample("900", IntToStr(CurrentOf(Day, i)), Mmss(i).c_str(),
+                                  MeanOf(Day).c_str());
+        EndTreatmentRecord("900", Mmss(Samples).c_str(), MeanOf(Day).c_str(), "ok");
+        Expected += RecordBytes(Day + 1, Day);
+    }
+    SetNowFunction(nullptr);
+    std::ifstream In("data/dane_900.ini", std::ios::binary);
+    const std::string Written((std::istreambuf_iterator<char>(In)),
+                              std::istreambuf_iterator<char>());
+    return Written == Expected;
+}
+
+void WritePatient(const std::string& Path, int Count)
+{
+    std::ofstream Out(Path, std::ios::binary);
+    for (int Day = 0; Day < Count; ++Day)
+        Out << RecordBytes(Day + 1, Day);
+}
+
+// A working folder with the two patients, entered once per run.
+struct TPatientFolder
+{
+    std::string Path;
+    TListItems TempListBox{nullptr};
+    TListItems GrafListBox{nullptr};
+
+    TPatientFolder()
+    {
+        std::string Template =
+            (std::filesystem::temp_directory_path() / "vonterax-stats-XXXXXX").string();
+        if (!mkdtemp(Template.data()))
+            std::abort();
+        Path = Template;
+        std::filesystem::create_directory(Path + "/data");
+        if (chdir(Path.c_str()) != 0)
+            std::abort();
+        TempListBox.SetSorted(true);
+        GrafListBox.SetSorted(true);
+        SetStoreScratchLists(&TempListBox, &GrafListBox);
+        if (!GeneratorMatchesRecorder()) {
+            std::fprintf(stderr, "the generated records differ from the recorder's\n");
+            std::abort();
+        }
+        WritePatient("data/dane_001.ini", Treatments);
+        WritePatient("data/dane_002.ini", YearTreatments);
+    }
+
+    ~TPatientFolder()
+    {
+        SetStoreScratchLists(nullptr, nullptr);
+        std::error_code Ignored;
+        std::filesystem::remove_all(Path, Ignored);
+    }
+};
+
+TPatientFolder& Folder()
+{
+    static TPatientFolder Instance;
+    return Instance;
+}
+
+// An outside change the cache must notice: a new modification time.
+void Touch(const char* Nr)
+{
+    static long Seconds = 1000000000;
+    const std::string Path = std::string("data/dane_") + Nr + ".ini";
+    const timespec Times[2] = {{++Seconds, 0}, {Seconds, 0}};
+    if (utimensat(AT_FDCWD, Path.c_str(), Times, 0) != 0)
+        std::abort();
+}
+
+// The day in the middle of the patient's treatments.
+constexpr int ShownDay = 180;
+
+// What the hour view reads: the window of the shown treatment's hour and its look-back.
+int HourView(const char* Nr)
+{
+    TPatientFolder& F = Folder();
+    const TDateTime Start = StartOf(ShownDay);
+    Word Hour = 0;
+    Word Min = 0;
+    Word Sec = 0;
+    Word MSec = 0;
+    DecodeTime(Start, Hour, Min, Sec, MSec);
+    F.GrafListBox.Clear();
+    const AnsiString From = ZeroPad(2, Hour - 2) + ":20";
+    const AnsiString To = ZeroPad(2, Hour + 1) + ":00";
+    const int Total = ListTreatmentsOfDay(Nr, Start, From, To);
+    F.TempListBox.Assign(&F.GrafListBox);
+    int Lines = 0;
+    for (int i = 0; i < Total; ++i)
+        Lines += ReadTreatment(Nr, i);
+    return Lines;
+}
+
+void PeriodView(const char* Nr, int Period)
+{
+    const TDateTime Shown = StartOf(ShownDay);
+    Word Year = 0;
+    Word Month = 0;
+    Word Day = 0;
+    DecodeDate(Shown, Year, Month, Day);
+    ReadTreatmentsInRange(Nr, IntToStr(Year), Period >= 2 ? IntToStr(Month) : AnsiString(),
+                          Period >= 3 ? IntToStr(Day) : AnsiString());
+}
+
+// Period: 1 year, 2 month, 3 day, 4 hour.
+void View(benchmark::State& State, const char* Nr, bool Cold)
+{
+    TPatientFolder& F = Folder();
+    const int Period = static_cast<int>(State.range(0));
+    int Lines = 0;
+    for (auto _ : State) {
+        if (Cold)
+            Touch(Nr);
+        if (Period == 4) {
+            Lines = HourView(Nr);
+        } else {
+            PeriodView(Nr, Period);
+            Lines = F.GrafListBox.Count();
+        }
+    }
+    State.counters["lines"] = Lines;
+}
+
+void ManyYearsWarm(benchmark::State& State)
+{
+    View(State, "001", false);
+}
+
+void ManyYearsCold(benchmark::State& State)
+{
+    View(State, "001", true);
+}
+
+void OneYearWarm(benchmark::State& State)
+{
+    View(State, "002", false);
+}
+
+void OneYearCold(benchmark::State& State)
+{
+    View(State, "002", true);
+}
+
+// Only the parse: the first read of a changed file.
+void ParseManyYears(benchmark::State& State)
+{
+    Folder();
+    for (auto _ : State) {
+        Touch("001");
+        const TIniFile Ini("./data/dane_001.ini");
+        benchmark::DoNotOptimize(Ini.SectionExists("zabieg_001"));
+    }
+}
+
+} // namespace
+
+BENCHMARK(ParseManyYears)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyYearsWarm)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyYearsCold)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneYearWarm)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneYearCold)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
