@@ -6,6 +6,8 @@
 #include "platform/Classes.h"
 #include "platform/Controls.h"
 
+#include <vector>
+
 // A bar filled in proportion to Position between Min and Max. Position is kept inside
 // Min..Max; a Min above Max (or Max below Min) is refused (EInvalidOperation).
 class TProgressBar : public TCustomControl
@@ -90,4 +92,112 @@ class TUpDown : public TCustomUpDown
 {
 public:
     explicit TUpDown(TComponent* AOwner) : TCustomUpDown(AOwner) {}
+};
+
+enum TTrackBarOrientation { trHorizontal, trVertical };
+enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
+enum TTickStyle { tsNone, tsAuto, tsManual };
+
+// The item state of a custom-drawn part (CDIS_* bits, lowest first).
+enum TCustomDrawStateItem {
+    cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot,
+    cdsMarked, cdsIndeterminate
+};
+typedef Set<TCustomDrawStateItem, cdsSelected, cdsIndeterminate> TCustomDrawState;
+TCustomDrawState CustomDrawStateOf(unsigned ItemState);
+
+// The system track bar: a thumb moved along a channel between Min and Max, with tick marks.
+// Each paint asks the control itself (CN_NOTIFY, NM_CUSTOMDRAW, as the class library reflects
+// it) first for the whole control and then, when it answers CDRF_NOTIFYITEMDRAW, for each part
+// in the order tics, channel, thumb; a part answered with CDRF_SKIPDEFAULT is not drawn.
+// Position moves by LineSize with the arrow keys and the wheel, by PageSize with Page Up/Down
+// and a click beside the thumb, and follows the dragged thumb; OnChange comes after each real
+// change of Position.
+class TTrackBar : public TCustomControl
+{
+public:
+    explicit TTrackBar(TComponent* AOwner);
+
+    int Min() const { return FMin; }
+    // A Min above Max (or Max below Min) is ignored.
+    void SetMin(int Value);
+    int Max() const { return FMax; }
+    void SetMax(int Value);
+    int Position() const { return FPosition; }
+    // Kept inside Min..Max.
+    void SetPosition(int Value);
+    int Frequency() const { return FFrequency; }
+    void SetFrequency(int Value);
+    int LineSize() const { return FLineSize; }
+    void SetLineSize(int Value) { FLineSize = Value; }
+    int PageSize() const { return FPageSize; }
+    void SetPageSize(int Value) { FPageSize = Value; }
+    int ThumbLength() const { return FThumbLength; }
+    // At least 4 pixels.
+    void SetThumbLength(int Value);
+    bool SliderVisible() const { return FSliderVisible; }
+    void SetSliderVisible(bool Value);
+    TTrackBarOrientation Orientation() const { return FOrientation; }
+    // Turning the bar swaps its width and height, as the class library does.
+    void SetOrientation(TTrackBarOrientation Value);
+    TTickMark TickMarks() const { return FTickMarks; }
+    void SetTickMarks(TTickMark Value);
+    TTickStyle TickStyle() const { return FTickStyle; }
+    void SetTickStyle(TTickStyle Value);
+    // A tick of its own at Value (tsManual shows these and the two ends).
+    void SetTick(int Value);
+
+    // The parts' rectangles in client coordinates, as the paint uses them.
+    TRect ChannelRect() const;
+    TRect ThumbRect() const;
+    TRect TicsRect() const;
+    // The positions that carry a tick, Min and Max included (none for tsNone).
+    std::vector<int> TickPositions() const;
+    // The pixel along the channel of a position.
+    int PixelOf(int Value) const;
+
+    TNotifyEvent OnChange;
+
+    void Paint() override;
+
+protected:
+    virtual void Changed();
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void WMMouseWheel(TMessage& Message);
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(WM_MOUSEWHEEL, WMMouseWheel)
+    END_MESSAGE_MAP(TCustomControl)
+
+private:
+
+    // Sends one NM_CUSTOMDRAW and returns the answer.
+    LRESULT Notify(Cardinal Stage, std::uintptr_t Part, const TRect& R, unsigned State);
+    void PaintPart(std::uintptr_t Part, LRESULT WholeAnswer);
+    void DrawTics();
+    void DrawChannel();
+    void DrawThumb();
+    bool Horizontal() const { return FOrientation == trHorizontal; }
+    int ThumbBreadth() const;
+    int ChannelStart() const;
+    int ChannelEnd() const;
+    int ThumbTop() const;
+    int ValueAt(int X, int Y) const;
+
+    int FMin = 0;
+    int FMax = 10;
+    int FPosition = 0;
+    int FFrequency = 1;
+    int FLineSize = 1;
+    int FPageSize = 2;
+    int FThumbLength = 20;
+    bool FSliderVisible = true;
+    TTrackBarOrientation FOrientation = trHorizontal;
+    TTickMark FTickMarks = tmBottomRight;
+    TTickStyle FTickStyle = tsAuto;
+    std::vector<int> FTicks;
+    bool FDragging = false;
+    int FDragOffset = 0;
 };

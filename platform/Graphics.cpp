@@ -947,6 +947,16 @@ bool TCanvas::HandleAllocated() const
     return FState->Image != nullptr;
 }
 
+void TCanvas::SetHandle(HDC Value)
+{
+    FState->Image = Value && Value != this ? Value->FState->Image : nullptr;
+    FState->HasClip = Value && Value->FState->HasClip;
+    if (FState->HasClip)
+        FState->Clip = Value->FState->Clip;
+    FState->FontValid = false;
+    FState->BrushValid = false;
+}
+
 TRect TCanvas::ClipRect() const
 {
     return DrawBounds(*FState);

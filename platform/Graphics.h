@@ -420,6 +420,10 @@ public:
     // The device context (this canvas, with the font and brush colours applied to it).
     HDC Handle();
     bool HandleAllocated() const;
+    // Draws from now on into the pixels of DC (another canvas, e.g. the one a custom-draw
+    // notification hands over) with this canvas's own pen, brush and font; null unbinds. The
+    // caller unbinds before DC goes away.
+    void SetHandle(HDC Value);
     TRect ClipRect() const;
 
     // Serialises drawing from several threads (the class library's canvas lock).

@@ -278,6 +278,48 @@ struct NMHDR
     unsigned code = 0;
 };
 
+// Custom drawing of a common control: the control asks, part by part, whether its owner
+// draws the part itself. dwItemSpec names the part (a track bar's TBCD_*).
+inline constexpr unsigned NM_CUSTOMDRAW = unsigned(-12);
+
+inline constexpr Cardinal CDDS_PREPAINT = 0x00000001;
+inline constexpr Cardinal CDDS_POSTPAINT = 0x00000002;
+inline constexpr Cardinal CDDS_PREERASE = 0x00000003;
+inline constexpr Cardinal CDDS_POSTERASE = 0x00000004;
+inline constexpr Cardinal CDDS_ITEM = 0x00010000;
+inline constexpr Cardinal CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT;
+inline constexpr Cardinal CDDS_ITEMPOSTPAINT = CDDS_ITEM | CDDS_POSTPAINT;
+
+inline constexpr LRESULT CDRF_DODEFAULT = 0x00;
+inline constexpr LRESULT CDRF_NEWFONT = 0x02;
+inline constexpr LRESULT CDRF_SKIPDEFAULT = 0x04;
+inline constexpr LRESULT CDRF_NOTIFYPOSTPAINT = 0x10;
+inline constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x20;
+
+inline constexpr unsigned CDIS_SELECTED = 0x0001;
+inline constexpr unsigned CDIS_GRAYED = 0x0002;
+inline constexpr unsigned CDIS_DISABLED = 0x0004;
+inline constexpr unsigned CDIS_CHECKED = 0x0008;
+inline constexpr unsigned CDIS_FOCUS = 0x0010;
+inline constexpr unsigned CDIS_DEFAULT = 0x0020;
+inline constexpr unsigned CDIS_HOT = 0x0040;
+
+// A track bar's parts.
+inline constexpr std::uintptr_t TBCD_TICS = 1;
+inline constexpr std::uintptr_t TBCD_THUMB = 2;
+inline constexpr std::uintptr_t TBCD_CHANNEL = 3;
+
+struct NMCUSTOMDRAW
+{
+    NMHDR hdr;
+    Cardinal dwDrawStage = 0;
+    HDC hdc = nullptr;
+    TRect rc;
+    std::uintptr_t dwItemSpec = 0;
+    unsigned uItemState = 0;
+    LPARAM lItemlParam = 0;
+};
+
 // WM_NCCALCSIZE's rectangles (the first is the window's, to be shrunk to the client's).
 struct NCCALCSIZE_PARAMS
 {
