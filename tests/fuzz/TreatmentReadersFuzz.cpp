@@ -1,10 +1,13 @@
-// fuzz-links: store platform
+// fuzz-links: console store platform
 // Any bytes as a patient's treatment file: the statistics readers must raise nothing, list
 // only treatments, and leave lines of their exact width with digits where digits belong; one
 // treatment's lines are its samples numbered from 1 and the summary last, numbered one past
-// them, and the count returned equals the sample lines.
+// them, and the count returned equals the sample lines. Each treatment's curve, cut to hour
+// windows around its start, stays inside the window.
 
 #include "store/Data.h"
+
+#include "forms/Stat.h"
 
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,26 @@ void CheckPeriodLines(const TStrings& Lines)
     }
 }
 
+// The curve of the treatment in Lines, cut to windows before, across and after its start.
+void CheckCurves(const TStrings& Lines, int Count)
+{
+    std::vector<TCurveSample> Samples;
+    for (int i = 0; i < Count; ++i) {
+        const std::string Line = Lines.Strings(i).StdString();
+        const int Mmss = std::stoi(Line.substr(10, 4));
+        Samples.push_back({Mmss / 100 * 60 + Mmss % 100, std::stoi(Line.substr(5, 4))});
+    }
+    const TChartScreen Screen;
+    for (const int Offset : {-7200, -5999, -1800, 0, 1799, 3599, 3600}) {
+        const TCurve Curve = TreatmentCurve(Screen, Samples, Offset, 780, 8);
+        Check(!Curve.Steps.empty() && Curve.Steps[0].Move);
+        for (const TCurveStep& Step : Curve.Steps)
+            Check(Step.Point.X >= 0 && Step.Point.X <= 780 && Step.Point.Y >= 0 &&
+                  Step.Point.Y <= CurrentToPixels(Screen, 80000));
+        Check(Curve.Reached || Curve.Steps.size() == 1);
+    }
+}
+
 void CheckTreatmentLines(const TStrings& Lines, int Count)
 {
     if (Count == 0) {
@@ -108,6 +132,7 @@ void CheckTreatmentLines(const TStrings& Lines, int Count)
           Digits(Summary.SubString(6, 8).StdString()) &&
           Digits(Summary.SubString(17, Summary.Length()).StdString()));
     Check(Summary.SubString(17, 1).StdString() <= "5");
+    CheckCurves(Lines, Count);
 }
 
 } // namespace

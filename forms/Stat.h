@@ -1,0 +1,108 @@
+#pragma once
+
+// The statistics form: a patient's treatments drawn by year, month, day or hour, with the
+// current curve of every treatment of one hour. Below: the chart's measures, which depend
+// only on the screen and the treatment lines the store's readers leave.
+
+#include "platform/Graphics.h"
+#include "platform/System.h"
+#include "platform/Types.h"
+
+#include <vector>
+
+// The screen a chart is drawn for: its size and the layout's scales (SX = LayoutScaleX,
+// SY = ScreenScaleY).
+struct TChartScreen
+{
+    int Width = 1024;
+    int Height = 768;
+    double SX = 1.0;
+    double SY = 1.0;
+};
+
+// The running program's screen and scales.
+TChartScreen CurrentChartScreen();
+
+enum TChartPeriod { cpYear = 1, cpMonth = 2, cpDay = 3, cpHour = 4 };
+
+// Where one redraw places its chart in an image of the given size; all scaled values are
+// truncated toward zero.
+struct TChartGeometry
+{
+    int Unit = 0;       // value units per mA: U = 8 x SY
+    int Y0 = 0;         // the base line
+    int X0 = 0;         // the origin
+    int ChartWidth = 0; // the width the hour view places its minutes in
+    int PlaceWidth = 0; // the width the day view places its seconds in
+    int AxisHeight = 0; // in value units: 60 mA
+    int Cell = 0;       // width of one block
+    int Gap = 0;        // space between blocks
+    int AxisLength = 0;
+};
+
+TChartGeometry ChartGeometry(const TChartScreen& Screen, TChartPeriod Period, int ImageWidth,
+                             int ImageHeight, int DaysInMonth);
+
+// Pixels above the base line of a value: trunc(sqrt(Value) x K x SY), K chosen by the screen
+// height, so heights grow with the square root of the current.
+int CurrentToPixels(const TChartScreen& Screen, int Value);
+
+// The value of a current given in 0.01 mA: trunc(U x mA), computed in whole numbers.
+int CurrentValue(int Unit, int Hundredths);
+
+// Block, legend and curve colour of a type code: NF red, O lime, SVU yellow, S fuchsia,
+// PS aqua; any other code silver, which shows on the black chart.
+TColor TypeColor(int TypeCode);
+
+// The block of one period line (mean, start, type, duration; the readers' 23 characters) in
+// image coordinates, right and bottom edges excluded: at least 10 x SX wide and 10 x SY high.
+TRect TreatmentBlockRect(const TChartScreen& Screen, const TChartGeometry& Geometry,
+                         TChartPeriod Period, const AnsiString& Line);
+
+// The hour axis label Minute (0 .. 60) minutes after the start of the window of Hour with a
+// shift of Shift minutes: "HH:MM", wrapped around midnight.
+AnsiString HourAxisLabel(int Hour, int Shift, int Minute);
+
+// One listing of a day for the hour view: Day -1 the day before the chosen one, 0 the chosen
+// day, 1 the day after; From and To "hh:mm" within that day.
+struct TDayWindow
+{
+    int Day = 0;
+    AnsiString From;
+    AnsiString To;
+};
+
+// The listings that find every treatment running into the hour window: from 100 minutes
+// before its start (a treatment lasts at most 100) to its end, cut at midnight into the days
+// it touches.
+std::vector<TDayWindow> HourWindows(int Hour, int Shift);
+
+// Seconds from the window's start to a treatment's start (both seconds of their day), taken
+// within 12 hours either way, so the day before and after place right.
+int StartOffset(int WindowStartSeconds, int TreatmentStartSeconds);
+
+struct TCurveSample
+{
+    int Elapsed = 0; // seconds since the start
+    int Current = 0; // 0.01 mA
+};
+
+// One pen step of a curve, relative to the origin: X pixels right, Y pixels above the base.
+struct TCurveStep
+{
+    bool Move = false; // MoveTo; otherwise LineTo
+    TPoint Point;
+};
+
+// The pen steps of one treatment's curve in an hour window ChartWidth pixels wide: it begins
+// at the start (at zero current), points left of the window are cut away with the pen moved
+// to the left edge at the height between the last point outside and the first inside, and
+// points beyond the right edge are left out. Reached tells whether any of it lies in the window.
+struct TCurve
+{
+    std::vector<TCurveStep> Steps;
+    bool Reached = false;
+};
+
+TCurve TreatmentCurve(const TChartScreen& Screen, const std::vector<TCurveSample>& Samples,
+                      int OffsetSeconds, int ChartWidth, int Unit);
