@@ -1,7 +1,9 @@
 #include "console/Main.h"
 
 #include "components/Comm.h"
+#include "controls/ButtonWithColor.h"
 #include "controls/qLED.h"
+#include "forms/Baza.h"
 #include "platform/Dialogs.h"
 #include "platform/Gauges.h"
 #include "platform/StdCtrls.h"
@@ -658,4 +660,53 @@ TEST(DeviceLinkRecording, KeepsTheRecordWithThePatientItBeganFor)
     ASSERT_EQ(Sections.size(), 1u);
     EXPECT_EQ(Value(Sections[0].second, "stat"), "ok");
     EXPECT_EQ(Value(Sections[0].second, "lcz"), "0004");
+}
+
+// The card chosen in the list form receives the next treatment; a treatment that starts while
+// the form is open stays, whole, with the card shown at its start, even when another card is
+// chosen before it ends.
+TEST_F(DeviceLink, TreatmentsGoToTheCardShownWhenTheyStart)
+{
+    std::filesystem::create_directory("data");
+    TestUtil::WriteFile("data/pacjenci.ini",
+                        "[pacjent_001]\r\nnazw=Kowalski\r\nimie=Jan\r\nnc=0\r\n"
+                        "[pacjent_002]\r\nnazw=Nowak\r\nimie=Anna\r\nnc=0\r\n");
+    ASSERT_NO_FATAL_FAILURE(
+        Start("mode SVU; range 60; polarity normal; display current; set 3; current 0; "
+              "wait 10s; current 1500; wait 6s; current 0; wait 4s; current 1200; wait 6s; "
+              "current 0; wait 10m"));
+    TBitBtnWithColor* const ChooseButton = Form1->RunTimeButtons()[8];
+    const auto ChooseLine = [](int Index) {
+        const TRect R = Form3->ListBox1->ItemRect(Index);
+        DoubleClickControl(Form3->ListBox1, R.Left + 5, (R.Top + R.Bottom) / 2);
+    };
+    ASSERT_FALSE(Recording) << "the console started too late for the scenario";
+    PostTestAction([&] { ChooseLine(0); });
+    ClickControl(ChooseButton, 10, 10);
+    ASSERT_EQ(Caption(Form1->Label60), "001");
+
+    bool StartedWhileOpen = false;
+    PostTestAction([&] {
+        StartedWhileOpen = WaitFor([] { return Recording; }, 30s);
+        ChooseLine(1);
+    });
+    ClickControl(ChooseButton, 10, 10);
+    ASSERT_TRUE(StartedWhileOpen);
+    EXPECT_EQ(Caption(Form1->Label60), "002");
+    EXPECT_EQ(Caption(Form1->Label61), "002");
+    ASSERT_TRUE(WaitFor([] { return !Recording; }, 30s));
+    ASSERT_TRUE(WaitFor([] { return Recording; }, 30s));
+    ASSERT_TRUE(WaitFor([] { return !Recording; }, 30s));
+
+    EXPECT_FALSE(std::filesystem::exists(TreatmentFile));
+    for (const char* File : {"data/dane_001.ini", "data/dane_002.ini"}) {
+        SCOPED_TRACE(File);
+        const TSections Sections = ReadSections(File);
+        ASSERT_EQ(Sections.size(), 1u);
+        EXPECT_EQ(KeyNames(Sections[0].second), ClosedRecordKeys);
+        EXPECT_EQ(Value(Sections[0].second, "stat"), "ok");
+        EXPECT_GE(Value(Sections[0].second, "lcz"), "0004");
+    }
+    EXPECT_EQ(Value(ReadSections("data/dane_001.ini")[0].second, "srd"), "1500");
+    EXPECT_EQ(Value(ReadSections("data/dane_002.ini")[0].second, "srd"), "1200");
 }

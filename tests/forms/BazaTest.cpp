@@ -238,7 +238,7 @@ TEST_F(ListFormTest, ClickThenSearchThenDeleteDeletesNothing)
     EXPECT_EQ(Form1->Label60->Caption(), "000");
 }
 
-TEST_F(ListFormTest, DoubleClickFillsBothLabelSetsAndTheNextTreatmentGoesToTheCard)
+TEST_F(ListFormTest, DoubleClickFillsBothLabelSetsAndEnablesModify)
 {
     Start();
 
@@ -438,6 +438,32 @@ TEST_F(ListFormTest, FitsEachScreenClassInBothLanguages)
             delete Form1;
             Form1 = nullptr;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The dashboard after a card was chosen, for a person to look at (VONTERAX_SCREENSHOTS).
+TEST_F(ListFormTest, RendersTheDashboardWithTheChosenCard)
+{
+    const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Prefix = Folder ? AnsiString(Folder) + "/" : AnsiString("./");
+    for (const auto& [Width, Height] : {std::pair{1024, 768}, std::pair{800, 600}}) {
+        SCOPED_TRACE(Width);
+        UseScreen(Width, Height);
+        Start();
+        WithListForm([&] {
+            const TRect R = Form3->ListBox1->ItemRect(1);
+            DoubleClickControl(Form3->ListBox1, R.Left + 5, (R.Top + R.Bottom) / 2);
+        });
+
+        EXPECT_EQ(Form1->Label49->Caption(), "Łuczak");
+        EXPECT_EQ(Form1->Label55->Caption(), "Łuczak");
+        ASSERT_TRUE(RenderToPng(Form1, Prefix + "main-card-" + IntToStr(Width) + ".png"));
+        delete Form1;
+        Form1 = nullptr;
     }
 }
 
