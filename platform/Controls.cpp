@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -575,8 +577,70 @@ void TControlPeer::ForwardKeyRelease(QKeyEvent* Event,
     Send(Up, [&] { Default(Event); });
 }
 
+// Windows leaves the keyboard focus on a window that is disabled; the toolkit moves it on to
+// the next widget at once. A handler that disables a control and enables it again (a redraw
+// that locks its controls while it draws) must not lose the user's focus, so the move is kept
+// quiet until the event loop runs again: enabled before that, the control takes the focus
+// back as if it never left; still disabled then, the program is told where the focus went.
+namespace {
+
+struct TParkedFocus
+{
+    QPointer<QWidget> Widget;       // the widget that had the focus
+    TControl* Control = nullptr;    // the control disabled with it
+    std::weak_ptr<int> Alive;       // the control's life
+};
+
+TParkedFocus ParkedFocus;
+int QuietFocus = 0; // focus changes the toolkit makes now are not forwarded
+
+TControlPeer* PeerOf(QWidget* Widget)
+{
+    for (; Widget; Widget = Widget->parentWidget())
+        if (auto* Peer = dynamic_cast<TControlPeer*>(Widget))
+            return Peer;
+    return nullptr;
+}
+
+// Runs at the next turn of the event loop: a control still disabled lets the focus go.
+void ReleaseParkedFocus()
+{
+    const TParkedFocus Parked = ParkedFocus;
+    ParkedFocus = TParkedFocus();
+    if (!Parked.Control || Parked.Alive.expired())
+        return;
+    auto* Control = dynamic_cast<TWinControl*>(Parked.Control);
+    if (!Control || Control->Enabled())
+        return; // enabled again by a later handler: the focus went back with it
+    if (Control->Peer())
+        Control->Peer()->ForwardFocus(false, {});
+    if (TControlPeer* Peer = PeerOf(QApplication::focusWidget()))
+        if (Peer->Control() && Peer->Control() != Parked.Control)
+            Peer->ForwardFocus(true, {});
+    if (TCustomForm* Form = GetParentForm(Control))
+        Form->ControlDisabled(Control);
+}
+
+bool HoldsFocus(QWidget* Widget)
+{
+    QWidget* const Focus = QApplication::focusWidget();
+    return Focus && (Focus == Widget || Widget->isAncestorOf(Focus));
+}
+
+bool FocusParkedIn(const TControl* Control)
+{
+    return ParkedFocus.Control == Control && !ParkedFocus.Alive.expired() && ParkedFocus.Widget;
+}
+
+} // namespace
+
 void TControlPeer::ForwardFocus(bool In, const std::function<void()>& Default)
 {
+    if (QuietFocus > 0) {
+        if (Default)
+            Default();
+        return;
+    }
     TMessage Message;
     Message.Msg = In ? WM_SETFOCUS : WM_KILLFOCUS;
     Send(Message, Default);
@@ -838,8 +902,28 @@ void TControl::SetEnabled(bool Value)
     if (FEnabled == Value)
         return;
     FEnabled = Value;
-    if (FPeer)
-        FPeer->Widget()->setEnabled(Value);
+    if (FPeer) {
+        QWidget* const Widget = FPeer->Widget();
+        if (!Value && HoldsFocus(Widget)) {
+            // While a focus is parked, the moves of later disables are as quiet.
+            if (!ParkedFocus.Control || ParkedFocus.Alive.expired() || !ParkedFocus.Widget) {
+                ParkedFocus = {QApplication::focusWidget(), this, FAlive};
+                QTimer::singleShot(0, qApp, ReleaseParkedFocus);
+            }
+            ++QuietFocus;
+            Widget->setEnabled(false);
+            --QuietFocus;
+        } else {
+            Widget->setEnabled(Value);
+        }
+        if (Value && FocusParkedIn(this) && ParkedFocus.Widget->isEnabled()) {
+            const QPointer<QWidget> Focus = ParkedFocus.Widget;
+            ParkedFocus = TParkedFocus();
+            ++QuietFocus;
+            Focus->setFocus(Qt::OtherFocusReason);
+            --QuietFocus;
+        }
+    }
     Perform(CM_ENABLEDCHANGED);
 }
 
@@ -2207,7 +2291,8 @@ void TWinControl::CMShowHintChangedWin(TMessage& Message)
 
 void TWinControl::CMEnabledChangedWin(TMessage& Message)
 {
-    if (!FEnabled && FParent)
+    // A control holding the focus parked keeps it until the event loop runs again.
+    if (!FEnabled && FParent && !FocusParkedIn(this))
         if (TCustomForm* Form = GetParentForm(this))
             Form->ControlDisabled(this);
     TControl::Dispatch(Message);

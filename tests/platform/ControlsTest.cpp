@@ -390,6 +390,50 @@ TEST_F(TFormFixture, TabOrderAndFocusSendExitAndEnterAlongTheParents)
     EXPECT_EQ(B->TabOrder(), 1);
 }
 
+TEST_F(TFormFixture, FocusSurvivesADisableUndoneInTheSameHandler)
+{
+    TWindowedBlock* Blocks[3];
+    std::vector<std::string> Log;
+    const char* const Names[] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i) {
+        Blocks[i] = new TWindowedBlock(F(), clGray);
+        Blocks[i]->SetParent(F());
+        Blocks[i]->SetLeft(20 * i);
+        Blocks[i]->SetTabStop(true);
+        const char* Name = Names[i];
+        Blocks[i]->OnEnter = TNotifyEvent([&Log, Name](TObject*) { Log.push_back(std::string("+") + Name); });
+        Blocks[i]->OnExit = TNotifyEvent([&Log, Name](TObject*) { Log.push_back(std::string("-") + Name); });
+    }
+    TWindowedBlock* const A = Blocks[0];
+    TWindowedBlock* const B = Blocks[1];
+    F()->Show();
+    A->SetFocus();
+    ASSERT_TRUE(TestUtil::WaitFor([&] { return A->Focused(); }));
+    Application->ProcessMessages();
+    Log.clear();
+
+    // A handler locks the controls while it works, then unlocks them.
+    A->SetEnabled(false);
+    B->SetEnabled(false);
+    A->SetEnabled(true);
+    B->SetEnabled(true);
+    Application->ProcessMessages();
+
+    EXPECT_EQ(Log, std::vector<std::string>());
+    EXPECT_EQ(F()->FocusedControl(), A);
+    EXPECT_TRUE(A->Focused());
+    EXPECT_FALSE(B->Focused());
+
+    // Left disabled: once the handler is over, the focus moves on and the program hears of it.
+    A->SetEnabled(false);
+    EXPECT_EQ(F()->FocusedControl(), A);
+    Application->ProcessMessages();
+
+    EXPECT_EQ(Log, (std::vector<std::string>{"-A", "+B"}));
+    EXPECT_EQ(F()->FocusedControl(), B);
+    EXPECT_TRUE(B->Focused());
+}
+
 TEST_F(TFormFixture, KeysGoThroughKeyDownAndKeyPressWithPreviewFirst)
 {
     auto* Box = new TWindowedBlock(F(), clGray);
