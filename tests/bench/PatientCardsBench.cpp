@@ -1,13 +1,18 @@
 // The card file at its largest: 999 cards of 20 note lines (about 1.2 MB). What the list form
 // does (list every card, search, choose one) and a card save in the middle of the file, beside
-// the same writes made straight through TIniFile.
+// the same writes made straight through TIniFile; then the list form itself, opened and
+// searched as a user does it.
 
 #include "store/Data.h"
 
+#include "console/Main.h"
+#include "controls/TFlatEditUnit.h"
+#include "forms/Baza.h"
 #include "platform/Classes.h"
 #include "platform/IniFiles.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
+#include "platform/TestHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -163,12 +168,61 @@ void SameWritesThroughTIniFile(benchmark::State& State)
     }
 }
 
+// The main form beside the card file, as the list form needs it; made on first use.
+void MainFormNeeded()
+{
+    Folder();
+    if (!Form1)
+        Application->CreateForm(Form1);
+}
+
+// Made, shown (translated, laid out, coloured, every card listed) and freed again.
+void OpenListForm(benchmark::State& State)
+{
+    MainFormNeeded();
+    int Listed = 0;
+    for (auto _ : State) {
+        Application->CreateForm(Form3);
+        Form3->Show();
+        Listed = Form3->ListBox1->Items()->Count();
+        delete Form3;
+        Form3 = nullptr;
+    }
+    State.counters["listed"] = Listed;
+}
+
+// "Szukaj" with a surname and a remark, in the open form.
+void SearchInListForm(benchmark::State& State)
+{
+    MainFormNeeded();
+    Application->CreateForm(Form3);
+    Form3->Show();
+    Form3->FlatEdit1->SetText("kowalski5");
+    Form3->FlatEdit7->SetText("KOLANA");
+    for (auto _ : State)
+        Form3->SearchClick(nullptr);
+    State.counters["found"] = Form3->ListBox1->Items()->Count();
+    delete Form3;
+    Form3 = nullptr;
+}
+
 } // namespace
 
+BENCHMARK(OpenListForm)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchInListForm)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListEveryCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchCards)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooseCard)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UpdateMiddleCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(SameWritesThroughTIniFile)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    StartTestHost(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete Form1;
+    Form1 = nullptr;
+    return 0;
+}
