@@ -1,5 +1,6 @@
 #include "controls/ButtonWithColor.h"
 
+#include "controls/Flatutilitys.h"
 #include "platform/Forms.h"
 #include "platform/Resources.h"
 #include "platform/TypInfo.h"
@@ -481,68 +482,9 @@ void TButtonGlyph::CalcButtonLayout(TCanvas* Canvas, const TRect& Client,
                                     const AnsiString& Caption, TButtonLayout Layout, int Margin,
                                     int Spacing, TPoint& GlyphPos, TRect& TextBounds)
 {
-    const TPoint ClientSize(Client.Width(), Client.Height());
-    TPoint GlyphSize(0, 0);
-    if (HasGlyph())
-        GlyphSize = TPoint(FOriginal->Width() / FNumGlyphs, FOriginal->Height());
-    TPoint TextSize(0, 0);
-    TextBounds = TRect(0, 0, Client.Width(), 0);
-    if (!Caption.IsEmpty()) {
-        DrawText(Canvas->Handle(), Caption, -1, &TextBounds, DT_CALCRECT);
-        TextSize = TPoint(TextBounds.Width(), TextBounds.Height());
-    } else {
-        TextBounds = TRect();
-    }
-
-    TPoint TextPos;
-    const bool Horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
-    if (Horizontal) {
-        GlyphPos.Y = (ClientSize.Y - GlyphSize.Y + 1) / 2;
-        TextPos.Y = (ClientSize.Y - TextSize.Y + 1) / 2;
-    } else {
-        GlyphPos.X = (ClientSize.X - GlyphSize.X + 1) / 2;
-        TextPos.X = (ClientSize.X - TextSize.X + 1) / 2;
-    }
-    if (TextSize.X == 0 || GlyphSize.X == 0)
-        Spacing = 0;
-
-    const int Extent = Horizontal ? ClientSize.X : ClientSize.Y;
-    const int GlyphExtent = Horizontal ? GlyphSize.X : GlyphSize.Y;
-    const int TextExtent = Horizontal ? TextSize.X : TextSize.Y;
-    if (Margin == -1) {
-        if (Spacing == -1) {
-            Margin = (Extent - (GlyphExtent + TextExtent)) / 3;
-            Spacing = Margin;
-        } else {
-            Margin = (Extent - (GlyphExtent + Spacing + TextExtent) + 1) / 2;
-        }
-    } else if (Spacing == -1) {
-        Spacing = (Extent - Margin - GlyphExtent - TextExtent) / 2;
-    }
-
-    switch (Layout) {
-    case blGlyphLeft:
-        GlyphPos.X = Margin;
-        TextPos.X = GlyphPos.X + GlyphSize.X + Spacing;
-        break;
-    case blGlyphRight:
-        GlyphPos.X = ClientSize.X - Margin - GlyphSize.X;
-        TextPos.X = GlyphPos.X - Spacing - TextSize.X;
-        break;
-    case blGlyphTop:
-        GlyphPos.Y = Margin;
-        TextPos.Y = GlyphPos.Y + GlyphSize.Y + Spacing;
-        break;
-    case blGlyphBottom:
-        GlyphPos.Y = ClientSize.Y - Margin - GlyphSize.Y;
-        TextPos.Y = GlyphPos.Y - Spacing - TextSize.Y;
-        break;
-    }
-
-    GlyphPos.X += Client.Left;
-    GlyphPos.Y += Client.Top;
-    TextBounds = TRect(TextPos.X + Client.Left, TextPos.Y + Client.Top,
-                       TextPos.X + Client.Left + TextSize.X, TextPos.Y + Client.Top + TextSize.Y);
+    Flatutilitys::CalcButtonLayout(Canvas, Client, TPoint(0, 0), Layout, Spacing, Margin,
+                                   HasGlyph() ? FOriginal.get() : nullptr, FNumGlyphs, Caption,
+                                   TextBounds, GlyphPos);
 }
 
 TRect TButtonGlyph::Draw(TCanvas* Canvas, const TRect& Client, const AnsiString& Caption,

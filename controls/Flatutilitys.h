@@ -2,6 +2,7 @@
 
 // Colour and font routines shared by the flat controls.
 
+#include "platform/Buttons.h"
 #include "platform/Graphics.h"
 
 namespace Flatutilitys {
@@ -19,6 +20,16 @@ TColor CalcAdvancedColor(TColor From, TColor Fallback, TAdvColors Percent, TColo
 // ShadowColor in place: the engraved look of a disabled glyph. The caller owns the result.
 TBitmap* CreateDisabledBitmap(TBitmap* Bitmap, TColor MaskColor, TColor BackColor,
                               TColor HighlightColor, TColor ShadowColor, bool WithHighlight);
+
+// Places a glyph (one of NumGlyphs side by side in Glyph; none when Glyph is null or empty)
+// and Caption in Client as a button shows them: side by side for blGlyphLeft/Right, one above
+// the other for blGlyphTop/Bottom, centred across. Margin and Spacing -1 share the free room
+// out; a missing glyph or caption makes Spacing 0. Both results are offset by Client's origin
+// plus Offset.
+void CalcButtonLayout(TCanvas* Canvas, const TRect& Client, const TPoint& Offset,
+                      TButtonLayout Layout, int Spacing, int Margin, TBitmap* Glyph,
+                      int NumGlyphs, const AnsiString& Caption, TRect& TextBounds,
+                      TPoint& GlyphPos);
 
 Word Min(Word A, Word B);
 // Text metrics of Font as the screen draws it.

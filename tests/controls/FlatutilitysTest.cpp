@@ -1,5 +1,7 @@
 #include "controls/Flatutilitys.h"
 
+#include "platform/Windows.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -108,4 +110,50 @@ TEST(GetFontHeight, AddsAnEighthToTheTextHeight)
         EXPECT_NEAR(GetFontHeight(&Font), Metrics.tmHeight * 9 / 8.0, 0.5);
     }
     EXPECT_EQ(Min(3, 65535), 3);
+}
+
+// The glyph is one cell of the strip; the offset moves glyph and text alike; no glyph (none,
+// or a strip narrower than its count) leaves the text alone, centred, with no spacing.
+TEST(CalcButtonLayout, TakesOneCellOfTheStripAndMovesByClientOriginAndOffset)
+{
+    TBitmap Canvas;
+    Canvas.SetSize(10, 10);
+    TBitmap Strip;
+    Strip.SetSize(36, 18);
+    TBitmap Narrow;
+    Narrow.SetSize(3, 18);
+    TRect Measure(0, 0, 100, 0);
+    DrawText(Canvas.Canvas()->Handle(), "Text", -1, &Measure, DT_CALCRECT);
+    const int TW = Measure.Width();
+    const int TH = Measure.Height();
+    const int TextY = (30 - TH + 1) / 2;
+
+    struct TRow
+    {
+        TBitmap* Glyph;
+        int NumGlyphs;
+        TPoint Offset;
+        TPoint GlyphPos;
+        TPoint TextPos;
+    };
+    const TRow Rows[] = {
+        {&Strip, 2, TPoint(0, 0), TPoint(5, 6), TPoint(5 + 18 + 4, TextY)},
+        {&Strip, 1, TPoint(0, 0), TPoint(5, 6), TPoint(5 + 36 + 4, TextY)},
+        {&Strip, 2, TPoint(2, 3), TPoint(7, 9), TPoint(5 + 18 + 4 + 2, TextY + 3)},
+        {nullptr, 1, TPoint(0, 0), TPoint(5, 15), TPoint(5, TextY)},
+        {&Narrow, 4, TPoint(0, 0), TPoint(5, 15), TPoint(5, TextY)},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << Row.NumGlyphs << " " << Row.Offset.X);
+        TPoint GlyphPos;
+        TRect TextBounds;
+
+        Flatutilitys::CalcButtonLayout(Canvas.Canvas(), TRect(0, 0, 100, 30), Row.Offset,
+                                       blGlyphLeft, 4, 5, Row.Glyph, Row.NumGlyphs, "Text",
+                                       TextBounds, GlyphPos);
+
+        EXPECT_EQ(GlyphPos, Row.GlyphPos);
+        EXPECT_EQ(TextBounds, TRect(Row.TextPos.X, Row.TextPos.Y, Row.TextPos.X + TW,
+                                    Row.TextPos.Y + TH));
+    }
 }
