@@ -13,6 +13,7 @@
 #include "platform/TestHost.h"
 #include "platform/Timer.h"
 #include "store/Data.h"
+#include "tests/console/LinkTestUtil.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +53,6 @@ class ListFormTest : public testing::Test
 protected:
     void SetUp() override
     {
-        FSaved = Application;
-        FOwn = std::make_unique<TApplication>(nullptr);
-        FOwn->Hooks() = FSaved->Hooks();
-        Application = FOwn.get();
         UseScreen(1024, 768);
         for (const char* Name : {"setup.ini", "polski.lng", "english.lng"})
             TestUtil::WriteFile(Name, Shipped(Name));
@@ -63,24 +60,18 @@ protected:
         TestUtil::WriteFile("data/pacjenci.ini", CardFile);
     }
 
-    void TearDown() override
-    {
-        FOwn.reset(); // frees the main form
-        Form1 = nullptr;
-        Application = FSaved;
-        UseScreen(0, 0);
-    }
+    void TearDown() override { SetLayoutScales(1024, 768); }
 
     static void UseScreen(int Width, int Height)
     {
         SetTestScreenSize(Width, Height);
-        SetLayoutScales(Width ? Width : 1024, Height ? Height : 768);
+        SetLayoutScales(Width, Height);
     }
 
     void Start(const char* Language = "polski")
     {
         TestUtil::WriteFile("konf.ini", std::string("[Setup]\r\nLanguage=") + Language + "\r\n");
-        Application->CreateForm(Form1);
+        Console.Start();
     }
 
     // Clicks "Wybierz wpis" and runs Body while the list form is open; the form is closed
@@ -137,11 +128,8 @@ protected:
     }
 
     TScriptedDialogs Dialogs;
+    LinkTest::TConsole Console; // freed before the dialogs it may still show
     bool Opened = false;
-
-private:
-    TApplication* FSaved = nullptr;
-    std::unique_ptr<TApplication> FOwn;
 };
 
 TEST_F(ListFormTest, ListsEveryCardInNumberOrderWithNothingChosen)
