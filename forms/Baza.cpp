@@ -188,13 +188,12 @@ void TForm3::ApplyLayout()
     DeleteButton->Font()->SetSize(ByX(12));
     SearchButton->SetHeight(PickButton->Height());
     SearchButton->SetWidth(DeleteButton->Width());
-    SearchButton->SetTop(ByY(20) + Bevel2->Height() +
-                         (Bevel1->Height() - (ByY(10) + Bevel2->Height() + SearchButton->Height())) /
-                             2);
-    SearchButton->SetLeft(ByX(20) + RadioButton1->Width() +
-                          (Bevel1->Width() - (ByX(20) + RadioButton1->Width() +
-                                              SearchButton->Width())) /
-                              2);
+    // Centred in the room right of the radio buttons and below the criteria.
+    const int RoomHeight = Bevel1->Height() - (ByY(10) + Bevel2->Height() + SearchButton->Height());
+    SearchButton->SetTop(ByY(20) + Bevel2->Height() + RoomHeight / 2);
+    const int RoomWidth =
+        Bevel1->Width() - (ByX(20) + RadioButton1->Width() + SearchButton->Width());
+    SearchButton->SetLeft(ByX(20) + RadioButton1->Width() + RoomWidth / 2);
     SearchButton->Font()->SetSize(ByX(12));
     ExitButton->SetHeight(PickButton->Height());
     ExitButton->SetWidth(DeleteButton->Width());

@@ -35,14 +35,14 @@ std::string Shipped(const std::string& Name)
 
 // Cards written out of number order, as a file edited over the years may hold them, with a
 // section that is no card. Windows-1250: 0xA3 is "Ł", 0xF3 "ó".
-const std::string CardFile = "[pacjent_003]\r\nnazw=Nowak\r\nimie=Anna\r\npesl=80010112345\r\n"
-                             "adrs=Polna 3\r\nmias=Krak\xF3w\r\nkodm=30-001\r\nuwag=alergia\r\n"
-                             "nc=0\r\n"
-                             "[pacjent_001]\r\nnazw=Kowalski\r\nimie=Jan\r\npesl=\r\nadrs=Lipowa 1\r\n"
-                             "mias=Lublin\r\nkodm=20-001\r\nuwag=\r\nnc=0\r\n"
-                             "[ustawienia]\r\nnazw=nie karta\r\n"
-                             "[pacjent_002]\r\nnazw=\xA3uczak\r\nimie=Ewa\r\npesl=\r\nadrs=Ogrodowa 2\r\n"
-                             "mias=Radom\r\nkodm=26-600\r\nuwag=cukrzyca\r\nnc=0\r\n";
+const std::string CardFile =
+    "[pacjent_003]\r\nnazw=Nowak\r\nimie=Anna\r\npesl=80010112345\r\nadrs=Polna 3\r\n"
+    "mias=Krak\xF3w\r\nkodm=30-001\r\nuwag=alergia\r\nnc=0\r\n"
+    "[pacjent_001]\r\nnazw=Kowalski\r\nimie=Jan\r\npesl=\r\nadrs=Lipowa 1\r\n"
+    "mias=Lublin\r\nkodm=20-001\r\nuwag=\r\nnc=0\r\n"
+    "[ustawienia]\r\nnazw=nie karta\r\n"
+    "[pacjent_002]\r\nnazw=\xA3uczak\r\nimie=Ewa\r\npesl=\r\nadrs=Ogrodowa 2\r\n"
+    "mias=Radom\r\nkodm=26-600\r\nuwag=cukrzyca\r\nnc=0\r\n";
 
 const std::vector<std::string> AllLines = {"001 Kowalski Jan", "002 Łuczak Ewa", "003 Nowak Anna"};
 
