@@ -313,6 +313,28 @@ TEST_F(ListFormTest, StoreRefusalIsShownTranslatedAndChangesNothing)
     EXPECT_EQ(Form1->Label60->Caption(), "002");
 }
 
+// The card is gone but its treatment file stays: the user hears of the file, and the list and
+// the dashboard no longer show the card.
+TEST_F(ListFormTest, ATreatmentFileThatStaysIsReportedWhileTheGoneCardLeavesListAndDashboard)
+{
+    std::filesystem::create_directories("data/dane_002.ini/x"); // cannot be deleted as a file
+    Start("english");
+    Form1->ShowChosenCard(LoadPatientByNumber(2));
+
+    WithListForm([&] {
+        ClickLine(1);
+        ClickControl(DeleteButton(), 5, 5);
+
+        EXPECT_EQ(Lines(), (std::vector<std::string>{AllLines[0], AllLines[2]}));
+        EXPECT_FALSE(DeleteButton()->Enabled());
+    });
+
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Text, "Cannot delete the file ./data/dane_002.ini !");
+    EXPECT_EQ(Form1->Label60->Caption(), "000");
+    EXPECT_EQ(Form1->Label49->Caption(), "no entry");
+}
+
 TEST_F(ListFormTest, ALineOfACardChangedMeanwhileLeavesTheDashboardAndRefillsTheList)
 {
     Start();
@@ -336,7 +358,7 @@ TEST_F(ListFormTest, ALineOfACardChangedMeanwhileLeavesTheDashboardAndRefillsThe
 }
 
 // Each row types one key into a criterion that already holds Text; Kept tells whether the
-// edit took it. "deutsch" stands for any other language, "" for none chosen.
+// edit took it. "deutsch" stands for any other language (it has no file), "" for none chosen.
 TEST_F(ListFormTest, PostalCodeAndPeselKeysFollowTheChosenLanguage)
 {
     struct TRow
@@ -365,6 +387,9 @@ TEST_F(ListFormTest, PostalCodeAndPeselKeysFollowTheChosenLanguage)
         Form1->LangBox->SetItemIndex(Form1->LangBox->Items()->IndexOf(Row.Language));
 
         WithListForm([&] {
+            // Shown in the chosen language; none (or one without a file) translates nothing.
+            EXPECT_EQ(Form3->Caption(),
+                      std::string(Row.Language) == "english" ? "Patients" : "Pacjenci");
             TFlatEdit* const Edit = Row.Edit == 3 ? Form3->FlatEdit3 : Form3->FlatEdit6;
             Edit->SetText(Row.Text);
             Edit->SetSelStart(Edit->Text().Length());
