@@ -22,6 +22,15 @@ void SetLayoutScales(int ScreenWidth, int ScreenHeight);
 int ScaleX(int Value);
 int ScaleY(int Value);
 
+// Fits the main form to the screen: sets the scales, the fonts by screen class and the bounds
+// of every panel and control from the screen size, draws the graph's scales and starts the
+// pulse view. Runs once at start-up, after the run-time buttons exist.
+void ApplyScreenLayout();
+
+// Texts the layout fitted to their room, fitted again to their (translated) captions: each
+// starts from the layout's font size and shrinks until it fits.
+void RefitTexts();
+
 // Paints the main form in the three theme colours (ThemeColor1: gradient starts, faces and
 // backgrounds; ThemeColor2: gradient ends; ThemeColor3: texts and rules) and redraws the
 // ruler under the time-scale slider.

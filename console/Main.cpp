@@ -93,10 +93,7 @@ void TForm1::FormCreate(TObject* /*Sender*/)
     PerformanceGraph1->SetScale(70);
     StaticText13->SetCaption(DateToStr(Date()));
     ClearScopeHistory();
-    SetLayoutScales(Screen->Width(), Screen->Height());
-    DrawTimeScale(BaseFontSize);
-    DrawCurrentScale(BaseFontSize);
-    InitScope(Image4->Left(), Image4->Top());
+    ApplyScreenLayout();
 
     ResetLinkState();
     ListSerialPorts();
@@ -331,6 +328,7 @@ void TForm1::LangBoxChange(TObject* /*Sender*/)
     WriteSetting("Language", Language);
     Language1->SetLanguageFile(LanguageFileName(Language));
     Language1->Translate();
+    RefitTexts();
     CentreCaptions();
     RecaptionButtons();
     BlockRecording(NotRecordedLabel->Visible()); // its line in the new language
@@ -409,8 +407,9 @@ void TForm1::CentreCaptions()
     CentreOver(Label20, Bevel7);
     for (TLabel* Label : {Label30, Label29, Label32})
         Label->SetLeft((KPanelMvGrad11->Left() - Label->Width()) / 2);
-    Label5->SetLeft(Screen->Height() == 480 ? StaticText12->Width() - 2
-                                            : StaticText12->Left() + StaticText12->Width());
+    // Right after the caption on every screen: at 480 pixels high the caption's width less 2
+    // would put the value over the caption's last characters.
+    Label5->SetLeft(StaticText12->Left() + StaticText12->Width());
 }
 
 void TForm1::RecaptionButtons()

@@ -260,6 +260,9 @@ public:
     void WriteSetting(const AnsiString& Key, int Value);
     void WriteDefaultSettings();
 
+    // Captions whose width follows the language, centred again over their frames.
+    void CentreCaptions();
+
     // The twelve run-time buttons in field order (for the theme, the layout and tests).
     std::vector<TBitBtnWithColor*> RunTimeButtons() const;
 
@@ -312,7 +315,6 @@ private:
     void ReadSettings();
     void FillLanguageList();
     void ChooseSavedLanguage(const AnsiString& Language);
-    void CentreCaptions();
     void PickThemeColor(TColor& Theme, TBitBtnWithColor* Button, const char* Key);
     void RecaptionButtons();
     // The second label set of the card panel takes the first's texts.

@@ -9,6 +9,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -144,8 +145,12 @@ void DrawTimeScale(int FontSize)
     for (int X = GraphWidth; X >= 0; X -= Grid) {
         if (X > 0 && X < Grid) {
             const int UnitTop = ScaleY(19);
-            Text(C, Wide ? X : X - 5, UnitTop, clYellow, Form1->TranslateText("min"));
-            Text(C, Wide ? X + 35 : X + 18, UnitTop, clLime, Form1->TranslateText("sek"));
+            const AnsiString Min = Form1->TranslateText("min");
+            const int MinLeft = Wide ? X : X - 5;
+            Text(C, MinLeft, UnitTop, clYellow, Min);
+            // Larger fonts (and longer translations) would run "min" into "sek".
+            const int SecLeft = std::max(Wide ? X + 35 : X + 18, MinLeft + C->TextWidth(Min) + 4);
+            Text(C, SecLeft, UnitTop, clLime, Form1->TranslateText("sek"));
         }
         const int Minutes = Elapsed / 60;
         const int Rest = Elapsed % 60;

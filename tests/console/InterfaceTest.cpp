@@ -1,16 +1,26 @@
 #include "console/Interface.h"
 
+#include "components/Lang.h"
 #include "console/Main.h"
+#include "console/Oscyloskop.h"
 #include "controls/ButtonWithColor.h"
 #include "controls/DynPanel.h"
+#include "controls/RackCtls.h"
 #include "controls/panelmovegradient.h"
+#include "controls/qLED.h"
 #include "kx/KXClock.h"
 #include "kx/KXSlider.h"
 #include "platform/ExtCtrls.h"
+#include "platform/PerfGrph.h"
 #include "platform/StdCtrls.h"
+#include "platform/TestHost.h"
+#include "platform/Types.h"
 #include "tests/console/LinkTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 using namespace LinkTest;
 
@@ -148,4 +158,191 @@ TEST(SetLayoutScales, ScaledSizesRoundHalvesToEven)
     EXPECT_EQ(ScaleY(8), 8);  // 7.5 at 600 + 120 high
     EXPECT_EQ(ScaleY(24), 22); // 22.5
     SetLayoutScales(1024, 768);
+}
+
+namespace {
+
+struct TScreenSize
+{
+    int Width, Height;
+};
+// The screen classes, and a wide screen of today that falls in none of them.
+const TScreenSize ScreenSizes[] = {{640, 480},   {800, 600},   {1024, 768},
+                                   {1280, 1024}, {1600, 1200}, {1920, 1080}};
+
+// Controls that never show (the frame bytes, the store's scratch lists) or that the layout lays
+// over others on purpose: the time scale over the current scale's foot.
+bool Skipped(const TControl* Control, const TForm1* F)
+{
+    for (const TControl* Hidden :
+         std::initializer_list<const TControl*>{F->Label33, F->Label35, F->Label36, F->Label38,
+                                                F->Label40, F->Label41, F->Label42,
+                                                F->TempListBox, F->GrafListBox})
+        if (Control == Hidden)
+            return true;
+    return false;
+}
+
+// Every control that can show lies inside its parent's client area and clear of its siblings;
+// a bevel is a frame drawn around its neighbours, so it may hold them.
+void ExpectTidy(const TWinControl* Parent, const TForm1* F)
+{
+    SCOPED_TRACE(Parent->Name().c_str());
+    std::vector<TControl*> Shown;
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        TControl* const Control = Parent->Controls(i);
+        // The card panel not chosen for the screen stays hidden.
+        const bool Card = Control == F->KPanelMvGrad10 || Control == F->DynPanel2;
+        if (Skipped(Control, F) || (Card && !Control->Visible()))
+            continue;
+        Shown.push_back(Control);
+        SCOPED_TRACE(Control->Name().c_str());
+        const TRect R = Control->BoundsRect();
+        EXPECT_GE(R.Left, 0);
+        EXPECT_GE(R.Top, 0);
+        EXPECT_LE(R.Right, Parent->ClientWidth());
+        EXPECT_LE(R.Bottom, Parent->ClientHeight());
+        EXPECT_GT(R.Width(), 0);
+        EXPECT_GT(R.Height(), 0);
+        if (const auto* Inner = dynamic_cast<const TWinControl*>(Control);
+            Inner && Inner->ControlCount() > 0 && Control != F->DynPanel1 &&
+            Control != F->DynPanel2)
+            ExpectTidy(Inner, F);
+    }
+    for (std::size_t i = 0; i < Shown.size(); ++i)
+        for (std::size_t j = i + 1; j < Shown.size(); ++j) {
+            if (dynamic_cast<TBevel*>(Shown[i]) || dynamic_cast<TBevel*>(Shown[j]))
+                continue;
+            if ((Shown[i] == F->Image1 || Shown[j] == F->Image1) &&
+                (Shown[i] == F->Image2 || Shown[j] == F->Image2))
+                continue;
+            TRect Common;
+            EXPECT_FALSE(IntersectRect(Common, Shown[i]->BoundsRect(), Shown[j]->BoundsRect()))
+                << Shown[i]->Name().c_str() << " overlaps " << Shown[j]->Name().c_str();
+        }
+}
+
+} // namespace
+
+TEST(ScreenLayout, PlacesEveryControlInsideItsPanelAndClearOfItsNeighbours)
+{
+    // The screen classes, and today's wide screens that fall in none of them.
+    const TScreenSize Sizes[] = {{640, 480},  {800, 600},   {1024, 768}, {1152, 864},
+                                 {1280, 1024}, {1600, 1200}, {1366, 768}, {1920, 1080},
+                                 {2560, 1440}};
+    for (const TScreenSize& Size : Sizes) {
+        SCOPED_TRACE(Size.Width);
+        TConsole Console;
+        SetTestScreenSize(Size.Width, Size.Height);
+        TForm1* const F = Console.StartQuiet();
+
+        EXPECT_EQ(F->BoundsRect(), TRect(0, 0, Size.Width, Size.Height));
+        ExpectTidy(F, F);
+        // The settings and the card, opened: their contents fit them.
+        for (TDynPanel* Panel : {F->DynPanel1, F->DynPanel2}) {
+            if (!Panel->Visible())
+                continue;
+            EXPECT_FALSE(Panel->Expand());
+            Panel->SetExpand(true);
+            ExpectTidy(Panel, F);
+        }
+    }
+}
+
+TEST(ScreenLayout, FollowsTheScreenClass)
+{
+    struct TRow
+    {
+        int Width, Height;
+        int Lamp;       // LED size in pixels
+        bool FixedCard; // the fixed card panel, else the collapsible one
+        int Strip;      // the graph strip's design height
+        int InnerLeft, MeterLeft, MeterWidth, Segments; // the meter panel, design values
+        int BaseFont;
+    };
+    const TRow Rows[] = {
+        {640, 480, 15, false, 190, 90, 70, 244, 81, 5},
+        {800, 600, 23, false, 184, 110, 90, 195, 65, 6},
+        {1024, 768, 23, true, 190, 100, 90, 202, 100, 8},
+        {1152, 864, 23, true, 187, 72, 60, 269, 89, 9},
+        {1280, 1024, 35, true, 186, 85, 70, 242, 80, 10},
+        {1600, 1200, 35, true, 188, 80, 65, 258, 64, 12},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Width);
+        TConsole Console;
+        SetTestScreenSize(Row.Width, Row.Height);
+        TForm1* const F = Console.StartQuiet();
+
+        EXPECT_EQ(BaseFontSize, Row.BaseFont);
+        EXPECT_EQ(LayoutScaleX, Row.Width / 1024.0);
+        for (TqLED* Lamp : {F->qLED1, F->qLED7, F->qLED14})
+            EXPECT_EQ(Lamp->Width(), Row.Lamp);
+        EXPECT_EQ(F->KPanelMvGrad10->Visible(), Row.FixedCard);
+        EXPECT_EQ(F->DynPanel2->Visible(), !Row.FixedCard);
+        EXPECT_EQ(F->KPanelMvGrad4->Height(), ScaleY(Row.Strip));
+        // The graph's grid and scales line up with it.
+        TPerformanceGraph* const Graph = F->PerformanceGraph1;
+        EXPECT_EQ(Graph->GridSize(), ScaleY(20));
+        EXPECT_EQ(F->Image1->BoundsRect(),
+                  TRect(Graph->Left(), Graph->Top() + Graph->Height(),
+                        Graph->Left() + Graph->Width() + 6,
+                        Graph->Top() + Graph->Height() + ScaleY(30)));
+        EXPECT_EQ(F->Image2->Left(), Graph->Left() + Graph->Width());
+        EXPECT_EQ(F->Image2->Height(), Graph->Height() + F->Image1->Height());
+        EXPECT_EQ(F->Image1->Picture()->Bitmap()->Width(), F->Image1->Width());
+        EXPECT_EQ(F->KPanelMvGrad11->Left(), ScaleX(Row.InnerLeft));
+        for (TLEDMeter* Meter : {F->LEDMeter1, F->LEDMeter2}) {
+            EXPECT_EQ(Meter->Left(), ScaleX(Row.MeterLeft));
+            EXPECT_EQ(Meter->Width(), ScaleX(Row.MeterWidth));
+            EXPECT_EQ(Meter->NumDigits(), ScaleX(Row.Segments));
+        }
+        // The pulse view draws into its image at the image's size.
+        EXPECT_EQ(F->Image4->Picture()->Bitmap()->Width(), F->Image4->Width());
+        EXPECT_EQ(F->Image4->Picture()->Bitmap()->Height(), F->Image4->Height());
+    }
+}
+
+// Looked at by a reviewer: the dashboard at each screen size and in each language, with a
+// device streaming, the trend graph and the pulse view running.
+TEST(ScreenLayout, RendersTheStreamingDashboardAtEverySize)
+{
+    const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+    const std::string Prefix = Folder ? std::string(Folder) + "/" : std::string("./");
+    for (const TScreenSize& Size : ScreenSizes)
+        for (const char* Language : {"polski", "english"}) {
+            const std::string Name = std::to_string(Size.Width) + "x" +
+                                     std::to_string(Size.Height) + "-" + Language;
+            SCOPED_TRACE(Name);
+            InstallLanguages(Language);
+            TConsole Console;
+            SetTestScreenSize(Size.Width, Size.Height);
+            TForm1* const Form = Console.StartQuiet();
+            EXPECT_EQ(Form->Language1->LanguageFile(), AnsiString("./") + Language + ".lng");
+            Form->Timer6->SetInterval(20);
+            Devsim::TDeviceState State;
+            State.Mode = 3;
+            State.HighRange = true;
+            State.SetMinutes = 15;
+            for (int Step = 0; Step < 40; ++Step) {
+                State.CurrentCode = static_cast<uint8_t>(10 + Step % 20);
+                State.Tick = Step % 2 == 1;
+                Feed(State);
+                TestUtil::WaitFor([] { return false; }, std::chrono::milliseconds(20));
+            }
+            Form->Timer7Timer(nullptr);
+            Form->Timer14Timer(nullptr);
+            Feed(State); // the big display takes the second's current
+            EXPECT_TRUE(TestUtil::WaitFor([] { return ScopeHistoryCount >= 3; }));
+
+            ASSERT_TRUE(RenderToPng(Form, AnsiString(Prefix + "layout-" + Name + ".png")));
+            // The settings and, below 1024, the card opened over what lies under them.
+            Form->DynPanel1->SetExpand(true);
+            Form->DynPanel2->SetExpand(true);
+            ASSERT_TRUE(RenderToPng(Form, AnsiString(Prefix + "layout-" + Name + "-open.png")));
+            EXPECT_EQ(Form->Width(), Size.Width);
+            EXPECT_EQ(Form->Height(), Size.Height);
+        }
+    WaveType = 0;
+    LiveCurrent = 0;
 }

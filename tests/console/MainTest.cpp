@@ -285,27 +285,29 @@ TEST_F(MainFormTest, DataFolderThatCannotBeMadeIsReportedInTheChosenLanguage)
 TEST_F(MainFormTest, RunTimeButtonsStandWhereTheCardPanelsNeedThem)
 {
     Start();
+    // Sizes and fonts as the layout gives them on a 1024 x 768 screen: the creation's design
+    // sizes, the exit buttons 25 and the card buttons 15 or 20 wider.
     struct TRow
     {
         const char* Name;
         const char* Caption;
         TWinControl* Parent;
-        int Left, Top, Width, Height;
+        int Width, Height, FontSize;
         bool Enabled;
     };
     const TRow Rows[] = {
-        {"IAeverButton1", "Wyjście", Form1->KPanelMvGrad1, 912, 696, 91, 33, true},
-        {"IAeverButton2", "Minimalizuj", Form1->KPanelMvGrad1, 912, 656, 91, 33, true},
-        {"IAeverButton3", "Modyfikuj wpis", Form1->KPanelMvGrad10, 14, 64, 107, 25, false},
-        {"IAeverButton10", "Modyfikuj wpis", Form1->DynPanel2, 6, 56, 99, 25, false},
-        {"IAeverButton4", "Statystyka", Form1->KPanelMvGrad10, 14, 32, 107, 25, true},
-        {"IAeverButton8", "Statystyka", Form1->DynPanel2, 6, 24, 99, 25, true},
-        {"IAeverButton5", "Dodaj wpis", Form1->KPanelMvGrad10, 14, 96, 107, 25, true},
-        {"IAeverButton7", "Dodaj wpis", Form1->DynPanel2, 6, 88, 99, 25, true},
-        {"IAeverButton6", "Wybierz wpis", Form1->KPanelMvGrad10, 14, 128, 107, 25, true},
-        {"IAeverButton9", "Wybierz wpis", Form1->DynPanel2, 6, 120, 99, 25, true},
-        {"IAeverButton12", "Zeruj", Form1->KPanelMvGrad10, 358, 128, 59, 25, true},
-        {"IAeverButton11", "Zeruj", Form1->DynPanel2, 342, 120, 59, 25, true},
+        {"IAeverButton1", "Wyjście", Form1->KPanelMvGrad1, 116, 33, 12, true},
+        {"IAeverButton2", "Minimalizuj", Form1->KPanelMvGrad1, 116, 33, 12, true},
+        {"IAeverButton3", "Modyfikuj wpis", Form1->KPanelMvGrad10, 122, 25, 10, false},
+        {"IAeverButton10", "Modyfikuj wpis", Form1->DynPanel2, 99, 25, 8, false},
+        {"IAeverButton4", "Statystyka", Form1->KPanelMvGrad10, 122, 25, 10, true},
+        {"IAeverButton8", "Statystyka", Form1->DynPanel2, 99, 25, 8, true},
+        {"IAeverButton5", "Dodaj wpis", Form1->KPanelMvGrad10, 122, 25, 10, true},
+        {"IAeverButton7", "Dodaj wpis", Form1->DynPanel2, 99, 25, 8, true},
+        {"IAeverButton6", "Wybierz wpis", Form1->KPanelMvGrad10, 122, 25, 10, true},
+        {"IAeverButton9", "Wybierz wpis", Form1->DynPanel2, 99, 25, 8, true},
+        {"IAeverButton12", "Zeruj", Form1->KPanelMvGrad10, 59, 25, 10, true},
+        {"IAeverButton11", "Zeruj", Form1->DynPanel2, 59, 25, 8, true},
     };
     const std::vector<TBitBtnWithColor*> Buttons = Form1->RunTimeButtons();
 
@@ -318,11 +320,11 @@ TEST_F(MainFormTest, RunTimeButtonsStandWhereTheCardPanelsNeedThem)
         EXPECT_EQ(Button->Owner(), nullptr); // out of reach of the language paths
         EXPECT_EQ(Button->Caption(), Row.Caption);
         EXPECT_EQ(Button->Parent(), Row.Parent);
-        EXPECT_EQ(Button->BoundsRect(),
-                  TRect(Row.Left, Row.Top, Row.Left + Row.Width, Row.Top + Row.Height));
+        EXPECT_EQ(Button->Width(), Row.Width);
+        EXPECT_EQ(Button->Height(), Row.Height);
+        EXPECT_EQ(Button->Font()->Size(), Row.FontSize);
         EXPECT_EQ(Button->Enabled(), Row.Enabled);
         EXPECT_EQ(Button->Cursor(), crHandPoint);
-        EXPECT_TRUE(Button->ParentFont());
         EXPECT_TRUE(Button->OnClick);
     }
 }
@@ -519,7 +521,7 @@ TEST_F(MainFormTest, RendersTheDashboardInBothLanguages)
         auto Shot = std::make_unique<TBitmap>();
         Shot->LoadFromFile(Path);
         EXPECT_EQ(Shot->Width(), 1024);
-        EXPECT_EQ(Shot->Height(), 744);
+        EXPECT_EQ(Shot->Height(), 768);
         delete Form1;
         Form1 = nullptr;
     }

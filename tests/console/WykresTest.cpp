@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace LinkTest;
@@ -188,5 +189,34 @@ TEST(DrawTimeScale, PutsNowAtTheRightAndTheUnitsOnTheLeftmostTick)
             HasColor(Picture, LabelCell(Picture, Leftmost - 5, UnitTop, "min"), clYellow));
         EXPECT_TRUE(
             HasColor(Picture, LabelCell(Picture, Leftmost + 18, UnitTop, "sek"), clLime));
+    }
+}
+
+TEST(DrawTimeScale, KeepsTheUnitsApartInLargerFonts)
+{
+    for (const int Width : {1024, 1280, 1600}) {
+        SCOPED_TRACE(Width);
+        TConsole Console;
+        SetTestScreenSize(Width, Width * 3 / 4);
+        TForm1* const Form = Console.StartQuiet();
+        DrawTimeScale(BaseFontSize);
+
+        // In the units' row "min" (yellow) ends a blank's width before "sek" (lime) begins.
+        TBitmap* const Picture = Form->Image1->Picture()->Bitmap();
+        const int Top = ScaleY(19);
+        const int Bottom = std::min(Picture->Height(), Top + LabelCell(Picture, 0, 0, "min").Bottom);
+        const int Grid = Form->PerformanceGraph1->GridSize();
+        int LastYellow = -1;
+        int FirstLime = Picture->Width();
+        for (int Y = Top + 1; Y < Bottom; ++Y)
+            for (int X = 0; X < 3 * Grid; ++X) {
+                const TColor Pixel = Picture->Canvas()->Pixels(X, Y);
+                if (Pixel == clYellow)
+                    LastYellow = std::max(LastYellow, X);
+                else if (Pixel == clLime)
+                    FirstLime = std::min(FirstLime, X);
+            }
+        ASSERT_GE(LastYellow, 0);
+        EXPECT_GE(FirstLime - LastYellow, LabelCell(Picture, 0, 0, " ").Width());
     }
 }
