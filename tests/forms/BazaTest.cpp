@@ -3,6 +3,7 @@
 #include "console/Interface.h"
 #include "console/Main.h"
 #include "controls/ButtonWithColor.h"
+#include "controls/DynPanel.h"
 #include "controls/TFlatEditUnit.h"
 #include "controls/panelmovegradient.h"
 #include "platform/Dialogs.h"
@@ -74,9 +75,9 @@ protected:
         Console.Start();
     }
 
-    // Clicks "Wybierz wpis" and runs Body while the list form is open; the form is closed
+    // Clicks "Wybierz wpis" (ChooseButton 9: the one on the collapsible card panel) and runs Body while the list form is open; the form is closed
     // after Body unless Body closed it.
-    void WithListForm(const std::function<void()>& Body)
+    void WithListForm(const std::function<void()>& Body, int ChooseButton = 8)
     {
         PostTestAction([&] {
             Opened = Form3 != nullptr;
@@ -85,7 +86,7 @@ protected:
             if (Form3)
                 Form3->Close();
         });
-        ClickControl(Form1->RunTimeButtons()[8], 10, 10);
+        ClickControl(Form1->RunTimeButtons()[ChooseButton], 10, 10);
         ASSERT_TRUE(Opened);
         EXPECT_EQ(Form3, nullptr);
     }
@@ -458,7 +459,8 @@ TEST_F(ListFormTest, FitsEachScreenClassInBothLanguages)
 
 namespace {
 
-// The dashboard after a card was chosen, for a person to look at (VONTERAX_SCREENSHOTS).
+// The dashboard after a card was chosen, for a person to look at (VONTERAX_SCREENSHOTS): on
+// the fixed card panel of wide screens, on the collapsible one (opened) of narrower ones.
 TEST_F(ListFormTest, RendersTheDashboardWithTheChosenCard)
 {
     const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
@@ -467,11 +469,17 @@ TEST_F(ListFormTest, RendersTheDashboardWithTheChosenCard)
         SCOPED_TRACE(Width);
         UseScreen(Width, Height);
         Start();
-        WithListForm([&] {
-            const TRect R = Form3->ListBox1->ItemRect(1);
-            DoubleClickControl(Form3->ListBox1, R.Left + 5, (R.Top + R.Bottom) / 2);
-        });
+        const bool Collapsible = Form1->DynPanel2->Visible();
+        if (Collapsible)
+            Form1->DynPanel2->SetExpand(true);
+        WithListForm(
+            [&] {
+                const TRect R = Form3->ListBox1->ItemRect(1);
+                DoubleClickControl(Form3->ListBox1, R.Left + 5, (R.Top + R.Bottom) / 2);
+            },
+            Collapsible ? 9 : 8);
 
+        EXPECT_EQ(Collapsible, Width < 1024);
         EXPECT_EQ(Form1->Label49->Caption(), "Łuczak");
         EXPECT_EQ(Form1->Label55->Caption(), "Łuczak");
         ASSERT_TRUE(RenderToPng(Form1, Prefix + "main-card-" + IntToStr(Width) + ".png"));
