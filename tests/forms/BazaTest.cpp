@@ -75,8 +75,8 @@ protected:
         Console.Start();
     }
 
-    // Clicks "Wybierz wpis" (ChooseButton 9: the one on the collapsible card panel) and runs Body while the list form is open; the form is closed
-    // after Body unless Body closed it.
+    // Clicks "Wybierz wpis" (ChooseButton 9: the one on the collapsible card panel) and runs
+    // Body while the list form is open; the form is closed after Body unless Body closed it.
     void WithListForm(const std::function<void()>& Body, int ChooseButton = 8)
     {
         PostTestAction([&] {
