@@ -12,6 +12,7 @@
 #include "controls/panelmovegradient.h"
 #include "controls/qLED.h"
 #include "forms/Baza.h"
+#include "forms/Stat.h"
 #include "kx/KXClock.h"
 #include "kx/KXSlider.h"
 #include "kx/Kxverinf.h"
@@ -477,7 +478,16 @@ void TForm1::ModifyEntryClick(TObject* /*Sender*/)
 
 void TForm1::StatisticsClick(TObject* /*Sender*/)
 {
-    RunCardCommand([] {}); // the statistics form is not part of the program yet
+    RunCardCommand([] {
+        Application->CreateForm(Form4);
+        // Freed and forgotten however the form ends, so no one reaches a freed form.
+        const std::unique_ptr<TForm4> Owned(Form4);
+        struct TForget
+        {
+            ~TForget() { Form4 = nullptr; }
+        } const Forget;
+        Form4->ShowModal();
+    });
 }
 
 void TForm1::ClearCardClick(TObject* /*Sender*/)

@@ -1,17 +1,26 @@
 #include "forms/Stat.h"
 
+#include "components/Lang.h"
 #include "console/Interface.h"
-#include "store/Data.h"
-
-#include "platform/Forms.h"
+#include "console/Main.h"
+#include "controls/ButtonWithColor.h"
+#include "controls/panelmovegradient.h"
+#include "kx/Dateutil.h"
+#include "kx/KXSpin.h"
+#include "platform/ExtCtrls.h"
+#include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
+#include "store/Data.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+TForm4* Form4 = nullptr;
 
 namespace {
 
-int Scaled(int Value, double Scale)
+int ByScale(int Value, double Scale)
 {
     return static_cast<int>(Value * Scale); // toward zero, as every layout value
 }
@@ -60,29 +69,29 @@ TChartGeometry ChartGeometry(const TChartScreen& Screen, TChartPeriod Period, in
     const double SX = Screen.SX;
     const double SY = Screen.SY;
     TChartGeometry G;
-    G.Unit = Scaled(8, SY);
-    G.Y0 = ImageHeight - Scaled(Screen.Width == 640 ? 30 : 40, SY);
-    G.ChartWidth = Scaled(780, SX);
-    G.PlaceWidth = Scaled(768, SX);
-    G.X0 = Scaled(10, SX) + (ImageWidth - (Scaled(20, SX) + G.ChartWidth));
+    G.Unit = ByScale(8, SY);
+    G.Y0 = ImageHeight - ByScale(Screen.Width == 640 ? 30 : 40, SY);
+    G.ChartWidth = ByScale(780, SX);
+    G.PlaceWidth = ByScale(768, SX);
+    G.X0 = ByScale(10, SX) + (ImageWidth - (ByScale(20, SX) + G.ChartWidth));
     G.AxisHeight = 60 * G.Unit + 1;
     switch (Period) {
     case cpYear:
-        G.Cell = Scaled(35, SX);
-        G.Gap = Scaled(30, SX);
+        G.Cell = ByScale(35, SX);
+        G.Gap = ByScale(30, SX);
         G.AxisLength = 12 * (G.Cell + G.Gap) + 1;
         break;
     case cpMonth:
-        G.Cell = Scaled(15, SX);
-        G.Gap = Scaled(10, SX);
+        G.Cell = ByScale(15, SX);
+        G.Gap = ByScale(10, SX);
         G.AxisLength = DaysInMonth * (G.Cell + G.Gap) + 1;
         break;
     case cpDay:
-        G.Cell = Scaled(32, SX);
+        G.Cell = ByScale(32, SX);
         G.AxisLength = 24 * G.Cell + 1;
         break;
     case cpHour:
-        G.Cell = Scaled(13, SX);
+        G.Cell = ByScale(13, SX);
         G.AxisLength = 60 * G.Cell + 1;
         break;
     }
@@ -136,9 +145,9 @@ TRect TreatmentBlockRect(const TChartScreen& Screen, const TChartGeometry& Geome
         X = static_cast<int>(Start * PerSecond);
         Width = static_cast<int>(Duration * PerSecond);
     }
-    Width = std::max(Width, Scaled(10, Screen.SX));
+    Width = std::max(Width, ByScale(10, Screen.SX));
     const int Height = std::max(CurrentToPixels(Screen, CurrentValue(Geometry.Unit, Mean)),
-                                Scaled(10, Screen.SY));
+                                ByScale(10, Screen.SY));
     return TRect(Geometry.X0 + X, Geometry.Y0 - Height, Geometry.X0 + X + Width, Geometry.Y0);
 }
 
@@ -217,3 +226,650 @@ TCurve TreatmentCurve(const TChartScreen& Screen, const std::vector<TCurveSample
     }
     return Curve;
 }
+
+// ---- The form ---------------------------------------------------------------------------------
+
+namespace {
+
+// Design sizes of the date edit, which the bottom row is laid out from.
+constexpr int DateEditWidth = 100;
+constexpr int DateEditHeight = 21;
+constexpr int DesignWidth = 913;
+constexpr int DesignHeight = 672;
+
+AnsiString Tr(const AnsiString& Text)
+{
+    return Form1 ? Form1->TranslateText(Text) : Text;
+}
+
+int CurrentHour()
+{
+    Word Hour = 0;
+    Word Min = 0;
+    Word Sec = 0;
+    Word MSec = 0;
+    DecodeTime(Now(), Hour, Min, Sec, MSec);
+    return Hour;
+}
+
+TStrings* GrafItems()
+{
+    return Form1 ? Form1->GrafListBox->Items() : nullptr;
+}
+
+} // namespace
+
+TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
+{
+    LoadDesign("Stat");
+}
+
+TForm4::~TForm4() = default;
+
+// ---- Creation, showing, destruction -----------------------------------------------------------
+
+void TForm4::FormCreate(TObject* /*Sender*/)
+{
+    KPanelMvGrad1->SetParent(this);
+    ExitButton = CreateColorButton(KPanelMvGrad1, "Wyjście", 25, 790, "IAeverButton1", 0, 600, 91,
+                                   TNotifyEvent(this, &TForm4::ExitClick), true);
+    ChartDrawn = false;
+    ShowInProgress = false;
+}
+
+void TForm4::FormShow(TObject* /*Sender*/)
+{
+    if (Form1) {
+        const int Index = Form1->LangBox->ItemIndex();
+        const AnsiString Language =
+            Index < 0 ? AnsiString() : Form1->LangBox->Items()->Strings(Index);
+        Form1->Language1->SetLanguageFile(LanguageFileName(Language));
+        Form1->Language1->Translate();
+    }
+    ApplyLayout();
+    ApplyFormColors();
+    if (Form1) {
+        const bool Wide = Screen->Width() >= 1024;
+        const TLabel* const Number = Wide ? Form1->Label60 : Form1->Label61;
+        const TLabel* const Surname = Wide ? Form1->Label49 : Form1->Label55;
+        const TLabel* const Name = Wide ? Form1->Label51 : Form1->Label56;
+        Label2->SetCaption(Number->Caption() + " " + Surname->Caption() + " " + Name->Caption());
+    }
+    FDate = Date(); // by code: no redraw of its own
+    ShowInProgress = true;
+    RadioButton3->SetChecked(true); // draws the day
+    ShowInProgress = false;
+    KxSpinEdit1->SetValue(CurrentHour());
+    Edit1->SetText(IntToStr(KxSpinEdit1->AsInteger()));
+    Edit2->SetText(IntToStr(KxSpinEdit2->AsInteger()));
+}
+
+void TForm4::FormDestroy(TObject* /*Sender*/)
+{
+    FreeColorButton(ExitButton);
+    ExitButton = nullptr;
+}
+
+void TForm4::ExitClick(TObject* /*Sender*/)
+{
+    Close();
+}
+
+// ---- Periods, date, hour and shift ------------------------------------------------------------
+
+void TForm4::SetShownDate(TDateTime Value)
+{
+    FDate = std::trunc(Value);
+    DateEdit1Change(this);
+}
+
+void TForm4::DateEdit1Change(TObject* /*Sender*/)
+{
+    if (RadioButton1->Checked())
+        RadioButton1Click(RadioButton1);
+    else if (RadioButton2->Checked())
+        RadioButton2Click(RadioButton2);
+    else if (RadioButton3->Checked())
+        RadioButton3Click(RadioButton3);
+    else if (RadioButton4->Checked())
+        RadioButton4Click(RadioButton4);
+}
+
+void TForm4::PeriodClicked(TRadioButton* Button, bool HourMode)
+{
+    if (Button->Checked() && !ShowInProgress)
+        ChartDrawn = false;
+    if (!ChartDrawn) {
+        RedrawChart();
+        ChartDrawn = true;
+    }
+    if (HourMode) {
+        KxSpinEdit2->SetEnabled(true);
+        ComboBox1->SetVisible(true);
+    } else {
+        KxSpinEdit2->SetValue(0);
+        KxSpinEdit2->SetEnabled(false);
+        Edit2->SetText("0");
+        Edit2->SetEnabled(false);
+        ComboBox1->SetVisible(false);
+    }
+    ShowInProgress = false;
+}
+
+void TForm4::RadioButton1Click(TObject* /*Sender*/)
+{
+    PeriodClicked(RadioButton1, false);
+}
+
+void TForm4::RadioButton2Click(TObject* /*Sender*/)
+{
+    PeriodClicked(RadioButton2, false);
+}
+
+void TForm4::RadioButton3Click(TObject* /*Sender*/)
+{
+    PeriodClicked(RadioButton3, false);
+}
+
+void TForm4::RadioButton4Click(TObject* /*Sender*/)
+{
+    PeriodClicked(RadioButton4, true);
+}
+
+void TForm4::KxSpinEdit1Change(TObject* /*Sender*/)
+{
+    // A corrected value changes the text again, and that change does the rest.
+    if (KxSpinEdit1->Text().IsEmpty()) {
+        KxSpinEdit1->SetValue(CurrentHour());
+        return;
+    }
+    const double Hour = KxSpinEdit1->Value();
+    if (Hour > 23 || Hour < 0) {
+        KxSpinEdit1->SetValue(Hour > 23 ? 23 : 0);
+        return;
+    }
+    if (RadioButton4->Checked())
+        RedrawChart();
+    KxSpinEdit2->SetValue(0);
+    Edit2->SetText(IntToStr(KxSpinEdit2->AsInteger()));
+    Edit1->SetText(IntToStr(KxSpinEdit1->AsInteger()));
+}
+
+void TForm4::KxSpinEdit2Change(TObject* /*Sender*/)
+{
+    if (KxSpinEdit2->Text().IsEmpty()) {
+        KxSpinEdit2->SetText("0");
+        return;
+    }
+    const double Shift = KxSpinEdit2->Value();
+    if (Shift > 30 || Shift < -30) {
+        KxSpinEdit2->SetValue(Shift > 30 ? 30 : -30);
+        return;
+    }
+    if (RadioButton4->Checked())
+        RedrawChart();
+    Edit2->SetText(IntToStr(KxSpinEdit2->AsInteger()));
+}
+
+void TForm4::Button1Click(TObject* /*Sender*/)
+{
+    KxSpinEdit1->SetValue(KxSpinEdit1->Value() - 1);
+    Edit1->SetText(IntToStr(KxSpinEdit1->AsInteger()));
+}
+
+void TForm4::Button2Click(TObject* /*Sender*/)
+{
+    KxSpinEdit1->SetValue(KxSpinEdit1->Value() + 1);
+    Edit1->SetText(IntToStr(KxSpinEdit1->AsInteger()));
+}
+
+void TForm4::Button3Click(TObject* /*Sender*/)
+{
+    KxSpinEdit2->SetValue(KxSpinEdit2->Value() - 1);
+    Edit2->SetText(IntToStr(KxSpinEdit2->AsInteger()));
+}
+
+void TForm4::Button4Click(TObject* /*Sender*/)
+{
+    KxSpinEdit2->SetValue(KxSpinEdit2->Value() + 1);
+    Edit2->SetText(IntToStr(KxSpinEdit2->AsInteger()));
+}
+
+// ---- Layout and colours -----------------------------------------------------------------------
+
+void TForm4::ApplyLayout()
+{
+    const int W = Screen->Width();
+    const int H = Screen->Height();
+    const double SX = LayoutScaleX;
+    const double SY = ScreenScaleY; // this form scales by the plain screen height
+
+    SetHeight(ByScale(DesignHeight, SY));
+    SetWidth(ByScale(DesignWidth, SX));
+    SetTop(H / 2 - Height() / 2);
+    SetLeft(W / 2 - Width() / 2);
+    KPanelMvGrad1->SetBounds(0, 0, ClientWidth(), ClientHeight());
+    Bevel1->SetBounds(ByScale(10, SX), ByScale(10, SY), KPanelMvGrad1->Width() - ByScale(20, SX),
+                      KPanelMvGrad1->Height() - ByScale(20, SY));
+    const int BevelRight = Bevel1->Left() + Bevel1->Width();
+    const int BevelBottom = Bevel1->Top() + Bevel1->Height();
+
+    ExitButton->SetHeight(ByScale(ExitButton->Height(), SY));
+    ExitButton->SetWidth(ByScale(ExitButton->Width(), SX));
+    ExitButton->SetTop(BevelBottom - ExitButton->Height() - ByScale(10, SY));
+    ExitButton->SetLeft(BevelRight - ExitButton->Width() - ByScale(10, SX));
+    ExitButton->Font()->SetSize(ByScale(12, SX));
+
+    Image1->SetBounds(Bevel1->Left() + ByScale(10, SX), Bevel1->Top() + ByScale(50, SY),
+                      Bevel1->Width() - ByScale(20, SX),
+                      Bevel1->Height() - (ByScale(70, SY) + ExitButton->Height()));
+    Label2->SetTop(Bevel1->Top() + ByScale(15, SY));
+    Label2->SetLeft(Image1->Left());
+    Label2->Font()->SetSize(ByScale(12, SX));
+
+    ComboBox1->SetHeight(ByScale(ComboBox1->Height(), SY));
+    ComboBox1->SetWidth(ByScale(W >= 1024 ? ComboBox1->Width() - 60 : ComboBox1->Width(), SX));
+    ComboBox1->SetTop(Label2->Top());
+    ComboBox1->SetLeft(BevelRight - ComboBox1->Width() - ByScale(10, SX));
+    ComboBox1->Font()->SetSize(ByScale(W < 1024 ? 10 : 8, SX));
+
+    // The row's fonts first: its captions size themselves to them, and the row is laid out
+    // from their widths, so it ends before the exit button on every screen.
+    const int FontSize = ByScale(W == 640 ? 12 : 10, SX);
+    for (TLabel* Label : {Label1, Label3})
+        Label->Font()->SetSize(FontSize);
+    for (TRadioButton* Radio : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+        Radio->Font()->SetSize(FontSize);
+    for (TEdit* Edit : {Edit1, Edit2})
+        Edit->Font()->SetSize(FontSize);
+    PlaceBottomRow(W, SX, SY);
+
+
+    // Where the shift's caption does not fit, its controls tell it as their hint.
+    const AnsiString ShiftHint = W == 640 ? Tr("Przesunięcie [min]:") : AnsiString();
+    for (TControl* Control : std::initializer_list<TControl*>{Edit2, Button3, Button4}) {
+        Control->SetHint(ShiftHint);
+        Control->SetShowHint(W == 640);
+    }
+}
+
+// The date, period, hour and shift controls along the exit button's row, left to right.
+void TForm4::PlaceBottomRow(int W, double SX, double SY)
+{
+    const int ExitTop = ExitButton->Top();
+    const int DateTop = W == 640   ? ExitTop - ByScale(5, SY)
+                        : W == 800 ? ExitTop
+                                   : ExitTop + ByScale(3, SY);
+    const int DateRight = Label2->Left() + ByScale(DateEditWidth + (W == 640 ? 35 : 0), SX);
+    const int RowTop = ExitTop + ByScale(5, SY);
+    const auto RightOf = [](const TControl* Control) { return Control->Left() + Control->Width(); };
+
+    Label1->SetTop(RowTop);
+    Label1->SetLeft(DateRight + ByScale(10, SX));
+    const int RadioWidth = RadioButton3->Width(); // the design's, before it is scaled
+    const int RadioHeight = ByScale(RadioButton1->Height(), SY);
+    RadioButton1->SetBounds(RightOf(Label1) + ByScale(10, SX), RowTop,
+                            ByScale(RadioWidth + (W == 640 ? 15 : 0), SX), RadioHeight);
+    RadioButton2->SetBounds(RightOf(RadioButton1) + ByScale(10, SX), RowTop,
+                            W < 1024 ? ByScale(RadioButton2->Width() + 20, SX)
+                                     : ByScale(RadioWidth, SX),
+                            RadioHeight);
+    RadioButton3->SetBounds(RightOf(RadioButton2) + ByScale(10, SX), RowTop,
+                            ByScale(RadioWidth + (W == 640 ? 15 : 0), SX), RadioHeight);
+    RadioButton4->SetBounds(RightOf(RadioButton3) + ByScale(10, SX), RowTop,
+                            ByScale(RadioButton4->Width() + (W == 640 ? 15 : 0), SX), RadioHeight);
+
+    const int EditHeight = ByScale(20, SY);
+    const int ArrowHeight = EditHeight + (W == 640   ? ByScale(12, SY)
+                                          : W == 800  ? ByScale(5, SY)
+                                          : W == 1280 ? 0
+                                                      : ByScale(3, SY));
+    const int ArrowWidth = ByScale(W == 640 ? 20 : 15, SX);
+    Button1->SetBounds(RightOf(RadioButton4) + ByScale(5, SX), DateTop, ArrowWidth, ArrowHeight);
+    Edit1->SetBounds(RightOf(Button1), DateTop,
+                     ByScale(W == 640 ? 35 : W == 800 ? 26 : 23, SX), EditHeight);
+    Button2->SetBounds(RightOf(Edit1), DateTop, ArrowWidth, ArrowHeight);
+    Label3->SetTop(Label1->Top());
+    Label3->SetLeft(RightOf(Button2) + ByScale(10, SX));
+    Label3->SetVisible(W != 640);
+    Button3->SetBounds((W == 640 ? RightOf(Button2) : RightOf(Label3)) + ByScale(5, SX), DateTop,
+                       ArrowWidth, ArrowHeight);
+    Edit2->SetBounds(RightOf(Button3), DateTop,
+                     ByScale(W == 640 ? 40 : W == 800 ? 33 : 30, SX), EditHeight);
+    Button4->SetBounds(RightOf(Edit2), DateTop, ArrowWidth, ArrowHeight);
+}
+
+void TForm4::ApplyFormColors()
+{
+    KPanelMvGrad1->SetBeginColor(ThemeColor1);
+    KPanelMvGrad1->SetEndColor(ThemeColor2);
+    ExitButton->SetColor(ThemeColor1);
+    ExitButton->Font()->SetColor(ThemeColor3);
+    for (TLabel* Label : {Label2, Label1, Label3})
+        Label->Font()->SetColor(ThemeColor3);
+    ComboBox1->SetColor(ThemeColor1);
+    ComboBox1->Font()->SetColor(ThemeColor3);
+    for (TEdit* Edit : {Edit1, Edit2}) {
+        Edit->SetColor(ThemeColor1);
+        Edit->Font()->SetColor(ThemeColor3);
+    }
+    for (TRadioButton* Radio : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+        Radio->SetColor(ThemeColor2);
+        Radio->Font()->SetColor(ThemeColor3);
+    }
+}
+
+// ---- The chart --------------------------------------------------------------------------------
+
+AnsiString TForm4::PatientNumber() const
+{
+    // The number is everything before the first blank: older cards have four digits.
+    const AnsiString Caption = Label2->Caption();
+    const int Blank = Caption.Pos(" ");
+    return Blank == 0 ? Caption : Caption.SubString(1, Blank - 1);
+}
+
+TChartPeriod TForm4::CheckedPeriod() const
+{
+    if (RadioButton1->Checked())
+        return cpYear;
+    if (RadioButton2->Checked())
+        return cpMonth;
+    if (RadioButton4->Checked())
+        return cpHour;
+    return cpDay;
+}
+
+void TForm4::EnableControls(bool Enable)
+{
+    for (TControl* Control : std::initializer_list<TControl*>{
+             RadioButton1, RadioButton2, RadioButton3, RadioButton4, KxSpinEdit1, Edit1, Button1,
+             Button2})
+        Control->SetEnabled(Enable);
+    const bool Shift = Enable && RadioButton4->Checked();
+    for (TControl* Control : std::initializer_list<TControl*>{KxSpinEdit2, Edit2, Button3, Button4})
+        Control->SetEnabled(Shift);
+}
+
+void TForm4::RedrawChart()
+{
+    ++FChartsDrawn;
+    const TChartScreen ChartScreen = CurrentChartScreen();
+    const TChartPeriod Period = CheckedPeriod();
+    {
+        auto Fresh = std::make_unique<TBitmap>();
+        Fresh->SetSize(Image1->Width(), Image1->Height());
+        Image1->Picture()->SetBitmap(Fresh.get());
+    }
+    TBitmap* const Bitmap = Image1->Picture()->Bitmap();
+    Word Year = 0;
+    Word Month = 0;
+    Word Day = 0;
+    DecodeDate(FDate, Year, Month, Day);
+    const TChartGeometry G = ChartGeometry(ChartScreen, Period, Image1->Width(), Image1->Height(),
+                                           Dateutil::DaysPerMonth(Year, Month));
+    EnableControls(false);
+    // The controls come back whatever the drawing meets; what escapes is reported once.
+    struct TEnableAgain
+    {
+        TForm4* Form;
+        ~TEnableAgain() { Form->EnableControls(true); }
+    } const EnableAgain{this};
+    DrawAxes(Bitmap, ChartScreen, G, Period);
+    if (Period == cpHour)
+        DrawHour(Bitmap, ChartScreen, G);
+    else
+        DrawPeriod(Bitmap, ChartScreen, G, Period);
+    Image1->Invalidate();
+}
+
+void TForm4::DrawAxes(TBitmap* Bitmap, const TChartScreen& S, const TChartGeometry& G,
+                      TChartPeriod Period)
+{
+    TCanvas* const Canvas = Bitmap->Canvas();
+    Canvas->Brush()->SetColor(clBlack);
+    Canvas->FillRect(TRect(0, 0, Bitmap->Width(), Bitmap->Height()));
+    Canvas->Pen()->SetColor(clWhite);
+    Canvas->Pen()->SetStyle(psSolid);
+    Canvas->Font()->SetName("Verdana");
+    Canvas->Font()->SetSize(S.Width == 640 ? 7 : ByScale(10, S.SX));
+    Canvas->Font()->SetColor(clWhite);
+
+    const int X0 = G.X0;
+    const int Y0 = G.Y0;
+    const int Top = Y0 - CurrentToPixels(S, G.AxisHeight);
+    Canvas->MoveTo(X0, Y0);
+    Canvas->LineTo(X0 + G.AxisLength, Y0);
+    const int Pitch = std::max(G.Cell + G.Gap, 1);
+    const int TwoDigits = ByScale(S.Width < 1024 ? 10 : 8, S.SX);
+    int N = 1;
+    for (int Pos = 0; Pos < G.AxisLength; Pos += Pitch, ++N) {
+        Canvas->MoveTo(X0 + Pos, Y0);
+        Canvas->LineTo(X0 + Pos, Y0 + ByScale(5, S.SY));
+        const bool Long = Period != cpHour || (N - 1) % 10 == 0;
+        if (Long) {
+            Canvas->MoveTo(X0 + Pos, Y0);
+            Canvas->LineTo(X0 + Pos, Y0 + ByScale(8, S.SY));
+            if (Period != cpHour || N > 1) {
+                Canvas->Pen()->SetStyle(psDot);
+                Canvas->MoveTo(X0 + Pos, Y0);
+                Canvas->LineTo(X0 + Pos, Top);
+                Canvas->Pen()->SetStyle(psSolid);
+            }
+        }
+        const int LabelY = Y0 + ByScale(10, S.SY);
+        if (Period == cpYear || Period == cpMonth) {
+            if (Pos + Pitch > G.AxisLength)
+                break;
+            const int Back = N < 10 ? ByScale(5, S.SX) : TwoDigits;
+            Canvas->TextOut(X0 + Pos + Pitch / 2 - Back, LabelY, IntToStr(N));
+        } else if (Period == cpDay) {
+            const int Back = N - 1 < 10 ? ByScale(5, S.SX) : TwoDigits;
+            Canvas->TextOut(X0 + Pos - Back, LabelY, IntToStr(N - 1));
+        } else if ((N - 1) % 10 == 0) {
+            DrawHourLabel(Canvas, S, G, Pos, N - 1);
+        }
+    }
+    DrawValueAxis(Canvas, S, G);
+    DrawLegend(Canvas, S);
+}
+
+void TForm4::DrawHourLabel(TCanvas* Canvas, const TChartScreen& S, const TChartGeometry& G,
+                           int Pos, int Minute)
+{
+    const AnsiString Text =
+        HourAxisLabel(KxSpinEdit1->AsInteger(), KxSpinEdit2->AsInteger(), Minute);
+    const int Back = Minute == 60 ? ByScale(S.Width == 640 ? 40 : 35, S.SX) : ByScale(19, S.SX);
+    Canvas->TextOut(G.X0 + Pos - Back, G.Y0 + ByScale(10, S.SY), Text);
+}
+
+void TForm4::DrawValueAxis(TCanvas* Canvas, const TChartScreen& S, const TChartGeometry& G)
+{
+    const int X0 = G.X0;
+    const int Y0 = G.Y0;
+    const bool Small = S.Width < 1024;
+    Canvas->MoveTo(X0, Y0);
+    Canvas->LineTo(X0, Y0 - CurrentToPixels(S, G.AxisHeight));
+    for (int Value = 0, I = 0; G.Unit > 0 && Value < G.AxisHeight; Value += G.Unit, ++I) {
+        if (I > 6 && I % 5 != 0)
+            continue;
+        const int Y = Y0 - CurrentToPixels(S, Value);
+        Canvas->MoveTo(X0, Y);
+        Canvas->LineTo(X0 - ByScale(8, S.SX), Y);
+        if (Value > 0) {
+            Canvas->Pen()->SetStyle(psDot);
+            Canvas->MoveTo(X0, Y);
+            Canvas->LineTo(X0 + G.AxisLength, Y);
+            Canvas->Pen()->SetStyle(psSolid);
+        }
+        const int Back = ByScale((I < 10 ? 23 : 28) + (Small ? 5 : 0), S.SX);
+        const int Up = ByScale(Small ? 9 : 7, S.SY);
+        Canvas->TextOut(X0 - Back, Y - Up, IntToStr(I));
+        if (I == 60)
+            Canvas->TextOut(X0 - ByScale(Small ? 65 : 55, S.SX), Y - Up, Tr("mA"));
+    }
+}
+
+void TForm4::DrawLegend(TCanvas* Canvas, const TChartScreen& S)
+{
+    static const char* const Names[] = {"NF", "O", "SVU", "S", "PS"};
+    const bool Small = S.Width < 1024;
+    for (int K = 0; K < 5; ++K) {
+        const TRect Square(ByScale(10, S.SX), ByScale(100 + 50 * K, S.SY), ByScale(25, S.SX),
+                           ByScale(125 + 50 * K, S.SY));
+        Canvas->Brush()->SetColor(TypeColor(K));
+        Canvas->FillRect(Square);
+        const int Length = static_cast<int>(std::char_traits<char>::length(Names[K]));
+        const int Shift = Length == 1 ? 3 : Length == 2 ? (Small ? -3 : 0) : (Small ? -9 : -5);
+        Canvas->Brush()->SetColor(clBlack);
+        Canvas->Font()->SetColor(TypeColor(K));
+        Canvas->TextOut(ByScale(10, S.SX) + ByScale(Shift, S.SX),
+                        Square.Top + ByScale(25, S.SY) + ByScale(S.Width == 640 ? 3 : 5, S.SY),
+                        Names[K]);
+    }
+    Canvas->Font()->SetColor(clWhite);
+}
+
+void TForm4::DrawPeriod(TBitmap* Bitmap, const TChartScreen& S, const TChartGeometry& G,
+                        TChartPeriod Period)
+{
+    TStrings* const Lines = GrafItems();
+    if (!Lines)
+        return;
+    Word Year = 0;
+    Word Month = 0;
+    Word Day = 0;
+    DecodeDate(FDate, Year, Month, Day);
+    ReadTreatmentsInRange(PatientNumber(), IntToStr(Year),
+                          Period >= cpMonth ? IntToStr(Month) : AnsiString(),
+                          Period >= cpDay ? IntToStr(Day) : AnsiString());
+    // Highest mean first, so the smaller blocks of a column stay visible on top.
+    TCanvas* const Canvas = Bitmap->Canvas();
+    for (int i = Lines->Count() - 1; i >= 0; --i) {
+        const AnsiString Line = Lines->Strings(i);
+        Canvas->Brush()->SetColor(TypeColor(static_cast<int>(Line[19] - U'0')));
+        Canvas->FillRect(TreatmentBlockRect(S, G, Period, Line));
+    }
+}
+
+void TForm4::DrawHour(TBitmap* Bitmap, const TChartScreen& S, const TChartGeometry& G)
+{
+    TStrings* const Lines = GrafItems();
+    ComboBox1->Items()->Clear();
+    ComboBox1->SetItemIndex(-1);
+    if (!Lines)
+        return;
+    Lines->Clear();
+    const int Hour = KxSpinEdit1->AsInteger();
+    const int Shift = KxSpinEdit2->AsInteger();
+    const AnsiString Nr = PatientNumber();
+    int Total = 0;
+    for (const TDayWindow& Window : HourWindows(Hour, Shift))
+        Total += ListTreatmentsOfDay(Nr, FDate + Window.Day, Window.From, Window.To);
+    Form1->TempListBox->Items()->Assign(Lines);
+    const int WindowStart = ((Hour * 60 + Shift) * 60 + 86400) % 86400;
+    for (int i = 0; i < Total; ++i) {
+        const int Count = ReadTreatment(Nr, i);
+        if (Count > 0)
+            DrawTreatmentDetail(Bitmap->Canvas(), S, G, Count, WindowStart);
+    }
+}
+
+void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartScreen& S,
+                                 const TChartGeometry& G, int Count, int WindowStart)
+{
+    TStrings* const Lines = GrafItems();
+    const AnsiString Summary = Lines->Strings(Count);
+    const AnsiString Mean = Summary.SubString(6, 4);
+    const AnsiString Duration = Summary.SubString(10, 4);
+    const AnsiString Polarity = Summary.SubString(14, 1);
+    const AnsiString Status = Summary.SubString(15, 2);
+    const int Type = static_cast<int>(Summary[17] - U'0');
+    const int Start = StrToInt(Summary.SubString(18, 2)) * 3600 +
+                      StrToInt(Summary.SubString(20, 2)) * 60 + StrToInt(Summary.SubString(22, 2));
+    const AnsiString Number = Summary.SubString(24, Summary.Length());
+
+    bool Drawable = Mean != "0000" && Duration != "0000";
+    const AnsiString MeanText = Mean.SubString(1, 2) + "," + Mean.SubString(3, 2) + " mA";
+    const AnsiString DurationText = Duration.SubString(1, 2) + Tr("min") + " " +
+                                    Duration.SubString(3, 2) + Tr("sek");
+    const AnsiString PolarityText = Tr(Polarity == "N"   ? "normalna"
+                                       : Polarity == "O" ? "odwrotna"
+                                                         : "nieznana");
+    const bool StatusOk = Status == "ok";
+    Drawable = Drawable && StatusOk;
+    const AnsiString StatusText = Tr(StatusOk ? "poprawny" : "błędny");
+
+    std::vector<TCurveSample> Samples;
+    Samples.reserve(Count);
+    for (int i = 0; i < Count; ++i) {
+        const AnsiString Line = Lines->Strings(i);
+        const int Mmss = StrToInt(Line.SubString(11, 4));
+        Samples.push_back({Mmss / 100 * 60 + Mmss % 100, StrToInt(Line.SubString(6, 4))});
+    }
+    const TCurve Curve =
+        TreatmentCurve(S, Samples, StartOffset(WindowStart, Start), G.ChartWidth, G.Unit);
+    if (Drawable) {
+        Canvas->Pen()->SetColor(TypeColor(Type));
+        Canvas->Brush()->SetColor(clBlack);
+        for (const TCurveStep& Step : Curve.Steps) {
+            if (Step.Move)
+                Canvas->MoveTo(G.X0 + Step.Point.X, G.Y0 - Step.Point.Y);
+            else
+                Canvas->LineTo(G.X0 + Step.Point.X, G.Y0 - Step.Point.Y);
+        }
+        Canvas->Pen()->SetColor(clWhite);
+    }
+    if (Curve.Reached && Duration != "0000") {
+        ComboBox1->Items()->Add(Tr("Zabieg") + ": " + Number + ", " + Tr("Średnia prądu") + ": " +
+                                MeanText + ", " + Tr("Czas trwania") + ": " + DurationText +
+                                ", " + Tr("Polaryzacja") + ": " + PolarityText + ", " +
+                                Tr("Status") + ": " + StatusText);
+        ComboBox1->SetItemIndex(0);
+    }
+}
+
+// ---- What the design may name -----------------------------------------------------------------
+
+namespace {
+
+const bool Form4Registered =
+    RegisterClass<TForm4, TForm>([](TProperties<TForm4>& P) {
+        P.Handler("FormCreate", &TForm4::FormCreate);
+        P.Handler("FormShow", &TForm4::FormShow);
+        P.Handler("FormDestroy", &TForm4::FormDestroy);
+        P.Handler("DateEdit1Change", &TForm4::DateEdit1Change);
+        P.Handler("RadioButton1Click", &TForm4::RadioButton1Click);
+        P.Handler("RadioButton2Click", &TForm4::RadioButton2Click);
+        P.Handler("RadioButton3Click", &TForm4::RadioButton3Click);
+        P.Handler("RadioButton4Click", &TForm4::RadioButton4Click);
+        P.Handler("KxSpinEdit1Change", &TForm4::KxSpinEdit1Change);
+        P.Handler("KxSpinEdit2Change", &TForm4::KxSpinEdit2Change);
+        P.Handler("Button1Click", &TForm4::Button1Click);
+        P.Handler("Button2Click", &TForm4::Button2Click);
+        P.Handler("Button3Click", &TForm4::Button3Click);
+        P.Handler("Button4Click", &TForm4::Button4Click);
+    }) &&
+    RegisterDesignFields<TForm4>([](TDesignFields<TForm4>& F) {
+        F.Add("KPanelMvGrad1", &TForm4::KPanelMvGrad1);
+        F.Add("Bevel1", &TForm4::Bevel1);
+        F.Add("Image1", &TForm4::Image1);
+        F.Add("Label2", &TForm4::Label2);
+        F.Add("RadioButton1", &TForm4::RadioButton1);
+        F.Add("RadioButton2", &TForm4::RadioButton2);
+        F.Add("RadioButton3", &TForm4::RadioButton3);
+        F.Add("Label1", &TForm4::Label1);
+        F.Add("RadioButton4", &TForm4::RadioButton4);
+        F.Add("Label3", &TForm4::Label3);
+        F.Add("KxSpinEdit1", &TForm4::KxSpinEdit1);
+        F.Add("KxSpinEdit2", &TForm4::KxSpinEdit2);
+        F.Add("ComboBox1", &TForm4::ComboBox1);
+        F.Add("Edit1", &TForm4::Edit1);
+        F.Add("Button1", &TForm4::Button1);
+        F.Add("Button2", &TForm4::Button2);
+        F.Add("Edit2", &TForm4::Edit2);
+        F.Add("Button3", &TForm4::Button3);
+        F.Add("Button4", &TForm4::Button4);
+    });
+
+} // namespace

@@ -4,11 +4,24 @@
 // current curve of every treatment of one hour. Below: the chart's measures, which depend
 // only on the screen and the treatment lines the store's readers leave.
 
+#include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/System.h"
 #include "platform/Types.h"
 
 #include <vector>
+
+class TBevel;
+class TBitBtnWithColor;
+class TBitmap;
+class TButton;
+class TComboBox;
+class TEdit;
+class TImage;
+class TKPanelMvGrad;
+class TKxSpinEdit;
+class TLabel;
+class TRadioButton;
 
 // The screen a chart is drawn for: its size and the layout's scales (SX = LayoutScaleX,
 // SY = ScreenScaleY).
@@ -106,3 +119,92 @@ struct TCurve
 
 TCurve TreatmentCurve(const TChartScreen& Screen, const std::vector<TCurveSample>& Samples,
                       int OffsetSeconds, int ChartWidth, int Unit);
+
+// The statistics form. The main form's "Statystyka" command makes it, shows it modally for the
+// patient shown on the dashboard and frees it. Every click on a checked period, every new date
+// and, in the hour view, every new hour or shift draws the chart anew.
+class TForm4 : public TForm
+{
+public:
+    explicit TForm4(TComponent* AOwner);
+    ~TForm4() override;
+
+    // The design's components, bound by name when the design loads.
+    TKPanelMvGrad* KPanelMvGrad1 = nullptr;
+    TBevel* Bevel1 = nullptr;
+    TImage* Image1 = nullptr;
+    TLabel* Label2 = nullptr;
+    TRadioButton* RadioButton1 = nullptr;
+    TRadioButton* RadioButton2 = nullptr;
+    TRadioButton* RadioButton3 = nullptr;
+    TLabel* Label1 = nullptr;
+    TRadioButton* RadioButton4 = nullptr;
+    TLabel* Label3 = nullptr;
+    TKxSpinEdit* KxSpinEdit1 = nullptr;
+    TKxSpinEdit* KxSpinEdit2 = nullptr;
+    TComboBox* ComboBox1 = nullptr;
+    TEdit* Edit1 = nullptr;
+    TButton* Button1 = nullptr;
+    TButton* Button2 = nullptr;
+    TEdit* Edit2 = nullptr;
+    TButton* Button3 = nullptr;
+    TButton* Button4 = nullptr;
+
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void DateEdit1Change(TObject* Sender);
+    void RadioButton1Click(TObject* Sender);
+    void RadioButton2Click(TObject* Sender);
+    void RadioButton3Click(TObject* Sender);
+    void RadioButton4Click(TObject* Sender);
+    void KxSpinEdit1Change(TObject* Sender);
+    void KxSpinEdit2Change(TObject* Sender);
+    void Button1Click(TObject* Sender);
+    void Button2Click(TObject* Sender);
+    void Button3Click(TObject* Sender);
+    void Button4Click(TObject* Sender);
+    void ExitClick(TObject* Sender);
+
+    // Draws the chart of the checked period for the date shown. The date, period, hour and
+    // shift controls are disabled while it draws and enabled again whatever happens.
+    void RedrawChart();
+
+    // The date the chart shows (today once the form is shown); a new date redraws.
+    TDateTime ShownDate() const { return FDate; }
+    void SetShownDate(TDateTime Value);
+
+    TBitBtnWithColor* ExitButtonControl() const { return ExitButton; }
+    // How many charts were drawn since the form was made.
+    int ChartsDrawn() const { return FChartsDrawn; }
+
+private:
+    void ApplyLayout();
+    void PlaceBottomRow(int W, double SX, double SY);
+    void ApplyFormColors();
+    void PeriodClicked(TRadioButton* Button, bool HourMode);
+    void EnableControls(bool Enable);
+    AnsiString PatientNumber() const;
+    TChartPeriod CheckedPeriod() const;
+
+    void DrawAxes(TBitmap* Bitmap, const TChartScreen& Screen, const TChartGeometry& G,
+                  TChartPeriod Period);
+    void DrawHourLabel(TCanvas* Canvas, const TChartScreen& Screen, const TChartGeometry& G,
+                       int Pos, int Minute);
+    void DrawValueAxis(TCanvas* Canvas, const TChartScreen& Screen, const TChartGeometry& G);
+    void DrawLegend(TCanvas* Canvas, const TChartScreen& Screen);
+    void DrawPeriod(TBitmap* Bitmap, const TChartScreen& Screen, const TChartGeometry& G,
+                    TChartPeriod Period);
+    void DrawHour(TBitmap* Bitmap, const TChartScreen& Screen, const TChartGeometry& G);
+    void DrawTreatmentDetail(TCanvas* Canvas, const TChartScreen& Screen,
+                             const TChartGeometry& G, int Count, int WindowStart);
+
+    TBitBtnWithColor* ExitButton = nullptr;
+    TDateTime FDate = 0;
+    bool ChartDrawn = false;
+    bool ShowInProgress = false;
+    int FChartsDrawn = 0;
+};
+
+// The statistics form while its command runs; null otherwise.
+extern TForm4* Form4;

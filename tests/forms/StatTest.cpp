@@ -1,7 +1,24 @@
 #include "forms/Stat.h"
 
+#include "console/Interface.h"
+#include "console/Main.h"
+#include "controls/ButtonWithColor.h"
+#include "controls/panelmovegradient.h"
+#include "kx/KXSpin.h"
+#include "platform/ExtCtrls.h"
+#include "platform/StdCtrls.h"
+#include "platform/SysUtils.h"
+#include "platform/TestHost.h"
+#include "platform/Timer.h"
+#include "store/Data.h"
+#include "tests/support/TestUtil.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,4 +201,299 @@ TEST(TreatmentCurve, CutsAtTheWindowsEdges)
     const TCurve Late = TreatmentCurve(Screen1024, Samples, 3300, Width, 8);
     EXPECT_TRUE(Late.Reached);
     EXPECT_EQ(Late.Steps.size(), 6u);
+}
+
+namespace {
+
+// 14 March 2005, 10:30: "today" for the form.
+TDateTime FormNow()
+{
+    return EncodeDate(2005, 3, 14) + EncodeTime(10, 30, 0, 0);
+}
+
+std::string Shipped(const std::string& Name)
+{
+    return TestUtil::ReadFile(TestUtil::SourceDir() + "/resources/" + Name);
+}
+
+std::string TreatmentRecord(int Number, TDateTime Start, const char* Type, const char* Status,
+                            int Minutes)
+{
+    std::string Prad;
+    std::string Czas;
+    for (int Minute = 1; Minute <= Minutes; ++Minute) {
+        Prad += (Minute > 1 ? "," : "") + std::to_string(100 * Minute);
+        Czas += (Minute > 1 ? "," : "") + ZeroPad(2, Minute).StdString() + "00";
+    }
+    return "[zabieg_" + ZeroPad(3, Number).StdString() + "]\r\nval=" +
+           FloatToStr(Start).StdString() + "\r\ntyp=" + Type + "\r\npol=N\r\ndane_ind=1\r\nprad1=" +
+           Prad + "\r\nczas1=" + Czas + "\r\nlcz=" + ZeroPad(2, Minutes).StdString() +
+           "00\r\nsrd=0151\r\nstat=" + Status + "\r\n";
+}
+
+// The worked example's treatment, and around midnight: one begun 23:30 the day before, one at
+// 23:20 and one cut short at 23:40 on the 14th.
+const std::string PatientFile =
+    "[zabieg_001]\r\ngdz=10:15:30\r\ndat=2005-03-14\r\nval=38425,4274305556\r\ntyp=NF\r\n"
+    "zak=60\r\npol=N\r\ndane_ind=1\r\nprad1=150,152,151\r\nczas1=0001,0002,0005\r\nlcz=0012\r\n"
+    "srd=0151\r\nstat=ok\r\n" +
+    TreatmentRecord(2, EncodeDate(2005, 3, 13) + EncodeTime(23, 30, 0, 0), "O", "ok", 40) +
+    TreatmentRecord(3, EncodeDate(2005, 3, 14) + EncodeTime(23, 20, 0, 0), "SVU", "ok", 20) +
+    TreatmentRecord(4, EncodeDate(2005, 3, 14) + EncodeTime(23, 40, 0, 0), "xx", "error", 5);
+
+// The main form started as the program starts it, patient 001 on the dashboard; the
+// statistics form is opened through the card panel's button.
+class StatFormTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FSaved = Application;
+        FOwn = std::make_unique<TApplication>(nullptr);
+        FOwn->Hooks() = FSaved->Hooks();
+        Application = FOwn.get();
+        SetNowFunction(FormNow);
+        UseScreen(1024, 768);
+        for (const char* Name : {"setup.ini", "polski.lng", "english.lng"})
+            TestUtil::WriteFile(Name, Shipped(Name));
+        std::filesystem::create_directory("data");
+        TestUtil::WriteFile("data/dane_001.ini", PatientFile);
+    }
+
+    void TearDown() override
+    {
+        FOwn.reset(); // frees the main form
+        Form1 = nullptr;
+        Application = FSaved;
+        UseScreen(0, 0);
+        SetNowFunction(nullptr);
+    }
+
+    static void UseScreen(int Width, int Height)
+    {
+        SetTestScreenSize(Width, Height);
+        SetLayoutScales(Width ? Width : 1024, Height ? Height : 768);
+    }
+
+    void Start(const char* Language = "polski")
+    {
+        TestUtil::WriteFile("konf.ini", std::string("[Setup]\r\nLanguage=") + Language + "\r\n");
+        Application->CreateForm(Form1);
+        for (TLabel* Label : {Form1->Label60, Form1->Label61})
+            Label->SetCaption("001");
+        for (TLabel* Label : {Form1->Label49, Form1->Label55})
+            Label->SetCaption("Kowalski");
+        for (TLabel* Label : {Form1->Label51, Form1->Label56})
+            Label->SetCaption("Jan");
+    }
+
+    // Clicks "Statystyka" and runs Body while the form is open; the form is closed after Body.
+    void WithStatistics(const std::function<void()>& Body)
+    {
+        bool Opened = false;
+        PostTestAction([&] {
+            Opened = Form4 != nullptr;
+            if (Opened) {
+                EXPECT_FALSE(Form1->Timer8->Enabled());
+                Body();
+            }
+            if (Form4)
+                ClickControl(Form4->ExitButtonControl(), 5, 5);
+        });
+        ClickControl(Form1->RunTimeButtons()[4], 10, 10);
+        ASSERT_TRUE(Opened);
+        EXPECT_EQ(Form4, nullptr);
+        EXPECT_TRUE(Form1->Timer8->Enabled());
+        EXPECT_TRUE(Form1->Timer15->Enabled());
+    }
+
+    static TColor ChartPixel(int X, int Y)
+    {
+        return Form4->Image1->Picture()->Bitmap()->Canvas()->Pixels(X, Y);
+    }
+
+    static TChartGeometry Geometry(TChartPeriod Period)
+    {
+        return ChartGeometry(CurrentChartScreen(), Period, Form4->Image1->Width(),
+                             Form4->Image1->Height(), 31);
+    }
+
+    static std::vector<std::string> TreatmentLines()
+    {
+        std::vector<std::string> Result;
+        for (int i = 0; i < Form4->ComboBox1->Items()->Count(); ++i)
+            Result.push_back(Form4->ComboBox1->Items()->Strings(i).StdString());
+        return Result;
+    }
+
+private:
+    TApplication* FSaved = nullptr;
+    std::unique_ptr<TApplication> FOwn;
+};
+
+} // namespace
+
+TEST_F(StatFormTest, OpensOnTodayForTheShownPatientAndDrawsOnce)
+{
+    struct TRow
+    {
+        int Width;
+        int Height;
+        TRect Bounds;
+    };
+    const TRow Rows[] = {{1024, 768, {56, 48, 56 + 913, 48 + 672}},
+                         {800, 600, {44, 38, 44 + 713, 38 + 525}}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Width);
+        UseScreen(Row.Width, Row.Height);
+        Start();
+        WithStatistics([&] {
+            EXPECT_EQ(Form4->BoundsRect(), Row.Bounds);
+            EXPECT_EQ(Form4->ChartsDrawn(), 1);
+            EXPECT_TRUE(Form4->RadioButton3->Checked());
+            EXPECT_EQ(Form4->Label2->Caption(), "001 Kowalski Jan");
+            EXPECT_EQ(Form4->Edit1->Text(), "10");
+            EXPECT_FALSE(Form4->Edit2->Enabled());
+            EXPECT_FALSE(Form4->ComboBox1->Visible());
+            EXPECT_TRUE(Form4->RadioButton1->Enabled()); // unlocked after the drawing
+        });
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
+TEST_F(StatFormTest, DayShowsTheWorkedExampleAsItsBlock)
+{
+    Start();
+    WithStatistics([&] {
+        const TChartGeometry G = Geometry(cpDay);
+        // Red, from (x0 + 328, y0 - 76) to (x0 + 338, y0), right and bottom edges excluded.
+        EXPECT_EQ(ChartPixel(G.X0 + 328, G.Y0 - 76), clRed);
+        EXPECT_EQ(ChartPixel(G.X0 + 337, G.Y0 - 1), clRed);
+        EXPECT_NE(ChartPixel(G.X0 + 338, G.Y0 - 40), clRed);
+        EXPECT_NE(ChartPixel(G.X0 + 330, G.Y0 - 77), clRed);
+        // The unknown type of the evening's cut-short treatment is silver.
+        const TRect Evening = TreatmentBlockRect(CurrentChartScreen(), G, cpDay,
+                                                 "01512005031423400090500");
+        EXPECT_EQ(ChartPixel(Evening.Left + 1, Evening.Bottom - 1), clSilver);
+
+        Form4->SetShownDate(EncodeDate(2005, 3, 15));
+        EXPECT_EQ(Form4->ChartsDrawn(), 2);
+        EXPECT_NE(ChartPixel(G.X0 + 330, G.Y0 - 40), clRed);
+    });
+}
+
+TEST_F(StatFormTest, HourAndShiftStopAtTheirLimitsAndReset)
+{
+    Start();
+    WithStatistics([&] {
+        ClickControl(Form4->RadioButton4, 5, 5);
+        EXPECT_TRUE(Form4->ComboBox1->Visible());
+        EXPECT_TRUE(Form4->Edit2->Enabled());
+
+        for (int i = 0; i < 15; ++i)
+            ClickControl(Form4->Button2, 3, 3);
+        EXPECT_EQ(Form4->Edit1->Text(), "23");
+        for (int i = 0; i < 25; ++i)
+            ClickControl(Form4->Button1, 3, 3);
+        EXPECT_EQ(Form4->Edit1->Text(), "0");
+
+        for (int i = 0; i < 35; ++i)
+            ClickControl(Form4->Button4, 3, 3);
+        EXPECT_EQ(Form4->Edit2->Text(), "30");
+        for (int i = 0; i < 65; ++i)
+            ClickControl(Form4->Button3, 3, 3);
+        EXPECT_EQ(Form4->Edit2->Text(), "-30");
+
+        ClickControl(Form4->Button2, 3, 3); // a new hour takes the shift back to 0
+        EXPECT_EQ(Form4->Edit1->Text(), "1");
+        EXPECT_EQ(Form4->Edit2->Text(), "0");
+
+        ClickControl(Form4->Button4, 3, 3);
+        ClickControl(Form4->RadioButton2, 5, 5);
+        EXPECT_EQ(Form4->Edit2->Text(), "0");
+        EXPECT_EQ(Form4->KxSpinEdit2->AsInteger(), 0);
+        EXPECT_FALSE(Form4->Edit2->Enabled());
+        EXPECT_FALSE(Form4->Button3->Enabled());
+        EXPECT_FALSE(Form4->ComboBox1->Visible());
+    });
+}
+
+TEST_F(StatFormTest, HourListsWhatRunsIntoItAcrossMidnight)
+{
+    Start();
+    WithStatistics([&] {
+        ClickControl(Form4->RadioButton4, 5, 5);
+        for (int i = 0; i < 13; ++i)
+            ClickControl(Form4->Button2, 3, 3);
+        ASSERT_EQ(Form4->Edit1->Text(), "23");
+        EXPECT_EQ(TreatmentLines(),
+                  (std::vector<std::string>{
+                      "Zabieg: 003, Średnia prądu: 01,51 mA, Czas trwania: 20min 00sek, "
+                      "Polaryzacja: normalna, Status: poprawny",
+                      "Zabieg: 004, Średnia prądu: 01,51 mA, Czas trwania: 05min 00sek, "
+                      "Polaryzacja: normalna, Status: błędny"}));
+        const TChartGeometry G = Geometry(cpHour);
+        // 23:20 is a third into the window: its curve, in yellow, starts there.
+        bool Yellow = false;
+        for (int Y = 0; Y < G.Y0; ++Y)
+            Yellow = Yellow || ChartPixel(G.X0 + 262, Y) == clYellow;
+        EXPECT_TRUE(Yellow);
+        // The cut-short one has a line but no curve, of any colour.
+        for (int Y = 0; Y < G.Y0; ++Y)
+            ASSERT_NE(ChartPixel(G.X0 + 262 + 130, Y), clSilver);
+
+        // The day before's 23:30 treatment runs into hour 0 of the 14th from the left edge.
+        for (int i = 0; i < 23; ++i)
+            ClickControl(Form4->Button1, 3, 3);
+        ASSERT_EQ(Form4->Edit1->Text(), "0");
+        ASSERT_EQ(TreatmentLines().size(), 1u);
+        EXPECT_EQ(TreatmentLines()[0].substr(0, 11), "Zabieg: 002");
+        bool Lime = false;
+        for (int Y = 0; Y < G.Y0; ++Y)
+            Lime = Lime || ChartPixel(G.X0 + 1, Y) == clLime;
+        EXPECT_TRUE(Lime);
+    });
+}
+
+TEST_F(StatFormTest, RendersEveryViewOnEachScreenInBothLanguages)
+{
+    const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Prefix = Folder ? AnsiString(Folder) + "/" : AnsiString("./");
+    const std::pair<int, int> Screens[] = {{640, 480}, {800, 600}, {1024, 768}};
+    for (const char* Language : {"polski", "english"}) {
+        for (const auto& [Width, Height] : Screens) {
+            SCOPED_TRACE(std::string(Language) + " " + std::to_string(Width));
+            UseScreen(Width, Height);
+            Start(Language);
+            WithStatistics([&] {
+                const TRect Panel = Form4->KPanelMvGrad1->ClientRect();
+                for (int i = 0; i < Form4->KPanelMvGrad1->ControlCount(); ++i) {
+                    const TControl* Control = Form4->KPanelMvGrad1->Controls(i);
+                    if (!Control->Visible())
+                        continue;
+                    SCOPED_TRACE(Control->Name().StdString());
+                    const TRect R = Control->BoundsRect();
+                    EXPECT_GE(R.Left, 0);
+                    EXPECT_LE(R.Right, Panel.Right);
+                    EXPECT_LE(R.Bottom, Panel.Bottom);
+                }
+                // The bottom row ends before the exit button.
+                EXPECT_LE(Form4->Button4->BoundsRect().Right, Form4->ExitButtonControl()->Left());
+                TRadioButton* const Views[] = {Form4->RadioButton1, Form4->RadioButton2,
+                                               Form4->RadioButton3, Form4->RadioButton4};
+                const char* const Names[] = {"year", "month", "day", "hour"};
+                for (int View = 0; View < 4; ++View) {
+                    ClickControl(Views[View], 5, 5);
+                    if (View == 3)
+                        for (int i = 0; i < 13; ++i)
+                            ClickControl(Form4->Button2, 3, 3);
+                    ASSERT_TRUE(RenderToPng(Form4, Prefix + "stat-" + Names[View] + "-" +
+                                                       Language + "-" + IntToStr(Width) + ".png"));
+                }
+            });
+            delete Form1;
+            Form1 = nullptr;
+        }
+    }
 }
