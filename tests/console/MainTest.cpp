@@ -6,6 +6,7 @@
 #include "controls/RackCtls.h"
 #include "controls/panelmovegradient.h"
 #include "forms/Baza.h"
+#include "forms/Stat.h"
 #include "kx/KXClock.h"
 #include "kx/KXSlider.h"
 #include "platform/Dialogs.h"
@@ -414,6 +415,11 @@ TEST_F(MainFormTest, CardCommandsRestartTheWatchdogAndTheScanReArm)
                 StoppedMeanwhile = !Form1->Timer8->Enabled() && !Form1->Timer15->Enabled();
                 Form3->Close();
             });
+        if (Handler == &TForm1::StatisticsClick)
+            PostTestAction([&] {
+                StoppedMeanwhile = !Form1->Timer8->Enabled() && !Form1->Timer15->Enabled();
+                Form4->Close();
+            });
 
         (Form1->*Handler)(nullptr);
 
@@ -421,6 +427,7 @@ TEST_F(MainFormTest, CardCommandsRestartTheWatchdogAndTheScanReArm)
         EXPECT_TRUE(Form1->Timer8->Enabled());
         EXPECT_TRUE(Form1->Timer15->Enabled());
         EXPECT_EQ(Form3, nullptr);
+        EXPECT_EQ(Form4, nullptr);
     }
 }
 
