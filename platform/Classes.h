@@ -609,6 +609,28 @@ public:
     virtual void SetSize(Int64 NewSize) = 0;
 };
 
+// Bytes in memory as a stream; writing past the end grows it.
+class TMemoryStream : public TStream
+{
+public:
+    int Read(void* Buffer, int Count) override;
+    int Write(const void* Buffer, int Count) override;
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
+    void SetSize(Int64 NewSize) override;
+    void Clear();
+    void LoadFromStream(TStream* Stream);
+    void SaveToStream(TStream* Stream);
+    void LoadFromFile(const AnsiString& FileName);
+    void SaveToFile(const AnsiString& FileName);
+
+    const char* Memory() const { return FData.data(); }
+    const std::string& Bytes() const { return FData; }
+
+private:
+    std::string FData;
+    Int64 FPosition = 0;
+};
+
 // Open modes of TFileStream; the share flags exist for callers and have no effect (POSIX
 // knows no share modes).
 inline constexpr Word fmCreate = 0xFFFF;

@@ -654,3 +654,13 @@ const bool TrackBarRegistered =
     });
 
 } // namespace
+
+int TConversion::ConvertReadStream(TStream* Stream, char* Buffer, int BufSize)
+{
+    return Stream->Read(Buffer, BufSize);
+}
+
+int TConversion::ConvertWriteStream(TStream* Stream, const char* Buffer, int BufSize)
+{
+    return Stream->Write(Buffer, BufSize);
+}

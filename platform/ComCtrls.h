@@ -201,3 +201,13 @@ private:
     bool FDragging = false;
     int FDragOffset = 0;
 };
+
+// Moves the bytes of a rich edit's stream; a subclass may translate them on the way.
+class TConversion : public TObject
+{
+public:
+    // Reads up to BufSize bytes of Stream into Buffer; the count read.
+    virtual int ConvertReadStream(TStream* Stream, char* Buffer, int BufSize);
+    // Writes BufSize bytes of Buffer to Stream; the count written.
+    virtual int ConvertWriteStream(TStream* Stream, const char* Buffer, int BufSize);
+};

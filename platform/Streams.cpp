@@ -4,7 +4,9 @@
 
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -116,4 +118,72 @@ void TFileStream::SetSize(Int64 NewSize)
 {
     if (::ftruncate(FHandle, off_t(NewSize)) != 0)
         throw EWriteError(SWriteError);
+}
+
+int TMemoryStream::Read(void* Buffer, int Count)
+{
+    if (Count <= 0 || FPosition >= Int64(FData.size()))
+        return 0;
+    const int Done = static_cast<int>(std::min<Int64>(Count, Int64(FData.size()) - FPosition));
+    std::memcpy(Buffer, FData.data() + FPosition, std::size_t(Done));
+    FPosition += Done;
+    return Done;
+}
+
+int TMemoryStream::Write(const void* Buffer, int Count)
+{
+    if (Count <= 0)
+        return 0;
+    const std::size_t End = std::size_t(FPosition) + std::size_t(Count);
+    if (End > FData.size())
+        FData.resize(End);
+    std::memcpy(FData.data() + FPosition, Buffer, std::size_t(Count));
+    FPosition = Int64(End);
+    return Count;
+}
+
+Int64 TMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin)
+{
+    const Int64 Base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition
+                                                                       : Int64(FData.size());
+    FPosition = std::max<Int64>(0, Base + Offset);
+    return FPosition;
+}
+
+void TMemoryStream::SetSize(Int64 NewSize)
+{
+    FData.resize(std::size_t(std::max<Int64>(0, NewSize)));
+    FPosition = std::min(FPosition, Int64(FData.size()));
+}
+
+void TMemoryStream::Clear()
+{
+    FData.clear();
+    FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream* Stream)
+{
+    Stream->SetPosition(0);
+    const Int64 Count = Stream->Size();
+    FData.assign(std::size_t(Count), '\0');
+    Stream->ReadBuffer(FData.data(), static_cast<int>(Count));
+    FPosition = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream* Stream)
+{
+    Stream->WriteBuffer(FData.data(), static_cast<int>(FData.size()));
+}
+
+void TMemoryStream::LoadFromFile(const AnsiString& FileName)
+{
+    TFileStream File(FileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&File);
+}
+
+void TMemoryStream::SaveToFile(const AnsiString& FileName)
+{
+    TFileStream File(FileName, fmCreate);
+    SaveToStream(&File);
 }

@@ -860,3 +860,24 @@ TEST(TThread, AWorkerHandingOverCallsWhileTheProgramExitsDoesNoHarm)
         ::testing::ExitedWithCode(0), "");
     setenv("ASAN_OPTIONS", SavedOptions.c_str(), 1);
 }
+
+TEST(TMemoryStream, GrowsOnWriteAndReadsBackAtPosition)
+{
+    TMemoryStream Stream;
+    Stream.WriteBuffer("abcdef", 6);
+    Stream.SetPosition(4);
+    Stream.WriteBuffer("XYZ", 3);
+
+    EXPECT_EQ(Stream.Bytes(), "abcdXYZ");
+    EXPECT_EQ(Stream.Size(), 7);
+    Stream.SetPosition(5);
+    char Buffer[8] = {};
+    EXPECT_EQ(Stream.Read(Buffer, 8), 2);
+    EXPECT_STREQ(Buffer, "YZ");
+    EXPECT_EQ(Stream.Read(Buffer, 8), 0);
+    EXPECT_THROW(Stream.ReadBuffer(Buffer, 1), EReadError);
+
+    Stream.SetSize(2);
+    EXPECT_EQ(Stream.Position(), 2);
+    EXPECT_EQ(Stream.Bytes(), "ab");
+}

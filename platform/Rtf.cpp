@@ -1,0 +1,249 @@
+// The RTF writer. Every run states its whole format after \plain and every paragraph after
+// \pard, so what the reader takes back does not depend on what came before.
+
+#include "platform/Rtf.h"
+
+#include "platform/System.h"
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_map>
+
+namespace {
+
+// Characters that have a Windows-1250 byte above 0x7F or below 0x20, and that byte.
+const std::unordered_map<char32_t, unsigned char>& Windows1250Bytes()
+{
+    static const std::unordered_map<char32_t, unsigned char> Table = [] {
+        std::unordered_map<char32_t, unsigned char> Result;
+        for (int Code = 0; Code < 256; ++Code) {
+            if (Code >= 0x20 && Code < 0x80)
+                continue;
+            const char Byte = char(Code);
+            const AnsiString Text = FromWindows1250(std::string_view(&Byte, 1));
+            std::size_t Offset = 0;
+            Result.emplace(NextUtf8Char(Text.StdString(), Offset), static_cast<unsigned char>(Code));
+        }
+        return Result;
+    }();
+    return Table;
+}
+
+void AppendHex(std::string& Out, unsigned char Byte)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    Out += "\\'";
+    Out += Digits[Byte >> 4];
+    Out += Digits[Byte & 15];
+}
+
+// Text with the characters RTF reserves escaped; ';' too, for names in the font table.
+void AppendText(std::string& Out, std::string_view Text)
+{
+    const auto& Bytes = Windows1250Bytes();
+    for (std::size_t Offset = 0; Offset < Text.size();) {
+        const char32_t Ch = NextUtf8Char(Text, Offset);
+        if (Ch == '\\' || Ch == '{' || Ch == '}') {
+            Out += '\\';
+            Out += char(Ch);
+        } else if (Ch == '\t') {
+            Out += "\\tab ";
+        } else if (Ch == ';') {
+            AppendHex(Out, ';');
+        } else if (Ch >= 0x20 && Ch < 0x80) {
+            Out += char(Ch);
+        } else if (const auto Found = Bytes.find(Ch); Found != Bytes.end()) {
+            AppendHex(Out, Found->second);
+        } else if (Ch > 0xFFFF) {
+            const char32_t Value = Ch - 0x10000;
+            Out += "\\u" + std::to_string(int(0xD800 + (Value >> 10)) - 65536) + '?';
+            Out += "\\u" + std::to_string(int(0xDC00 + (Value & 0x3FF)) - 65536) + '?';
+        } else {
+            Out += "\\u" + std::to_string(Ch >= 0x8000 ? int(Ch) - 65536 : int(Ch)) + '?';
+        }
+    }
+}
+
+void AppendWord(std::string& Out, std::string_view Word, int Param)
+{
+    Out += '\\';
+    Out += Word;
+    Out += std::to_string(Param);
+}
+
+using TFontKey = std::tuple<std::string, int, int>;
+
+class TRtfWriter
+{
+public:
+    explicit TRtfWriter(const TRtfDocument& Document) : Doc(Document) {}
+
+    std::string Write();
+
+private:
+    void CollectTables();
+    int ColorIndex(std::uint32_t Color) const;
+    void WriteParagraph(const TRtfParagraph& Paragraph);
+    void WriteRun(const TRtfRun& Run);
+
+    const TRtfDocument& Doc;
+    std::vector<TFontKey> Fonts;
+    std::vector<std::uint32_t> Colors;
+    std::string Out;
+};
+
+std::string TRtfWriter::Write()
+{
+    CollectTables();
+    Out = "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1{\\fonttbl";
+    for (std::size_t i = 0; i < Fonts.size(); ++i) {
+        const auto& [Face, Charset, Pitch] = Fonts[i];
+        Out += '{';
+        AppendWord(Out, "f", int(i));
+        Out += "\\fnil";
+        AppendWord(Out, "fcharset", Charset);
+        if (Pitch != 0)
+            AppendWord(Out, "fprq", Pitch);
+        Out += ' ';
+        AppendText(Out, Face);
+        Out += ";}";
+    }
+    Out += "}{\\colortbl ;";
+    for (const std::uint32_t Color : Colors) {
+        AppendWord(Out, "red", int(Color & 0xFF));
+        AppendWord(Out, "green", int((Color >> 8) & 0xFF));
+        AppendWord(Out, "blue", int((Color >> 16) & 0xFF));
+        Out += ';';
+    }
+    Out += "}\r\n";
+    for (std::size_t i = 0; i < Doc.Paragraphs.size(); ++i) {
+        WriteParagraph(Doc.Paragraphs[i]);
+        if (i + 1 < Doc.Paragraphs.size())
+            Out += "\\par\r\n";
+    }
+    Out += "}\r\n";
+    return std::move(Out);
+}
+
+void TRtfWriter::CollectTables()
+{
+    Fonts.emplace_back("", 0, 0);
+    for (const TRtfParagraph& Paragraph : Doc.Paragraphs)
+        for (const TRtfRun& Run : Paragraph.Runs) {
+            const TRtfCharFormat& Format = Run.Format;
+            const TFontKey Key(Format.Face, Format.Charset, Format.Pitch);
+            if (std::find(Fonts.begin(), Fonts.end(), Key) == Fonts.end())
+                Fonts.push_back(Key);
+            for (const auto& [Auto, Color] : {std::pair(Format.AutoColor, Format.Color),
+                                              std::pair(Format.AutoBackColor, Format.BackColor)})
+                if (!Auto && std::find(Colors.begin(), Colors.end(), Color) == Colors.end())
+                    Colors.push_back(Color);
+        }
+}
+
+int TRtfWriter::ColorIndex(std::uint32_t Color) const
+{
+    return int(std::find(Colors.begin(), Colors.end(), Color) - Colors.begin()) + 1;
+}
+
+void TRtfWriter::WriteParagraph(const TRtfParagraph& Paragraph)
+{
+    const TRtfParaFormat& Format = Paragraph.Format;
+    Out += "\\pard";
+    if (Format.Alignment >= 2 && Format.Alignment <= 4)
+        Out += Format.Alignment == 2 ? "\\qr" : Format.Alignment == 3 ? "\\qc" : "\\qj";
+    const std::pair<const char*, int> Lengths[] = {
+        {"li", Format.LeftIndent}, {"ri", Format.RightIndent}, {"fi", Format.FirstIndent},
+        {"sb", Format.SpaceBefore}, {"sa", Format.SpaceAfter}};
+    for (const auto& [Word, Value] : Lengths)
+        if (Value != 0)
+            AppendWord(Out, Word, Value);
+    switch (Format.LineSpacingRule) {
+    case 1:
+    case 2:
+        AppendWord(Out, "sl", Format.LineSpacingRule == 1 ? 360 : 480);
+        Out += "\\slmult1";
+        break;
+    case 3:
+    case 4:
+        AppendWord(Out, "sl", Format.LineSpacingRule == 3 ? Format.LineSpacing
+                                                          : -Format.LineSpacing);
+        Out += "\\slmult0";
+        break;
+    case 5:
+        AppendWord(Out, "sl", Format.LineSpacing * 12);
+        Out += "\\slmult1";
+        break;
+    default:
+        break;
+    }
+    for (const int Tab : Format.Tabs)
+        AppendWord(Out, "tx", Tab);
+    if (Format.Numbering >= 1 && Format.Numbering <= 6) {
+        static constexpr const char* Types[] = {"pnlvlblt", "pnlvlbody\\pndec",
+                                                "pnlvlbody\\pnlcltr", "pnlvlbody\\pnucltr",
+                                                "pnlvlbody\\pnlcrm", "pnlvlbody\\pnucrm"};
+        Out += "{\\*\\pn\\";
+        Out += Types[Format.Numbering - 1];
+        AppendWord(Out, "pnindent", Format.NumberingTab);
+        static constexpr const char* Styles[] = {"{\\pntxta )}", "{\\pntxta .}",
+                                                 "{\\pntxtb (}{\\pntxta )}", ""};
+        Out += Styles[std::clamp(Format.NumberingStyle, 0, 3)];
+        Out += '}';
+    }
+    std::string_view Link;
+    for (const TRtfRun& Run : Paragraph.Runs) {
+        if (Run.Format.Link != Link) {
+            if (!Link.empty())
+                Out += "}}}";
+            Link = Run.Format.Link;
+            if (!Link.empty()) {
+                Out += "{\\field{\\*\\fldinst{HYPERLINK \"";
+                AppendText(Out, Link);
+                Out += "\"}}{\\fldrslt{";
+            }
+        }
+        WriteRun(Run);
+    }
+    if (!Link.empty())
+        Out += "}}}";
+}
+
+void TRtfWriter::WriteRun(const TRtfRun& Run)
+{
+    const TRtfCharFormat& Format = Run.Format;
+    const TFontKey Key(Format.Face, Format.Charset, Format.Pitch);
+    Out += "\\plain";
+    AppendWord(Out, "f", int(std::find(Fonts.begin(), Fonts.end(), Key) - Fonts.begin()));
+    AppendWord(Out, "fs", Format.Size / 10);
+    if (!Format.AutoColor)
+        AppendWord(Out, "cf", ColorIndex(Format.Color));
+    if (!Format.AutoBackColor)
+        AppendWord(Out, "highlight", ColorIndex(Format.BackColor));
+    const std::pair<const char*, bool> Effects[] = {
+        {"\\b", Format.Bold}, {"\\i", Format.Italic}, {"\\strike", Format.StrikeOut},
+        {"\\v", Format.Hidden}, {"\\protect", Format.Protected}};
+    for (const auto& [Word, On] : Effects)
+        if (On)
+            Out += Word;
+    static constexpr const char* Underlines[] = {"", "\\ul", "\\ulw", "\\uldb", "\\uld",
+                                                 "\\ulwave"};
+    Out += Underlines[std::clamp(Format.Underline, 0, 5)];
+    if (Format.Offset > 0)
+        AppendWord(Out, "up", Format.Offset / 10);
+    else if (Format.Offset < 0)
+        AppendWord(Out, "dn", -Format.Offset / 10);
+    if (Format.Subscript == 1)
+        Out += "\\sub";
+    else if (Format.Subscript == 2)
+        Out += "\\super";
+    Out += ' ';
+    AppendText(Out, Run.Text);
+}
+
+} // namespace
+
+std::string WriteRtf(const TRtfDocument& Document)
+{
+    return TRtfWriter(Document).Write();
+}

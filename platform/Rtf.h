@@ -1,0 +1,85 @@
+#pragma once
+
+// Rich text in memory, and our own reader and writer of the RTF subset the rich edit streams.
+// Pure C++, no toolkit, so the reader can be fuzzed alone.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One run's character format. Lengths are in twips; colours are 0x00BBGGRR.
+struct TRtfCharFormat
+{
+    std::string Face;           // empty: the document's default font
+    int Charset = 0;
+    int Pitch = 0;              // 0 default, 1 fixed, 2 variable
+    int Size = 240;             // twips
+    bool AutoColor = true;      // Color holds 0 while set
+    std::uint32_t Color = 0;
+    bool AutoBackColor = true;  // BackColor holds 0 while set
+    std::uint32_t BackColor = 0;
+    bool Bold = false;
+    bool Italic = false;
+    bool StrikeOut = false;
+    bool Protected = false;
+    bool Hidden = false;
+    int Underline = 0;          // 0 none, 1 solid, 2 word, 3 double, 4 dotted, 5 wave
+    int Offset = 0;             // twips, positive raises
+    int Subscript = 0;          // 0 none, 1 subscript, 2 superscript
+    std::string Link;           // the target of a hyperlink; empty: no link
+
+    bool operator==(const TRtfCharFormat&) const = default;
+};
+
+// One paragraph's format. Indents are those of RTF: LeftIndent for every line, FirstIndent of
+// the first line relative to it.
+struct TRtfParaFormat
+{
+    int Alignment = 1;          // 1 left, 2 right, 3 centre, 4 justify
+    int LeftIndent = 0;
+    int FirstIndent = 0;
+    int RightIndent = 0;
+    int SpaceBefore = 0;
+    int SpaceAfter = 0;
+    int LineSpacingRule = 0;    // 0 single, 1 one and a half, 2 double, 3 at least,
+    int LineSpacing = 0;        // 4 exactly (twips), 5 multiple (twentieths of a line)
+    std::vector<int> Tabs;      // at most 32 stops, twips
+    int Numbering = 0;          // 0 none, 1 bullet, 2 arabic, 3 a, 4 A, 5 i, 6 I
+    int NumberingStyle = 0;     // 0 "1)", 1 "1.", 2 "(1)", 3 "1"
+    int NumberingTab = 0;       // twips
+
+    bool operator==(const TRtfParaFormat&) const = default;
+};
+
+struct TRtfRun
+{
+    std::string Text;           // UTF-8; a tab is '\t'; never a paragraph break
+    TRtfCharFormat Format;
+
+    bool operator==(const TRtfRun&) const = default;
+};
+
+struct TRtfParagraph
+{
+    TRtfParaFormat Format;
+    std::vector<TRtfRun> Runs;
+
+    bool operator==(const TRtfParagraph&) const = default;
+};
+
+// Paragraphs in order; breaks lie between them, so an empty text is one empty paragraph.
+struct TRtfDocument
+{
+    std::vector<TRtfParagraph> Paragraphs;
+
+    bool operator==(const TRtfDocument&) const = default;
+};
+
+// Reads RTF into Document. False when the bytes are not RTF we can read: no leading "{\rtf",
+// unbalanced braces, or groups nested deeper than 256; the caller then takes them as plain
+// text. Runs in time linear in the input; adjacent runs of one format are merged.
+bool ReadRtf(std::string_view Bytes, TRtfDocument& Document);
+
+// Writes Document as RTF (code page 1250; other characters as \u).
+std::string WriteRtf(const TRtfDocument& Document);

@@ -1,0 +1,210 @@
+#include "platform/Rtf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The paragraphs' plain text, each run's text joined.
+std::vector<std::string> Texts(const TRtfDocument& Document)
+{
+    std::vector<std::string> Result;
+    for (const TRtfParagraph& Paragraph : Document.Paragraphs) {
+        std::string Text;
+        for (const TRtfRun& Run : Paragraph.Runs)
+            Text += Run.Text;
+        Result.push_back(Text);
+    }
+    return Result;
+}
+
+TRtfDocument Read(const std::string& Bytes)
+{
+    TRtfDocument Document;
+    EXPECT_TRUE(ReadRtf(Bytes, Document)) << Bytes;
+    return Document;
+}
+
+TEST(ReadRtf, ReadsParagraphsAndGroupScopedFormat)
+{
+    const TRtfDocument Document = Read("{\\rtf1 {\\b bold} plain\\par next}");
+
+    ASSERT_EQ(Texts(Document), (std::vector<std::string>{"bold plain", "next"}));
+    const std::vector<TRtfRun>& Runs = Document.Paragraphs[0].Runs;
+    ASSERT_EQ(Runs.size(), 2u);
+    EXPECT_EQ(Runs[0].Text, "bold");
+    EXPECT_TRUE(Runs[0].Format.Bold);
+    EXPECT_FALSE(Runs[1].Format.Bold);
+}
+
+TEST(ReadRtf, RejectsWhatIsNotRtf)
+{
+    const std::string Deep256 = "{\\rtf1" + std::string(255, '{') + "x" + std::string(256, '}');
+    const std::string Deep257 = "{\\rtf1" + std::string(256, '{') + "x" + std::string(257, '}');
+    TRtfDocument Document;
+    EXPECT_TRUE(ReadRtf(Deep256, Document));
+    EXPECT_EQ(Texts(Document), std::vector<std::string>{"x"});
+
+    for (const std::string& Bytes : {std::string(), std::string("plain text"),
+                                     std::string("{\\rtf1 {"), std::string(" {\\rtf1 a}"),
+                                     std::string("{\\rtf1 a"), Deep257}) {
+        SCOPED_TRACE(Bytes.substr(0, 20));
+        EXPECT_FALSE(ReadRtf(Bytes, Document));
+        EXPECT_TRUE(Document.Paragraphs.empty());
+    }
+}
+
+TEST(ReadRtf, DecodesCharacters)
+{
+    struct TRow { const char* Rtf; const char* Text; };
+    const TRow Rows[] = {
+        {"{\\rtf1\\ansi\\ansicpg1250 \\'e6\\'b9}", "ćą"},
+        {"{\\rtf1\\ansi\\ansicpg1252 \\'e6\\'80}", "æ€"},
+        {"{\\rtf1\\ansi\\ansicpg852 \\'e6}", "ć"},                  // anything else is 1250
+        {"{\\rtf1 \\u321?\\u-3?x}", "Ł\xEF\xBF\xBDx"},              // fallback skipped
+        {"{\\rtf1\\uc2 \\u321\\'a3\\'a3x}", "Łx"},
+        {"{\\rtf1\\uc0 \\u321?}", "Ł?"},
+        {"{\\rtf1 \\u-10179?\\u-8704?}", "\xF0\x9F\x98\x80"},        // a surrogate pair
+        {"{\\rtf1 \\u-10179?x}", "\xEF\xBF\xBDx"},                   // a lone high surrogate
+        {"{\\rtf1 a\\\\b\\{c\\}\\~\\-d}", "a\\b{c}\xC2\xA0" "d"},
+        {"{\\rtf1 a\\tab b\\cell c\r\nd}", "a\tb\tcd"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Rtf);
+        EXPECT_EQ(Texts(Read(Row.Rtf)), std::vector<std::string>{Row.Text});
+    }
+}
+
+TEST(ReadRtf, SkipsDestinationsAndBinaryData)
+{
+    struct TRow { std::string Rtf; std::vector<std::string> Paragraphs; };
+    const TRow Rows[] = {
+        {"{\\rtf1 a{\\*\\unknown x\\par}{\\stylesheet{s;}}{\\info{\\title t}}b}", {"ab"}},
+        {"{\\rtf1 a{\\pict\\bin3 }{x}b}c}", {"ab"}},          // the binary bytes hold braces
+        {"{\\rtf1 a{\\header h}{\\footer f}{\\listtable l}{\\object o}\\unknownword b}", {"ab"}},
+        {"{\\rtf1 {\\pntext 1.\\tab}a\\line b\\row c}", {"a", "b", "c"}},
+        {"{\\rtf1 a\\par}", {"a", ""}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Rtf);
+        EXPECT_EQ(Texts(Read(Row.Rtf)), Row.Paragraphs);
+    }
+    TRtfDocument Document;
+    EXPECT_FALSE(ReadRtf("{\\rtf1 a\\bin999999 }", Document)); // bounded by the input's end
+}
+
+TEST(ReadRtf, ReadsFontsColoursAndLinks)
+{
+    const TRtfDocument Document = Read(
+        "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}{\\f1\\fnil\\fprq1 "
+        "Courier;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+        "d \\f0\\cf1\\highlight2 a {\\field{\\*\\fldinst{HYPERLINK \"http://x.pl/?a=1\"}}"
+        "{\\fldrslt{\\plain link}}} e}");
+
+    const std::vector<TRtfRun>& Runs = Document.Paragraphs.at(0).Runs;
+    ASSERT_EQ(Runs.size(), 4u);
+    EXPECT_EQ(Runs[0].Format.Face, "Courier");
+    EXPECT_EQ(Runs[0].Format.Pitch, 1);
+    EXPECT_TRUE(Runs[0].Format.AutoColor);
+    EXPECT_EQ(Runs[1].Format.Face, "Arial");
+    EXPECT_EQ(Runs[1].Format.Charset, 238);
+    EXPECT_FALSE(Runs[1].Format.AutoColor);
+    EXPECT_EQ(Runs[1].Format.Color, 0x0000FFu);
+    EXPECT_EQ(Runs[1].Format.BackColor, 0xFF0000u);
+    EXPECT_EQ(Runs[2].Text, "link");
+    EXPECT_EQ(Runs[2].Format.Link, "http://x.pl/?a=1");
+    EXPECT_TRUE(Runs[2].Format.AutoColor); // \plain inside the field
+    EXPECT_EQ(Runs[3].Text, " e");
+    EXPECT_EQ(Runs[3].Format.Link, "");
+}
+
+// A document with every attribute the writer knows, on Polish text.
+TRtfDocument EveryAttribute()
+{
+    TRtfDocument Document;
+    TRtfParagraph First;
+    First.Format.Alignment = 3;
+    First.Format.LeftIndent = 720;
+    First.Format.FirstIndent = -360;
+    First.Format.RightIndent = 100;
+    First.Format.SpaceBefore = 60;
+    First.Format.SpaceAfter = 120;
+    First.Format.LineSpacingRule = 1;
+    First.Format.Tabs = {720, 1440};
+    First.Format.Numbering = 2;
+    First.Format.NumberingStyle = 2;
+    First.Format.NumberingTab = 360;
+
+    TRtfCharFormat Plain;
+    Plain.Face = "Verdana";
+    Plain.Charset = 238;
+    Plain.Pitch = 2;
+    First.Runs.push_back({"Zażółć gęślą", Plain});
+    TRtfCharFormat Rich = Plain;
+    Rich.Size = 300;
+    Rich.AutoColor = false;
+    Rich.Color = 0x123456;
+    Rich.AutoBackColor = false;
+    Rich.BackColor = 0x00FFFF;
+    Rich.Bold = Rich.Italic = Rich.StrikeOut = Rich.Protected = Rich.Hidden = true;
+    Rich.Underline = 5;
+    Rich.Offset = 60;
+    Rich.Subscript = 2;
+    First.Runs.push_back({" jaźń\t{x}\\;€Ω😀", Rich});
+    TRtfCharFormat Link = Plain;
+    Link.Link = "http://example.com/\"q\"";
+    Link.Underline = 1;
+    First.Runs.push_back({"link", Link});
+    Document.Paragraphs.push_back(First);
+
+    for (int Rule = 0; Rule <= 5; ++Rule) {
+        TRtfParagraph Paragraph;
+        Paragraph.Format.Alignment = 1 + Rule % 4;
+        Paragraph.Format.LineSpacingRule = Rule;
+        Paragraph.Format.LineSpacing = Rule >= 3 ? 25 * Rule : 0;
+        Paragraph.Format.Numbering = Rule == 0 ? 0 : Rule + 1 > 6 ? 1 : Rule + 1;
+        Paragraph.Format.NumberingStyle = Paragraph.Format.Numbering ? Rule % 4 : 0;
+        TRtfCharFormat Format;
+        Format.Underline = Rule;
+        Format.Offset = -20 * Rule;
+        Format.Subscript = Rule % 3;
+        if (Rule != 2)
+            Paragraph.Runs.push_back({"Łódź " + std::to_string(Rule), Format});
+        Document.Paragraphs.push_back(Paragraph);
+    }
+    return Document;
+}
+
+TEST(WriteRtf, RoundTripsEveryAttribute)
+{
+    const TRtfDocument Document = EveryAttribute();
+
+    const std::string Written = WriteRtf(Document);
+    TRtfDocument Again;
+    ASSERT_TRUE(ReadRtf(Written, Again)) << Written;
+
+    ASSERT_EQ(Again.Paragraphs.size(), Document.Paragraphs.size());
+    for (std::size_t i = 0; i < Document.Paragraphs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Again.Paragraphs[i].Format, Document.Paragraphs[i].Format);
+        EXPECT_EQ(Again.Paragraphs[i].Runs, Document.Paragraphs[i].Runs);
+    }
+    EXPECT_EQ(WriteRtf(Again), Written);
+}
+
+TEST(WriteRtf, WritesPolishLettersInCodePage1250)
+{
+    TRtfDocument Document;
+    Document.Paragraphs.push_back({{}, {{"ął", {}}}});
+    Document.Paragraphs.push_back({});
+
+    const std::string Written = WriteRtf(Document);
+
+    EXPECT_TRUE(Written.starts_with("{\\rtf1\\ansi\\ansicpg1250\\deff0")) << Written;
+    EXPECT_NE(Written.find("\\'b9\\'b3\\par"), std::string::npos) << Written;
+    EXPECT_EQ(Texts(Read(Written)), (std::vector<std::string>{"ął", ""}));
+}
+
+} // namespace
