@@ -2,12 +2,20 @@
 // 300 samples each (about 28 MB), and on one of a single year. Warm: the file already parsed;
 // cold: right after an outside change, so each view parses the file again. The generator's
 // bytes are checked against the real recorder's on three records before anything is measured.
+// Then the same through the statistics form on the main form: each view as a click draws it,
+// and the opening of the form (which draws the day).
 
 #include "store/Data.h"
 
+#include "console/Interface.h"
+#include "console/Main.h"
+#include "forms/Stat.h"
+#include "kx/KXSpin.h"
+#include "platform/Application.h"
 #include "platform/IniFiles.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
+#include "platform/TestHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,8 +66,12 @@ std::string RecordBytes(int Number, int Day)
     std::string Prad;
     std::string Czas;
     for (int i = 1; i <= Samples; ++i) {
-        Prad += (i > 1 ? "," : "") + std::to_string(CurrentOf(Day, i));
-        Czas += (i > 1 ? "," : "") + Mmss(i);
+        if (i > 1) {
+            Prad += ',';
+            Czas += ',';
+        }
+        Prad += std::to_string(CurrentOf(Day, i));
+        Czas += Mmss(i);
     }
     const std::string Section = Number < 10 ? "00" : Number < 100 ? "0" : "";
     return "[zabieg_" + Section + std::to_string(Number) + "]\r\ngdz=" +
@@ -242,6 +254,88 @@ void ParseManyYears(benchmark::State& State)
     }
 }
 
+// The main form showing patient Nr, made once; it lends the store its own list boxes.
+void ShowPatient(const char* Nr)
+{
+    Folder();
+    if (!Form1) {
+        Application->CreateForm(Form1);
+        Form1->Timer8->SetEnabled(false);
+        Form1->Timer15->SetEnabled(false);
+    }
+    Form1->Label60->SetCaption(Nr);
+    Form1->Label61->SetCaption(Nr);
+}
+
+// The statistics form open on the shown treatment's day (drawn once), freed afterwards.
+struct TOpenForm
+{
+    explicit TOpenForm(const char* Nr)
+    {
+        ShowPatient(Nr);
+        Application->CreateForm(Form4);
+        Form4->Show();
+        Form4->SetShownDate(StartOf(ShownDay));
+        Word Hour = 0;
+        Word Min = 0;
+        Word Sec = 0;
+        Word MSec = 0;
+        DecodeTime(StartOf(ShownDay), Hour, Min, Sec, MSec);
+        Form4->KxSpinEdit1->SetValue(Hour);
+    }
+    ~TOpenForm()
+    {
+        delete Form4;
+        Form4 = nullptr;
+    }
+};
+
+// Period: 1 year, 2 month, 3 day, 4 hour; what a click on its button draws.
+void FormView(benchmark::State& State, const char* Nr, bool Cold)
+{
+    TOpenForm Open(Nr);
+    TRadioButton* const Buttons[] = {Form4->RadioButton1, Form4->RadioButton2,
+                                     Form4->RadioButton3, Form4->RadioButton4};
+    Buttons[State.range(0) - 1]->SetChecked(true);
+    for (auto _ : State) {
+        if (Cold)
+            Touch(Nr);
+        Form4->RedrawChart();
+    }
+    State.counters["lines"] = Form1->GrafListBox->Items()->Count();
+    State.counters["combo"] = Form4->ComboBox1->Items()->Count();
+}
+
+void FormManyYearsWarm(benchmark::State& State)
+{
+    FormView(State, "001", false);
+}
+
+void FormManyYearsCold(benchmark::State& State)
+{
+    FormView(State, "001", true);
+}
+
+void FormOneYearWarm(benchmark::State& State)
+{
+    FormView(State, "002", false);
+}
+
+// Making and showing the form, which draws today's day, right after an outside change.
+void FormOpeningCold(benchmark::State& State)
+{
+    ShowPatient("001");
+    for (auto _ : State) {
+        Touch("001");
+        Application->CreateForm(Form4);
+        Form4->Show();
+        State.PauseTiming();
+        delete Form4;
+        Form4 = nullptr;
+        State.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(ParseManyYears)->Unit(benchmark::kMillisecond);
@@ -249,5 +343,20 @@ BENCHMARK(ManyYearsWarm)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(ManyYearsCold)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneYearWarm)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneYearCold)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormManyYearsWarm)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormManyYearsCold)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormOneYearWarm)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormOpeningCold)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    StartTestHost(argc, argv);
+    SetTestScreenSize(1024, 768);
+    SetLayoutScales(1024, 768);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete Form1;
+    Form1 = nullptr;
+    return 0;
+}
