@@ -329,10 +329,10 @@ void TForm1::LangBoxChange(TObject* /*Sender*/)
     WriteSetting("Language", Language);
     Language1->SetLanguageFile(LanguageFileName(Language));
     Language1->Translate();
+    BlockRecording(NotRecordedLabel->Visible()); // its line in the new language
     RefitTexts();
     CentreCaptions();
     RecaptionButtons();
-    BlockRecording(NotRecordedLabel->Visible()); // its line in the new language
     DrawTimeScale(BaseFontSize);
     if (Label60->Caption() == "000") {
         Label49->SetCaption(TranslateText(NoCard));

@@ -196,8 +196,8 @@ void TForm1::BlockRecording(bool Block)
     // The status line is shared and hides after 5 s; the treatment goes on unrecorded for
     // longer, so a line of its own says so until the treatment ends.
     RecordingBlocked = Block;
-    if (Block)
-        NotRecordedLabel->SetCaption(TranslateText(NotRecordedText));
+    // Kept in the chosen language while hidden too, so that the layout fits the shown text.
+    NotRecordedLabel->SetCaption(TranslateText(NotRecordedText));
     NotRecordedLabel->SetVisible(Block);
 }
 

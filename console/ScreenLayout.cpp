@@ -109,11 +109,19 @@ TSize TextSize(TFont* Font, const AnsiString& Text)
     return Measure->Canvas()->TextExtent(Text.IsEmpty() ? AnsiString(" ") : Text);
 }
 
-// What a control shows: a collapsible panel its strip's caption.
+// What a control shows: a collapsible panel its strip's caption, a combo box the longest of
+// its items.
 AnsiString ShownText(const TControl* Control)
 {
     if (const auto* Panel = dynamic_cast<const TDynPanel*>(Control))
         return Panel->ButtonCaption();
+    if (const auto* Combo = dynamic_cast<const TComboBox*>(Control)) {
+        AnsiString Longest;
+        for (int i = 0; i < Combo->Items()->Count(); ++i)
+            if (Combo->Items()->Strings(i).Length() > Longest.Length())
+                Longest = Combo->Items()->Strings(i);
+        return Longest;
+    }
     return Control->Caption();
 }
 
@@ -154,7 +162,7 @@ void EvenGroup(int Group)
 }
 
 enum TFitGroup { fgNone, fgTitles, fgLampCaptions, fgLampLabels, fgDisplayLabels, fgTimeLabels,
-                 fgStatusTexts, fgMeanTexts, fgMeterTitles, fgMeterLabels, FitGroups };
+                 fgStatusTexts, fgMeanTexts, fgMeterTitles, fgMeterLabels, fgCombos, FitGroups };
 
 void EvenGroups()
 {
@@ -552,6 +560,9 @@ void PlaceSettings(TForm1* F, const TDesign& D, int H)
     F->GroupBox3->SetBounds(ScaleX(5), Bottom(F->GroupBox1) + Gap, Inner, ScaleY(60));
     for (TComboBox* Combo : {F->PortComboBox, F->LangBox})
         Combo->SetBounds(0, 0, ScaleX(D.Combo.cx), ScaleY(D.Combo.cy - (Low ? 2 : 0)));
+    // Their items come later; the language change fits them again.
+    for (TComboBox* Combo : {F->PortComboBox, F->LangBox})
+        Fit(Combo, Combo->Width() - ScaleX(16), 0, nullptr, fgCombos);
     F->PortComboBox->SetLeft(CentredIn(F->PortComboBox->Width(), 0, Inner));
     F->PortComboBox->SetTop(BelowCentre(F->GroupBox1, F->PortComboBox->Height(), H));
 

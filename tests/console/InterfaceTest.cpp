@@ -230,23 +230,31 @@ TEST(ScreenLayout, PlacesEveryControlInsideItsPanelAndClearOfItsNeighbours)
     const TScreenSize Sizes[] = {{640, 480},  {800, 600},   {1024, 768}, {1152, 864},
                                  {1280, 1024}, {1600, 1200}, {1366, 768}, {1920, 1080},
                                  {2560, 1440}};
-    for (const TScreenSize& Size : Sizes) {
-        SCOPED_TRACE(Size.Width);
-        TConsole Console;
-        SetTestScreenSize(Size.Width, Size.Height);
-        TForm1* const F = Console.StartQuiet();
+    for (const TScreenSize& Size : Sizes)
+        for (const char* Language : {"polski", "english"}) {
+            SCOPED_TRACE(std::to_string(Size.Width) + " " + Language);
+            InstallLanguages(Language);
+            TConsole Console;
+            SetTestScreenSize(Size.Width, Size.Height);
+            TForm1* const F = Console.StartQuiet();
+            ASSERT_EQ(F->Language1->LanguageFile(), AnsiString("./") + Language + ".lng");
 
-        EXPECT_EQ(F->BoundsRect(), TRect(0, 0, Size.Width, Size.Height));
-        ExpectTidy(F, F);
-        // The settings and the card, opened: their contents fit them.
-        for (TDynPanel* Panel : {F->DynPanel1, F->DynPanel2}) {
-            if (!Panel->Visible())
-                continue;
-            EXPECT_FALSE(Panel->Expand());
-            Panel->SetExpand(true);
-            ExpectTidy(Panel, F);
+            EXPECT_EQ(F->BoundsRect(), TRect(0, 0, Size.Width, Size.Height));
+            // The lines that show now and then stay clear of their neighbours in either
+            // language; the not-recorded line as a store failure shows it.
+            F->NotRecordedLabel->SetCaption(F->TranslateText("Zabieg nie jest zapisywany !"));
+            for (TLabel* Label : {F->NotRecordedLabel, F->Label21})
+                Label->SetVisible(true);
+            ExpectTidy(F, F);
+            // The settings and the card, opened: their contents fit them.
+            for (TDynPanel* Panel : {F->DynPanel1, F->DynPanel2}) {
+                if (!Panel->Visible())
+                    continue;
+                EXPECT_FALSE(Panel->Expand());
+                Panel->SetExpand(true);
+                ExpectTidy(Panel, F);
+            }
         }
-    }
 }
 
 TEST(ScreenLayout, FollowsTheScreenClass)
@@ -336,9 +344,11 @@ TEST(ScreenLayout, RendersTheStreamingDashboardAtEverySize)
             EXPECT_TRUE(TestUtil::WaitFor([] { return ScopeHistoryCount >= 3; }));
 
             ASSERT_TRUE(RenderToPng(Form, AnsiString(Prefix + "layout-" + Name + ".png")));
-            // The settings and, below 1024, the card opened over what lies under them.
+            // The settings and, below 1024, the card opened over what lies under them; and the
+            // line that a store failure shows under the strip's title.
             Form->DynPanel1->SetExpand(true);
             Form->DynPanel2->SetExpand(true);
+            Form->NotRecordedLabel->SetVisible(true);
             ASSERT_TRUE(RenderToPng(Form, AnsiString(Prefix + "layout-" + Name + "-open.png")));
             EXPECT_EQ(Form->Width(), Size.Width);
             EXPECT_EQ(Form->Height(), Size.Height);
