@@ -1,0 +1,874 @@
+#include "kx/KxRichEd.h"
+
+#include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
+
+#include <algorithm>
+#include <string>
+
+Byte RichEditVersion = 3;
+int RichEditStreamChunk = 2048;
+
+namespace {
+
+constexpr const char* SFailedToLoadStream = "Failed to Load Stream";
+constexpr const char* SFailedToSaveStream = "Failed to Save Stream";
+
+std::uint32_t ColorToRgbValue(TColor Color)
+{
+    return std::uint32_t(ColorToRGB(Color)) & 0xFFFFFF;
+}
+
+} // namespace
+
+// ---- TKxTextAttributes --------------------------------------------------------------------
+
+TKxTextAttributes::TKxTextAttributes(TKxCustomRichEdit* RichEdit, TKxAttributeType AttributeType)
+    : FRichEdit(RichEdit), FType(AttributeType)
+{
+}
+
+TRtfCharFormat TKxTextAttributes::Get(unsigned* Consistent) const
+{
+    const TRichScope Scope = FType == atDefaultText ? rsDefault
+                             : FType == atSelected  ? rsSelection
+                                                    : rsWord;
+    return FRichEdit->CharFormat(Scope, Consistent);
+}
+
+void TKxTextAttributes::Apply(const TRtfCharFormat& Format, unsigned Mask)
+{
+    const TRichScope Scope = FType == atDefaultText ? rsDefault
+                             : FType == atSelected  ? rsSelection
+                                                    : rsWord;
+    FRichEdit->SetCharFormat(Scope, Format, Mask);
+}
+
+void TKxTextAttributes::AssignFont(TFont* Font)
+{
+    TRtfCharFormat Format;
+    Format.Pitch = Font->Pitch() == fpVariable ? 2 : Font->Pitch() == fpFixed ? 1 : 0;
+    Format.Size = Font->Size() * 20;
+    const TFontStyles Style = Font->Style();
+    Format.Bold = Style.Contains(fsBold);
+    Format.Italic = Style.Contains(fsItalic);
+    Format.Underline = Style.Contains(fsUnderline) ? 1 : 0;
+    Format.StrikeOut = Style.Contains(fsStrikeOut);
+    Format.Face = Font->Name().SubString(1, 31).StdString();
+    Format.AutoColor = Font->Color() == clWindowText || Font->Color() == clDefault;
+    Format.Color = Format.AutoColor ? 0 : ColorToRgbValue(Font->Color());
+    Format.Charset = Font->Charset();
+    Apply(Format, rcmSize | rcmColor | rcmFace | rcmBold | rcmItalic | rcmUnderline
+                      | rcmStrikeOut | rcmCharset);
+}
+
+void TKxTextAttributes::Assign(TPersistent* Source)
+{
+    if (auto* Font = dynamic_cast<TFont*>(Source)) {
+        AssignFont(Font);
+    } else if (auto* Other = dynamic_cast<TKxTextAttributes*>(Source)) {
+        unsigned Consistent = rcmAll;
+        const TRtfCharFormat Format = Other->Get(&Consistent);
+        Apply(Format, Consistent);
+    } else {
+        TPersistent::Assign(Source);
+    }
+}
+
+void TKxTextAttributes::SetCharset(int Value)
+{
+    TRtfCharFormat Format;
+    Format.Charset = std::clamp(Value, 0, 255);
+    Apply(Format, rcmCharset);
+}
+
+TColor TKxTextAttributes::Color() const
+{
+    const TRtfCharFormat Format = Get();
+    return Format.AutoColor ? clWindowText : TColor(Format.Color);
+}
+
+void TKxTextAttributes::SetColor(TColor Value)
+{
+    TRtfCharFormat Format;
+    Format.AutoColor = Value == clWindowText || Value == clDefault;
+    Format.Color = Format.AutoColor ? 0 : ColorToRgbValue(Value);
+    Apply(Format, rcmColor);
+}
+
+TColor TKxTextAttributes::BackColor() const
+{
+    const TRtfCharFormat Format = Get();
+    return Format.AutoBackColor ? clWindow : TColor(Format.BackColor);
+}
+
+void TKxTextAttributes::SetBackColor(TColor Value)
+{
+    TRtfCharFormat Format;
+    Format.AutoBackColor = Value == clWindow || Value == clDefault;
+    Format.BackColor = Format.AutoBackColor ? 0 : ColorToRgbValue(Value);
+    Apply(Format, rcmBackColor);
+}
+
+void TKxTextAttributes::SetName(const AnsiString& Value)
+{
+    TRtfCharFormat Format = Get();
+    Format.Face = Value.SubString(1, 31).StdString();
+    Apply(Format, rcmFace);
+}
+
+TFontStyles TKxTextAttributes::Style() const
+{
+    const TRtfCharFormat Format = Get();
+    TFontStyles Result;
+    if (Format.Bold)
+        Result << fsBold;
+    if (Format.Italic)
+        Result << fsItalic;
+    if (Format.Underline != 0)
+        Result << fsUnderline;
+    if (Format.StrikeOut)
+        Result << fsStrikeOut;
+    return Result;
+}
+
+void TKxTextAttributes::SetStyle(const TFontStyles& Value)
+{
+    TRtfCharFormat Format;
+    Format.Bold = Value.Contains(fsBold);
+    Format.Italic = Value.Contains(fsItalic);
+    Format.Underline = Value.Contains(fsUnderline) ? 1 : 0;
+    Format.StrikeOut = Value.Contains(fsStrikeOut);
+    Apply(Format, rcmBold | rcmItalic | rcmUnderline | rcmStrikeOut);
+}
+
+TUnderlineType TKxTextAttributes::UnderlineType() const
+{
+    return TUnderlineType(Get().Underline);
+}
+
+void TKxTextAttributes::SetUnderlineType(TUnderlineType Value)
+{
+    TRtfCharFormat Format;
+    Format.Underline = int(Value);
+    Apply(Format, rcmUnderline | rcmUnderlineType);
+}
+
+void TKxTextAttributes::SetOffset(int Value)
+{
+    TRtfCharFormat Format;
+    Format.Offset = Value * 20;
+    Apply(Format, rcmOffset);
+}
+
+void TKxTextAttributes::SetSize(int Value)
+{
+    TRtfCharFormat Format;
+    Format.Size = Value * 20;
+    Apply(Format, rcmSize);
+}
+
+int TKxTextAttributes::Height() const
+{
+    return MulDiv(Size(), FRichEdit->ScreenPixelsPerInch(), 72);
+}
+
+void TKxTextAttributes::SetHeight(int Value)
+{
+    SetSize(MulDiv(Value, 72, FRichEdit->ScreenPixelsPerInch()));
+}
+
+TFontPitch TKxTextAttributes::Pitch() const
+{
+    const int Pitch = Get().Pitch;
+    return Pitch == 1 ? fpFixed : Pitch == 2 ? fpVariable : fpDefault;
+}
+
+// The pitch travels with the face name, which is sent again unchanged.
+void TKxTextAttributes::SetPitch(TFontPitch Value)
+{
+    TRtfCharFormat Format = Get();
+    Format.Pitch = Value == fpFixed ? 1 : Value == fpVariable ? 2 : 0;
+    Apply(Format, rcmFace);
+}
+
+void TKxTextAttributes::SetProtected(bool Value)
+{
+    TRtfCharFormat Format;
+    Format.Protected = Value;
+    Apply(Format, rcmProtected);
+}
+
+void TKxTextAttributes::SetLink(bool Value)
+{
+    // A link made by hand points at its own text.
+    TRtfCharFormat Format;
+    if (Value) {
+        const AnsiString Target = FRichEdit->SelText();
+        Format.Link = Target.IsEmpty() ? std::string(1, ' ') : Target.StdString();
+    }
+    Apply(Format, rcmLink);
+}
+
+void TKxTextAttributes::SetHidden(bool Value)
+{
+    TRtfCharFormat Format;
+    Format.Hidden = Value;
+    Apply(Format, rcmHidden);
+}
+
+void TKxTextAttributes::SetSubscriptStyle(TSubscriptStyle Value)
+{
+    TRtfCharFormat Format;
+    Format.Subscript = int(Value);
+    Apply(Format, rcmSubscript);
+}
+
+TKxConsistentAttributes TKxTextAttributes::ConsistentAttributes() const
+{
+    TKxConsistentAttributes Result;
+    if (FType == atDefaultText)
+        return Result;
+    unsigned Mask = 0;
+    Get(&Mask);
+    const std::pair<unsigned, TKxConsistentAttribute> Map[] = {
+        {rcmBold, caBold}, {rcmColor, caColor}, {rcmFace, caFace}, {rcmItalic, caItalic},
+        {rcmSize, caSize}, {rcmStrikeOut, caStrikeOut}, {rcmUnderline, caUnderline},
+        {rcmProtected, caProtected}, {rcmOffset, caOffset}, {rcmHidden, caHidden},
+        {rcmLink, caLink}, {rcmBackColor, caBackColor}, {rcmBold, caWeight},
+        {rcmSubscript, caSubscript}};
+    for (const auto& [Bit, Attribute] : Map)
+        if (Mask & Bit)
+            Result << Attribute;
+    Result << caDisabled << caRevAuthor; // never set here, so the same everywhere
+    return Result;
+}
+
+// ---- TKxParaAttributes --------------------------------------------------------------------
+
+TRtfParaFormat TKxParaAttributes::Get() const
+{
+    return FRichEdit->ParaFormat();
+}
+
+void TKxParaAttributes::Apply(const TRtfParaFormat& Format)
+{
+    FRichEdit->SetParaFormat(Format);
+}
+
+void TKxParaAttributes::Assign(TPersistent* Source)
+{
+    if (auto* Other = dynamic_cast<TKxParaAttributes*>(Source))
+        Apply(Other->Get());
+    else
+        TPersistent::Assign(Source);
+}
+
+TParaAlignment TKxParaAttributes::Alignment() const
+{
+    const int Alignment = Get().Alignment;
+    return Alignment >= 1 && Alignment <= 4 ? TParaAlignment(Alignment - 1) : paLeftJustify;
+}
+
+void TKxParaAttributes::SetAlignment(TParaAlignment Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.Alignment = int(Value) + 1;
+    Apply(Format);
+}
+
+void TKxParaAttributes::SetNumbering(TKxNumbering Value)
+{
+    if (Value == nsNone)
+        SetLeftIndent(0);
+    else if (LeftIndent() < 10)
+        SetLeftIndent(10);
+    TRtfParaFormat Format = Get();
+    Format.Numbering = int(Value);
+    Apply(Format);
+}
+
+void TKxParaAttributes::SetNumberingStyle(TKxNumberingStyle Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.NumberingStyle = int(Value);
+    Apply(Format);
+}
+
+void TKxParaAttributes::SetNumberingTab(int Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.NumberingTab = Value * 20;
+    Apply(Format);
+}
+
+// The model keeps RTF's indents: LeftIndent for the following lines, FirstIndent of the first
+// line relative to them. The properties are the first line's start and the offset of the rest.
+int TKxParaAttributes::FirstIndent() const
+{
+    const TRtfParaFormat Format = Get();
+    return (Format.LeftIndent + Format.FirstIndent) / 20;
+}
+
+void TKxParaAttributes::SetFirstIndent(int Value)
+{
+    TRtfParaFormat Format = Get();
+    const int Offset = -Format.FirstIndent;
+    Format.LeftIndent = Value * 20 + Offset;
+    Apply(Format);
+}
+
+int TKxParaAttributes::LeftIndent() const
+{
+    return -Get().FirstIndent / 20;
+}
+
+void TKxParaAttributes::SetLeftIndent(int Value)
+{
+    TRtfParaFormat Format = Get();
+    const int Start = Format.LeftIndent + Format.FirstIndent;
+    Format.FirstIndent = -Value * 20;
+    Format.LeftIndent = Start + Value * 20;
+    Apply(Format);
+}
+
+void TKxParaAttributes::SetRightIndent(int Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.RightIndent = Value * 20;
+    Apply(Format);
+}
+
+void TKxParaAttributes::SetSpaceBefore(int Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.SpaceBefore = Value * 20;
+    Apply(Format);
+}
+
+void TKxParaAttributes::SetSpaceAfter(int Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.SpaceAfter = Value * 20;
+    Apply(Format);
+}
+
+void TKxParaAttributes::SetLineSpacing(int Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.LineSpacing = Value * 20;
+    Apply(Format);
+}
+
+void TKxParaAttributes::SetLineSpacingRule(TLineSpacingRule Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.LineSpacingRule = int(Value);
+    Apply(Format);
+}
+
+int TKxParaAttributes::Tab(int Index) const
+{
+    const TRtfParaFormat Format = Get();
+    return Index >= 0 && Index < int(Format.Tabs.size()) ? Format.Tabs[std::size_t(Index)] / 20
+                                                           : 0;
+}
+
+void TKxParaAttributes::SetTab(int Index, int Value)
+{
+    if (Index < 0 || Index > 31)
+        return;
+    TRtfParaFormat Format = Get();
+    if (Index >= int(Format.Tabs.size()))
+        Format.Tabs.resize(std::size_t(Index) + 1, 0);
+    Format.Tabs[std::size_t(Index)] = Value * 20;
+    Apply(Format);
+}
+
+void TKxParaAttributes::SetTabCount(int Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.Tabs.resize(std::size_t(std::clamp(Value, 0, 32)), 0);
+    Apply(Format);
+}
+
+// ---- TOEMConversion -----------------------------------------------------------------------
+
+int TOEMConversion::ConvertReadStream(TStream* Stream, char* Buffer, int BufSize)
+{
+    std::string Oem(std::size_t(std::max(BufSize, 0)), '\0');
+    const int Count = TConversion::ConvertReadStream(Stream, Oem.data(), BufSize);
+    if (Count <= 0)
+        return Count;
+    Oem.resize(std::size_t(Count));
+    std::string Ansi;
+    TryToWindows1250(OemToChar(Oem), Ansi); // one byte for each byte: 852 and 1250 share
+    std::copy_n(Ansi.data(), std::min<std::size_t>(Ansi.size(), std::size_t(Count)), Buffer);
+    return Count;
+}
+
+int TOEMConversion::ConvertWriteStream(TStream* Stream, const char* Buffer, int BufSize)
+{
+    const std::string Oem = CharToOem(FromWindows1250(std::string_view(Buffer,
+                                                                       std::size_t(BufSize))));
+    return TConversion::ConvertWriteStream(Stream, Oem.data(), int(Oem.size()));
+}
+
+// ---- TRichEditStrings ---------------------------------------------------------------------
+
+TRichEditStrings::TRichEditStrings(TKxCustomRichEdit* RichEdit) : FRichEdit(RichEdit) {}
+
+TRichEditStrings::~TRichEditStrings() = default;
+
+int TRichEditStrings::GetCount() const
+{
+    const int Count = FRichEdit->ParagraphCount();
+    return Count > 0 && FRichEdit->ParagraphLength(Count - 1) == 0 ? Count - 1 : Count;
+}
+
+AnsiString TRichEditStrings::Get(int Index) const
+{
+    const int Start = FRichEdit->ParagraphStart(Index);
+    if (Start < 0)
+        return "";
+    return FRichEdit->TextRange(Start, Start + FRichEdit->ParagraphLength(Index));
+}
+
+// Replaces Start..End with Text as Lines does: not undoable, and the inserted text is not
+// selected.
+void TRichEditStrings::ReplaceLines(int Start, int End, const AnsiString& Text)
+{
+    FRichEdit->SetSelection(Start, End, false);
+    FRichEdit->FLinesUpdating = true;
+    try {
+        FRichEdit->ReplaceSelection(Text, false);
+    } catch (...) {
+        FRichEdit->FLinesUpdating = false;
+        throw;
+    }
+    FRichEdit->FLinesUpdating = false;
+}
+
+void TRichEditStrings::Put(int Index, const AnsiString& S)
+{
+    const int Start = FRichEdit->ParagraphStart(Index);
+    if (Start < 0)
+        return;
+    ReplaceLines(Start, Start + FRichEdit->ParagraphLength(Index), S);
+}
+
+void TRichEditStrings::Insert(int Index, const AnsiString& S)
+{
+    if (Index < 0)
+        return;
+    int Start = FRichEdit->ParagraphStart(Index);
+    AnsiString Text;
+    if (Start >= 0) {
+        Text = S + "\r";
+    } else {
+        Start = FRichEdit->ParagraphStart(Index - 1);
+        const int Length = FRichEdit->ParagraphLength(Index - 1);
+        if (Start < 0 || Length == 0)
+            return;
+        Start += Length;
+        Text = "\r" + S;
+    }
+    ReplaceLines(Start, Start, Text);
+}
+
+void TRichEditStrings::Delete(int Index)
+{
+    const int Start = FRichEdit->ParagraphStart(Index);
+    if (Start < 0)
+        return;
+    const int Next = FRichEdit->ParagraphStart(Index + 1);
+    ReplaceLines(Start, Next >= 0 ? Next : Start + FRichEdit->ParagraphLength(Index), "");
+}
+
+void TRichEditStrings::Clear()
+{
+    FRichEdit->Clear();
+}
+
+void TRichEditStrings::SetTextStr(const AnsiString& Value)
+{
+    const bool Notify = FRichEdit->ChangeNotifications();
+    FRichEdit->SetChangeNotifications(false);
+    try {
+        TStrings::SetTextStr(Value);
+    } catch (...) {
+        FRichEdit->SetChangeNotifications(Notify);
+        throw;
+    }
+    FRichEdit->SetChangeNotifications(Notify);
+}
+
+void TRichEditStrings::SetUpdateState(bool Updating)
+{
+    if (!Updating)
+        FRichEdit->Invalidate();
+}
+
+void TRichEditStrings::AddStrings(TStrings* Strings)
+{
+    const TNotifyEvent Kept = FRichEdit->OnSelectionChange;
+    FRichEdit->OnSelectionChange = TNotifyEvent();
+    try {
+        TStrings::AddStrings(Strings);
+    } catch (...) {
+        FRichEdit->OnSelectionChange = Kept;
+        throw;
+    }
+    FRichEdit->OnSelectionChange = Kept;
+}
+
+bool TRichEditStrings::PlainType(bool /*Saving*/) const
+{
+    return FFormat == sfPlainText || (FFormat == sfDefault && FRichEdit->PlainText());
+}
+
+// One load in one form; false when the bytes do not load in it or the converter failed.
+bool TRichEditStrings::StreamIn(TStream* Stream, TConversion* Converter, bool Plain)
+{
+    std::string Bytes;
+    try {
+        const int Chunk = std::max(1, RichEditStreamChunk);
+        std::string Block(std::size_t(Chunk), '\0');
+        bool CarriedCr = false; // a CR that ended a chunk: the next chunk decides its LF
+        for (;;) {
+            const int Count = Converter->ConvertReadStream(Stream, Block.data(), Chunk);
+            if (Count <= 0)
+                break;
+            if (!Plain) {
+                Bytes.append(Block.data(), std::size_t(Count));
+                continue;
+            }
+            std::string_view Read(Block.data(), std::size_t(Count));
+            if (CarriedCr) {
+                Bytes += "\r\n";
+                if (Read.front() == '\n')
+                    Read.remove_prefix(1);
+                CarriedCr = false;
+            }
+            if (!Read.empty() && Read.back() == '\r') {
+                Read.remove_suffix(1);
+                CarriedCr = true;
+            }
+            for (std::size_t i = 0; i < Read.size(); ++i) {
+                if (Read[i] == '\r' || Read[i] == '\n') {
+                    Bytes += "\r\n";
+                    if (Read[i] == '\r' && i + 1 < Read.size() && Read[i + 1] == '\n')
+                        ++i;
+                } else {
+                    Bytes += Read[i];
+                }
+            }
+        }
+        if (CarriedCr)
+            Bytes += "\r\n";
+    } catch (const Exception&) {
+        return false;
+    }
+
+    if (!FMode.Contains(smSelection))
+        FRichEdit->ClearText();
+    if (!Plain) {
+        TRtfDocument Document;
+        if (!ReadRtf(Bytes, Document))
+            return false;
+        FRichEdit->InsertDocument(Document);
+        return true;
+    }
+    AnsiString Text;
+    if (FMode.Contains(smUnicode)) {
+        std::string Utf8;
+        for (std::size_t i = 0; i + 1 < Bytes.size(); i += 2) {
+            char32_t Unit = char32_t(static_cast<unsigned char>(Bytes[i]))
+                            | char32_t(static_cast<unsigned char>(Bytes[i + 1])) << 8;
+            if (Unit >= 0xD800 && Unit < 0xDC00 && i + 3 < Bytes.size()) {
+                const char32_t Low = char32_t(static_cast<unsigned char>(Bytes[i + 2]))
+                                     | char32_t(static_cast<unsigned char>(Bytes[i + 3])) << 8;
+                if (Low >= 0xDC00 && Low < 0xE000) {
+                    Unit = 0x10000 + ((Unit - 0xD800) << 10) + (Low - 0xDC00);
+                    i += 2;
+                }
+            }
+            AppendUtf8(Utf8, Unit);
+        }
+        Text = AnsiString(std::move(Utf8));
+    } else if (Bytes.starts_with("\xEF\xBB\xBF")) {
+        Text = AnsiString(Bytes.substr(3));
+    } else {
+        const bool Ascii = std::all_of(Bytes.begin(), Bytes.end(),
+                                       [](char Ch) { return static_cast<unsigned char>(Ch) < 0x80; });
+        Text = !Ascii && IsValidUtf8(Bytes) ? AnsiString(Bytes) : FromWindows1250(Bytes);
+    }
+    FRichEdit->ReplaceSelection(Text, false);
+    return true;
+}
+
+void TRichEditStrings::LoadFromStream(TStream* Stream)
+{
+    std::unique_ptr<TConversion> Default;
+    TConversion* Converter = FConverter.get();
+    if (!Converter) {
+        Default = std::make_unique<TConversion>();
+        Converter = Default.get();
+    }
+    const Int64 Position = Stream->Position();
+    const bool Plain = PlainType(false);
+    if (!StreamIn(Stream, Converter, Plain)) {
+        // The other form, from the same place and with nothing left of the first attempt.
+        Stream->SetPosition(Position);
+        if (!StreamIn(Stream, Converter, !Plain))
+            throw EOutOfResources(SFailedToLoadStream);
+    }
+    FRichEdit->SetSelection(0, 0, true);
+}
+
+void TRichEditStrings::SaveToStream(TStream* Stream)
+{
+    std::unique_ptr<TConversion> Default;
+    TConversion* Converter = FConverter.get();
+    if (!Converter) {
+        Default = std::make_unique<TConversion>();
+        Converter = Default.get();
+    }
+    const bool Selection = FMode.Contains(smSelection);
+    std::string Bytes;
+    if (!PlainType(true)) {
+        Bytes = WriteRtf(FRichEdit->Document(Selection));
+    } else {
+        int Start = 0;
+        int End = FRichEdit->TextLength();
+        if (Selection)
+            FRichEdit->GetSelection(Start, End);
+        const AnsiString Range = FRichEdit->TextRange(Start, End);
+        std::string Text;
+        for (const char Ch : Range.StdString())
+            Text += Ch == '\r' ? std::string("\r\n") : std::string(1, Ch);
+        if (FMode.Contains(smUnicode)) {
+            for (std::size_t Offset = 0; Offset < Text.size();) {
+                char32_t Ch = NextUtf8Char(Text, Offset);
+                auto Put = [&](char32_t Unit) {
+                    Bytes += char(Unit & 0xFF);
+                    Bytes += char((Unit >> 8) & 0xFF);
+                };
+                if (Ch > 0xFFFF) {
+                    Ch -= 0x10000;
+                    Put(0xD800 + (Ch >> 10));
+                    Put(0xDC00 + (Ch & 0x3FF));
+                } else {
+                    Put(Ch);
+                }
+            }
+        } else if (!TryToWindows1250(AnsiString(Text), Bytes)) {
+            Bytes = Text; // no character is lost: what 1250 cannot hold is saved as UTF-8
+        }
+    }
+    const int Chunk = std::max(1, RichEditStreamChunk);
+    try {
+        for (std::size_t Done = 0; Done < Bytes.size();) {
+            const int Count = int(std::min<std::size_t>(std::size_t(Chunk), Bytes.size() - Done));
+            if (Converter->ConvertWriteStream(Stream, Bytes.data() + Done, Count) != Count)
+                throw EOutOfResources(SFailedToSaveStream);
+            Done += std::size_t(Count);
+        }
+    } catch (const Exception&) {
+        throw EOutOfResources(SFailedToSaveStream);
+    }
+}
+
+void TRichEditStrings::LoadFromFile(const AnsiString& FileName)
+{
+    const TRichStreamFormat Kept = FFormat;
+    const AnsiString Extension = LowerCase(ExtractFileExt(FileName));
+    if (Extension == ".txt")
+        FFormat = sfPlainText;
+    else if (Extension == ".rtf")
+        FFormat = sfRichText;
+    try {
+        TFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
+        LoadFromStream(&Stream);
+    } catch (...) {
+        FFormat = Kept;
+        throw;
+    }
+    FFormat = Kept;
+}
+
+void TRichEditStrings::SaveToFile(const AnsiString& FileName)
+{
+    const TRichStreamFormat Kept = FFormat;
+    const AnsiString Extension = LowerCase(ExtractFileExt(FileName));
+    if (Extension == ".txt")
+        FFormat = sfPlainText;
+    else if (Extension == ".rtf")
+        FFormat = sfRichText;
+    try {
+        TFileStream Stream(FileName, fmCreate);
+        SaveToStream(&Stream);
+    } catch (...) {
+        FFormat = Kept;
+        throw;
+    }
+    FFormat = Kept;
+}
+
+// ---- TKxCustomRichEdit --------------------------------------------------------------------
+
+TKxCustomRichEdit::TKxCustomRichEdit(TComponent* AOwner)
+    : TRichMemo(AOwner),
+      FSelAttributes(std::make_unique<TKxTextAttributes>(this, atSelected)),
+      FDefAttributes(std::make_unique<TKxTextAttributes>(this, atDefaultText)),
+      FWordAttributes(std::make_unique<TKxTextAttributes>(this, atWord)),
+      FParagraph(std::make_unique<TKxParaAttributes>(this)),
+      FLines(std::make_unique<TRichEditStrings>(this))
+{
+    SetTabStop(true);
+    SetBounds(0, 0, 185, 89);
+    SetScrollBars(ssBoth);
+    FDefAttributes->AssignFont(Font());
+}
+
+TKxCustomRichEdit::~TKxCustomRichEdit() = default;
+
+void TKxCustomRichEdit::Clear()
+{
+    ClearText();
+    SetModified(false);
+}
+
+int TKxCustomRichEdit::SelStart() const
+{
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    return Start;
+}
+
+void TKxCustomRichEdit::SetSelStart(int Value)
+{
+    SetSelection(Value, Value, false);
+}
+
+int TKxCustomRichEdit::SelLength() const
+{
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    return End - Start;
+}
+
+void TKxCustomRichEdit::SetSelLength(int Value)
+{
+    const int Start = SelStart();
+    SetSelection(Start, Start + Value, true);
+}
+
+AnsiString TKxCustomRichEdit::SelText() const
+{
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    return TextRange(Start, End);
+}
+
+int TKxCustomRichEdit::GetSelTextBuf(char* Buffer, int BufSize) const
+{
+    if (!Buffer || BufSize <= 0)
+        return 0;
+    const AnsiString Text = SelText().SubString(1, BufSize - 1);
+    // Whole characters that fit the buffer with the NUL.
+    std::string Bytes = Text.StdString();
+    while (int(Bytes.size()) > BufSize - 1) {
+        std::size_t Cut = Bytes.size() - 1;
+        while (Cut > 0 && (static_cast<unsigned char>(Bytes[Cut]) & 0xC0) == 0x80)
+            --Cut;
+        Bytes.resize(Cut);
+    }
+    std::copy(Bytes.begin(), Bytes.end(), Buffer);
+    Buffer[Bytes.size()] = '\0';
+    return AnsiString(Bytes).Length();
+}
+
+int TKxCustomRichEdit::FindText(const AnsiString& SearchStr, int StartPos, int Length,
+                                const TRichSearchTypes& Options)
+{
+    const int Needle = SearchStr.Length();
+    if (Needle == 0)
+        return -1;
+    const int Span = Length < 0 ? -Length : Length;
+    const bool Backward = Options.Contains(stBackward);
+    // Forward: matches inside StartPos..StartPos + Span. Backward: matches that start from
+    // StartPos down to StartPos - Span + 1.
+    const int Low = std::max(0, Backward ? StartPos - Span + 1 : StartPos);
+    const int High = std::min(TextLength(), Backward ? StartPos + Needle : StartPos + Span);
+    if (High - Low < Needle)
+        return -1;
+    const AnsiString Text = TextRange(Low, High);
+    const bool MatchCase = Options.Contains(stMatchCase);
+    const AnsiString Hay = MatchCase ? Text : AnsiUpperCase(Text);
+    const AnsiString Want = MatchCase ? SearchStr : AnsiUpperCase(SearchStr);
+    auto IsDelimiter = [&](int Index) { // 1-based index into Text; outside counts as one
+        if (Index < 1 || Index > Text.Length())
+            return true;
+        const char32_t Ch = Text[Index];
+        const bool Word = (Ch >= U'0' && Ch <= U'9') || Ch == U'_' || UpCaseChar(Ch) != LowCaseChar(Ch)
+                          || (Ch >= U'A' && Ch <= U'Z') || (Ch >= U'a' && Ch <= U'z');
+        return !Word;
+    };
+    auto MatchAt = [&](int Index) {
+        if (Hay.SubString(Index, Needle) != Want)
+            return false;
+        return !Options.Contains(stWholeWord)
+               || (IsDelimiter(Index - 1) && IsDelimiter(Index + Needle));
+    };
+    int Found = -1;
+    const int Last = Text.Length() - Needle + 1;
+    if (Backward) {
+        for (int Index = std::min(Last, StartPos - Low + 1); Index >= 1 && Found < 0; --Index)
+            if (MatchAt(Index))
+                Found = Low + Index - 1;
+    } else {
+        for (int Index = 1; Index <= Last && Found < 0; ++Index)
+            if (MatchAt(Index))
+                Found = Low + Index - 1;
+    }
+    if (Found >= 0 && Options.Contains(stSetSelection))
+        SetSelection(Found, Found + Needle, true);
+    return Found;
+}
+
+void TKxCustomRichEdit::RichTextChanged()
+{
+    Change();
+}
+
+void TKxCustomRichEdit::RichSelectionChanged()
+{
+    SelectionChange();
+}
+
+void TKxCustomRichEdit::SelectionChange()
+{
+    if (OnSelectionChange)
+        OnSelectionChange(this);
+}
+
+void TKxCustomRichEdit::CMFontChanged(TMessage& Message)
+{
+    TRichMemo::CMFontChanged(Message);
+    FDefAttributes->AssignFont(Font());
+}
+
+namespace {
+
+const bool RichEditRegistered =
+    RegisterClass<TKxRichEdit, TCustomMemo>([](TProperties<TKxRichEdit>& P) {
+        P.Add("PlainText", &TKxRichEdit::PlainText, &TKxRichEdit::SetPlainText);
+        P.Add("UndoLimit", &TKxRichEdit::UndoLimit, &TKxRichEdit::SetUndoLimit);
+        P.Add("OnSelectionChange", &TKxRichEdit::OnSelectionChange);
+    });
+
+} // namespace

@@ -1,0 +1,268 @@
+#pragma once
+
+// The rich edit of the KX library: a multi-line memo with character and paragraph formats,
+// Lines that are the text's paragraphs and stream plain text or RTF, and text search.
+
+#include "platform/ComCtrls.h"
+#include "platform/Graphics.h"
+#include "platform/RichEdit.h"
+
+#include <memory>
+
+class TKxCustomRichEdit;
+
+// Always the third generation here: no older control library exists to choose.
+extern Byte RichEditVersion;
+
+enum TKxAttributeType { atDefaultText, atSelected, atWord };
+enum TKxConsistentAttribute {
+    caBold, caColor, caFace, caItalic, caSize, caStrikeOut, caUnderline, caProtected,
+    caOffset, caHidden, caLink, caBackColor, caDisabled, caWeight, caSubscript, caRevAuthor
+};
+typedef Set<TKxConsistentAttribute, caBold, caRevAuthor> TKxConsistentAttributes;
+// Scoped: ssNone is also a scroll style.
+enum class TSubscriptStyle { ssNone, ssSubscript, ssSuperscript };
+inline constexpr TSubscriptStyle ssSubscript = TSubscriptStyle::ssSubscript;
+inline constexpr TSubscriptStyle ssSuperscript = TSubscriptStyle::ssSuperscript;
+enum TUnderlineType { utNone, utSolid, utWord, utDouble, utDotted, utWave };
+enum TKxNumbering {
+    nsNone, nsBullet, nsArabicNumbers, nsLoCaseLetter, nsUpCaseLetter, nsLoCaseRoman,
+    nsUpCaseRoman
+};
+enum TKxNumberingStyle { nsParenthesis, nsPeriod, nsEnclosed, nsSimple };
+enum TParaAlignment { paLeftJustify, paRightJustify, paCenter, paJustify };
+enum TLineSpacingRule {
+    lsSingle, lsOneAndHalf, lsDouble, lsSpecifiedOrMore, lsSpecified, lsMultiple
+};
+enum TRichStreamFormat { sfDefault, sfRichText, sfPlainText };
+enum TRichStreamMode { smSelection, smPlainRtf, smNoObjects, smUnicode };
+typedef Set<TRichStreamMode, smSelection, smUnicode> TRichStreamModes;
+enum TRichSearchType { stWholeWord, stMatchCase, stBackward, stSetSelection };
+typedef Set<TRichSearchType, stWholeWord, stSetSelection> TRichSearchTypes;
+
+// The character format of a range of the rich edit: every read asks the edit, every write
+// sets only the attribute written.
+class TKxTextAttributes : public TPersistent
+{
+public:
+    TKxTextAttributes(TKxCustomRichEdit* RichEdit, TKxAttributeType AttributeType);
+
+    void Assign(TPersistent* Source) override;
+    void AssignFont(TFont* Font);
+
+    int Charset() const { return Get().Charset; }
+    void SetCharset(int Value);
+    TColor Color() const;
+    void SetColor(TColor Value);
+    TColor BackColor() const;
+    void SetBackColor(TColor Value);
+    AnsiString Name() const { return AnsiString(Get().Face); }
+    void SetName(const AnsiString& Value);
+    TFontStyles Style() const;
+    void SetStyle(const TFontStyles& Value);
+    TUnderlineType UnderlineType() const;
+    void SetUnderlineType(TUnderlineType Value);
+    int Offset() const { return Get().Offset / 20; }
+    void SetOffset(int Value);
+    int Size() const { return Get().Size / 20; }
+    void SetSize(int Value);
+    int Height() const;
+    void SetHeight(int Value);
+    TFontPitch Pitch() const;
+    void SetPitch(TFontPitch Value);
+    bool Protected() const { return Get().Protected; }
+    void SetProtected(bool Value);
+    bool Link() const { return !Get().Link.empty(); }
+    void SetLink(bool Value);
+    bool Hidden() const { return Get().Hidden; }
+    void SetHidden(bool Value);
+    TSubscriptStyle SubscriptStyle() const { return TSubscriptStyle(Get().Subscript); }
+    void SetSubscriptStyle(TSubscriptStyle Value);
+    TKxConsistentAttributes ConsistentAttributes() const;
+
+private:
+    TRtfCharFormat Get(unsigned* Consistent = nullptr) const;
+    void Apply(const TRtfCharFormat& Format, unsigned Mask);
+
+    TKxCustomRichEdit* FRichEdit;
+    TKxAttributeType FType;
+};
+
+// The paragraph format of the paragraphs the selection touches.
+class TKxParaAttributes : public TPersistent
+{
+public:
+    explicit TKxParaAttributes(TKxCustomRichEdit* RichEdit) : FRichEdit(RichEdit) {}
+
+    void Assign(TPersistent* Source) override;
+
+    // Outside left, right, centre and justify the alignment reads as left.
+    TParaAlignment Alignment() const;
+    void SetAlignment(TParaAlignment Value);
+    TKxNumbering Numbering() const { return TKxNumbering(Get().Numbering); }
+    // Numbering raises LeftIndent to 10 points; nsNone sets it to 0.
+    void SetNumbering(TKxNumbering Value);
+    TKxNumberingStyle NumberingStyle() const { return TKxNumberingStyle(Get().NumberingStyle); }
+    void SetNumberingStyle(TKxNumberingStyle Value);
+    int NumberingTab() const { return Get().NumberingTab / 20; }
+    void SetNumberingTab(int Value);
+    // The first line's indent from the margin, in points.
+    int FirstIndent() const;
+    void SetFirstIndent(int Value);
+    // The following lines' indent relative to the first line, in points.
+    int LeftIndent() const;
+    void SetLeftIndent(int Value);
+    int RightIndent() const { return Get().RightIndent / 20; }
+    void SetRightIndent(int Value);
+    int SpaceBefore() const { return Get().SpaceBefore / 20; }
+    void SetSpaceBefore(int Value);
+    int SpaceAfter() const { return Get().SpaceAfter / 20; }
+    void SetSpaceAfter(int Value);
+    int LineSpacing() const { return Get().LineSpacing / 20; }
+    void SetLineSpacing(int Value);
+    TLineSpacingRule LineSpacingRule() const { return TLineSpacingRule(Get().LineSpacingRule); }
+    void SetLineSpacingRule(TLineSpacingRule Value);
+    // Tab stops 0..31; a stop outside is ignored, and writing one counts every stop up to it.
+    int Tab(int Index) const;
+    void SetTab(int Index, int Value);
+    int TabCount() const { return int(Get().Tabs.size()); }
+    void SetTabCount(int Value);
+
+private:
+    TRtfParaFormat Get() const;
+    void Apply(const TRtfParaFormat& Format);
+
+    TKxCustomRichEdit* FRichEdit;
+};
+
+// Moves a stream's bytes between the OEM code page (852) and Windows-1250.
+class TOEMConversion : public TConversion
+{
+public:
+    int ConvertReadStream(TStream* Stream, char* Buffer, int BufSize) override;
+    int ConvertWriteStream(TStream* Stream, const char* Buffer, int BufSize) override;
+};
+
+// The bytes a stream load or save moves per call of the converter.
+extern int RichEditStreamChunk;
+
+// The rich edit's Lines: its paragraphs. A text ending in a paragraph break does not count
+// an empty last line. Index errors do nothing.
+class TRichEditStrings : public TStrings
+{
+public:
+    explicit TRichEditStrings(TKxCustomRichEdit* RichEdit);
+    ~TRichEditStrings() override;
+
+    void AddStrings(TStrings* Strings) override;
+    void Clear() override;
+    void Delete(int Index) override;
+    void Insert(int Index, const AnsiString& S) override;
+    // The format comes from the file's extension: "txt" plain, "rtf" rich.
+    void LoadFromFile(const AnsiString& FileName) override;
+    void SaveToFile(const AnsiString& FileName) override;
+    // Loads rich text or plain text; what fails to load in one form is tried in the other.
+    // EOutOfResources "Failed to Load Stream" when neither loads.
+    void LoadFromStream(TStream* Stream);
+    // EOutOfResources "Failed to Save Stream" when the converter fails.
+    void SaveToStream(TStream* Stream);
+
+    TRichStreamFormat Format() const { return FFormat; }
+    void SetFormat(TRichStreamFormat Value) { FFormat = Value; }
+    TRichStreamModes Mode() const { return FMode; }
+    void SetMode(const TRichStreamModes& Value) { FMode = Value; }
+
+protected:
+    AnsiString Get(int Index) const override;
+    int GetCount() const override;
+    void Put(int Index, const AnsiString& S) override;
+    void SetTextStr(const AnsiString& Value) override;
+    void SetUpdateState(bool Updating) override;
+
+private:
+    bool PlainType(bool Saving) const;
+    bool StreamIn(TStream* Stream, TConversion* Converter, bool Plain);
+    void ReplaceLines(int Start, int End, const AnsiString& Text);
+
+    TKxCustomRichEdit* FRichEdit;
+    TRichStreamFormat FFormat = sfDefault;
+    TRichStreamModes FMode;
+    std::unique_ptr<TConversion> FConverter;
+};
+
+typedef TMethodPtr<void(TObject* Sender, const AnsiString& FindText)> TRichEditFindErrorEvent;
+
+class TKxCustomRichEdit : public TRichMemo
+{
+public:
+    explicit TKxCustomRichEdit(TComponent* AOwner);
+    ~TKxCustomRichEdit() override;
+
+    TRichEditStrings* Lines() const { return FLines.get(); }
+    void SetLines(TStrings* Value) { FLines->Assign(Value); }
+    TKxTextAttributes* SelAttributes() const { return FSelAttributes.get(); }
+    TKxTextAttributes* DefAttributes() const { return FDefAttributes.get(); }
+    TKxTextAttributes* WordAttributes() const { return FWordAttributes.get(); }
+    TKxParaAttributes* Paragraph() const { return FParagraph.get(); }
+    void SetSelAttributes(TKxTextAttributes* Value) { FSelAttributes->Assign(Value); }
+    void SetDefAttributes(TKxTextAttributes* Value) { FDefAttributes->Assign(Value); }
+    void SetWordAttributes(TKxTextAttributes* Value) { FWordAttributes->Assign(Value); }
+
+    bool PlainText() const { return FPlainText; }
+    void SetPlainText(bool Value) { FPlainText = Value; }
+    TRichStreamFormat StreamFormat() const { return FLines->Format(); }
+    void SetStreamFormat(TRichStreamFormat Value) { FLines->SetFormat(Value); }
+    TRichStreamModes StreamMode() const { return FLines->Mode(); }
+    void SetStreamMode(const TRichStreamModes& Value) { FLines->SetMode(Value); }
+    int UndoLimit() const { return FUndoLimit; }
+    void SetUndoLimit(int Value) { FUndoLimit = Value; }
+    int ScreenPixelsPerInch() const { return FScreenLogPixels; }
+
+    // Empties the text; Modified becomes false.
+    void Clear();
+    int SelStart() const;
+    void SetSelStart(int Value);
+    int SelLength() const;
+    void SetSelLength(int Value);
+    AnsiString SelText() const;
+    // Copies at most BufSize - 1 selected characters and a terminating NUL; the count copied.
+    int GetSelTextBuf(char* Buffer, int BufSize) const;
+    // "" when EndPos <= StartPos.
+    AnsiString GetTextRange(int StartPos, int EndPos) const { return TextRange(StartPos, EndPos); }
+    int LineFromChar(int CharIndex) const { return ParagraphFromChar(CharIndex); }
+    // -1 for a line that does not exist.
+    int GetLineIndex(int Line) const { return ParagraphStart(Line); }
+    // The length of the line that holds CharIndex.
+    int GetLineLength(int CharIndex) const { return ParagraphLength(LineFromChar(CharIndex)); }
+    // Searches StartPos..StartPos + |Length| forward, or backward from StartPos down to
+    // StartPos - |Length| + 1; the position found or -1. An empty SearchStr finds nothing.
+    int FindText(const AnsiString& SearchStr, int StartPos, int Length,
+                 const TRichSearchTypes& Options);
+
+    TNotifyEvent OnSelectionChange;
+    TRichEditFindErrorEvent OnTextNotFound;
+
+protected:
+    friend class TRichEditStrings;
+    void RichTextChanged() override;
+    void RichSelectionChanged() override;
+    void CMFontChanged(TMessage& Message) override;
+    virtual void SelectionChange();
+
+private:
+    std::unique_ptr<TKxTextAttributes> FSelAttributes;
+    std::unique_ptr<TKxTextAttributes> FDefAttributes;
+    std::unique_ptr<TKxTextAttributes> FWordAttributes;
+    std::unique_ptr<TKxParaAttributes> FParagraph;
+    std::unique_ptr<TRichEditStrings> FLines;
+    int FScreenLogPixels = 96;
+    int FUndoLimit = 100;
+    bool FPlainText = false;
+    bool FLinesUpdating = false;
+};
+
+class TKxRichEdit : public TKxCustomRichEdit
+{
+public:
+    explicit TKxRichEdit(TComponent* AOwner) : TKxCustomRichEdit(AOwner) {}
+};

@@ -1,0 +1,717 @@
+// The rich-text host on the toolkit's text document.
+
+#include "platform/RichEdit.h"
+
+#include "platform/ControlPeer.h"
+#include "platform/Graphics.h"
+#include "platform/GraphicsQt.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+// Format values the toolkit has no place for, kept exactly beside the ones it shows.
+enum TRichProperty {
+    rpFace = QTextFormat::UserProperty + 1,
+    rpCharset,
+    rpPitch,
+    rpProtected,
+    rpHidden,
+    rpUnderlineType,
+    rpSize,     // twips
+    rpOffset,   // twips
+    rpAutoColor,
+    rpAutoBackColor,
+    rpLink,
+    rpPara,     // marks a block format written from a paragraph format
+    rpLeftIndent,
+    rpFirstIndent,
+    rpRightIndent,
+    rpSpaceBefore,
+    rpSpaceAfter,
+    rpLineSpacingRule,
+    rpLineSpacing,
+    rpTabs,
+    rpNumbering,
+    rpNumberingStyle,
+    rpNumberingTab,
+    rpAlignment,
+};
+
+QString ToQ(const std::string& Text)
+{
+    return QString::fromStdString(Text);
+}
+
+std::string FromQ(const QString& Text)
+{
+    return Text.toStdString();
+}
+
+QColor RgbColor(std::uint32_t Value)
+{
+    return QColor(int(Value & 0xFF), int((Value >> 8) & 0xFF), int((Value >> 16) & 0xFF));
+}
+
+std::uint32_t RgbValue(const QColor& Color)
+{
+    return std::uint32_t(Color.red()) | std::uint32_t(Color.green()) << 8
+           | std::uint32_t(Color.blue()) << 16;
+}
+
+// The family the layer draws a Windows face with.
+QString MappedFamily(const std::string& Face)
+{
+    TFont Font;
+    if (!Face.empty())
+        Font.SetName(AnsiString(Face));
+    return ToQFont(&Font).family();
+}
+
+QFont DefaultQFont(const TRtfCharFormat& Format)
+{
+    TFont Font;
+    if (!Format.Face.empty())
+        Font.SetName(AnsiString(Format.Face));
+    Font.SetSize(std::max(1, Format.Size / 20));
+    TFontStyles Style;
+    if (Format.Bold)
+        Style << fsBold;
+    if (Format.Italic)
+        Style << fsItalic;
+    if (Format.Underline != 0)
+        Style << fsUnderline;
+    if (Format.StrikeOut)
+        Style << fsStrikeOut;
+    Font.SetStyle(Style);
+    return ToQFont(&Font);
+}
+
+QTextCharFormat ToQCharFormat(const TRtfCharFormat& Format, unsigned Mask)
+{
+    QTextCharFormat Q;
+    if (Mask & rcmBold)
+        Q.setFontWeight(Format.Bold ? QFont::Bold : QFont::Normal);
+    if (Mask & rcmItalic)
+        Q.setFontItalic(Format.Italic);
+    if (Mask & (rcmUnderline | rcmUnderlineType)) {
+        Q.setFontUnderline(Format.Underline != 0);
+        Q.setUnderlineStyle(Format.Underline == 4   ? QTextCharFormat::DotLine
+                            : Format.Underline == 5 ? QTextCharFormat::WaveUnderline
+                            : Format.Underline != 0 ? QTextCharFormat::SingleUnderline
+                                                    : QTextCharFormat::NoUnderline);
+        Q.setProperty(rpUnderlineType, Format.Underline);
+    }
+    if (Mask & rcmStrikeOut)
+        Q.setFontStrikeOut(Format.StrikeOut);
+    if (Mask & rcmProtected)
+        Q.setProperty(rpProtected, Format.Protected);
+    if (Mask & rcmHidden)
+        Q.setProperty(rpHidden, Format.Hidden);
+    if (Mask & rcmSize) {
+        Q.setFontPointSize(std::max(1, Format.Size) / 20.0);
+        Q.setProperty(rpSize, Format.Size);
+    }
+    if (Mask & rcmFace) {
+        Q.setFontFamilies(QStringList{MappedFamily(Format.Face)});
+        Q.setProperty(rpFace, ToQ(Format.Face));
+        Q.setProperty(rpPitch, Format.Pitch);
+    }
+    if (Mask & rcmCharset)
+        Q.setProperty(rpCharset, Format.Charset);
+    if (Mask & rcmColor) {
+        if (Format.AutoColor)
+            Q.clearForeground();
+        else
+            Q.setForeground(RgbColor(Format.Color));
+        Q.setProperty(rpAutoColor, Format.AutoColor);
+    }
+    if (Mask & rcmBackColor) {
+        if (Format.AutoBackColor)
+            Q.clearBackground();
+        else
+            Q.setBackground(RgbColor(Format.BackColor));
+        Q.setProperty(rpAutoBackColor, Format.AutoBackColor);
+    }
+    if (Mask & rcmOffset)
+        Q.setProperty(rpOffset, Format.Offset);
+    if (Mask & rcmSubscript)
+        Q.setVerticalAlignment(Format.Subscript == 1   ? QTextCharFormat::AlignSubScript
+                               : Format.Subscript == 2 ? QTextCharFormat::AlignSuperScript
+                                                       : QTextCharFormat::AlignNormal);
+    if (Mask & rcmLink) {
+        Q.setAnchor(!Format.Link.empty());
+        Q.setAnchorHref(ToQ(Format.Link));
+        Q.setProperty(rpLink, ToQ(Format.Link));
+    }
+    return Q;
+}
+
+// A run's format: what the run sets itself, the default format for the rest.
+TRtfCharFormat FromQCharFormat(const QTextCharFormat& Q, const TRtfCharFormat& Default)
+{
+    TRtfCharFormat Format = Default;
+    Format.Link.clear();
+    if (Q.hasProperty(QTextFormat::FontWeight))
+        Format.Bold = Q.fontWeight() >= QFont::Bold;
+    if (Q.hasProperty(QTextFormat::FontItalic))
+        Format.Italic = Q.fontItalic();
+    if (Q.hasProperty(rpUnderlineType))
+        Format.Underline = Q.intProperty(rpUnderlineType);
+    else if (Q.hasProperty(QTextFormat::TextUnderlineStyle))
+        Format.Underline = Q.fontUnderline() ? 1 : 0;
+    if (Q.hasProperty(QTextFormat::FontStrikeOut))
+        Format.StrikeOut = Q.fontStrikeOut();
+    if (Q.hasProperty(rpProtected))
+        Format.Protected = Q.boolProperty(rpProtected);
+    if (Q.hasProperty(rpHidden))
+        Format.Hidden = Q.boolProperty(rpHidden);
+    if (Q.hasProperty(rpSize))
+        Format.Size = Q.intProperty(rpSize);
+    else if (Q.hasProperty(QTextFormat::FontPointSize))
+        Format.Size = int(Q.fontPointSize() * 20 + 0.5);
+    if (Q.hasProperty(rpFace)) {
+        Format.Face = FromQ(Q.stringProperty(rpFace));
+        Format.Pitch = Q.intProperty(rpPitch);
+    }
+    if (Q.hasProperty(rpCharset))
+        Format.Charset = Q.intProperty(rpCharset);
+    if (Q.hasProperty(QTextFormat::ForegroundBrush)) {
+        Format.AutoColor = false;
+        Format.Color = RgbValue(Q.foreground().color());
+    }
+    if (Q.hasProperty(QTextFormat::BackgroundBrush)) {
+        Format.AutoBackColor = false;
+        Format.BackColor = RgbValue(Q.background().color());
+    }
+    if (Q.hasProperty(rpOffset))
+        Format.Offset = Q.intProperty(rpOffset);
+    if (Q.hasProperty(QTextFormat::TextVerticalAlignment))
+        Format.Subscript = Q.verticalAlignment() == QTextCharFormat::AlignSubScript     ? 1
+                           : Q.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 2
+                                                                                        : 0;
+    if (Q.hasProperty(rpLink))
+        Format.Link = FromQ(Q.stringProperty(rpLink));
+    return Format;
+}
+
+QTextBlockFormat ToQBlockFormat(const TRtfParaFormat& Format)
+{
+    QTextBlockFormat Q;
+    const int Alignment = Format.Alignment >= 1 && Format.Alignment <= 4 ? Format.Alignment : 1;
+    Q.setAlignment(Alignment == 2   ? Qt::AlignRight
+                   : Alignment == 3 ? Qt::AlignHCenter
+                   : Alignment == 4 ? Qt::AlignJustify
+                                    : Qt::AlignLeft);
+    // Twips shown at 96 pixels per inch: 15 twips a pixel.
+    Q.setLeftMargin(Format.LeftIndent / 15.0);
+    Q.setTextIndent(Format.FirstIndent / 15.0);
+    Q.setRightMargin(Format.RightIndent / 15.0);
+    Q.setTopMargin(Format.SpaceBefore / 15.0);
+    Q.setBottomMargin(Format.SpaceAfter / 15.0);
+    switch (Format.LineSpacingRule) {
+    case 1:
+    case 2:
+        Q.setLineHeight(Format.LineSpacingRule == 1 ? 150 : 200,
+                        QTextBlockFormat::ProportionalHeight);
+        break;
+    case 3:
+        Q.setLineHeight(Format.LineSpacing / 15.0, QTextBlockFormat::MinimumHeight);
+        break;
+    case 4:
+        Q.setLineHeight(Format.LineSpacing / 15.0, QTextBlockFormat::FixedHeight);
+        break;
+    case 5:
+        Q.setLineHeight(Format.LineSpacing * 5, QTextBlockFormat::ProportionalHeight);
+        break;
+    default:
+        break;
+    }
+    QList<QTextOption::Tab> Tabs;
+    QVariantList TabTwips;
+    for (const int Tab : Format.Tabs) {
+        Tabs.append(QTextOption::Tab(Tab / 15.0, QTextOption::LeftTab));
+        TabTwips.append(Tab);
+    }
+    Q.setTabPositions(Tabs);
+    Q.setProperty(rpPara, true);
+    Q.setProperty(rpAlignment, Format.Alignment);
+    Q.setProperty(rpLeftIndent, Format.LeftIndent);
+    Q.setProperty(rpFirstIndent, Format.FirstIndent);
+    Q.setProperty(rpRightIndent, Format.RightIndent);
+    Q.setProperty(rpSpaceBefore, Format.SpaceBefore);
+    Q.setProperty(rpSpaceAfter, Format.SpaceAfter);
+    Q.setProperty(rpLineSpacingRule, Format.LineSpacingRule);
+    Q.setProperty(rpLineSpacing, Format.LineSpacing);
+    Q.setProperty(rpTabs, TabTwips);
+    Q.setProperty(rpNumbering, Format.Numbering);
+    Q.setProperty(rpNumberingStyle, Format.NumberingStyle);
+    Q.setProperty(rpNumberingTab, Format.NumberingTab);
+    return Q;
+}
+
+TRtfParaFormat FromQBlockFormat(const QTextBlockFormat& Q)
+{
+    TRtfParaFormat Format;
+    if (!Q.boolProperty(rpPara))
+        return Format;
+    Format.Alignment = Q.intProperty(rpAlignment);
+    Format.LeftIndent = Q.intProperty(rpLeftIndent);
+    Format.FirstIndent = Q.intProperty(rpFirstIndent);
+    Format.RightIndent = Q.intProperty(rpRightIndent);
+    Format.SpaceBefore = Q.intProperty(rpSpaceBefore);
+    Format.SpaceAfter = Q.intProperty(rpSpaceAfter);
+    Format.LineSpacingRule = Q.intProperty(rpLineSpacingRule);
+    Format.LineSpacing = Q.intProperty(rpLineSpacing);
+    for (const QVariant& Tab : Q.property(rpTabs).toList())
+        Format.Tabs.push_back(Tab.toInt());
+    Format.Numbering = Q.intProperty(rpNumbering);
+    Format.NumberingStyle = Q.intProperty(rpNumberingStyle);
+    Format.NumberingTab = Q.intProperty(rpNumberingTab);
+    return Format;
+}
+
+// CR LF, CR and LF as the document's paragraph break; the soft line break stays.
+QString ToDocumentText(const std::string& Text)
+{
+    std::string Out;
+    Out.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '\r') {
+            Out += '\n';
+            if (i + 1 < Text.size() && Text[i + 1] == '\n')
+                ++i;
+        } else {
+            Out += Text[i];
+        }
+    }
+    QString Result = ToQ(Out);
+    Result.replace(QChar(u'\v'), QChar(QChar::LineSeparator));
+    return Result;
+}
+
+std::string FromDocumentText(QString Text)
+{
+    Text.replace(QChar(QChar::ParagraphSeparator), QChar(u'\r'));
+    Text.replace(QChar(QChar::LineSeparator), QChar(u'\v'));
+    return FromQ(Text);
+}
+
+} // namespace
+
+// The document and the selection kept while no widget shows them.
+class TRichDocument
+{
+public:
+    explicit TRichDocument(TRichMemo* Memo) : FMemo(Memo), FCursor(&FDoc)
+    {
+        FDoc.setUndoRedoEnabled(true);
+        QObject::connect(&FDoc, &QTextDocument::contentsChange, &FDoc,
+                         [this](int /*Position*/, int Removed, int Added) {
+                             if (FFormatting == 0 && (Removed != 0 || Added != 0)
+                                 && FMemo->FNotifyChanges)
+                                 FMemo->RichTextChanged();
+                         });
+    }
+
+    QTextDocument FDoc;
+    TRichMemo* FMemo;
+    QTextCursor FCursor;          // the selection while no widget exists
+    QTextEdit* FEdit = nullptr;   // the widget showing the document, when there is one
+    TRtfCharFormat FDefault;
+    int FFormatting = 0;          // format-only edits in progress
+
+    QTextCursor Cursor() const { return FEdit ? FEdit->textCursor() : FCursor; }
+    void SetCursor(const QTextCursor& Cursor)
+    {
+        if (FEdit)
+            FEdit->setTextCursor(Cursor);
+        else
+            FCursor = Cursor;
+    }
+    int Length() const { return FDoc.characterCount() - 1; }
+    int Clip(int Position) const { return std::clamp(Position, 0, Length()); }
+};
+
+namespace {
+
+// The widget: a text edit over the memo's document, which it does not own.
+class TRichPeer : public TPeer<QTextEdit>
+{
+public:
+    TRichPeer(TRichMemo* Memo, TRichDocument* Doc) : TPeer<QTextEdit>(Memo), FDoc(Doc)
+    {
+        setDocument(&Doc->FDoc);
+        setTextCursor(Doc->FCursor);
+        setAcceptRichText(false); // pasting goes through the memo's own conversion
+        Doc->FEdit = this;
+    }
+    ~TRichPeer() override
+    {
+        if (FDoc && FDoc->FEdit == this) {
+            FDoc->FCursor = textCursor();
+            FDoc->FEdit = nullptr;
+        }
+    }
+
+    TRichDocument* FDoc;
+};
+
+} // namespace
+
+TRichMemo::TRichMemo(TComponent* AOwner)
+    : TCustomMemo(AOwner), FDoc(std::make_unique<TRichDocument>(this))
+{
+    FDoc->FDoc.setDefaultFont(DefaultQFont(FDoc->FDefault));
+}
+
+TRichMemo::~TRichMemo()
+{
+    FreePeer();
+    FDoc->FEdit = nullptr;
+}
+
+TControlPeer* TRichMemo::CreatePeer()
+{
+    auto* Peer = new TRichPeer(this, FDoc.get());
+    Peer->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(Peer, &QTextEdit::selectionChanged, Peer, [Peer] {
+        Peer->Guard([&] {
+            if (auto* Memo = static_cast<TRichMemo*>(Peer->Control()))
+                Memo->RichSelectionChanged();
+        });
+    });
+    return Peer;
+}
+
+void TRichMemo::ApplyPeerState()
+{
+    TCustomEdit::ApplyPeerState();
+    auto* Edit = static_cast<QTextEdit*>(FPeer->Widget());
+    Edit->setReadOnly(FReadOnly);
+    Edit->setLineWrapMode(WordWrap() ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    const bool Vertical = ScrollBars() == ssVertical || ScrollBars() == ssBoth;
+    const bool Horizontal = ScrollBars() == ssHorizontal || ScrollBars() == ssBoth;
+    Edit->setVerticalScrollBarPolicy(Vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    Edit->setHorizontalScrollBarPolicy(Horizontal && !WordWrap() ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAlwaysOff);
+    // The widget's font would become the document's: keep the default format's.
+    FDoc->FDoc.setDefaultFont(DefaultQFont(FDoc->FDefault));
+    ApplyTextColors();
+}
+
+void TRichMemo::ApplyTextColors()
+{
+    if (!FPeer)
+        return;
+    QWidget* Widget = FPeer->Widget();
+    QPalette Palette = Widget->palette();
+    Palette.setColor(QPalette::Base, ToQColor(Color()));
+    Palette.setColor(QPalette::Text, FDoc->FDefault.AutoColor ? ToQColor(clWindowText)
+                                                              : RgbColor(FDoc->FDefault.Color));
+    Widget->setPalette(Palette);
+}
+
+void TRichMemo::CMColorChanged(TMessage& Message)
+{
+    TCustomMemo::Dispatch(Message);
+    ApplyTextColors();
+}
+
+void TRichMemo::CMFontChanged(TMessage& Message)
+{
+    TCustomMemo::Dispatch(Message);
+    if (FPeer)
+        FDoc->FDoc.setDefaultFont(DefaultQFont(FDoc->FDefault));
+    ApplyTextColors();
+}
+
+int TRichMemo::TextLength() const
+{
+    return FDoc->Length();
+}
+
+AnsiString TRichMemo::TextRange(int Start, int End) const
+{
+    Start = FDoc->Clip(Start);
+    End = FDoc->Clip(End);
+    if (End <= Start)
+        return "";
+    QTextCursor Cursor(&FDoc->FDoc);
+    Cursor.setPosition(Start);
+    Cursor.setPosition(End, QTextCursor::KeepAnchor);
+    return AnsiString(FromDocumentText(Cursor.selectedText()));
+}
+
+void TRichMemo::GetSelection(int& Start, int& End) const
+{
+    const QTextCursor Cursor = FDoc->Cursor();
+    Start = Cursor.selectionStart();
+    End = Cursor.selectionEnd();
+}
+
+void TRichMemo::SetSelection(int Start, int End, bool ScrollCaret)
+{
+    // As the control does: a negative start removes the selection, an end of -1 means the end.
+    QTextCursor Cursor = FDoc->Cursor();
+    if (End < 0 || End > FDoc->Length())
+        End = FDoc->Length();
+    if (Start < 0)
+        Start = End;
+    Cursor.setPosition(FDoc->Clip(Start));
+    Cursor.setPosition(FDoc->Clip(End), QTextCursor::KeepAnchor);
+    FDoc->SetCursor(Cursor);
+    if (ScrollCaret && FDoc->FEdit)
+        FDoc->FEdit->ensureCursorVisible();
+    if (!FDoc->FEdit)
+        RichSelectionChanged();
+}
+
+void TRichMemo::ReplaceSelection(const AnsiString& Text, bool Undoable)
+{
+    QTextCursor Cursor = FDoc->Cursor();
+    if (!Undoable)
+        FDoc->FDoc.setUndoRedoEnabled(false);
+    Cursor.insertText(ToDocumentText(Text.StdString()));
+    if (!Undoable)
+        FDoc->FDoc.setUndoRedoEnabled(true);
+    FDoc->SetCursor(Cursor);
+}
+
+void TRichMemo::ClearText()
+{
+    FDoc->FDoc.setUndoRedoEnabled(false);
+    QTextCursor Cursor(&FDoc->FDoc);
+    Cursor.select(QTextCursor::Document);
+    Cursor.removeSelectedText();
+    Cursor.setBlockFormat(QTextBlockFormat());
+    Cursor.setCharFormat(QTextCharFormat());
+    FDoc->FDoc.setUndoRedoEnabled(true);
+    FDoc->SetCursor(Cursor);
+    SetModified(false);
+}
+
+int TRichMemo::ParagraphCount() const
+{
+    return FDoc->FDoc.blockCount();
+}
+
+int TRichMemo::ParagraphStart(int Index) const
+{
+    if (Index < 0)
+        return -1;
+    const QTextBlock Block = FDoc->FDoc.findBlockByNumber(Index);
+    return Block.isValid() ? Block.position() : -1;
+}
+
+int TRichMemo::ParagraphLength(int Index) const
+{
+    if (Index < 0)
+        return 0;
+    const QTextBlock Block = FDoc->FDoc.findBlockByNumber(Index);
+    return Block.isValid() ? Block.length() - 1 : 0;
+}
+
+int TRichMemo::ParagraphFromChar(int Position) const
+{
+    return FDoc->FDoc.findBlock(FDoc->Clip(Position)).blockNumber();
+}
+
+AnsiString TRichMemo::GetText() const
+{
+    std::string Text;
+    for (QTextBlock Block = FDoc->FDoc.begin(); Block.isValid(); Block = Block.next()) {
+        if (Block != FDoc->FDoc.begin())
+            Text += "\r\n";
+        QString Line = Block.text();
+        Line.replace(QChar(QChar::LineSeparator), QChar(u'\v'));
+        Text += FromQ(Line);
+    }
+    return AnsiString(std::move(Text));
+}
+
+void TRichMemo::SetTextBuf(const AnsiString& Value)
+{
+    ClearText();
+    ReplaceSelection(Value, false);
+    SetSelection(0, 0, false);
+    SetModified(false);
+}
+
+TRtfCharFormat TRichMemo::CharFormat(TRichScope Scope, unsigned* Consistent) const
+{
+    if (Consistent)
+        *Consistent = rcmAll;
+    if (Scope == rsDefault)
+        return FDoc->FDefault;
+    QTextCursor Cursor = FDoc->Cursor();
+    if (Scope == rsWord && !Cursor.hasSelection())
+        Cursor.select(QTextCursor::WordUnderCursor);
+    if (!Cursor.hasSelection())
+        return FromQCharFormat(Cursor.charFormat(), FDoc->FDefault);
+    // The format of the first character; the mask keeps what all characters share.
+    const int Start = Cursor.selectionStart();
+    const int End = Cursor.selectionEnd();
+    bool First = true;
+    TRtfCharFormat Result;
+    for (QTextBlock Block = FDoc->FDoc.findBlock(Start); Block.isValid()
+                                                         && Block.position() < End;
+         Block = Block.next())
+        for (auto It = Block.begin(); !It.atEnd(); ++It) {
+            const QTextFragment Fragment = It.fragment();
+            if (Fragment.position() + Fragment.length() <= Start || Fragment.position() >= End)
+                continue;
+            const TRtfCharFormat Format = FromQCharFormat(Fragment.charFormat(), FDoc->FDefault);
+            if (First) {
+                Result = Format;
+                First = false;
+            } else if (Consistent) {
+                const std::pair<unsigned, bool> Same[] = {
+                    {rcmBold, Format.Bold == Result.Bold},
+                    {rcmItalic, Format.Italic == Result.Italic},
+                    {rcmUnderline, (Format.Underline != 0) == (Result.Underline != 0)},
+                    {rcmUnderlineType, Format.Underline == Result.Underline},
+                    {rcmStrikeOut, Format.StrikeOut == Result.StrikeOut},
+                    {rcmProtected, Format.Protected == Result.Protected},
+                    {rcmSize, Format.Size == Result.Size},
+                    {rcmFace, Format.Face == Result.Face && Format.Pitch == Result.Pitch},
+                    {rcmColor, Format.AutoColor == Result.AutoColor
+                                   && Format.Color == Result.Color},
+                    {rcmCharset, Format.Charset == Result.Charset},
+                    {rcmOffset, Format.Offset == Result.Offset},
+                    {rcmBackColor, Format.AutoBackColor == Result.AutoBackColor
+                                       && Format.BackColor == Result.BackColor},
+                    {rcmLink, Format.Link.empty() == Result.Link.empty()},
+                    {rcmHidden, Format.Hidden == Result.Hidden},
+                    {rcmSubscript, Format.Subscript == Result.Subscript},
+                };
+                for (const auto& [Bit, Equal] : Same)
+                    if (!Equal)
+                        *Consistent &= ~Bit;
+            }
+        }
+    return First ? FDoc->FDefault : Result;
+}
+
+void TRichMemo::SetCharFormat(TRichScope Scope, const TRtfCharFormat& Format, unsigned Mask)
+{
+    if (Scope == rsDefault) {
+        TRtfCharFormat& Default = FDoc->FDefault;
+        const TRtfCharFormat Masked = FromQCharFormat(ToQCharFormat(Format, Mask), Default);
+        Default = Masked;
+        FDoc->FDoc.setDefaultFont(DefaultQFont(Default));
+        ApplyTextColors();
+        return;
+    }
+    QTextCursor Cursor = FDoc->Cursor();
+    if (Scope == rsWord && !Cursor.hasSelection())
+        Cursor.select(QTextCursor::WordUnderCursor);
+    ++FDoc->FFormatting;
+    const QTextCharFormat Q = ToQCharFormat(Format, Mask);
+    Cursor.mergeCharFormat(Q);
+    --FDoc->FFormatting;
+    if (Scope == rsSelection)
+        FDoc->SetCursor(Cursor);
+}
+
+TRtfParaFormat TRichMemo::ParaFormat() const
+{
+    return FromQBlockFormat(FDoc->Cursor().blockFormat());
+}
+
+void TRichMemo::SetParaFormat(const TRtfParaFormat& Format)
+{
+    ++FDoc->FFormatting;
+    QTextCursor Cursor = FDoc->Cursor();
+    Cursor.setBlockFormat(ToQBlockFormat(Format));
+    --FDoc->FFormatting;
+}
+
+TRtfDocument TRichMemo::Document(bool SelectionOnly) const
+{
+    int Start = 0;
+    int End = FDoc->Length();
+    if (SelectionOnly)
+        GetSelection(Start, End);
+    TRtfDocument Result;
+    for (QTextBlock Block = FDoc->FDoc.findBlock(Start); Block.isValid(); Block = Block.next()) {
+        if (Block.position() > End || (SelectionOnly && Block.position() == End && End > Start
+                                       && !Result.Paragraphs.empty()))
+            break;
+        TRtfParagraph Paragraph;
+        Paragraph.Format = FromQBlockFormat(Block.blockFormat());
+        for (auto It = Block.begin(); !It.atEnd(); ++It) {
+            const QTextFragment Fragment = It.fragment();
+            const int From = std::max(Fragment.position(), Start);
+            const int To = std::min(Fragment.position() + Fragment.length(), End);
+            if (To <= From)
+                continue;
+            QString Text = Fragment.text().mid(From - Fragment.position(), To - From);
+            Text.replace(QChar(QChar::LineSeparator), QChar(u'\v'));
+            TRtfRun Run{FromQ(Text), FromQCharFormat(Fragment.charFormat(), FDoc->FDefault)};
+            if (!Paragraph.Runs.empty() && Paragraph.Runs.back().Format == Run.Format)
+                Paragraph.Runs.back().Text += Run.Text;
+            else
+                Paragraph.Runs.push_back(std::move(Run));
+        }
+        Result.Paragraphs.push_back(std::move(Paragraph));
+        if (Block.position() + Block.length() > End)
+            break;
+    }
+    if (Result.Paragraphs.empty())
+        Result.Paragraphs.emplace_back();
+    return Result;
+}
+
+void TRichMemo::InsertDocument(const TRtfDocument& Document)
+{
+    QTextCursor Cursor = FDoc->Cursor();
+    Cursor.beginEditBlock();
+    Cursor.removeSelectedText();
+    // Runs keep only what differs from the default format, so a later default font or
+    // colour still reaches them.
+    const TRtfCharFormat& Default = FDoc->FDefault;
+    for (std::size_t i = 0; i < Document.Paragraphs.size(); ++i) {
+        const TRtfParagraph& Paragraph = Document.Paragraphs[i];
+        if (i > 0)
+            Cursor.insertBlock(ToQBlockFormat(Paragraph.Format), QTextCharFormat());
+        else
+            Cursor.setBlockFormat(ToQBlockFormat(Paragraph.Format));
+        for (const TRtfRun& Run : Paragraph.Runs) {
+            const TRtfCharFormat& F = Run.Format;
+            unsigned Mask = 0;
+            const std::pair<unsigned, bool> Differs[] = {
+                {rcmBold, F.Bold != Default.Bold},
+                {rcmItalic, F.Italic != Default.Italic},
+                {rcmUnderlineType, F.Underline != Default.Underline},
+                {rcmStrikeOut, F.StrikeOut != Default.StrikeOut},
+                {rcmProtected, F.Protected},
+                {rcmHidden, F.Hidden},
+                {rcmSize, F.Size != Default.Size},
+                {rcmFace, F.Face != Default.Face || F.Pitch != Default.Pitch},
+                {rcmCharset, F.Charset != Default.Charset},
+                {rcmColor, F.AutoColor != Default.AutoColor || F.Color != Default.Color},
+                {rcmBackColor, !F.AutoBackColor},
+                {rcmOffset, F.Offset != 0},
+                {rcmSubscript, F.Subscript != 0},
+                {rcmLink, !F.Link.empty()},
+            };
+            for (const auto& [Bit, Set] : Differs)
+                if (Set)
+                    Mask |= Bit;
+            QString Text = ToQ(Run.Text);
+            Text.replace(QChar(u'\v'), QChar(QChar::LineSeparator));
+            Cursor.insertText(Text, ToQCharFormat(F, Mask));
+        }
+    }
+    Cursor.endEditBlock();
+    FDoc->SetCursor(Cursor);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// The rich-text host: a memo whose text lives in a rich-text document that lasts as long as the
+// control. The widget only shows the document, so writes made before it is shown are kept.
+// Positions count characters; a paragraph break counts as one position.
+
+#include "platform/Rtf.h"
+#include "platform/StdCtrls.h"
+
+#include <memory>
+
+class TRichDocument; // the toolkit's document, in RichEdit.cpp
+
+// Which attributes of a character format a read found equal over its range, or a write sets.
+enum TRichCharMask : unsigned {
+    rcmBold = 1u << 0,
+    rcmItalic = 1u << 1,
+    rcmUnderline = 1u << 2,
+    rcmStrikeOut = 1u << 3,
+    rcmProtected = 1u << 4,
+    rcmSize = 1u << 5,
+    rcmFace = 1u << 6,    // face name and pitch
+    rcmColor = 1u << 7,
+    rcmCharset = 1u << 8,
+    rcmOffset = 1u << 9,
+    rcmBackColor = 1u << 10,
+    rcmLink = 1u << 11,
+    rcmHidden = 1u << 12,
+    rcmSubscript = 1u << 13,
+    rcmUnderlineType = 1u << 14,
+    rcmAll = (1u << 15) - 1,
+};
+
+// The range a character format applies to: new text's default, the selection, or the
+// selection widened to whole words.
+enum TRichScope { rsDefault, rsSelection, rsWord };
+
+class TRichMemo : public TCustomMemo
+{
+public:
+    explicit TRichMemo(TComponent* AOwner);
+    ~TRichMemo() override;
+
+    int TextLength() const;
+    // The characters from Start to End, paragraph breaks as "\r"; "" when End <= Start.
+    AnsiString TextRange(int Start, int End) const;
+    void GetSelection(int& Start, int& End) const;
+    void SetSelection(int Start, int End, bool ScrollCaret);
+    // Replaces the selection; CR LF, CR and LF become paragraph breaks. An edit that is not
+    // undoable also empties the undo history.
+    void ReplaceSelection(const AnsiString& Text, bool Undoable);
+    // Empties the text and the undo history.
+    void ClearText();
+
+    // Paragraphs: the breaks typed, independent of the width the text is shown at.
+    int ParagraphCount() const;
+    int ParagraphStart(int Index) const;  // -1 for a paragraph that does not exist
+    int ParagraphLength(int Index) const; // without its break; 0 for a missing one
+    int ParagraphFromChar(int Position) const;
+
+    TRtfCharFormat CharFormat(TRichScope Scope, unsigned* Consistent = nullptr) const;
+    void SetCharFormat(TRichScope Scope, const TRtfCharFormat& Format, unsigned Mask);
+
+    // The format of the paragraph the selection starts in; a write sets every paragraph the
+    // selection touches.
+    TRtfParaFormat ParaFormat() const;
+    void SetParaFormat(const TRtfParaFormat& Format);
+
+    // The text with its formats, whole or the selection only; and a document put in place of
+    // the selection.
+    TRtfDocument Document(bool SelectionOnly) const;
+    void InsertDocument(const TRtfDocument& Document);
+
+protected:
+    TControlPeer* CreatePeer() override;
+    void ApplyPeerState() override;
+    AnsiString GetText() const override;
+    void SetTextBuf(const AnsiString& Value) override;
+
+    // The text changed, by the user or by code (not by a format change).
+    virtual void RichTextChanged() {}
+    virtual void RichSelectionChanged() {}
+    // Whether notifications of text changes are passed on.
+    bool ChangeNotifications() const { return FNotifyChanges; }
+    void SetChangeNotifications(bool Value) { FNotifyChanges = Value; }
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(CM_COLORCHANGED, CMColorChanged)
+        VCL_MESSAGE_HANDLER(CM_FONTCHANGED, CMFontChanged)
+    END_MESSAGE_MAP(TCustomMemo)
+
+    void CMColorChanged(TMessage& Message);
+    virtual void CMFontChanged(TMessage& Message);
+
+private:
+    friend class TRichDocument;
+    void ApplyTextColors();
+
+    std::unique_ptr<TRichDocument> FDoc;
+    bool FNotifyChanges = true;
+};

@@ -1,0 +1,263 @@
+#include "kx/KxRichEd.h"
+
+#include "platform/Forms.h"
+#include "platform/SysUtils.h"
+
+#include "tests/support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class KxRichEdTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(0, 0, 400, 300);
+        Edit = new TKxRichEdit(Form.get());
+        Edit->SetParent(Form.get());
+        Edit->SetBounds(10, 10, 200, 100);
+    }
+
+    void TearDown() override { RichEditStreamChunk = 2048; }
+
+    std::vector<std::string> LinesOf() const
+    {
+        std::vector<std::string> Result;
+        for (int i = 0; i < Edit->Lines()->Count(); ++i)
+            Result.push_back(Edit->Lines()->Strings(i).StdString());
+        return Result;
+    }
+
+    void Load(const std::string& Bytes, TRichStreamFormat Format)
+    {
+        TMemoryStream Stream;
+        Stream.WriteBuffer(Bytes.data(), int(Bytes.size()));
+        Stream.SetPosition(0);
+        Edit->Lines()->SetFormat(Format);
+        Edit->Lines()->LoadFromStream(&Stream);
+    }
+
+    std::unique_ptr<TForm> Form;
+    TKxRichEdit* Edit = nullptr;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(KxRichEdTest, LinesAreParagraphs)
+{
+    EXPECT_EQ(Edit->Lines()->Count(), 0);
+    EXPECT_EQ(Edit->Text(), "");
+
+    Edit->Lines()->Add("a");
+    Edit->Lines()->Add("b");
+    EXPECT_EQ(LinesOf(), (Lines{"a", "b"}));
+
+    struct TRow { const char* What; int Index; Lines Expected; };
+    const TRow Puts[] = {{"missing", 5, {"a", "b"}}, {"negative", -1, {"a", "b"}},
+                         {"last", 1, {"a", "X"}}};
+    for (const TRow& Row : Puts) {
+        SCOPED_TRACE(Row.What);
+        Edit->Lines()->SetCommaText("a,b");
+        Edit->Lines()->SetStrings(Row.Index, "X");
+        EXPECT_EQ(LinesOf(), Row.Expected);
+    }
+    const TRow Deletes[] = {{"missing", 2, {"a", "b"}}, {"negative", -1, {"a", "b"}},
+                            {"last", 1, {"a"}}, {"first", 0, {"b"}}};
+    for (const TRow& Row : Deletes) {
+        SCOPED_TRACE(Row.What);
+        Edit->Lines()->SetCommaText("a,b");
+        Edit->Lines()->Delete(Row.Index);
+        EXPECT_EQ(LinesOf(), Row.Expected);
+    }
+    const TRow Inserts[] = {{"missing", 3, {"a", "b"}}, {"negative", -1, {"a", "b"}},
+                            {"after the last", 2, {"a", "b", "X"}}, {"first", 0, {"X", "a", "b"}}};
+    for (const TRow& Row : Inserts) {
+        SCOPED_TRACE(Row.What);
+        Edit->Lines()->SetCommaText("a,b");
+        Edit->Lines()->Insert(Row.Index, "X");
+        EXPECT_EQ(LinesOf(), Row.Expected);
+    }
+}
+
+TEST_F(KxRichEdTest, CommaTextRoundTripsAndLongLinesStayWhole)
+{
+    Edit->Lines()->SetCommaText("\"Jan Kowalski\",\"a,b\",\"\",Łódź");
+    EXPECT_EQ(LinesOf(), (Lines{"Jan Kowalski", "a,b", "", "Łódź"}));
+    EXPECT_EQ(Edit->Lines()->CommaText(), "\"Jan Kowalski\",\"a,b\",,Łódź");
+
+    const std::string Long(5000, 'x');
+    Form->Show();
+    for (const int Width : {40, 2000}) {
+        SCOPED_TRACE(Width);
+        Edit->SetWidth(Width);
+        Edit->Lines()->SetText(AnsiString(Long + "\r\n"));
+        EXPECT_EQ(LinesOf(), Lines{Long});
+    }
+}
+
+TEST_F(KxRichEdTest, PlainTextLoadsTheSameLinesAtEveryChunkSize)
+{
+    for (int Chunk = 1; Chunk <= 8; ++Chunk) {
+        SCOPED_TRACE(Chunk);
+        RichEditStreamChunk = Chunk;
+        Load("a\nb\r\nc\rd", sfPlainText);
+        EXPECT_EQ(LinesOf(), (Lines{"a", "b", "c", "d"}));
+    }
+}
+
+TEST_F(KxRichEdTest, PlainTextSavesInCodePage1250WithCrLf)
+{
+    Edit->Lines()->Add("Zażółć");
+    Edit->Lines()->Add("x");
+    Edit->Lines()->SetFormat(sfPlainText);
+    TMemoryStream Stream;
+
+    Edit->Lines()->SaveToStream(&Stream);
+
+    EXPECT_EQ(Stream.Bytes(), "\x5a\x61\xbf\xf3\xb3\xe6\x0d\x0a\x78\x0d\x0a");
+}
+
+TEST_F(KxRichEdTest, LoadsRichTextAndFallsBackToPlainText)
+{
+    Load("{\\rtf1 {\\b bold} plain\\par next}", sfRichText);
+    EXPECT_EQ(LinesOf(), (Lines{"bold plain", "next"}));
+    Edit->SetSelection(0, 4, false);
+    EXPECT_TRUE(Edit->SelAttributes()->Style().Contains(fsBold));
+    Edit->SetSelection(5, 10, false);
+    EXPECT_FALSE(Edit->SelAttributes()->Style().Contains(fsBold));
+
+    Load("{\\rtf1 {", sfRichText);
+    EXPECT_EQ(LinesOf(), Lines{"{\\rtf1 {"});
+
+    // A text file holding RTF shows its source.
+    Load("{\\rtf1 x}", sfPlainText);
+    EXPECT_EQ(LinesOf(), Lines{"{\\rtf1 x}"});
+}
+
+TEST_F(KxRichEdTest, RichTextRoundTripsThroughTheControl)
+{
+    Load("{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fnil\\fcharset238 Verdana;}}"
+         "{\\colortbl;\\red255\\green0\\blue0;}\\pard\\qc\\li400\\fi-200\\plain\\f0\\fs20\\cf1"
+         "\\b\\i\\ul \\'b3\\'f3d\\'9f\\plain\\f0\\fs24  plain\\par\\pard\\tx720 b\\tab c}",
+         sfRichText);
+    Edit->Lines()->SetFormat(sfRichText);
+    TMemoryStream First;
+    Edit->Lines()->SaveToStream(&First);
+    TRtfDocument Document;
+    ASSERT_TRUE(ReadRtf(First.Bytes(), Document)) << First.Bytes();
+
+    Load(First.Bytes(), sfRichText);
+    TMemoryStream Second;
+    Edit->Lines()->SaveToStream(&Second);
+
+    EXPECT_EQ(Second.Bytes(), First.Bytes());
+    ASSERT_EQ(Document.Paragraphs.size(), 2u);
+    EXPECT_EQ(Document.Paragraphs[0].Format.Alignment, 3);
+    EXPECT_EQ(Document.Paragraphs[1].Format.Tabs, std::vector<int>{720});
+    const TRtfCharFormat& Bold = Document.Paragraphs[0].Runs.at(0).Format;
+    EXPECT_EQ(Document.Paragraphs[0].Runs[0].Text, "łódź");
+    EXPECT_TRUE(Bold.Bold && Bold.Italic && Bold.Underline == 1);
+    EXPECT_EQ(Bold.Size, 200);
+    EXPECT_EQ(Bold.Color, 0x0000FFu);
+    EXPECT_EQ(Bold.Face, "Verdana");
+}
+
+TEST_F(KxRichEdTest, OemConversionReadsCodePage852)
+{
+    Edit->Lines()->SetFormat(sfPlainText);
+    TOEMConversion Conversion;
+    TMemoryStream Stream;
+    Stream.WriteBuffer("\xa5\x88", 2);
+    Stream.SetPosition(0);
+    char Buffer[2];
+
+    ASSERT_EQ(Conversion.ConvertReadStream(&Stream, Buffer, 2), 2);
+
+    EXPECT_EQ(FromWindows1250(std::string_view(Buffer, 2)), "ął");
+}
+
+TEST_F(KxRichEdTest, FontAndColourBecomeTheDefaultFormat)
+{
+    Edit->Lines()->Add("note");
+    Edit->Font()->SetName("Verdana");
+    Edit->Font()->SetSize(14);
+    Edit->Font()->SetColor(clRed);
+
+    EXPECT_EQ(Edit->DefAttributes()->Name(), "Verdana");
+    EXPECT_EQ(Edit->DefAttributes()->Size(), 14);
+    EXPECT_EQ(Edit->DefAttributes()->Color(), clRed);
+    Edit->SetSelection(0, 4, false);
+    EXPECT_EQ(Edit->SelAttributes()->Size(), 14); // text without its own format follows
+    EXPECT_EQ(Edit->SelAttributes()->Color(), clRed);
+}
+
+TEST_F(KxRichEdTest, AttributesKeepTheirRules)
+{
+    Edit->Lines()->Add("bold half");
+    Edit->SetSelection(0, 4, false);
+    Edit->SelAttributes()->SetStyle(TFontStyles() << fsBold);
+    Edit->SetSelection(0, 9, false);
+    EXPECT_FALSE(Edit->SelAttributes()->ConsistentAttributes().Contains(caBold));
+    EXPECT_TRUE(Edit->SelAttributes()->ConsistentAttributes().Contains(caItalic));
+
+    Edit->SelAttributes()->SetHeight(15);
+    EXPECT_EQ(Edit->SelAttributes()->Size(), 11);
+    EXPECT_EQ(Edit->SelAttributes()->Height(), 15);
+
+    EXPECT_EQ(Edit->Paragraph()->LeftIndent(), 0);
+    Edit->Paragraph()->SetNumbering(nsBullet);
+    EXPECT_EQ(Edit->Paragraph()->LeftIndent(), 10);
+    EXPECT_EQ(Edit->Paragraph()->Numbering(), nsBullet);
+
+    Edit->Paragraph()->SetTab(40, 5); // outside 0..31: ignored
+    EXPECT_EQ(Edit->Paragraph()->TabCount(), 0);
+    Edit->Paragraph()->SetTab(2, 36);
+    EXPECT_EQ(Edit->Paragraph()->TabCount(), 3);
+    EXPECT_EQ(Edit->Paragraph()->Tab(2), 36);
+}
+
+TEST_F(KxRichEdTest, FindTextSearchesItsRangeBothWays)
+{
+    Edit->Lines()->SetText("abc abc ABC");
+    struct TRow { const char* Text; int Start; int Length; TRichSearchTypes Options; int Found; };
+    const TRow Rows[] = {
+        {"abc", 0, 11, {}, 0},
+        {"abc", 1, 10, {}, 4},
+        {"ABC", 1, 10, TRichSearchTypes() << stMatchCase, 8},
+        {"abc", 1, 5, {}, -1},                                   // the hit would end past 6
+        {"abc", 8, 5, TRichSearchTypes() << stBackward, 8},      // a hit at the start counts
+        {"abc", 7, 4, TRichSearchTypes() << stBackward, 4},      // 7 down to 4
+        {"abc", 7, 3, TRichSearchTypes() << stBackward, -1},     // 7 down to 5
+        {"bc", 3, 11, TRichSearchTypes() << stWholeWord, -1},
+        {"", 0, 11, {}, -1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::string(Row.Text) + " from " + std::to_string(Row.Start));
+        EXPECT_EQ(Edit->FindText(Row.Text, Row.Start, Row.Length, Row.Options), Row.Found);
+    }
+}
+
+TEST_F(KxRichEdTest, TextRangesAndSelectionBuffers)
+{
+    Edit->Lines()->SetText("Łódź\r\nx");
+    EXPECT_EQ(Edit->GetTextRange(0, 6), "Łódź\rx");
+    EXPECT_EQ(Edit->GetTextRange(3, 3), "");
+    EXPECT_EQ(Edit->GetTextRange(4, 2), "");
+
+    Edit->SetSelection(0, 4, false);
+    char Buffer[4];
+    EXPECT_EQ(Edit->GetSelTextBuf(Buffer, 4), 1); // "Ł" and "ó" take two bytes each
+    EXPECT_STREQ(Buffer, "Ł");
+    char Wide[16];
+    EXPECT_EQ(Edit->GetSelTextBuf(Wide, 16), 4);
+    EXPECT_STREQ(Wide, "Łódź");
+}
+
+} // namespace
