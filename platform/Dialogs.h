@@ -168,3 +168,121 @@ private:
     int FUnanswered = 0;
     TDialogService* FPrevious = nullptr;
 };
+
+// ---- Find and replace ----------------------------------------------------------------------
+
+enum TFindOption { frDown, frFindNext, frHideMatchCase, frHideWholeWord, frHideUpDown,
+                   frMatchCase, frDisableMatchCase, frDisableUpDown, frDisableWholeWord,
+                   frReplace, frReplaceAll, frWholeWord, frShowHelp };
+typedef Set<TFindOption, frDown, frShowHelp> TFindOptions;
+
+class TForm;
+class TEdit;
+class TCheckBox;
+class TRadioButton;
+class TButton;
+class TGroupBox;
+
+// The modeless find dialog. Execute shows it (or brings it forward) and returns at once; the
+// user's "find next" raises OnFind with frFindNext in Options, and closing it raises OnClose.
+// Options follow the dialog's check boxes and direction buttons whenever an event is raised.
+class TFindDialog : public TComponent
+{
+public:
+    explicit TFindDialog(TComponent* AOwner);
+    ~TFindDialog() override;
+
+    bool Execute();
+    void CloseDialog();
+    // True while the dialog's window is shown.
+    bool Showing() const;
+
+    AnsiString FindText() const { return FFindText; }
+    void SetFindText(const AnsiString& Value);
+    TFindOptions Options() const { return FOptions; }
+    void SetOptions(TFindOptions Value);
+    // The window's top-left corner on the screen; a new one moves a shown window.
+    TPoint Position() const;
+    void SetPosition(const TPoint& Value);
+    int Left() const { return Position().X; }
+    int Top() const { return Position().Y; }
+    // The window's rectangle on the screen (empty while it is not shown).
+    TRect WindowRect() const;
+
+    // The dialog's window and its controls (null until the first Execute).
+    TForm* Window() const { return FWindow; }
+    TEdit* FindEdit() const { return FFindEdit; }
+    TButton* FindNextButton() const { return FFindNextButton; }
+    TButton* CancelButton() const { return FCancelButton; }
+    TCheckBox* WholeWordBox() const { return FWholeWordBox; }
+    TCheckBox* MatchCaseBox() const { return FMatchCaseBox; }
+    TRadioButton* UpButton() const { return FUpButton; }
+    TRadioButton* DownButton() const { return FDownButton; }
+
+    TNotifyEvent OnFind;
+    TNotifyEvent OnClose;
+
+protected:
+    virtual bool IsReplace() const { return false; }
+    // Builds the window and its controls; a replace dialog adds its own.
+    virtual void CreateWindow();
+    // Shows FOptions and the texts in the controls.
+    virtual void UpdateControls();
+    // Reads the controls into FOptions, with Action (frFindNext, frReplace, frReplaceAll) set
+    // and the other two actions cleared.
+    void ReadControls(TFindOption Action);
+    virtual void EnableButtons();
+
+    TForm* FWindow = nullptr;
+    TEdit* FFindEdit = nullptr;
+    TButton* FFindNextButton = nullptr;
+    TButton* FCancelButton = nullptr;
+    TCheckBox* FWholeWordBox = nullptr;
+    TCheckBox* FMatchCaseBox = nullptr;
+    TGroupBox* FDirectionBox = nullptr;
+    TRadioButton* FUpButton = nullptr;
+    TRadioButton* FDownButton = nullptr;
+    TFindOptions FOptions{frDown};
+
+private:
+    void FindNextClick(TObject* Sender);
+    void CancelClick(TObject* Sender);
+    void FindEditChange(TObject* Sender);
+    void WindowClose(TObject* Sender, TCloseAction& Action);
+
+    AnsiString FFindText;
+    TPoint FPosition{-1, -1};
+};
+
+// The modeless replace dialog: "replace" and "replace all" raise OnReplace with frReplace or
+// frReplaceAll in Options. It has no direction buttons: its searches go down.
+class TReplaceDialog : public TFindDialog
+{
+public:
+    explicit TReplaceDialog(TComponent* AOwner);
+    ~TReplaceDialog() override;
+
+    AnsiString ReplaceText() const { return FReplaceText; }
+    void SetReplaceText(const AnsiString& Value);
+
+    TEdit* ReplaceEdit() const { return FReplaceEdit; }
+    TButton* ReplaceButton() const { return FReplaceButton; }
+    TButton* ReplaceAllButton() const { return FReplaceAllButton; }
+
+    TNotifyEvent OnReplace;
+
+protected:
+    bool IsReplace() const override { return true; }
+    void CreateWindow() override;
+    void UpdateControls() override;
+    void EnableButtons() override;
+
+private:
+    void ReplaceClick(TObject* Sender);
+    void ReplaceEditChange(TObject* Sender);
+
+    AnsiString FReplaceText;
+    TEdit* FReplaceEdit = nullptr;
+    TButton* FReplaceButton = nullptr;
+    TButton* FReplaceAllButton = nullptr;
+};

@@ -2,6 +2,8 @@
 
 #include "platform/Application.h"
 #include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+#include "platform/TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +169,147 @@ TEST_F(TDialogsTest, OnShowSeesTheProgramWhileTheDialogIsOpen)
     MessageBox("?", "t", MB_YESNO);
 
     EXPECT_TRUE(FormShownMeanwhile);
+}
+
+namespace {
+
+// Types Text into Edit key by key, as the user would.
+void TypeInto(TControl* Edit, const AnsiString& Text)
+{
+    for (int i = 1; i <= Text.Length(); ++i)
+        PressKey(Edit, 0, TShiftState(), Text.SubString(i, 1));
+}
+
+void ClickCentre(TControl* Control)
+{
+    ClickControl(Control, Control->Width() / 2, Control->Height() / 2);
+}
+
+} // namespace
+
+TEST(TFindDialog, FindNextReportsTheTypedTextAndTheChosenOptions)
+{
+    TFindDialog Dialog(nullptr);
+    std::vector<std::pair<AnsiString, TFindOptions>> Finds;
+    Dialog.OnFind = TNotifyEvent([&](TObject*) {
+        Finds.emplace_back(Dialog.FindText(), Dialog.Options());
+    });
+
+    ASSERT_TRUE(Dialog.Execute());
+    ASSERT_TRUE(Dialog.Showing());
+    EXPECT_FALSE(Dialog.FindNextButton()->Enabled()); // nothing to find yet
+    ClickCentre(Dialog.FindNextButton());
+    TypeInto(Dialog.FindEdit(), "Zażółć");
+    ClickCentre(Dialog.MatchCaseBox());
+    ClickCentre(Dialog.UpButton());
+    ClickCentre(Dialog.FindNextButton());
+    ClickCentre(Dialog.DownButton());
+    ClickCentre(Dialog.WholeWordBox());
+    ClickCentre(Dialog.FindNextButton());
+
+    ASSERT_EQ(Finds.size(), 2u);
+    EXPECT_EQ(Finds[0].first, "Zażółć");
+    EXPECT_EQ(Finds[0].second, (TFindOptions{frFindNext, frMatchCase}));
+    EXPECT_EQ(Finds[1].second, (TFindOptions{frFindNext, frMatchCase, frWholeWord, frDown}));
+}
+
+TEST(TFindDialog, OptionsSetByCodeShowInTheControlsAndHideWhatTheyHide)
+{
+    TFindDialog Dialog(nullptr);
+    Dialog.SetFindText("abc");
+    Dialog.SetOptions(TFindOptions{frWholeWord, frHideMatchCase, frHideUpDown});
+
+    Dialog.Execute();
+
+    EXPECT_EQ(Dialog.FindEdit()->Text(), "abc");
+    EXPECT_TRUE(Dialog.WholeWordBox()->Checked());
+    EXPECT_FALSE(Dialog.MatchCaseBox()->Visible());
+    EXPECT_TRUE(Dialog.UpButton()->Checked()); // frDown is not among the options
+    EXPECT_FALSE(Dialog.UpButton()->Parent()->Visible());
+    EXPECT_TRUE(Dialog.FindNextButton()->Enabled());
+}
+
+TEST(TFindDialog, CancelAndCloseDialogCloseItOnceAndExecuteShowsItAgain)
+{
+    TFindDialog Dialog(nullptr);
+    int Closes = 0;
+    Dialog.OnClose = TNotifyEvent([&](TObject*) { ++Closes; });
+
+    Dialog.Execute();
+    ClickCentre(Dialog.CancelButton());
+    EXPECT_FALSE(Dialog.Showing());
+    Dialog.CloseDialog(); // already closed: nothing more
+    Dialog.Execute();
+    EXPECT_TRUE(Dialog.Showing());
+    PressKey(Dialog.FindEdit(), VK_ESCAPE);
+    EXPECT_FALSE(Dialog.Showing());
+    Dialog.Execute();
+    Dialog.CloseDialog();
+
+    EXPECT_EQ(Closes, 3);
+}
+
+TEST(TFindDialog, PositionMovesTheShownWindowAndIsKeptWhileClosed)
+{
+    TFindDialog Dialog(nullptr);
+    Dialog.SetPosition(TPoint{40, 60});
+    EXPECT_TRUE(Dialog.WindowRect().IsEmpty());
+
+    Dialog.Execute();
+    EXPECT_EQ(Dialog.WindowRect().Left, 40);
+    EXPECT_EQ(Dialog.WindowRect().Top, 60);
+    Dialog.SetPosition(TPoint{100, 120});
+    EXPECT_EQ(Dialog.Window()->Left(), 100);
+    Dialog.CloseDialog();
+
+    EXPECT_EQ(Dialog.Position().X, 100);
+    EXPECT_EQ(Dialog.Position().Y, 120);
+}
+
+TEST(TReplaceDialog, ReplaceAndReplaceAllReportTheirActionWithBothTexts)
+{
+    TReplaceDialog Dialog(nullptr);
+    std::vector<TFindOptions> Replaces;
+    int Finds = 0;
+    Dialog.OnReplace = TNotifyEvent([&](TObject*) { Replaces.push_back(Dialog.Options()); });
+    Dialog.OnFind = TNotifyEvent([&](TObject*) { ++Finds; });
+    Dialog.SetReplaceText("x");
+
+    Dialog.Execute();
+    EXPECT_EQ(Dialog.ReplaceEdit()->Text(), "x");
+    EXPECT_FALSE(Dialog.ReplaceAllButton()->Enabled());
+    TypeInto(Dialog.FindEdit(), "a");
+    TypeInto(Dialog.ReplaceEdit(), "ą");
+    ClickCentre(Dialog.ReplaceButton());
+    ClickCentre(Dialog.ReplaceAllButton());
+    ClickCentre(Dialog.FindNextButton());
+
+    EXPECT_EQ(Dialog.FindText(), "a");
+    EXPECT_EQ(Dialog.ReplaceText(), "ąx"); // typed at the caret, which code left at the start
+    ASSERT_EQ(Replaces.size(), 2u);
+    EXPECT_EQ(Replaces[0], (TFindOptions{frDown, frReplace}));
+    EXPECT_EQ(Replaces[1], (TFindOptions{frDown, frReplaceAll}));
+    EXPECT_EQ(Finds, 1);
+    EXPECT_EQ(Dialog.UpButton(), nullptr); // a replace searches down
+}
+
+// Both dialogs for a person to look at (VONTERAX_SCREENSHOTS); every control inside the window.
+TEST(TReplaceDialog, BothDialogsKeepTheirControlsInsideTheWindow)
+{
+    const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Prefix = Folder ? AnsiString(Folder) + "/" : AnsiString("./");
+    TFindDialog Find(nullptr);
+    TReplaceDialog Replace(nullptr);
+    for (TFindDialog* Dialog : {&Find, static_cast<TFindDialog*>(&Replace)}) {
+        Dialog->Execute();
+        TForm* const Window = Dialog->Window();
+        SCOPED_TRACE(Window->Caption().StdString());
+        for (int i = 0; i < Window->ControlCount(); ++i) {
+            const TRect R = Window->Controls(i)->BoundsRect();
+            EXPECT_GE(R.Left, 0);
+            EXPECT_LE(R.Right, Window->ClientWidth());
+            EXPECT_LE(R.Bottom, Window->ClientHeight());
+        }
+        EXPECT_TRUE(RenderToPng(Window, Prefix + Window->Caption() + ".png"));
+    }
 }
