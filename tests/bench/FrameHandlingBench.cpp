@@ -67,6 +67,9 @@ void StartForm()
     WorkDir = (std::filesystem::temp_directory_path() / "vonterax-bench-XXXXXX").string();
     if (!mkdtemp(WorkDir.data()) || chdir(WorkDir.c_str()) != 0)
         std::abort();
+    // The screen the dashboard was designed for: the layout sizes everything from it (the
+    // offscreen platform's own 800 x 800 is none of the layout's screens).
+    SetTestScreenSize(1024, 768);
     Application->CreateForm(Form1);
     Form1->Show(); // the dashboard is painted as on a screen
     Form1->Timer13->SetEnabled(false);
