@@ -138,6 +138,7 @@ inline constexpr std::uint32_t WS_EX_TRANSPARENT = 0x00000020;
 inline constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr std::uint32_t WS_EX_CLIENTEDGE = 0x00000200;
 inline constexpr std::uint32_t WS_EX_STATICEDGE = 0x00020000;
+inline constexpr std::uint32_t CS_SAVEBITS = 0x0800;
 
 struct TCreateParams
 {

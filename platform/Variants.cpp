@@ -61,6 +61,13 @@ double Variant::AsDouble() const
     }
 }
 
+TDateTime Variant::AsDate() const
+{
+    if (VarType() == varString)
+        return StrToDateTime(std::get<AnsiString>(FValue));
+    return AsDouble();
+}
+
 AnsiString Variant::AsString() const
 {
     switch (VarType()) {

@@ -40,6 +40,8 @@ public:
     double AsDouble() const;
     AnsiString AsString() const;
     bool AsBoolean() const;
+    // Dates and numbers as they are, strings by StrToDateTime (EConvertError when not a date).
+    TDateTime AsDate() const;
 
     // Arrays: the bounds are 0 .. Count - 1.
     int ArrayHighBound() const;

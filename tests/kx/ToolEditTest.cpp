@@ -1,0 +1,523 @@
+#include "kx/ToolEdit.h"
+
+#include "platform/Forms.h"
+#include "platform/Messages.h"
+#include "platform/TestHost.h"
+#include "platform/TypInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+TDateTime ClockValue = 0;
+
+TDateTime FixedClock()
+{
+    return ClockValue;
+}
+
+// A popup holding a text: what the tests drop down under a combo edit.
+class TTextPopup : public TPopupWindow
+{
+public:
+    explicit TTextPopup(TComponent* AOwner) : TPopupWindow(AOwner) { SetBounds(0, 0, 120, 80); }
+
+    Variant GetValue() override { return Variant(Value); }
+    void SetValue(const Variant& V) override
+    {
+        Received = V;
+        Value = V.IsNull() ? AnsiString("null") : V.AsString();
+    }
+
+    AnsiString Value;
+    Variant Received;
+};
+
+// A combo edit that owns a text popup, as a descendant would.
+class TTestComboEdit : public TComboEdit
+{
+public:
+    explicit TTestComboEdit(TComponent* AOwner) : TComboEdit(AOwner)
+    {
+        TextPopup = new TTextPopup(this);
+        TextPopup->OnCloseUp = TCloseUpEvent(this, &TTestComboEdit::PopupCloseUp);
+        SetPopup(TextPopup);
+    }
+
+    TTextPopup* TextPopup;
+};
+
+// A drop-down "calendar" for the date edit: it holds a date; a click on it accepts.
+class TDatePopup : public TPopupWindow
+{
+public:
+    explicit TDatePopup(TComponent* AOwner) : TPopupWindow(AOwner) { SetBounds(0, 0, 187, 124); }
+
+    Variant GetValue() override { return Variant::FromDate(Value); }
+    void SetValue(const Variant& V) override { Value = V.AsDate(); }
+    void KeyDown(Word& Key, TShiftState /*Shift*/) override
+    {
+        if (Key == VK_ADD)
+            Value += 1;
+    }
+
+    TDateTime Value = 0;
+};
+
+class ToolEditTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetTestScreenSize(1024, 768);
+        ClockValue = EncodeDate(2004, 11, 23) + EncodeTime(10, 30, 0, 0);
+        SetNowFunction(FixedClock);
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(100, 100, 400, 300);
+        Form->Show();
+        Other = new TEdit(Form.get());
+        Other->SetParent(Form.get());
+        Other->SetBounds(10, 200, 100, 21);
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        ToolEdit::SetCalendarServices({});
+        SetNowFunction(nullptr);
+        FormatSettings = TFormatSettings();
+        SetTestScreenSize(0, 0);
+    }
+
+    TTestComboEdit* MakeCombo()
+    {
+        auto* Edit = new TTestComboEdit(Form.get());
+        Edit->SetParent(Form.get());
+        Edit->SetBounds(20, 20, 150, 21);
+        Edit->OnChange = TNotifyEvent([this](TObject*) { ++Changes; });
+        return Edit;
+    }
+
+    TDateEdit* MakeDateEdit(TYearDigits Digits = dyFour)
+    {
+        auto* Edit = new TDateEdit(Form.get());
+        Edit->SetParent(Form.get());
+        Edit->SetBounds(20, 20, 150, 21);
+        Edit->SetYearDigits(Digits);
+        Edit->OnChange = TNotifyEvent([this](TObject*) { ++Changes; });
+        return Edit;
+    }
+
+    // Date edits made from now on drop a TDatePopup down.
+    static void UseDatePopup()
+    {
+        ToolEdit::TCalendarServices Services;
+        Services.CreatePopupCalendar = [](TComponent* AOwner) -> TPopupWindow* {
+            return new TDatePopup(AOwner);
+        };
+        ToolEdit::SetCalendarServices(Services);
+    }
+
+    static void ClickButton(TCustomComboEdit* Edit) { ClickControl(Edit->Button(), 5, 5); }
+
+    std::unique_ptr<TForm> Form;
+    TEdit* Other = nullptr;
+    int Changes = 0;
+};
+
+} // namespace
+
+TEST(PopupOrigin, PlacesThePopupWithinTheScreen)
+{
+    struct TRow
+    {
+        const char* Case;
+        TPoint Edit;
+        TPopupAlign Align;
+        TPoint Expected;
+    };
+    // Edit 150 x 21, popup 187 x 124, screen 800 x 600.
+    const TRow Rows[] = {
+        {"right-aligned under the edit", {300, 100}, epaRight, {263, 121}},
+        {"right-aligned would pass the left edge", {20, 100}, epaRight, {20, 121}},
+        {"left-aligned under the edit", {300, 100}, epaLeft, {300, 121}},
+        {"left-aligned would pass the right edge", {700, 100}, epaLeft, {613, 121}},
+        {"right-aligned pushed back from the right edge", {700, 100}, epaRight, {613, 121}},
+        {"above the edit near the bottom", {300, 500}, epaRight, {263, 376}},
+        {"never above the screen's top", {300, 100}, epaRight, {263, 121}},
+        {"pushed to the left edge", {-50, 100}, epaLeft, {0, 121}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Case);
+        EXPECT_EQ(PopupOrigin(Row.Edit, 150, 21, 187, 124, 800, 600, Row.Align), Row.Expected);
+    }
+    // A screen too short for either side: the popup stays on it at the top.
+    EXPECT_EQ(PopupOrigin({300, 60}, 150, 21, 187, 124, 800, 150, epaRight), TPoint(263, 0));
+}
+
+TEST_F(ToolEditTest, ButtonDropsThePopupDownUnderTheEditAndClosesItAccepting)
+{
+    auto* Edit = MakeCombo();
+    Edit->SetText("abc");
+    int ButtonClicks = 0;
+    Edit->OnButtonClick = TNotifyEvent([&](TObject*) { ++ButtonClicks; });
+
+    ClickButton(Edit);
+
+    ASSERT_TRUE(Edit->PopupVisible());
+    EXPECT_TRUE(Edit->TextPopup->Showing());
+    EXPECT_EQ(Edit->TextPopup->Received.AsString(), "abc");
+    const TPoint EditOrigin = Form->ClientToScreen(TPoint(20, 20));
+    EXPECT_EQ(Edit->TextPopup->ClientOrigin(),
+              TPoint(EditOrigin.X + 150 - 120 + 1, EditOrigin.Y + 21 + 1)); // inside its border
+    EXPECT_TRUE(Edit->Focused());
+
+    Edit->TextPopup->Value = "chosen";
+    ClickButton(Edit); // closes, accepting, and does not open again
+
+    EXPECT_FALSE(Edit->PopupVisible());
+    EXPECT_FALSE(Edit->TextPopup->Visible());
+    EXPECT_EQ(Edit->Text(), "chosen");
+    EXPECT_TRUE(Edit->Modified());
+    EXPECT_EQ(Changes, 2); // the text set by code, then the accepted value: one each
+    EXPECT_EQ(ButtonClicks, 1);
+}
+
+TEST_F(ToolEditTest, EscCancelsEnterAcceptsAndAnEmptyTextGoesAsNull)
+{
+    auto* Edit = MakeCombo();
+
+    ClickButton(Edit);
+    EXPECT_TRUE(Edit->TextPopup->Received.IsNull());
+    Edit->TextPopup->Value = "x";
+    PressKey(Edit, VK_ESCAPE, {}, "\x1b");
+    EXPECT_FALSE(Edit->PopupVisible());
+    EXPECT_EQ(Edit->Text(), "");
+
+    PressKey(Edit, VK_DOWN, TShiftState{ssAlt}); // the click key
+    ASSERT_TRUE(Edit->PopupVisible());
+    Edit->TextPopup->Value = "y";
+    PressKey(Edit, VK_RETURN, {}, "\r");
+    EXPECT_FALSE(Edit->PopupVisible());
+    EXPECT_EQ(Edit->Text(), "y");
+    EXPECT_EQ(Changes, 1);
+}
+
+TEST_F(ToolEditTest, PopupClosesOnItsReleaseAndOnPressesElsewhere)
+{
+    auto* Edit = MakeCombo();
+
+    ClickButton(Edit);
+    Edit->TextPopup->Value = "inside";
+    ClickControl(Edit->TextPopup, 10, 10);
+    EXPECT_FALSE(Edit->PopupVisible());
+    EXPECT_EQ(Edit->Text(), "inside");
+
+    ClickButton(Edit);
+    Edit->TextPopup->Value = "dropped";
+    ClickControl(Other, 5, 5); // a press on another control cancels
+    EXPECT_FALSE(Edit->PopupVisible());
+    EXPECT_EQ(Edit->Text(), "inside");
+
+    ClickButton(Edit);
+    ClickControl(Edit, 5, 5); // a press in the edit cancels too
+    EXPECT_FALSE(Edit->PopupVisible());
+    EXPECT_EQ(Edit->Text(), "inside");
+}
+
+TEST_F(ToolEditTest, ReadOnlyHiddenButtonAndDisabledEditingRefuseThePopup)
+{
+    auto* Edit = MakeCombo();
+    Edit->SetReadOnly(true);
+    ClickButton(Edit);
+    PressKey(Edit, VK_DOWN, TShiftState{ssAlt});
+    EXPECT_FALSE(Edit->PopupVisible());
+
+    Edit->SetReadOnly(false);
+    Edit->SetButtonWidth(1);
+    PressKey(Edit, VK_DOWN, TShiftState{ssAlt});
+    EXPECT_FALSE(Edit->PopupVisible());
+    EXPECT_FALSE(Edit->Button()->Parent()->Visible());
+
+    Edit->SetButtonWidth(21);
+    Edit->SetText("ab");
+    ClickButton(Edit);
+    ASSERT_TRUE(Edit->PopupVisible());
+    PressKey(Edit, 'Z', {}, "Z"); // the edit is read-only while its popup is down
+    EXPECT_EQ(Edit->Text(), "ab");
+    PressKey(Edit, VK_ESCAPE, {}, "\x1b");
+    Edit->SetSelStart(2);
+    PressKey(Edit, 'Z', {}, "Z");
+    EXPECT_EQ(Edit->Text(), "abZ");
+}
+
+TEST_F(ToolEditTest, HeightIsRaisedToTheMinimumAndTheButtonSitsInsideTheFrame)
+{
+    auto* Edit = MakeCombo();
+    Edit->SetHeight(5);
+    EXPECT_GT(Edit->Height(), 5);
+
+    Edit->SetHeight(25);
+    const TControl* Box = Edit->Button()->Parent();
+    EXPECT_EQ(Box->BoundsRect(), Bounds(150 - 21 - 2, 2, 21, 21));
+    EXPECT_EQ(Edit->Button()->Height(), 21);
+}
+
+TEST_F(ToolEditTest, GlyphKindsGiveTheirGlyphsAndWidths)
+{
+    auto* Edit = MakeCombo();
+    EXPECT_EQ(Edit->ButtonWidth(), 21);
+
+    Edit->SetGlyphKind(gkDropDown);
+    EXPECT_EQ(Edit->ButtonWidth(), 17);
+    EXPECT_EQ(Edit->Glyph()->Width(), 7);
+    EXPECT_EQ(Edit->NumGlyphs(), 1);
+
+    Edit->SetButtonWidth(26);
+    Edit->SetGlyphKind(gkEllipsis);
+    TBitmap* const Dots = Edit->Glyph();
+    ASSERT_EQ(Dots->Width(), 20);
+    // Three 2 x 2 dots 3 pixels apart, centred: x = 4, 9, 14 on row 1 and 2.
+    for (int X = 0; X < 20; ++X) {
+        const bool Dot = (X >= 4 && X < 6) || (X >= 9 && X < 11) || (X >= 14 && X < 16);
+        SCOPED_TRACE(X);
+        EXPECT_EQ(ColorToRGB(Dots->Canvas()->Pixels(X, 1)) == 0, Dot);
+        EXPECT_NE(ColorToRGB(Dots->Canvas()->Pixels(X, 0)), 0);
+    }
+}
+
+TEST_F(ToolEditTest, DateFormatMaskAndTextFollowYearDigitsAndDateOrder)
+{
+    struct TRow
+    {
+        const char* Case;
+        const char* ShortDateFormat;
+        char Separator;
+        TYearDigits Digits;
+        const char* Format;
+        const char* Mask;
+        const char* Text;
+    };
+    const TRow Rows[] = {
+        {"four digits", "yyyy-mm-dd", '-', dyFour, "YYYY/MM/DD", "!9999/99/99;1; ",
+         "2004-11-23"},
+        {"two digits", "yyyy-mm-dd", '-', dyTwo, "YY/MM/DD", "!99/99/99;1; ", "04-11-23"},
+        {"day first", "dd.mm.yyyy", '.', dyFour, "DD/MM/YYYY", "!99/99/9999;1; ",
+         "23.11.2004"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Case);
+        FormatSettings.ShortDateFormat = Row.ShortDateFormat;
+        FormatSettings.DateSeparator = Row.Separator;
+        auto* Edit = MakeDateEdit(Row.Digits);
+
+        Edit->SetDate(EncodeDate(2004, 11, 23));
+
+        EXPECT_EQ(Edit->DateFormat(), Row.Format);
+        EXPECT_EQ(Edit->EditMask(), Row.Mask);
+        EXPECT_EQ(Edit->Text(), Row.Text);
+        EXPECT_EQ(Edit->Date(), EncodeDate(2004, 11, 23));
+        delete Edit;
+    }
+}
+
+TEST_F(ToolEditTest, ChangedDateOrderRebuildsMaskAndKeepsTheDate)
+{
+    auto* Edit = MakeDateEdit();
+    Edit->SetDate(EncodeDate(2004, 2, 29));
+
+    FormatSettings.ShortDateFormat = "dd.mm.yyyy";
+    FormatSettings.DateSeparator = '.';
+    DateFormatChanged();
+
+    EXPECT_EQ(Edit->EditMask(), "!99/99/9999;1; ");
+    EXPECT_EQ(Edit->Text(), "29.02.2004");
+    EXPECT_EQ(Edit->Date(), EncodeDate(2004, 2, 29));
+}
+
+TEST_F(ToolEditTest, BlankOrInvalidTextReadsAsTheDefault)
+{
+    auto* Edit = MakeDateEdit();
+    const TDateTime Today = EncodeDate(2004, 11, 23);
+    struct TRow
+    {
+        const char* Text;
+        bool DefaultToday;
+        TDateTime Expected;
+    };
+    const TRow Rows[] = {
+        {"", false, 0},
+        {"    -  -  ", false, 0},
+        {"    -  -  ", true, Today},
+        {"    -11-23", false, 0}, // no year is no date (never 1999)
+        {"2004-13-01", true, Today},
+        {"2004-02-29", false, EncodeDate(2004, 2, 29)},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Text);
+        Edit->SetDefaultToday(Row.DefaultToday);
+        Edit->SetText(Row.Text);
+        EXPECT_EQ(Edit->Date(), Row.Expected);
+    }
+}
+
+TEST_F(ToolEditTest, SetDateWritesTheDefaultForNoDateAndTellsModified)
+{
+    auto* Edit = MakeDateEdit();
+    Edit->SetDate(EncodeDate(2004, 11, 23));
+    EXPECT_TRUE(Edit->Modified());
+    EXPECT_EQ(Changes, 1);
+
+    Edit->SetDate(EncodeDate(2004, 11, 23));
+    EXPECT_FALSE(Edit->Modified());
+    EXPECT_EQ(Changes, 1);
+
+    Edit->SetDate(0);
+    EXPECT_FALSE(Edit->TextStored());
+    EXPECT_EQ(Edit->Date(), 0);
+
+    Edit->SetDefaultToday(true);
+    Edit->SetDate(3000000); // beyond the year 9999
+    EXPECT_EQ(Edit->Text(), "2004-11-23");
+}
+
+TEST_F(ToolEditTest, CheckValidDateRaisesTheExactErrorAndKeepsGoodDates)
+{
+    auto* Edit = MakeDateEdit();
+    Edit->SetText("2004-13-01");
+    try {
+        Edit->CheckValidDate();
+        FAIL() << "no error";
+    } catch (const EConvertError& E) {
+        EXPECT_STREQ(E.what(), "'2004-13-01' is not a valid date");
+    }
+
+    Changes = 0;
+    Edit->SetText("2004-02-29");
+    Changes = 0;
+    EXPECT_NO_THROW(Edit->CheckValidDate());
+    EXPECT_EQ(Changes, 0);
+    Edit->SetText("    -  -  ");
+    EXPECT_NO_THROW(Edit->CheckValidDate());
+}
+
+TEST_F(ToolEditTest, KeysStepTheDateAndWriteToday)
+{
+    auto* Edit = MakeDateEdit();
+    Edit->SetFocus();
+    Edit->SetDate(EncodeDate(2004, 2, 28));
+
+    PressKey(Edit, VK_ADD, {}, "+");
+    EXPECT_EQ(Edit->Text(), "2004-02-29");
+    PressKey(Edit, VK_SUBTRACT, {}, "-");
+    PressKey(Edit, VK_SUBTRACT, {}, "-");
+    EXPECT_EQ(Edit->Text(), "2004-02-27");
+
+    PressKey(Edit, 'T', {}, "t");
+    EXPECT_EQ(Edit->Text(), "2004-11-23");
+
+    Edit->SetDate(0);
+    PressKey(Edit, VK_ADD, {}, "+"); // from an empty edit: tomorrow
+    EXPECT_EQ(Edit->Text(), "2004-11-24");
+
+    Edit->SetReadOnly(true);
+    PressKey(Edit, 'T', {}, "t");
+    PressKey(Edit, VK_ADD, {}, "+");
+    EXPECT_EQ(Edit->Text(), "2004-11-24");
+}
+
+TEST_F(ToolEditTest, AcceptedCalendarDateRaisesOneChangeAndTheSameDateNone)
+{
+    UseDatePopup();
+    auto* Edit = MakeDateEdit();
+    Edit->SetDate(EncodeDate(2004, 11, 23));
+    Changes = 0;
+    ASSERT_EQ(Edit->CalendarStyle(), csPopup);
+    auto* Popup = static_cast<TDatePopup*>(Edit->Popup());
+
+    ClickButton(Edit);
+    ASSERT_TRUE(Edit->PopupVisible());
+    EXPECT_EQ(Popup->Value, EncodeDate(2004, 11, 23));
+    ClickControl(Popup, 20, 40);
+    EXPECT_EQ(Changes, 0);
+
+    ClickButton(Edit);
+    PressKey(Edit, VK_ADD, {}, "+"); // the calendar's key while it is down
+    EXPECT_EQ(Edit->Text(), "2004-11-23");
+    ClickControl(Popup, 20, 40);
+    EXPECT_EQ(Edit->Text(), "2004-11-24");
+    EXPECT_EQ(Changes, 1);
+
+    Edit->SetText("    -  -  ");
+    ClickButton(Edit); // a blank text opens on today
+    EXPECT_EQ(Popup->Value, EncodeDate(2004, 11, 23));
+    PressKey(Edit, VK_ESCAPE, {}, "\x1b");
+}
+
+TEST_F(ToolEditTest, AcceptDateHandlerMayChangeOrRefuse)
+{
+    UseDatePopup();
+    auto* Edit = MakeDateEdit();
+    bool Refuse = true;
+    Edit->OnAcceptDate = TExecDateDialog([&](TObject*, TDateTime& D, bool& Action) {
+        Action = !Refuse;
+        D += 7;
+    });
+
+    ClickButton(Edit);
+    PressKey(Edit, VK_RETURN, {}, "\r");
+    EXPECT_FALSE(Edit->TextStored());
+
+    Refuse = false;
+    ClickButton(Edit);
+    PressKey(Edit, VK_RETURN, {}, "\r");
+    EXPECT_EQ(Edit->Text(), "2004-11-30");
+}
+
+TEST_F(ToolEditTest, PopupWorksOnAModalForm)
+{
+    UseDatePopup();
+    TForm Dialog(nullptr);
+    Dialog.SetBounds(200, 200, 300, 200);
+    auto* Edit = new TDateEdit(&Dialog);
+    Edit->SetParent(&Dialog);
+    Edit->SetBounds(10, 10, 150, 21);
+    Edit->SetYearDigits(dyFour);
+    Edit->SetDate(EncodeDate(2004, 2, 28));
+    bool Dropped = false;
+
+    PostTestAction([&] {
+        ClickButton(Edit);
+        Dropped = Edit->PopupVisible() && Edit->Popup()->Showing();
+        PressKey(Edit, VK_ADD, {}, "+");
+        ClickControl(Edit->Popup(), 30, 50);
+        Dialog.SetModalResult(mrOk);
+    });
+    Dialog.ShowModal();
+
+    EXPECT_TRUE(Dropped);
+    EXPECT_EQ(Edit->Text(), "2004-02-29");
+}
+
+TEST_F(ToolEditTest, DateEditIsRegisteredWithItsDefaults)
+{
+    auto* Edit = dynamic_cast<TDateEdit*>(FindClass("TDateEdit")->Create(Form.get()));
+    ASSERT_NE(Edit, nullptr);
+
+    EXPECT_EQ(GetEnumProp(Edit, "GlyphKind"), "gkDefault");
+    EXPECT_EQ(GetOrdProp(Edit, "NumGlyphs"), 2);
+    EXPECT_EQ(GetOrdProp(Edit, "ClickKey"), 32808);
+    EXPECT_EQ(GetEnumProp(Edit, "StartOfWeek"), "Mon");
+    EXPECT_EQ(GetOrdProp(Edit, "WeekendColor"), 255);
+    EXPECT_EQ(Edit->Glyph()->Width(), 28);
+    EXPECT_EQ(Edit->Glyph()->Height(), 12);
+    SetOrdProp(Edit, "PopupColor", 16776176);
+    EXPECT_EQ(Edit->PopupColor(), TColor(16776176));
+    SetOrdProp(Edit, "BlanksChar", 5);
+    EXPECT_EQ(Edit->BlanksChar(), ' ');
+    EXPECT_NE(FindClass("TComboEdit"), nullptr);
+}
