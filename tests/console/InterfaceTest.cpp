@@ -299,12 +299,26 @@ TEST(ScreenLayout, FollowsTheScreenClass)
         EXPECT_EQ(F->Image2->Left(), Graph->Left() + Graph->Width());
         EXPECT_EQ(F->Image2->Height(), Graph->Height() + F->Image1->Height());
         EXPECT_EQ(F->Image1->Picture()->Bitmap()->Width(), F->Image1->Width());
+        // The time scale's "now" label reaches past the graph: the time scale lies over the
+        // current scale's foot there, not under it.
+        int Image1Order = -1;
+        int Image2Order = -1;
+        for (int i = 0; i < F->KPanelMvGrad4->ControlCount(); ++i) {
+            if (F->KPanelMvGrad4->Controls(i) == F->Image1)
+                Image1Order = i;
+            if (F->KPanelMvGrad4->Controls(i) == F->Image2)
+                Image2Order = i;
+        }
+        EXPECT_GT(Image1Order, Image2Order);
         EXPECT_EQ(F->KPanelMvGrad11->Left(), ScaleX(Row.InnerLeft));
         for (TLEDMeter* Meter : {F->LEDMeter1, F->LEDMeter2}) {
             EXPECT_EQ(Meter->Left(), ScaleX(Row.MeterLeft));
             EXPECT_EQ(Meter->Width(), ScaleX(Row.MeterWidth));
             EXPECT_EQ(Meter->NumDigits(), ScaleX(Row.Segments));
         }
+        // The hidden frame-byte labels, 20 pixels apart near the bottom right.
+        EXPECT_EQ(F->Label33->BoundsRect().TopLeft(), TPoint(Row.Width - 100, Row.Height - 300));
+        EXPECT_EQ(F->Label42->BoundsRect().TopLeft(), TPoint(Row.Width - 100, Row.Height - 180));
         // The pulse view draws into its image at the image's size.
         EXPECT_EQ(F->Image4->Picture()->Bitmap()->Width(), F->Image4->Width());
         EXPECT_EQ(F->Image4->Picture()->Bitmap()->Height(), F->Image4->Height());
