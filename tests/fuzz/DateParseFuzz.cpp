@@ -1,11 +1,15 @@
 // fuzz-links: kx platform
 // Any bytes as a date text, read against the default date formats or a format taken from the
 // input: the reading routines must give their default or a valid whole date, agree with each
-// other, and raise nothing but the invalid-date error with the text in its message.
+// other, and raise nothing but the invalid-date error with the text in its message. The same
+// text typed into a date edit must read as no date or a valid one, and only its check may
+// raise, with the edit's text in the message.
 
 #include "kx/Dateutil.h"
+#include "kx/ToolEdit.h"
 
 #include "platform/SysUtils.h"
+#include "platform/TestHost.h"
 
 #include <cmath>
 #include <cstddef>
@@ -52,7 +56,37 @@ void Split(const std::string& Input, std::string& Format, std::string& Text)
     }
 }
 
+// The date edit in the settings Split chose: two-digit years with bit 2 of the selector.
+void CheckDateEdit(bool TwoDigitYears, const std::string& Format, const std::string& Text)
+{
+    static TDateEdit* const Edit = new TDateEdit(nullptr);
+    Edit->SetYearDigits(TwoDigitYears ? dyTwo : dyFour);
+    Edit->UpdateMask();
+    Edit->SetText(AnsiString(Text));
+
+    const TDateTime Read = Edit->Date();
+    if (!IsReadDate(Read))
+        Fail("the date edit read no valid date", Format, Text);
+    if (Edit->TextStored() &&
+        Read != Dateutil::StrToDateFmtDef(Edit->DateFormat(), Edit->Text(), Dateutil::NullDate))
+        Fail("the date edit disagrees with its format", Format, Text);
+    const AnsiString Shown = Edit->Text();
+    try {
+        Edit->CheckValidDate();
+    } catch (const EConvertError& Error) {
+        if (Error.Message() != "'" + Shown + "' is not a valid date")
+            Fail("wrong message from the date edit", Format, Text);
+    }
+}
+
 } // namespace
+
+// libFuzzer runs: the date edit needs the toolkit (the corpus replay starts it itself).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    StartTestHost(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
@@ -77,5 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         if (Error.Message() != Expected)
             Fail("wrong message", Format, Text);
     }
+    const bool TwoDigitYears = Size > 0 && (Data[0] & 4) != 0;
+    CheckDateEdit(TwoDigitYears, Format, Text);
     return 0;
 }
