@@ -7,6 +7,7 @@
 #include "controls/panelmovegradient.h"
 #include "kx/Dateutil.h"
 #include "kx/KXSpin.h"
+#include "kx/ToolEdit.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
@@ -231,9 +232,6 @@ TCurve TreatmentCurve(const TChartScreen& Screen, const std::vector<TCurveSample
 
 namespace {
 
-// Design sizes of the date edit, which the bottom row is laid out from.
-constexpr int DateEditWidth = 100;
-constexpr int DateEditHeight = 21;
 constexpr int DesignWidth = 913;
 constexpr int DesignHeight = 672;
 
@@ -295,7 +293,9 @@ void TForm4::FormShow(TObject* /*Sender*/)
         const TLabel* const Name = Wide ? Form1->Label51 : Form1->Label56;
         Label2->SetCaption(Number->Caption() + " " + Surname->Caption() + " " + Name->Caption());
     }
-    FDate = Date(); // by code: no redraw of its own
+    FDateByCode = true; // no redraw of its own: the period below draws
+    DateEdit1->SetDate(Date());
+    FDateByCode = false;
     ShowInProgress = true;
     RadioButton3->SetChecked(true); // draws the day
     ShowInProgress = false;
@@ -317,14 +317,23 @@ void TForm4::ExitClick(TObject* /*Sender*/)
 
 // ---- Periods, date, hour and shift ------------------------------------------------------------
 
+TDateTime TForm4::ShownDate() const
+{
+    return DateEdit1->Date();
+}
+
 void TForm4::SetShownDate(TDateTime Value)
 {
-    FDate = std::trunc(Value);
-    DateEdit1Change(this);
+    FDateByCode = true;
+    DateEdit1->SetDate(Value);
+    FDateByCode = false;
+    DateEdit1Change(DateEdit1);
 }
 
 void TForm4::DateEdit1Change(TObject* /*Sender*/)
 {
+    if (FDateByCode)
+        return;
     if (RadioButton1->Checked())
         RadioButton1Click(RadioButton1);
     else if (RadioButton2->Checked())
@@ -476,6 +485,7 @@ void TForm4::ApplyLayout()
     // The row's fonts first: its captions size themselves to them, and the row is laid out
     // from their widths, so it ends before the exit button on every screen.
     const int FontSize = ByScale(W == 640 ? 12 : 10, SX);
+    DateEdit1->Font()->SetSize(FontSize);
     for (TLabel* Label : {Label1, Label3})
         Label->Font()->SetSize(FontSize);
     for (TRadioButton* Radio : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
@@ -500,7 +510,10 @@ void TForm4::PlaceBottomRow(int W, double SX, double SY)
     const int DateTop = W == 640   ? ExitTop - ByScale(5, SY)
                         : W == 800 ? ExitTop
                                    : ExitTop + ByScale(3, SY);
-    const int DateRight = Label2->Left() + ByScale(DateEditWidth + (W == 640 ? 35 : 0), SX);
+    DateEdit1->SetBounds(Label2->Left(), DateTop,
+                         ByScale(DateEdit1->Width() + (W == 640 ? 35 : 0), SX),
+                         ByScale(DateEdit1->Height(), SY));
+    const int DateRight = DateEdit1->Left() + DateEdit1->Width();
     const int RowTop = ExitTop + ByScale(5, SY);
     const auto RightOf = [](const TControl* Control) { return Control->Left() + Control->Width(); };
 
@@ -549,6 +562,9 @@ void TForm4::ApplyFormColors()
         Label->Font()->SetColor(ThemeColor3);
     ComboBox1->SetColor(ThemeColor1);
     ComboBox1->Font()->SetColor(ThemeColor3);
+    DateEdit1->SetColor(ThemeColor1);
+    DateEdit1->SetPopupColor(ThemeColor1);
+    DateEdit1->Font()->SetColor(ThemeColor3);
     for (TEdit* Edit : {Edit1, Edit2}) {
         Edit->SetColor(ThemeColor1);
         Edit->Font()->SetColor(ThemeColor3);
@@ -583,8 +599,8 @@ TChartPeriod TForm4::CheckedPeriod() const
 void TForm4::EnableControls(bool Enable)
 {
     for (TControl* Control : std::initializer_list<TControl*>{
-             RadioButton1, RadioButton2, RadioButton3, RadioButton4, KxSpinEdit1, Edit1, Button1,
-             Button2})
+             DateEdit1, RadioButton1, RadioButton2, RadioButton3, RadioButton4, KxSpinEdit1, Edit1,
+             Button1, Button2})
         Control->SetEnabled(Enable);
     const bool Shift = Enable && RadioButton4->Checked();
     for (TControl* Control : std::initializer_list<TControl*>{KxSpinEdit2, Edit2, Button3, Button4})
@@ -605,7 +621,8 @@ void TForm4::RedrawChart()
     Word Year = 0;
     Word Month = 0;
     Word Day = 0;
-    DecodeDate(FDate, Year, Month, Day);
+    const TDateTime Shown = ShownDate();
+    DecodeDate(Shown, Year, Month, Day);
     const TChartGeometry G = ChartGeometry(ChartScreen, Period, Image1->Width(), Image1->Height(),
                                            Dateutil::DaysPerMonth(Year, Month));
     EnableControls(false);
@@ -617,9 +634,9 @@ void TForm4::RedrawChart()
     } const EnableAgain{this};
     DrawAxes(Bitmap, ChartScreen, G, Period);
     if (Period == cpHour)
-        DrawHour(Bitmap, ChartScreen, G);
+        DrawHour(Bitmap, ChartScreen, G, Shown);
     else
-        DrawPeriod(Bitmap, ChartScreen, G, Period);
+        DrawPeriod(Bitmap, ChartScreen, G, Period, Shown);
     Image1->Invalidate();
 }
 
@@ -731,7 +748,7 @@ void TForm4::DrawLegend(TCanvas* Canvas, const TChartScreen& S)
 }
 
 void TForm4::DrawPeriod(TBitmap* Bitmap, const TChartScreen& S, const TChartGeometry& G,
-                        TChartPeriod Period)
+                        TChartPeriod Period, TDateTime Shown)
 {
     TStrings* const Lines = GrafItems();
     if (!Lines)
@@ -739,7 +756,7 @@ void TForm4::DrawPeriod(TBitmap* Bitmap, const TChartScreen& S, const TChartGeom
     Word Year = 0;
     Word Month = 0;
     Word Day = 0;
-    DecodeDate(FDate, Year, Month, Day);
+    DecodeDate(Shown, Year, Month, Day);
     ReadTreatmentsInRange(PatientNumber(), IntToStr(Year),
                           Period >= cpMonth ? IntToStr(Month) : AnsiString(),
                           Period >= cpDay ? IntToStr(Day) : AnsiString());
@@ -752,7 +769,8 @@ void TForm4::DrawPeriod(TBitmap* Bitmap, const TChartScreen& S, const TChartGeom
     }
 }
 
-void TForm4::DrawHour(TBitmap* Bitmap, const TChartScreen& S, const TChartGeometry& G)
+void TForm4::DrawHour(TBitmap* Bitmap, const TChartScreen& S, const TChartGeometry& G,
+                      TDateTime Shown)
 {
     TStrings* const Lines = GrafItems();
     ComboBox1->Items()->Clear();
@@ -765,7 +783,7 @@ void TForm4::DrawHour(TBitmap* Bitmap, const TChartScreen& S, const TChartGeomet
     const AnsiString Nr = PatientNumber();
     int Total = 0;
     for (const TDayWindow& Window : HourWindows(Hour, Shift))
-        Total += ListTreatmentsOfDay(Nr, FDate + Window.Day, Window.From, Window.To);
+        Total += ListTreatmentsOfDay(Nr, Shown + Window.Day, Window.From, Window.To);
     Form1->TempListBox->Items()->Assign(Lines);
     const int WindowStart = ((Hour * 60 + Shift) * 60 + 86400) % 86400;
     for (int i = 0; i < Total; ++i) {
@@ -855,6 +873,7 @@ const bool Form4Registered =
         F.Add("Bevel1", &TForm4::Bevel1);
         F.Add("Image1", &TForm4::Image1);
         F.Add("Label2", &TForm4::Label2);
+        F.Add("DateEdit1", &TForm4::DateEdit1);
         F.Add("RadioButton1", &TForm4::RadioButton1);
         F.Add("RadioButton2", &TForm4::RadioButton2);
         F.Add("RadioButton3", &TForm4::RadioButton3);

@@ -16,6 +16,7 @@ class TBitBtnWithColor;
 class TBitmap;
 class TButton;
 class TComboBox;
+class TDateEdit;
 class TEdit;
 class TImage;
 class TKPanelMvGrad;
@@ -134,6 +135,7 @@ public:
     TBevel* Bevel1 = nullptr;
     TImage* Image1 = nullptr;
     TLabel* Label2 = nullptr;
+    TDateEdit* DateEdit1 = nullptr;
     TRadioButton* RadioButton1 = nullptr;
     TRadioButton* RadioButton2 = nullptr;
     TRadioButton* RadioButton3 = nullptr;
@@ -170,8 +172,9 @@ public:
     // shift controls are disabled while it draws and enabled again whatever happens.
     void RedrawChart();
 
-    // The date the chart shows (today once the form is shown); a new date redraws.
-    TDateTime ShownDate() const { return FDate; }
+    // The date the chart shows: DateEdit1's (today once the form is shown). A new date set
+    // here redraws once, as a date chosen in the edit does.
+    TDateTime ShownDate() const;
     void SetShownDate(TDateTime Value);
 
     TBitBtnWithColor* ExitButtonControl() const { return ExitButton; }
@@ -194,13 +197,14 @@ private:
     void DrawValueAxis(TCanvas* Canvas, const TChartScreen& Screen, const TChartGeometry& G);
     void DrawLegend(TCanvas* Canvas, const TChartScreen& Screen);
     void DrawPeriod(TBitmap* Bitmap, const TChartScreen& Screen, const TChartGeometry& G,
-                    TChartPeriod Period);
-    void DrawHour(TBitmap* Bitmap, const TChartScreen& Screen, const TChartGeometry& G);
+                    TChartPeriod Period, TDateTime Shown);
+    void DrawHour(TBitmap* Bitmap, const TChartScreen& Screen, const TChartGeometry& G,
+                  TDateTime Shown);
     void DrawTreatmentDetail(TCanvas* Canvas, const TChartScreen& Screen,
                              const TChartGeometry& G, int Count, int WindowStart);
 
     TBitBtnWithColor* ExitButton = nullptr;
-    TDateTime FDate = 0;
+    bool FDateByCode = false; // a date set by code redraws once, not at each text change
     bool ChartDrawn = false;
     bool ShowInProgress = false;
     int FChartsDrawn = 0;

@@ -5,6 +5,7 @@
 #include "controls/ButtonWithColor.h"
 #include "controls/panelmovegradient.h"
 #include "kx/KXSpin.h"
+#include "kx/ToolEdit.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
@@ -380,6 +381,31 @@ TEST_F(StatFormTest, DayShowsTheWorkedExampleAsItsBlock)
         Form4->SetShownDate(EncodeDate(2005, 3, 15));
         EXPECT_EQ(Form4->ChartsDrawn(), 2);
         EXPECT_NE(ChartPixel(G.X0 + 330, G.Y0 - 40), clRed);
+    });
+}
+
+TEST_F(StatFormTest, DateTypedKeyByKeyKeepsTheFocusAndEndsOnThatDay)
+{
+    Start();
+    WithStatistics([&] {
+        Form4->DateEdit1->SetFocus();
+        ASSERT_TRUE(TestUtil::WaitFor([&] { return Form4->DateEdit1->Focused(); }));
+        Form4->DateEdit1->SetSelStart(0);
+        const int Before = Form4->ChartsDrawn();
+
+        // The mask steps over the separators.
+        for (const char Key : std::string("20050315")) {
+            PressKey(Form4->DateEdit1, Word(Key), TShiftState(), std::string(1, Key));
+            Application->ProcessMessages();
+            ASSERT_EQ(Form4->ActiveControl(), Form4->DateEdit1) << Key;
+            ASSERT_TRUE(Form4->DateEdit1->Focused()) << Key;
+        }
+
+        EXPECT_EQ(Form4->DateEdit1->Text(), "2005-03-15");
+        EXPECT_EQ(Form4->ShownDate(), EncodeDate(2005, 3, 15));
+        EXPECT_GT(Form4->ChartsDrawn(), Before);
+        const TChartGeometry G = Geometry(cpDay);
+        EXPECT_NE(ChartPixel(G.X0 + 330, G.Y0 - 40), clRed); // the 14th's block is gone
     });
 }
 
