@@ -670,7 +670,7 @@ double StrToFloatTolerant(AnsiString text)
 {
     double Value = 0.0;
     if (!TryStrToFloatTolerant(text, Value))
-        StrToFloat(text); // raises the conversion error for the text as given
+        throw EConvertError(SInvalidFloat, {text});
     return Value;
 }
 

@@ -421,7 +421,8 @@ TEST(StrToFloatTolerant, TakesAnyOneSeparator)
         SCOPED_TRACE(Row.Text);
         EXPECT_DOUBLE_EQ(StrToFloatTolerant(Row.Text), Row.Value);
     }
-    for (const char* Text : {"abc", "1,2,3", "1.2.3", " "}) {
+    // "1E+5" reads as a number as it stands, but not with its "E" taken for the separator.
+    for (const char* Text : {"abc", "1,2,3", "1.2.3", " ", "1E+5"}) {
         SCOPED_TRACE(Text);
         EXPECT_THROW(StrToFloatTolerant(Text), EConvertError);
     }
