@@ -438,7 +438,9 @@ void PlaceMiddleStrip(TForm1* F, const TDesign& D)
     // The big display with its gauge at its left, three rows of the device's settings left of
     // them, then the unit and the treatment mean between two rules.
     TStaticText* const Big = F->StaticText5;
-    const int BigHeight = Status->Height() - 2 * ScaleY(4);
+    // No taller than its text: the display writes at its top, and the box is centred.
+    const int BigHeight = std::min(Status->Height() - 2 * ScaleY(4),
+                                   TextSize(Big->Font(), "00:00").cy + 8);
     Big->SetBounds(ScaleX(240), (Status->Height() - BigHeight) / 2, ScaleX(D.BigDisplay.cx),
                    BigHeight);
     Fit(Big, 0, 0, "00:00");
@@ -465,8 +467,9 @@ void PlaceMiddleStrip(TForm1* F, const TDesign& D)
     for (const TRowText& Text : Texts)
         Text.Label->SetTop(Text.Row * Row + (Row - Text.Label->Height()) / 2);
 
-    const int RuleTop = Big->Top() + 2;
-    const int RuleHeight = BigHeight - 4;
+    // The mean block takes the panel's height, whatever the display's.
+    const int RuleTop = ScaleY(4) + 2;
+    const int RuleHeight = Status->Height() - 2 * RuleTop;
     F->Bevel8->SetBounds(Right(Big) + ScaleX(96), RuleTop, 2, RuleHeight);
     F->Bevel17->SetBounds(F->Bevel8->Left() + ScaleX(84), RuleTop, 2, RuleHeight);
     F->CGauge5->SetBounds(Right(F->Bevel17) + ScaleX(8), RuleTop, ScaleX(10), RuleHeight);
