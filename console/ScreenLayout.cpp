@@ -96,6 +96,8 @@ struct TFitText
 };
 
 std::vector<TFitText> FitTexts;
+// The form whose controls FitTexts names: a later form starts its own list.
+const TForm1* FitForm = nullptr;
 
 // The text extent of Text in Font.
 TSize TextSize(TFont* Font, const AnsiString& Text)
@@ -871,6 +873,7 @@ void ApplyScreenLayout()
     const TDesign D = ReadDesign(F, Buttons);
     SetLayoutScales(W, H);
     FitTexts.clear();
+    FitForm = F;
 
     ApplyFonts(F, W);
     SizeLamps(F, W);
@@ -899,6 +902,8 @@ void ApplyScreenLayout()
 
 void RefitTexts()
 {
+    if (FitForm != Form1)
+        return; // the list names another form's controls
     for (const TFitText& Entry : FitTexts)
         FitText(Entry);
     EvenGroups();
