@@ -141,7 +141,7 @@ TPopupWindow::TPopupWindow(TComponent* AOwner) : TCustomControl(AOwner)
     SetCtl3D(false);
     SetParentCtl3D(false);
     SetVisible(false);
-    SetNonClientInset(1);
+    SetNonClientInset(1); // the WS_BORDER frame, drawn by the window
     SetParent(FEditor);
     OnMouseUp = TMouseEvent(this, &TPopupWindow::PopupMouseUp);
 }
@@ -160,13 +160,6 @@ void TPopupWindow::Paint()
 {
     Canvas()->Brush()->SetColor(Color());
     Canvas()->FillRect(ClientRect());
-}
-
-void TPopupWindow::WMNCPaint(TMessage& /*Message*/)
-{
-    TCanvas* const Window = WindowCanvas();
-    Window->Brush()->SetColor(clWindowFrame);
-    Window->FrameRect(TRect(0, 0, Width(), Height()));
 }
 
 void TPopupWindow::CloseUp(bool Accept)

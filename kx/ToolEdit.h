@@ -59,12 +59,7 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void Paint() override;
 
-    BEGIN_MESSAGE_MAP
-        VCL_MESSAGE_HANDLER(WM_NCPAINT, WMNCPaint)
-    END_MESSAGE_MAP(TCustomControl)
-
 private:
-    void WMNCPaint(TMessage& Message);
     void PopupMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
     TWinControl* FEditor = nullptr;

@@ -1553,6 +1553,11 @@ void TControl::ApplyPeerVisibility()
     const bool Show = PeerShouldShow();
     if (IsPopup(this)) {
         if (Show) {
+            // Its form may have come after the popup's window was made.
+            QWidget* const Top =
+                FParent && FParent->FPeer ? FParent->FPeer->Widget()->window() : nullptr;
+            if (Top && Widget->parentWidget() != Top && Top != Widget)
+                Widget->setParent(Top);
             // Nothing inside a pop-up takes the focus from the control that dropped it down.
             Widget->setFocusPolicy(Qt::NoFocus);
             for (QWidget* Child : Widget->findChildren<QWidget*>())

@@ -521,3 +521,34 @@ TEST_F(ToolEditTest, DateEditIsRegisteredWithItsDefaults)
     EXPECT_EQ(Edit->BlanksChar(), ' ');
     EXPECT_NE(FindClass("TComboEdit"), nullptr);
 }
+
+TEST_F(ToolEditTest, RenderCombosAndTheDroppedDateEditToPng)
+{
+    UseDatePopup();
+    Form->SetBounds(100, 100, 400, 260);
+    auto* Ellipsis = MakeCombo();
+    Ellipsis->SetBounds(20, 20, 150, 21);
+    Ellipsis->SetGlyphKind(gkEllipsis);
+    Ellipsis->SetText("ellipsis");
+    auto* DropDown = MakeCombo();
+    DropDown->SetBounds(20, 50, 150, 21);
+    DropDown->SetGlyphKind(gkDropDown);
+    DropDown->SetText("drop-down");
+    auto* Disabled = MakeDateEdit();
+    Disabled->SetBounds(200, 20, 150, 21);
+    Disabled->SetDate(EncodeDate(2004, 11, 23));
+    Disabled->SetEnabled(false);
+    auto* Edit = MakeDateEdit();
+    Edit->SetBounds(200, 50, 150, 21);
+    Edit->SetDate(EncodeDate(2004, 11, 23));
+    ClickButton(Edit);
+    ASSERT_TRUE(Edit->PopupVisible());
+
+    const char* Dir = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Path = AnsiString(Dir && *Dir ? Dir : ".") + "/kx-combo-and-date-edits.png";
+    ASSERT_TRUE(RenderToPng(Form.get(), Path));
+    // The popup hangs under the edit, right-aligned with it, on top of the form.
+    TBitmap Shot;
+    Shot.LoadFromFile(Path);
+    EXPECT_EQ(ColorToRGB(Shot.Canvas()->Pixels(200 + 150 - 187, 100)), ColorToRGB(clWindowFrame));
+}
