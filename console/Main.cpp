@@ -11,6 +11,7 @@
 #include "controls/RackCtls.h"
 #include "controls/panelmovegradient.h"
 #include "controls/qLED.h"
+#include "forms/Addfile.h"
 #include "forms/Baza.h"
 #include "forms/Stat.h"
 #include "kx/KXClock.h"
@@ -434,6 +435,24 @@ void TForm1::RecaptionButtons()
 
 // ---- Patient card commands -------------------------------------------------------------------
 
+namespace {
+
+// The card form for a new card (Number 0) or card Number, freed and forgotten however it
+// ends, so no one reaches a freed form.
+void ShowCardForm(int Number)
+{
+    Application->CreateForm(Form2);
+    const std::unique_ptr<TForm2> Owned(Form2);
+    struct TForget
+    {
+        ~TForget() { Form2 = nullptr; }
+    } const Forget;
+    Form2->SetTag(Number);
+    Form2->ShowModal();
+}
+
+} // namespace
+
 template <class TShowForm>
 void TForm1::RunCardCommand(TShowForm ShowForm)
 {
@@ -454,7 +473,7 @@ void TForm1::RunCardCommand(TShowForm ShowForm)
 
 void TForm1::AddEntryClick(TObject* /*Sender*/)
 {
-    RunCardCommand([] {}); // the patient card form is not part of the program yet
+    RunCardCommand([] { ShowCardForm(0); });
 }
 
 void TForm1::ChooseEntryClick(TObject* /*Sender*/)
@@ -473,7 +492,8 @@ void TForm1::ChooseEntryClick(TObject* /*Sender*/)
 
 void TForm1::ModifyEntryClick(TObject* /*Sender*/)
 {
-    RunCardCommand([] {}); // the patient card form is not part of the program yet
+    const int Number = StrToIntDef(Label60->Caption(), 0);
+    RunCardCommand([Number] { ShowCardForm(Number); });
 }
 
 void TForm1::StatisticsClick(TObject* /*Sender*/)
