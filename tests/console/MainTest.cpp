@@ -5,6 +5,7 @@
 #include "controls/DynPanel.h"
 #include "controls/RackCtls.h"
 #include "controls/panelmovegradient.h"
+#include "forms/Addfile.h"
 #include "forms/Baza.h"
 #include "forms/Stat.h"
 #include "kx/KXClock.h"
@@ -409,23 +410,21 @@ TEST_F(MainFormTest, CardCommandsRestartTheWatchdogAndTheScanReArm)
                                    &TForm1::ModifyEntryClick, &TForm1::StatisticsClick}) {
         Form1->Timer8->SetEnabled(true);
         Form1->Timer15->SetEnabled(false);
-        bool StoppedMeanwhile = true;
-        if (Handler == &TForm1::ChooseEntryClick)
-            PostTestAction([&] {
-                StoppedMeanwhile = !Form1->Timer8->Enabled() && !Form1->Timer15->Enabled();
-                Form3->Close();
-            });
-        if (Handler == &TForm1::StatisticsClick)
-            PostTestAction([&] {
-                StoppedMeanwhile = !Form1->Timer8->Enabled() && !Form1->Timer15->Enabled();
-                Form4->Close();
-            });
+        bool StoppedMeanwhile = false;
+        PostTestAction([&] {
+            StoppedMeanwhile = !Form1->Timer8->Enabled() && !Form1->Timer15->Enabled();
+            for (TForm* Open : {static_cast<TForm*>(Form2), static_cast<TForm*>(Form3),
+                                static_cast<TForm*>(Form4)})
+                if (Open)
+                    Open->Close();
+        });
 
         (Form1->*Handler)(nullptr);
 
         EXPECT_TRUE(StoppedMeanwhile);
         EXPECT_TRUE(Form1->Timer8->Enabled());
         EXPECT_TRUE(Form1->Timer15->Enabled());
+        EXPECT_EQ(Form2, nullptr);
         EXPECT_EQ(Form3, nullptr);
         EXPECT_EQ(Form4, nullptr);
     }
