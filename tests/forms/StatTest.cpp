@@ -378,7 +378,11 @@ TEST_F(StatFormTest, DayShowsTheWorkedExampleAsItsBlock)
                                                  "01512005031423400090500");
         EXPECT_EQ(ChartPixel(Evening.Left + 1, Evening.Bottom - 1), clSilver);
 
+        // The recorder shares the scratch lists: no event may run in the middle of a drawing.
+        const auto EventRan = std::make_shared<bool>(false);
+        PostTestAction([EventRan] { *EventRan = true; });
         Form4->SetShownDate(EncodeDate(2005, 3, 15));
+        EXPECT_FALSE(*EventRan);
         EXPECT_EQ(Form4->ChartsDrawn(), 2);
         EXPECT_NE(ChartPixel(G.X0 + 330, G.Y0 - 40), clRed);
     });
