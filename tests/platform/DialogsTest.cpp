@@ -205,7 +205,7 @@ TEST(TFindDialog, FindNextReportsTheTypedTextAndTheChosenOptions)
     ClickCentre(Dialog.FindNextButton());
     ClickCentre(Dialog.DownButton());
     ClickCentre(Dialog.WholeWordBox());
-    ClickCentre(Dialog.FindNextButton());
+    PressKey(Dialog.FindEdit(), VK_RETURN); // the default button
 
     ASSERT_EQ(Finds.size(), 2u);
     EXPECT_EQ(Finds[0].first, "Zażółć");
