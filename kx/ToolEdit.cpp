@@ -100,6 +100,11 @@ void ToolEdit::SetCalendarServices(const TCalendarServices& Services)
     CalendarServices() = Services;
 }
 
+ToolEdit::TCalendarServices ToolEdit::GetCalendarServices()
+{
+    return CalendarServices();
+}
+
 // ---- Popup origin and text margins ------------------------------------------------------------
 
 TPoint PopupOrigin(const TPoint& EditOrigin, int EditWidth, int EditHeight, int PopupWidth,

@@ -348,5 +348,6 @@ struct TCalendarServices
                        TStrings* Hints) = nullptr;
 };
 void SetCalendarServices(const TCalendarServices& Services);
+TCalendarServices GetCalendarServices();
 
 } // namespace ToolEdit

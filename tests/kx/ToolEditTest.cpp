@@ -73,6 +73,7 @@ class ToolEditTest : public testing::Test
 protected:
     void SetUp() override
     {
+        SavedServices = ToolEdit::GetCalendarServices();
         SetTestScreenSize(1024, 768);
         ClockValue = EncodeDate(2004, 11, 23) + EncodeTime(10, 30, 0, 0);
         SetNowFunction(FixedClock);
@@ -87,7 +88,7 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        ToolEdit::SetCalendarServices({});
+        ToolEdit::SetCalendarServices(SavedServices);
         SetNowFunction(nullptr);
         FormatSettings = TFormatSettings();
         SetTestScreenSize(0, 0);
@@ -124,6 +125,7 @@ protected:
 
     static void ClickButton(TCustomComboEdit* Edit) { ClickControl(Edit->Button(), 5, 5); }
 
+    ToolEdit::TCalendarServices SavedServices;
     std::unique_ptr<TForm> Form;
     TEdit* Other = nullptr;
     int Changes = 0;
