@@ -1,0 +1,70 @@
+// A 1 MB rich text loaded into the notes control and saved again, as a card's notes or a file
+// opened in the rich edit would be: the RTF reader and writer with the document between them.
+
+#include "kx/KxRichEd.h"
+#include "platform/Forms.h"
+#include "platform/TestHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// About 1 MB of RTF: paragraphs of Polish text in changing formats.
+std::string MegabyteOfRtf()
+{
+    std::string Rtf = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 "
+                      "Verdana;}}{\\colortbl ;\\red255\\green0\\blue0;}\r\n";
+    for (int i = 0; Rtf.size() < 1000000; ++i)
+        Rtf += "\\pard\\li" + std::to_string(i % 720) + "\\plain\\f0\\fs20 Zapis zabiegu " +
+               std::to_string(i) + ": {\\b pr\\'b9d} {\\cf1\\i \\'9fr\\'f3d\\'b3o} bez zmian, "
+               "pacjent \\'bfadnych skarg nie zg\\'b3asza.\\par\r\n";
+    return Rtf + "}";
+}
+
+void RichTextLoad(benchmark::State& State)
+{
+    TForm Form(nullptr);
+    auto* Edit = new TKxRichEdit(&Form);
+    const std::string Rtf = MegabyteOfRtf();
+    for (auto _ : State) {
+        TMemoryStream Stream;
+        Stream.WriteBuffer(Rtf.data(), int(Rtf.size()));
+        Stream.SetPosition(0);
+        Edit->Lines()->SetFormat(sfRichText);
+        Edit->Lines()->LoadFromStream(&Stream);
+        benchmark::DoNotOptimize(Edit->TextLength());
+    }
+    State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Rtf.size()));
+}
+BENCHMARK(RichTextLoad)->Unit(benchmark::kMillisecond);
+
+void RichTextSave(benchmark::State& State)
+{
+    TForm Form(nullptr);
+    auto* Edit = new TKxRichEdit(&Form);
+    const std::string Rtf = MegabyteOfRtf();
+    TMemoryStream Source;
+    Source.WriteBuffer(Rtf.data(), int(Rtf.size()));
+    Source.SetPosition(0);
+    Edit->Lines()->SetFormat(sfRichText);
+    Edit->Lines()->LoadFromStream(&Source);
+    for (auto _ : State) {
+        TMemoryStream Stream;
+        Edit->Lines()->SaveToStream(&Stream);
+        benchmark::DoNotOptimize(Stream.Size());
+    }
+}
+BENCHMARK(RichTextSave)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    StartTestHost(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
