@@ -300,12 +300,13 @@ std::string ExponentText(int Exponent, int MinDigits, bool PlusSign)
 }
 
 // d.ddd (trailing zeros kept as given) with the exponent.
-std::string ScientificText(const TDecimal& Decimal, int ExpDigits, bool PlusSign)
+std::string ScientificText(const TDecimal& Decimal, int ExpDigits, bool PlusSign,
+                           char32_t Point)
 {
     std::string Out = Decimal.Negative ? "-" : "";
     Out += Decimal.Digits[0];
     if (Decimal.Digits.size() > 1)
-        Out += Separator(DecimalSeparator) + Decimal.Digits.substr(1);
+        Out += Separator(Point) + Decimal.Digits.substr(1);
     return Out + ExponentText(Decimal.Exponent, ExpDigits, PlusSign);
 }
 
@@ -333,9 +334,9 @@ void FixedParts(const TDecimal& Decimal, int FractionDigits, std::string& Intege
     }
 }
 
-std::string GroupThousands(const std::string& Integer)
+std::string GroupThousands(const std::string& Integer, char32_t Thousands)
 {
-    const std::string Sep = Separator(ThousandSeparator);
+    const std::string Sep = Separator(Thousands);
     std::string Out;
     const std::size_t Size = Integer.size();
     for (std::size_t i = 0; i < Size; ++i) {
@@ -347,8 +348,10 @@ std::string GroupThousands(const std::string& Integer)
 }
 
 template <class T>
-AnsiString FormatFloatValue(T Value, TFloatFormat Format, int Precision, int Digits)
+AnsiString FormatFloatValue(T Value, TFloatFormat Format, int Precision, int Digits,
+                            const TFormatSettings& Settings)
 {
+    const char32_t Point = Settings.DecimalSeparator;
     if (std::isnan(Value))
         return "NAN";
     if (std::isinf(Value))
@@ -362,21 +365,21 @@ AnsiString FormatFloatValue(T Value, TFloatFormat Format, int Precision, int Dig
     if (Format == ffExponent) {
         TDecimal Decimal = ToDecimal(Value, Precision);
         Decimal.Digits.append(Precision - Decimal.Digits.size(), '0');
-        return AnsiString(ScientificText(Decimal, Digits > 4 ? 4 : Digits, true));
+        return AnsiString(ScientificText(Decimal, Digits > 4 ? 4 : Digits, true, Point));
     }
 
     if (Format == ffGeneral) {
         TDecimal Decimal = ToDecimal(Value, Precision);
         StripTrailingZeros(Decimal.Digits);
         if (Decimal.Exponent >= Precision || Decimal.Exponent < -4)
-            return AnsiString(ScientificText(Decimal, Digits > 4 ? 4 : Digits, false));
+            return AnsiString(ScientificText(Decimal, Digits > 4 ? 4 : Digits, false, Point));
         std::string Integer;
         std::string Fraction;
         FixedParts(Decimal, -1, Integer, Fraction);
         std::string Out = Decimal.Negative ? "-" : "";
         Out += Integer;
         if (!Fraction.empty())
-            Out += Separator(DecimalSeparator) + Fraction;
+            Out += Separator(Point) + Fraction;
         return AnsiString(std::move(Out));
     }
 
@@ -385,7 +388,7 @@ AnsiString FormatFloatValue(T Value, TFloatFormat Format, int Precision, int Dig
     TDecimal Rough = RoundDecimal(Exact, Precision);
     if (Rough.Exponent >= Precision) {
         StripTrailingZeros(Rough.Digits);
-        return AnsiString(ScientificText(Rough, 0, true));
+        return AnsiString(ScientificText(Rough, 0, true, Point));
     }
     const int Kept = Exact.Exponent + 1 + Digits;
     const TDecimal Decimal = RoundDecimal(Exact, Kept < Precision ? Kept : Precision);
@@ -395,16 +398,16 @@ AnsiString FormatFloatValue(T Value, TFloatFormat Format, int Precision, int Dig
     const bool AllZero = Integer.find_first_not_of('0') == std::string::npos &&
                          Fraction.find_first_not_of('0') == std::string::npos;
     std::string Out = (Decimal.Negative && !AllZero) ? "-" : "";
-    Out += Format == ffFixed ? Integer : GroupThousands(Integer);
+    Out += Format == ffFixed ? Integer : GroupThousands(Integer, Settings.ThousandSeparator);
     if (Digits > 0)
-        Out += Separator(DecimalSeparator) + Fraction;
+        Out += Separator(Point) + Fraction;
     return AnsiString(std::move(Out));
 }
 
 // Checks the number syntax and rewrites it with '.' for from_chars.
-bool CanonicalFloatText(const std::string& Text, std::string& Canonical)
+bool CanonicalFloatText(const std::string& Text, std::string& Canonical, char32_t Point)
 {
-    const std::string Sep = Separator(DecimalSeparator);
+    const std::string Sep = Separator(Point);
     std::size_t i = 0;
     std::size_t End = Text.size();
     while (i < End && Text[i] == ' ')
@@ -455,28 +458,44 @@ bool CanonicalFloatText(const std::string& Text, std::string& Canonical)
 
 AnsiString FloatToStr(double Value)
 {
-    return FormatFloatValue(Value, ffGeneral, 15, 0);
+    return FormatFloatValue(Value, ffGeneral, 15, 0, FormatSettings);
 }
 
 AnsiString FloatToStr(long double Value)
 {
-    return FormatFloatValue(Value, ffGeneral, 15, 0);
+    return FormatFloatValue(Value, ffGeneral, 15, 0, FormatSettings);
+}
+
+AnsiString FloatToStr(double Value, const TFormatSettings& Settings)
+{
+    return FormatFloatValue(Value, ffGeneral, 15, 0, Settings);
 }
 
 AnsiString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits)
 {
-    return FormatFloatValue(Value, Format, Precision, Digits);
+    return FormatFloatValue(Value, Format, Precision, Digits, FormatSettings);
 }
 
 AnsiString FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits)
 {
-    return FormatFloatValue(Value, Format, Precision, Digits);
+    return FormatFloatValue(Value, Format, Precision, Digits, FormatSettings);
+}
+
+AnsiString FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits,
+                       const TFormatSettings& Settings)
+{
+    return FormatFloatValue(Value, Format, Precision, Digits, Settings);
 }
 
 bool TryStrToFloat(const AnsiString& Text, double& Value)
 {
+    return TryStrToFloat(Text, Value, FormatSettings);
+}
+
+bool TryStrToFloat(const AnsiString& Text, double& Value, const TFormatSettings& Settings)
+{
     std::string Canonical;
-    if (!CanonicalFloatText(Text.StdString(), Canonical))
+    if (!CanonicalFloatText(Text.StdString(), Canonical, Settings.DecimalSeparator))
         return false;
     double Parsed = 0;
     const char* First = Canonical.data();

@@ -252,6 +252,11 @@ AnsiString FloatToStr(long double Value);
 //   digits; ffNumber: as ffFixed with thousand separators.
 AnsiString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits);
 AnsiString FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits);
+// The same with the separators of Settings instead of FormatSettings (e.g. "." for texts
+// that must read back whatever the user's settings).
+AnsiString FloatToStr(double Value, const TFormatSettings& Settings);
+AnsiString FloatToStrF(long double Value, TFloatFormat Format, int Precision, int Digits,
+                       const TFormatSettings& Settings);
 
 // Optional blanks around, optional sign, digits with at most one DecimalSeparator (the
 // current one only, as the class library reads), optional exponent (E or e, optional sign,
@@ -259,6 +264,7 @@ AnsiString FloatToStrF(long double Value, TFloatFormat Format, int Precision, in
 double StrToFloat(const AnsiString& Text);
 double StrToFloatDef(const AnsiString& Text, double Default);
 bool TryStrToFloat(const AnsiString& Text, double& Value);
+bool TryStrToFloat(const AnsiString& Text, double& Value, const TFormatSettings& Settings);
 
 // Subset of the class library's Format: %d %u %x %s %f %g %e %n with an optional
 // argument index ("%0:s"), '-' (left-justify), width, '.' precision and '*' for either; "%%"

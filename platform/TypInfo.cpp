@@ -282,6 +282,12 @@ PTypeInfo TypInfoDetail::StringType()
     return Type;
 }
 
+PTypeInfo TypInfoDetail::VariantType()
+{
+    static const TTypeInfo* Type = MakeType(tkVariant, "Variant");
+    return Type;
+}
+
 PTypeInfo TypInfoDetail::SetType(const std::type_info& Type, PTypeInfo Element)
 {
     TTypeInfo* Entry = TypeEntry(Type, tkSet);
@@ -555,6 +561,30 @@ void SetFloatProp(TObject* Instance, PPropInfo PropInfo, double Value)
 void SetFloatProp(TObject* Instance, const AnsiString& PropName, double Value)
 {
     SetFloatProp(Instance, NeedProp(Instance, PropName), Value);
+}
+
+Variant GetVariantProp(TObject* Instance, PPropInfo PropInfo)
+{
+    if (!NeedInfo(PropInfo)->GetVariant)
+        RaiseWrongKind();
+    return PropInfo->GetVariant(Instance);
+}
+
+Variant GetVariantProp(TObject* Instance, const AnsiString& PropName)
+{
+    return GetVariantProp(Instance, NeedProp(Instance, PropName));
+}
+
+void SetVariantProp(TObject* Instance, PPropInfo PropInfo, const Variant& Value)
+{
+    if (!NeedInfo(PropInfo)->SetVariant)
+        RaiseCannotSet(PropInfo, bool(PropInfo->GetVariant));
+    PropInfo->SetVariant(Instance, Value);
+}
+
+void SetVariantProp(TObject* Instance, const AnsiString& PropName, const Variant& Value)
+{
+    SetVariantProp(Instance, NeedProp(Instance, PropName), Value);
 }
 
 TObject* GetObjectProp(TObject* Instance, PPropInfo PropInfo)

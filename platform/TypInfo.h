@@ -33,6 +33,7 @@
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "platform/System.h"
+#include "platform/Variants.h"
 
 #include <functional>
 #include <initializer_list>
@@ -118,9 +119,14 @@ struct TPropInfo
     std::function<void(TObject*, TObject*)> SetObj;
     std::function<TMethod(TObject*)> GetMethod;
     std::function<void(TObject*, const TMethod&)> SetMethod;
+    std::function<Variant(TObject*)> GetVariant;
+    std::function<void(TObject*, const Variant&)> SetVariant;
 
     TTypeKind Kind() const { return PropType ? PropType->Kind : tkUnknown; }
-    bool ReadOnly() const { return !SetOrd && !SetStr && !SetFloat && !SetObj && !SetMethod; }
+    bool ReadOnly() const
+    {
+        return !SetOrd && !SetStr && !SetFloat && !SetObj && !SetMethod && !SetVariant;
+    }
     // Gives an integer property a type with named values (TColor).
     TPropInfo& WithType(PTypeInfo Type)
     {
@@ -180,6 +186,7 @@ struct TypInfoDetail
     static PTypeInfo IntegerType(bool Is64);
     static PTypeInfo FloatType(TFloatType Type);
     static PTypeInfo StringType();
+    static PTypeInfo VariantType();
     static PTypeInfo SetType(const std::type_info& Type, PTypeInfo Element);
     static PTypeInfo MethodType(const std::type_info& Signature);
     static PTypeInfo ClassType(const std::type_info& Type, TClass Class);
@@ -249,6 +256,8 @@ PTypeInfo TypeInfoOf()
         return D::FloatType(ftExtended);
     else if constexpr (std::is_same_v<V, AnsiString>)
         return D::StringType();
+    else if constexpr (std::is_same_v<V, Variant>)
+        return D::VariantType();
     else if constexpr (D::IsSet<V>::value)
         return D::SetType(typeid(V), TypeInfoOf<typename D::IsSet<V>::Element>());
     else if constexpr (D::IsMethod<V>::value)
@@ -297,6 +306,10 @@ public:
             Info.GetStr = [Get](TObject* O) { return AnsiString(std::invoke(Get, Self(O))); };
             if constexpr (Writable)
                 Info.SetStr = [Put](TObject* O, const AnsiString& S) { std::invoke(Put, Self(O), S); };
+        } else if constexpr (std::is_same_v<V, Variant>) {
+            Info.GetVariant = [Get](TObject* O) { return Variant(std::invoke(Get, Self(O))); };
+            if constexpr (Writable)
+                Info.SetVariant = [Put](TObject* O, const Variant& X) { std::invoke(Put, Self(O), X); };
         } else if constexpr (std::is_floating_point_v<V>) {
             Info.GetFloat = [Get](TObject* O) { return double(std::invoke(Get, Self(O))); };
             if constexpr (Writable)
@@ -449,6 +462,10 @@ double GetFloatProp(TObject* Instance, PPropInfo PropInfo);
 double GetFloatProp(TObject* Instance, const AnsiString& PropName);
 void SetFloatProp(TObject* Instance, PPropInfo PropInfo, double Value);
 void SetFloatProp(TObject* Instance, const AnsiString& PropName, double Value);
+Variant GetVariantProp(TObject* Instance, PPropInfo PropInfo);
+Variant GetVariantProp(TObject* Instance, const AnsiString& PropName);
+void SetVariantProp(TObject* Instance, PPropInfo PropInfo, const Variant& Value);
+void SetVariantProp(TObject* Instance, const AnsiString& PropName, const Variant& Value);
 TObject* GetObjectProp(TObject* Instance, PPropInfo PropInfo);
 TObject* GetObjectProp(TObject* Instance, const AnsiString& PropName);
 // The setter decides what happens (TStrings and TFont properties copy with Assign).

@@ -125,6 +125,22 @@ TEST(FloatToStr, UsesTheSeparatorOfTheSettings)
     EXPECT_THROW(StrToFloat("45000,5"), EConvertError);
 }
 
+TEST(FloatToStr, SettingsGivenToTheCallWinOverTheGlobalOnes)
+{
+    TFormatSettings Dot;
+    Dot.DecimalSeparator = '.';
+    Dot.ThousandSeparator = ',';
+
+    EXPECT_EQ(FloatToStr(-0.125, Dot), AnsiString("-0.125"));
+    EXPECT_EQ(FloatToStrF(1234.5L, ffNumber, 15, 2, Dot), AnsiString("1,234.50"));
+    EXPECT_EQ(FloatToStrF(1.5e-7L, ffGeneral, 7, 0, Dot), AnsiString("1.5E-7"));
+    double Value = 0;
+    EXPECT_TRUE(TryStrToFloat(" 2.5 ", Value, Dot));
+    EXPECT_EQ(Value, 2.5);
+    EXPECT_FALSE(TryStrToFloat("2,5", Value, Dot));
+    EXPECT_EQ(FloatToStr(2.5), AnsiString("2,5")) << "the global settings are untouched";
+}
+
 TEST(StrToFloat, ReadsWhatTheClassLibraryReads)
 {
     struct TRow { const char* Text; double Expected; };

@@ -199,6 +199,37 @@ TEST(TypInfo, ReadsAndWritesEveryKind)
     EXPECT_EQ(GetStrProp(&Gauge, "Progress").StdString(), "");
 }
 
+namespace {
+
+class TTagged : public TComponent
+{
+public:
+    explicit TTagged(TComponent* AOwner) : TComponent(AOwner) {}
+    Variant Tag() const { return FTag; }
+    void SetTag(const Variant& Value) { FTag = Value; }
+
+private:
+    Variant FTag;
+};
+
+const bool TaggedRegistered = RegisterClass<TTagged, TComponent>([](TProperties<TTagged>& P) {
+    P.Add("Tag", &TTagged::Tag, &TTagged::SetTag);
+});
+
+} // namespace
+
+TEST(TypInfo, VariantPropertiesKeepTheirValuesKind)
+{
+    TTagged Tagged(nullptr);
+    ASSERT_EQ(PropType(&Tagged, "Tag"), tkVariant);
+
+    SetVariantProp(&Tagged, "Tag", Variant(1.5));
+    EXPECT_EQ(Tagged.Tag().VarType(), varDouble);
+    SetVariantProp(&Tagged, "tag", Variant("x"));
+    EXPECT_EQ(GetVariantProp(&Tagged, "Tag").AsString(), "x");
+    EXPECT_THROW(GetVariantProp(&Tagged, "Name"), EPropertyError);
+}
+
 TEST(TypInfo, RefusesBadValuesReadOnlyPropertiesAndWrongKinds)
 {
     TGauge Gauge(nullptr);
