@@ -856,6 +856,14 @@ void TKxCustomRichEdit::SelectionChange()
         OnSelectionChange(this);
 }
 
+bool TKxCustomRichEdit::ProtectChange(int StartPos, int EndPos)
+{
+    bool AllowChange = false;
+    if (OnProtectChange)
+        OnProtectChange(this, StartPos, EndPos, AllowChange);
+    return AllowChange;
+}
+
 void TKxCustomRichEdit::CMFontChanged(TMessage& Message)
 {
     TRichMemo::CMFontChanged(Message);

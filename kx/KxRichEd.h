@@ -191,6 +191,8 @@ private:
 };
 
 typedef TMethodPtr<void(TObject* Sender, const AnsiString& FindText)> TRichEditFindErrorEvent;
+typedef TMethodPtr<void(TObject* Sender, int StartPos, int EndPos, bool& AllowChange)>
+    TRichEditProtectChange;
 
 class TKxCustomRichEdit : public TRichMemo
 {
@@ -241,6 +243,7 @@ public:
 
     TNotifyEvent OnSelectionChange;
     TRichEditFindErrorEvent OnTextNotFound;
+    TRichEditProtectChange OnProtectChange;
 
 protected:
     friend class TRichEditStrings;
@@ -248,6 +251,8 @@ protected:
     void RichSelectionChanged() override;
     void CMFontChanged(TMessage& Message) override;
     virtual void SelectionChange();
+    // A change of protected text is refused unless OnProtectChange allows it.
+    bool ProtectChange(int StartPos, int EndPos) override;
 
 private:
     std::unique_ptr<TKxTextAttributes> FSelAttributes;

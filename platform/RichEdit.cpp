@@ -7,6 +7,11 @@
 #include "platform/GraphicsQt.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -343,12 +348,48 @@ public:
 
 namespace {
 
-// The widget: a text edit over the memo's document, which it does not own.
-class TRichPeer : public TPeer<QTextEdit>
+constexpr const char* RtfMime = "text/rtf";
+
+// Puts Data in place of the selection as a paste or drop: rich text when it is there and fits
+// MaxLength, else plain text cut to MaxLength.
+void InsertMime(TRichMemo* Memo, const QMimeData* Data);
+
+// A text edit whose every editing path asks the memo first: keys, input methods, paste and
+// drop. It shows no menu of its own, as the rich edit has none.
+class TGuardedTextEdit : public QTextEdit
 {
 public:
-    TRichPeer(TRichMemo* Memo, TRichDocument* Doc) : TPeer<QTextEdit>(Memo), FDoc(Doc)
+    TRichDocument* FGuard = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void inputMethodEvent(QInputMethodEvent* Event) override
     {
+        if (!Event->commitString().isEmpty() && !Allowed(Selection(), 1))
+            return;
+        QTextEdit::inputMethodEvent(Event);
+    }
+    void insertFromMimeData(const QMimeData* Source) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override { Event->ignore(); }
+    void paintEvent(QPaintEvent* Event) override { QTextEdit::paintEvent(Event); }
+
+private:
+    std::pair<int, int> Selection() const
+    {
+        const QTextCursor Cursor = textCursor();
+        return {Cursor.selectionStart(), Cursor.selectionEnd()};
+    }
+    // Whether Range may be replaced by Added characters.
+    bool Allowed(std::pair<int, int> Range, int Added);
+};
+
+// The widget: a text edit over the memo's document, which it does not own.
+class TRichPeer : public TPeer<TGuardedTextEdit>
+{
+public:
+    TRichPeer(TRichMemo* Memo, TRichDocument* Doc) : TPeer<TGuardedTextEdit>(Memo), FDoc(Doc)
+    {
+        FGuard = Doc;
         setDocument(&Doc->FDoc);
         setTextCursor(Doc->FCursor);
         setAcceptRichText(false); // pasting goes through the memo's own conversion
@@ -364,6 +405,69 @@ public:
 
     TRichDocument* FDoc;
 };
+
+bool TGuardedTextEdit::Allowed(std::pair<int, int> Range, int Added)
+{
+    if (!FGuard)
+        return true;
+    TRichMemo* Memo = FGuard->FMemo;
+    const int MaxLength = Memo->MaxLength();
+    if (Added > 0 && MaxLength > 0
+        && Memo->TextLength() - (Range.second - Range.first) + Added > MaxLength)
+        return false;
+    return Memo->CanEdit(Range.first, Range.second);
+}
+
+void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
+{
+    if (isReadOnly() || !FGuard) {
+        QTextEdit::keyPressEvent(Event);
+        return;
+    }
+    QTextCursor Cursor = textCursor();
+    std::pair<int, int> Range = Selection();
+    int Added = 0;
+    bool Edits = true;
+    if (Event == QKeySequence::Cut || Event == QKeySequence::Delete) {
+        if (!Cursor.hasSelection() && Event == QKeySequence::Delete)
+            Range.second = std::min(Range.first + 1, FGuard->Length());
+    } else if (Event == QKeySequence::DeleteStartOfWord || Event == QKeySequence::DeleteEndOfWord
+               || Event == QKeySequence::DeleteEndOfLine) {
+        if (!Cursor.hasSelection()) {
+            Cursor.movePosition(Event == QKeySequence::DeleteStartOfWord
+                                    ? QTextCursor::PreviousWord
+                                : Event == QKeySequence::DeleteEndOfWord ? QTextCursor::NextWord
+                                                                         : QTextCursor::EndOfLine,
+                                QTextCursor::KeepAnchor);
+            Range = {Cursor.selectionStart(), Cursor.selectionEnd()};
+        }
+    } else if (Event->key() == Qt::Key_Backspace) {
+        if (!Cursor.hasSelection())
+            Range.first = std::max(0, Range.first - 1);
+    } else if (Event == QKeySequence::Paste) {
+        Edits = false; // pasting asks in insertFromMimeData
+    } else if (!Event->text().isEmpty() && (Event->text().at(0).isPrint()
+                                            || Event->key() == Qt::Key_Return
+                                            || Event->key() == Qt::Key_Enter
+                                            || Event->key() == Qt::Key_Tab)) {
+        Added = 1;
+    } else {
+        Edits = false;
+    }
+    if (Edits && !Allowed(Range, Added)) {
+        Event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(Event);
+}
+
+void TGuardedTextEdit::insertFromMimeData(const QMimeData* Source)
+{
+    if (!FGuard || !Source)
+        return;
+    if (!isReadOnly() && FGuard->FMemo->CanEdit(Selection().first, Selection().second))
+        InsertMime(FGuard->FMemo, Source);
+}
 
 } // namespace
 
@@ -715,3 +819,96 @@ void TRichMemo::InsertDocument(const TRtfDocument& Document)
     Cursor.endEditBlock();
     FDoc->SetCursor(Cursor);
 }
+
+bool TRichMemo::RangeProtected(int Start, int End) const
+{
+    Start = FDoc->Clip(Start);
+    End = FDoc->Clip(End);
+    auto ProtectedAt = [this](int Position) { // the character at Position
+        QTextCursor Cursor(&FDoc->FDoc);
+        Cursor.setPosition(Position + 1);
+        return Cursor.charFormat().boolProperty(rpProtected);
+    };
+    if (End <= Start)
+        return Start > 0 && Start < FDoc->Length() && ProtectedAt(Start - 1) && ProtectedAt(Start);
+    for (QTextBlock Block = FDoc->FDoc.findBlock(Start); Block.isValid()
+                                                         && Block.position() < End;
+         Block = Block.next())
+        for (auto It = Block.begin(); !It.atEnd(); ++It) {
+            const QTextFragment Fragment = It.fragment();
+            if (Fragment.position() + Fragment.length() > Start && Fragment.position() < End
+                && Fragment.charFormat().boolProperty(rpProtected))
+                return true;
+        }
+    return false;
+}
+
+bool TRichMemo::CanEdit(int Start, int End)
+{
+    return !RangeProtected(Start, End) || ProtectChange(Start, End);
+}
+
+void TRichMemo::CopyToClipboard()
+{
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    if (End <= Start)
+        return;
+    auto* Data = new QMimeData;
+    QString Plain = QString::fromStdString(TextRange(Start, End).StdString());
+    Plain.replace(QChar(u'\r'), QChar(u'\n'));
+    Data->setText(Plain);
+    Data->setData(RtfMime, QByteArray::fromStdString(WriteRtf(Document(true))));
+    QGuiApplication::clipboard()->setMimeData(Data);
+}
+
+void TRichMemo::CutToClipboard()
+{
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    if (End <= Start || ReadOnly() || !CanEdit(Start, End))
+        return;
+    CopyToClipboard();
+    ReplaceSelection("", true);
+}
+
+void TRichMemo::PasteFromClipboard()
+{
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    if (!ReadOnly() && CanEdit(Start, End))
+        InsertMime(this, QGuiApplication::clipboard()->mimeData());
+}
+
+namespace {
+
+void InsertMime(TRichMemo* Memo, const QMimeData* Data)
+{
+    if (!Data)
+        return;
+    int Start = 0;
+    int End = 0;
+    Memo->GetSelection(Start, End);
+    const int Room =
+        Memo->MaxLength() > 0 ? Memo->MaxLength() - (Memo->TextLength() - (End - Start)) : -1;
+    TRtfDocument Rich;
+    if (Data->hasFormat(RtfMime) && ReadRtf(Data->data(RtfMime).toStdString(), Rich)) {
+        int Length = int(Rich.Paragraphs.size()) - 1;
+        for (const TRtfParagraph& Paragraph : Rich.Paragraphs)
+            for (const TRtfRun& Run : Paragraph.Runs)
+                Length += AnsiString(Run.Text).Length();
+        if (Room < 0 || Length <= Room) {
+            Memo->InsertDocument(Rich);
+            return;
+        }
+    }
+    AnsiString Text(FromDocumentText(Data->text()));
+    if (Room >= 0)
+        Text = Text.SubString(1, std::max(0, Room));
+    Memo->ReplaceSelection(Text, true);
+}
+
+} // namespace

@@ -66,6 +66,18 @@ public:
     TRtfParaFormat ParaFormat() const;
     void SetParaFormat(const TRtfParaFormat& Format);
 
+    // The clipboard as the memo offers it: rich text and plain text both, taken back as rich
+    // text when it is there. Pasting is an edit like typing: refused on protected text, cut
+    // to MaxLength.
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    // Whether a character of Start..End is protected; for an empty range, whether the
+    // position lies inside protected text.
+    bool RangeProtected(int Start, int End) const;
+    // Whether the user may change Start..End: not protected, or ProtectChange allows it.
+    bool CanEdit(int Start, int End);
+
     // The text with its formats, whole or the selection only; and a document put in place of
     // the selection.
     TRtfDocument Document(bool SelectionOnly) const;
@@ -80,6 +92,8 @@ protected:
     // The text changed, by the user or by code (not by a format change).
     virtual void RichTextChanged() {}
     virtual void RichSelectionChanged() {}
+    // Asked before the user changes protected text; true lets the change happen.
+    virtual bool ProtectChange(int /*StartPos*/, int /*EndPos*/) { return false; }
     // Whether notifications of text changes are passed on.
     bool ChangeNotifications() const { return FNotifyChanges; }
     void SetChangeNotifications(bool Value) { FNotifyChanges = Value; }

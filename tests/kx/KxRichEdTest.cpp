@@ -1,12 +1,15 @@
 #include "kx/KxRichEd.h"
 
 #include "platform/Forms.h"
+#include "platform/Messages.h"
 #include "platform/SysUtils.h"
+#include "platform/TestHost.h"
 
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,6 +261,95 @@ TEST_F(KxRichEdTest, TextRangesAndSelectionBuffers)
     char Wide[16];
     EXPECT_EQ(Edit->GetSelTextBuf(Wide, 16), 4);
     EXPECT_STREQ(Wide, "Łódź");
+}
+
+// Typing, deleting, cutting and pasting: each path is refused on protected text unless
+// OnProtectChange allows it.
+class ProtectedTextTest : public KxRichEdTest
+{
+protected:
+    void SetUp() override
+    {
+        KxRichEdTest::SetUp();
+        Form->Show();
+        Edit->SetText("abc def");
+        Edit->SetSelection(0, 3, false);
+        Edit->SelAttributes()->SetProtected(true);
+        Edit->SetFocus();
+    }
+
+public:
+    void AllowChange(TObject*, int, int, bool& Allow) { Allow = Allowing; }
+
+    bool Allowing = false;
+};
+
+TEST_F(ProtectedTextTest, EveryEditingPathIsRefused)
+{
+    TKxRichEdit Source(Form.get());
+    Source.SetText("XY");
+    struct TRow { const char* What; int Start; int End; std::function<void()> Edit; };
+    const TRow Rows[] = {
+        {"typing inside", 1, 1, [&] { PressKey(Edit, 'X', TShiftState(), "x"); }},
+        {"backspace", 2, 2, [&] { PressKey(Edit, VK_BACK, TShiftState(), "\b"); }},
+        {"delete", 0, 0, [&] { PressKey(Edit, VK_DELETE); }},
+        {"typing over", 2, 5, [&] { PressKey(Edit, 'X', TShiftState(), "x"); }},
+        {"cut by key", 0, 2, [&] { PressKey(Edit, 'X', TShiftState() << ssCtrl); }},
+        {"cut", 0, 2, [&] { Edit->CutToClipboard(); }},
+        {"paste by key", 1, 1, [&] {
+             Source.SetSelection(0, 2, false);
+             Source.CopyToClipboard();
+             PressKey(Edit, 'V', TShiftState() << ssCtrl);
+         }},
+        {"paste", 2, 4, [&] {
+             Source.SetSelection(0, 2, false);
+             Source.CopyToClipboard();
+             Edit->PasteFromClipboard();
+         }},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Edit->SetSelection(Row.Start, Row.End, false);
+        Row.Edit();
+        EXPECT_EQ(Edit->Text(), "abc def");
+    }
+
+    Edit->SetSelection(4, 4, false); // outside: free
+    PressKey(Edit, 'X', TShiftState(), "x");
+    EXPECT_EQ(Edit->Text(), "abc xdef");
+}
+
+TEST_F(ProtectedTextTest, OnProtectChangeMayAllowTheEdit)
+{
+    Edit->OnProtectChange = TRichEditProtectChange(this, &ProtectedTextTest::AllowChange);
+    Allowing = true;
+    Edit->SetSelection(1, 1, false);
+
+    PressKey(Edit, 'X', TShiftState(), "x");
+
+    EXPECT_EQ(Edit->Text(), "axbc def");
+}
+
+TEST_F(KxRichEdTest, MaxLengthCapsTypingAndPasting)
+{
+    Form->Show();
+    TKxRichEdit Source(Form.get());
+    Source.SetText("12345");
+    Source.SetSelection(0, 5, false);
+    Source.CopyToClipboard();
+    Edit->SetText("abc");
+    Edit->SetMaxLength(5);
+    Edit->SetFocus();
+    Edit->SetSelection(3, 3, false);
+
+    Edit->PasteFromClipboard();
+    EXPECT_EQ(Edit->Text(), "abc12");
+    PressKey(Edit, 'X', TShiftState(), "x");
+    EXPECT_EQ(Edit->Text(), "abc12");
+
+    Edit->SetSelection(0, 1, false); // replacing makes room
+    PressKey(Edit, 'X', TShiftState(), "x");
+    EXPECT_EQ(Edit->Text(), "xbc12");
 }
 
 } // namespace
