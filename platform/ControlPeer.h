@@ -21,6 +21,9 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -74,6 +77,10 @@ public:
     // After the widget painted itself: the frame a WM_NCPAINT handler drew on the window
     // canvas, over the widget's non-client margin.
     void PaintWidgetNonClient(QWidget* Widget);
+    // Files dragged from the desktop onto a control that accepts them (platform/ShellApi.h):
+    // false when the control does not take this drag.
+    bool AcceptDrag(QDropEvent* Event);
+    bool ForwardDrop(QDropEvent* Event);
     // The form closes through Close (window-manager close button).
     bool ForwardClose();
     // Runs Action for one of the widget's signals (the user's typing or choice): what it
@@ -187,6 +194,21 @@ private:
     bool FInDoubleClickDefault = false;
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override
+    {
+        if (!AcceptDrag(Event))
+            TBase::dragEnterEvent(Event);
+    }
+    void dragMoveEvent(QDragMoveEvent* Event) override
+    {
+        if (!AcceptDrag(Event))
+            TBase::dragMoveEvent(Event);
+    }
+    void dropEvent(QDropEvent* Event) override
+    {
+        if (!ForwardDrop(Event))
+            TBase::dropEvent(Event);
+    }
     void contextMenuEvent(QContextMenuEvent* Event) override
     {
         ForwardContextMenu(Event, [&] { TBase::contextMenuEvent(Event); });

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/GraphicsQt.h"
+#include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -23,7 +25,8 @@ QString ToQString(const AnsiString& Text)
 // The answer a dialog gets when nobody can answer it: the choice that changes nothing.
 int SafeDefault(const TDialogRequest& Request)
 {
-    if (Request.Kind == TDialogKind::Color || Request.Kind == TDialogKind::Folder)
+    if (Request.Kind == TDialogKind::Color || Request.Kind == TDialogKind::Folder ||
+        Request.Kind == TDialogKind::OpenFile || Request.Kind == TDialogKind::SaveFile)
         return IDCANCEL;
     if (Request.Kind == TDialogKind::MessageDlg) {
         const TMsgDlgButtons Buttons = TMsgDlgButtons::FromBits(Request.Flags);
@@ -102,6 +105,32 @@ QMessageBox::ButtonRole RoleOf(int Result)
 // forever: it is reported on stderr and gets the safe answer instead.
 class TToolkitDialogs : public TDialogService
 {
+    static TDialogAnswer ShowFileDialog(const TDialogRequest& Request, TDialogAnswer Answer)
+    {
+        QFileDialog Dialog(nullptr, ToQString(Request.Caption), ToQString(Request.Folder));
+        Dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const bool Save = Request.Kind == TDialogKind::SaveFile;
+        Dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        Dialog.setFileMode(Save ? QFileDialog::AnyFile
+                                : Request.Multiple ? QFileDialog::ExistingFiles
+                                                   : QFileDialog::ExistingFile);
+        const QStringList Filters = ToQString(Request.Filter).split(";;", Qt::SkipEmptyParts);
+        if (!Filters.isEmpty()) {
+            Dialog.setNameFilters(Filters);
+            if (Request.FilterIndex >= 0 && Request.FilterIndex < Filters.size())
+                Dialog.selectNameFilter(Filters.at(Request.FilterIndex));
+        }
+        if (!Request.FileName.IsEmpty())
+            Dialog.selectFile(ToQString(Request.FileName));
+        if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+            return Answer;
+        Answer.Result = IDOK;
+        for (const QString& File : Dialog.selectedFiles())
+            Answer.Files.emplace_back(File.toStdString());
+        Answer.FilterIndex = std::max<int>(0, Filters.indexOf(Dialog.selectedNameFilter()));
+        return Answer;
+    }
+
 public:
     TDialogAnswer Show(const TDialogRequest& Request) override
     {
@@ -122,6 +151,8 @@ public:
             }
             return Answer;
         }
+        if (Request.Kind == TDialogKind::OpenFile || Request.Kind == TDialogKind::SaveFile)
+            return ShowFileDialog(Request, Answer);
         if (Request.Kind == TDialogKind::Color) {
             const QColor Picked = QColorDialog::getColor(ToQColor(Request.Color), nullptr);
             if (Picked.isValid()) {
@@ -316,6 +347,94 @@ bool SelectFolder(const AnsiString& Caption, AnsiString& Folder)
     return true;
 }
 
+bool SelectDirectory(AnsiString& Directory, TSelectDirOpts /*Options*/, int /*HelpCtx*/)
+{
+    return SelectFolder("Select Directory", Directory);
+}
+
+AnsiString ToolkitFileFilter(const AnsiString& Filter)
+{
+    const QStringList Parts = ToQString(Filter).split('|');
+    QStringList Filters;
+    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
+        QStringList Masks = Parts.at(I + 1).split(';', Qt::SkipEmptyParts);
+        for (QString& Mask : Masks) {
+            Mask = Mask.trimmed();
+            if (Mask == "*.*")
+                Mask = "*";
+        }
+        Filters << Parts.at(I) + " (" + Masks.join(' ') + ")";
+    }
+    return AnsiString(Filters.join(";;").toStdString());
+}
+
+// ---- File dialogs -----------------------------------------------------------------------------
+
+TOpenDialog::TOpenDialog(TComponent* AOwner)
+    : TComponent(AOwner), FFiles(std::make_unique<TStringList>()),
+      FHistoryList(std::make_unique<TStringList>())
+{
+}
+
+TOpenDialog::~TOpenDialog() = default;
+
+bool TOpenDialog::Execute()
+{
+    return DoExecute(TDialogKind::OpenFile, "Open");
+}
+
+bool TOpenDialog::DoExecute(TDialogKind Kind, const AnsiString& DefaultTitle)
+{
+    TDialogRequest Request;
+    Request.Kind = Kind;
+    Request.Caption = FTitle.IsEmpty() ? DefaultTitle : FTitle;
+    Request.Folder = FInitialDir;
+    Request.Filter = ToolkitFileFilter(FFilter);
+    Request.FilterIndex = std::max(0, FFilterIndex - 1);
+    Request.FileName = FFileName;
+    Request.Multiple = Kind == TDialogKind::OpenFile && FOptions.Contains(ofAllowMultiSelect);
+    const TDialogAnswer Answer = DialogService()->Show(Request);
+    if (Answer.Result != IDOK || Answer.Files.empty())
+        return false;
+    FFiles->Clear();
+    for (const AnsiString& File : Answer.Files) {
+        AnsiString Name = File;
+        // A saved name without extension takes the default one.
+        if (Kind == TDialogKind::SaveFile && !FDefaultExt.IsEmpty() &&
+            ExtractFileExt(ExtractFileName(Name)).IsEmpty())
+            Name = Name + "." + FDefaultExt;
+        FFiles->Add(Name);
+        if (!Request.Multiple)
+            break;
+    }
+    FFileName = FFiles->Strings(0);
+    FFilterIndex = Answer.FilterIndex + 1;
+    return true;
+}
+
+bool TSaveDialog::Execute()
+{
+    return DoExecute(TDialogKind::SaveFile, "Save As");
+}
+
+namespace {
+
+const char* const PictureFilter =
+    "All (*.bmp;*.png;*.xpm;*.jpg)|*.bmp;*.png;*.xpm;*.jpg|Bitmaps (*.bmp)|*.bmp|"
+    "PNG images (*.png)|*.png|Pixmaps (*.xpm)|*.xpm|JPEG images (*.jpg)|*.jpg";
+
+} // namespace
+
+TOpenPictureDialog::TOpenPictureDialog(TComponent* AOwner) : TOpenDialog(AOwner)
+{
+    SetFilter(PictureFilter);
+}
+
+TSavePictureDialog::TSavePictureDialog(TComponent* AOwner) : TSaveDialog(AOwner)
+{
+    SetFilter(PictureFilter);
+}
+
 // ---- TScriptedDialogs -------------------------------------------------------------------------
 
 TScriptedDialogs::TScriptedDialogs() : FPrevious(SetDialogService(this))
@@ -347,6 +466,15 @@ void TScriptedDialogs::AnswerFolder(const AnsiString& Folder)
     TDialogAnswer Answer;
     Answer.Result = IDOK;
     Answer.Folder = Folder;
+    FAnswers.push_back(Answer);
+}
+
+void TScriptedDialogs::AnswerFiles(const std::vector<AnsiString>& Files, int FilterIndex)
+{
+    TDialogAnswer Answer;
+    Answer.Result = IDOK;
+    Answer.Files = Files;
+    Answer.FilterIndex = FilterIndex;
     FAnswers.push_back(Answer);
 }
 

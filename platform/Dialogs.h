@@ -86,7 +86,8 @@ private:
 
 // ---- The dialog service -----------------------------------------------------------------------
 
-enum class TDialogKind { MessageBox, MessageDlg, ShowMessage, Color, Exception, Folder };
+enum class TDialogKind { MessageBox, MessageDlg, ShowMessage, Color, Exception, Folder, OpenFile,
+                         SaveFile };
 
 // What a dialog shows. Buttons: the MB_* type for message boxes (MB_YESNO ...); for
 // MessageDlg the TMsgDlgButtons bits.
@@ -97,7 +98,13 @@ struct TDialogRequest
     AnsiString Text;
     unsigned Flags = 0;
     TColor Color = clBlack;
-    AnsiString Folder;     // folder dialogs: the folder shown first
+    AnsiString Folder;     // folder dialogs: the folder shown first; file dialogs: InitialDir
+    // File dialogs: the filter in the toolkit's form ("Text (*.txt);;All files (*)"), the
+    // filter chosen first (0-based), the name proposed, and whether several may be chosen.
+    AnsiString Filter;
+    int FilterIndex = 0;
+    AnsiString FileName;
+    bool Multiple = false;
 };
 
 struct TDialogAnswer
@@ -105,6 +112,8 @@ struct TDialogAnswer
     int Result = 0;        // IDOK, IDYES, mrNo ...; colours and folders: IDOK or IDCANCEL
     TColor Color = clBlack;
     AnsiString Folder;     // the folder chosen
+    std::vector<AnsiString> Files; // file dialogs: the files chosen
+    int FilterIndex = 0;           // file dialogs: the filter chosen (0-based)
 };
 
 // A button of a message box or MessageDlg: its caption ("&" marks the accelerator) and the
@@ -121,6 +130,16 @@ std::vector<TDialogButton> DialogButtons(const TDialogRequest& Request);
 
 // Asks for a folder (Caption is the dialog's text); true and Folder set when one was chosen.
 bool SelectFolder(const AnsiString& Caption, AnsiString& Folder);
+
+// Asks for a directory with the class library's directory dialog; true and Directory set when
+// one was chosen. Options and HelpCtx change nothing here.
+enum TSelectDirOpt { sdAllowCreate, sdPerformCreate, sdPrompt };
+typedef Set<TSelectDirOpt, sdAllowCreate, sdPrompt> TSelectDirOpts;
+bool SelectDirectory(AnsiString& Directory, TSelectDirOpts Options, int HelpCtx);
+
+// The filter of a file dialog ("Text files (*.txt)|*.txt|All files (*.*)|*.*") in the toolkit's
+// form ("Text files (*.txt) (*.txt);;All files (*.*) (*)"); "*.*" matches every name.
+AnsiString ToolkitFileFilter(const AnsiString& Filter);
 
 class TDialogService
 {
@@ -153,6 +172,8 @@ public:
     void CancelColor();
     // The next folder dialog picks Folder (cancel it with Answer(IDCANCEL)).
     void AnswerFolder(const AnsiString& Folder);
+    // The next file dialog picks Files (cancel it with Answer(IDCANCEL)).
+    void AnswerFiles(const std::vector<AnsiString>& Files, int FilterIndex = 0);
     // Runs while a dialog is "open" (to look at the program's state then).
     std::function<void(const TDialogRequest&)> OnShow;
 
@@ -285,4 +306,85 @@ private:
     TEdit* FReplaceEdit = nullptr;
     TButton* FReplaceButton = nullptr;
     TButton* FReplaceAllButton = nullptr;
+};
+
+// ---- File dialogs ----------------------------------------------------------------------------
+
+enum TOpenOption { ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp,
+                   ofNoValidate, ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist,
+                   ofFileMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn,
+                   ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog,
+                   ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing };
+typedef Set<TOpenOption, ofReadOnly, ofEnableSizing> TOpenOptions;
+enum TFileEditStyle { fsEdit, fsComboBox };
+
+// The open-file dialog. Execute returns true with FileName (and Files) set to the choice;
+// false when cancelled, leaving both as they were.
+class TOpenDialog : public TComponent
+{
+public:
+    explicit TOpenDialog(TComponent* AOwner);
+    ~TOpenDialog() override;
+
+    virtual bool Execute();
+
+    AnsiString DefaultExt() const { return FDefaultExt; }
+    void SetDefaultExt(const AnsiString& Value) { FDefaultExt = Value; }
+    TFileEditStyle FileEditStyle() const { return FFileEditStyle; }
+    void SetFileEditStyle(TFileEditStyle Value) { FFileEditStyle = Value; }
+    AnsiString FileName() const { return FFileName; }
+    void SetFileName(const AnsiString& Value) { FFileName = Value; }
+    TStrings* Files() const { return FFiles.get(); }
+    AnsiString Filter() const { return FFilter; }
+    void SetFilter(const AnsiString& Value) { FFilter = Value; }
+    // 1-based, as the class library counts.
+    int FilterIndex() const { return FFilterIndex; }
+    void SetFilterIndex(int Value) { FFilterIndex = Value; }
+    TStrings* HistoryList() const { return FHistoryList.get(); }
+    void SetHistoryList(TStrings* Value) { FHistoryList->Assign(Value); }
+    AnsiString InitialDir() const { return FInitialDir; }
+    void SetInitialDir(const AnsiString& Value) { FInitialDir = Value; }
+    TOpenOptions Options() const { return FOptions; }
+    void SetOptions(TOpenOptions Value) { FOptions = Value; }
+    AnsiString Title() const { return FTitle; }
+    void SetTitle(const AnsiString& Value) { FTitle = Value; }
+    int HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int Value) { FHelpContext = Value; }
+
+protected:
+    bool DoExecute(TDialogKind Kind, const AnsiString& DefaultTitle);
+
+private:
+    AnsiString FDefaultExt;
+    TFileEditStyle FFileEditStyle = fsEdit;
+    AnsiString FFileName;
+    std::unique_ptr<TStringList> FFiles;
+    AnsiString FFilter;
+    int FFilterIndex = 1;
+    std::unique_ptr<TStringList> FHistoryList;
+    AnsiString FInitialDir;
+    TOpenOptions FOptions{ofHideReadOnly, ofEnableSizing};
+    AnsiString FTitle;
+    int FHelpContext = 0;
+};
+
+// The save-file dialog: one name; a name without extension gets DefaultExt.
+class TSaveDialog : public TOpenDialog
+{
+public:
+    explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+    bool Execute() override;
+};
+
+// The picture dialogs: the file dialogs with the picture formats as their default filter.
+class TOpenPictureDialog : public TOpenDialog
+{
+public:
+    explicit TOpenPictureDialog(TComponent* AOwner);
+};
+
+class TSavePictureDialog : public TSaveDialog
+{
+public:
+    explicit TSavePictureDialog(TComponent* AOwner);
 };

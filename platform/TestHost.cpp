@@ -10,7 +10,9 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QAction>
 #include <QApplication>
@@ -117,6 +119,26 @@ void ClickControl(TControl* Control, int X, int Y, TMouseButton Button)
     const Qt::MouseButton Pressed = QtButton(Button);
     SendMouse(Widget, QEvent::MouseButtonPress, At, Pressed, Pressed);
     SendMouse(Widget, QEvent::MouseButtonRelease, At, Pressed, Qt::NoButton);
+}
+
+bool DropFilesOnControl(TControl* Control, const std::vector<AnsiString>& Paths, int X, int Y)
+{
+    QWidget* const Widget = WidgetOf(Control);
+    const QPoint At = WidgetPoint(Control, X, Y);
+    QMimeData Data;
+    QList<QUrl> Urls;
+    for (const AnsiString& Path : Paths)
+        Urls << QUrl::fromLocalFile(QString::fromStdString(Path.StdString()));
+    Data.setUrls(Urls);
+    if (!Widget->acceptDrops())
+        return false;
+    QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Widget, &Enter);
+    if (!Enter.isAccepted())
+        return false;
+    QDropEvent Drop(QPointF(At), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Widget, &Drop);
+    return Drop.isAccepted();
 }
 
 void DoubleClickControl(TControl* Control, int X, int Y)

@@ -7,6 +7,7 @@
 #include "platform/System.h"
 
 #include <functional>
+#include <vector>
 
 class TControl;
 
@@ -38,6 +39,11 @@ void DoubleClickControl(TControl* Control, int X, int Y);
 void MoveMouseOver(TControl* Control, int X, int Y, TShiftState Buttons = TShiftState());
 void PressKey(TControl* Control, Word Key, TShiftState Shift = TShiftState(),
               const AnsiString& Text = AnsiString());
+
+// Files dragged from the desktop and dropped at client point (X, Y) of Control, as the
+// toolkit delivers them (drag enter, then drop). True when the control took the drop.
+bool DropFilesOnControl(TControl* Control, const std::vector<AnsiString>& Paths, int X = 5,
+                        int Y = 5);
 
 // The pop-up menu that is open now (inside TPopupMenu::Popup): chooses its Index-th item
 // (separators not counted) as the keyboard would, or closes it with Esc for -1. False when no

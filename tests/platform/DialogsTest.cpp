@@ -122,6 +122,86 @@ TEST_F(TDialogsTest, ColorDialogKeepsItsColourWhenCancelled)
     EXPECT_EQ(Dialogs.Shown()[1].Color, 0x123456); // it opened on the current colour
 }
 
+TEST(ToolkitFileFilter, PairsBecomeToolkitFiltersAndStarDotStarMatchesEveryName)
+{
+    const struct
+    {
+        const char* Filter;
+        const char* Expected;
+    } Cases[] = {
+        {"", ""},
+        {"All files (*.*)|*.*", "All files (*.*) (*)"},
+        {"Texts|*.txt;*.TXT|All|*.*", "Texts (*.txt *.TXT);;All (*)"},
+        {"Ini|*.ini|dangling", "Ini (*.ini)"},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(ToolkitFileFilter(Case.Filter), Case.Expected) << Case.Filter;
+}
+
+TEST_F(TDialogsTest, OpenDialogAsksWithItsSettingsAndTakesTheChoice)
+{
+    TOpenDialog Dialog(nullptr);
+    Dialog.SetFilter("Texts|*.txt|All|*.*");
+    Dialog.SetFilterIndex(2);
+    Dialog.SetInitialDir("/tmp");
+    Dialog.SetFileName("old.txt");
+    Dialog.SetOptions(TOpenOptions{ofAllowMultiSelect});
+    Dialogs.AnswerFiles({"/tmp/a.txt", "/tmp/b.txt"}, 0);
+
+    ASSERT_TRUE(Dialog.Execute());
+    const TDialogRequest& Asked = Dialogs.Shown().at(0);
+    EXPECT_EQ(Asked.Kind, TDialogKind::OpenFile);
+    EXPECT_EQ(Asked.Caption, "Open");
+    EXPECT_EQ(Asked.Filter, "Texts (*.txt);;All (*)");
+    EXPECT_EQ(Asked.FilterIndex, 1);
+    EXPECT_EQ(Asked.Folder, "/tmp");
+    EXPECT_EQ(Asked.FileName, "old.txt");
+    EXPECT_TRUE(Asked.Multiple);
+    EXPECT_EQ(Dialog.FileName(), "/tmp/a.txt");
+    EXPECT_EQ(Dialog.Files()->CommaText(), "/tmp/a.txt,/tmp/b.txt");
+    EXPECT_EQ(Dialog.FilterIndex(), 1);
+
+    // Cancelled (scripted, then unscripted): everything stays.
+    Dialogs.Answer(IDCANCEL);
+    EXPECT_FALSE(Dialog.Execute());
+    EXPECT_FALSE(Dialog.Execute());
+    EXPECT_EQ(Dialog.FileName(), "/tmp/a.txt");
+    EXPECT_EQ(Dialog.Files()->Count(), 2);
+    EXPECT_EQ(Dialogs.Unanswered(), 1);
+}
+
+TEST_F(TDialogsTest, SaveDialogAddsTheDefaultExtensionToANameWithout)
+{
+    TSaveDialog Dialog(nullptr);
+    Dialog.SetDefaultExt("ini");
+    Dialog.SetTitle("Zapisz");
+    Dialogs.AnswerFiles({"/tmp/dane"});
+    Dialogs.AnswerFiles({"/tmp/dane.txt"});
+    Dialogs.AnswerFiles({"/tmp/v1.2/dane"});
+
+    ASSERT_TRUE(Dialog.Execute());
+    EXPECT_EQ(Dialog.FileName(), "/tmp/dane.ini");
+    EXPECT_EQ(Dialogs.Shown().at(0).Kind, TDialogKind::SaveFile);
+    EXPECT_EQ(Dialogs.Shown().at(0).Caption, "Zapisz");
+    ASSERT_TRUE(Dialog.Execute());
+    EXPECT_EQ(Dialog.FileName(), "/tmp/dane.txt");
+    ASSERT_TRUE(Dialog.Execute());
+    EXPECT_EQ(Dialog.FileName(), "/tmp/v1.2/dane.ini");
+}
+
+TEST_F(TDialogsTest, SelectDirectoryTakesTheChosenFolderAndKeepsItsOwnWhenCancelled)
+{
+    AnsiString Directory = "/tmp";
+    Dialogs.AnswerFolder("/var");
+    EXPECT_TRUE(SelectDirectory(Directory, TSelectDirOpts(), 0));
+    EXPECT_EQ(Directory, "/var");
+    EXPECT_EQ(Dialogs.Shown().at(0).Folder, "/tmp");
+
+    Dialogs.Answer(IDCANCEL);
+    EXPECT_FALSE(SelectDirectory(Directory, TSelectDirOpts(), 0));
+    EXPECT_EQ(Directory, "/var");
+}
+
 TEST_F(TDialogsTest, ExceptionDisplayIsAnErrorBoxTitledWithTheApplication)
 {
     struct TRow
