@@ -1,5 +1,9 @@
 #include "kx/ToolEdit.h"
 
+#include "kx/FileUtil.h"
+#include "kx/VCLUtils.h"
+#include "platform/ShellApi.h"
+
 #include "platform/Forms.h"
 #include "platform/Messages.h"
 #include "platform/Resources.h"
@@ -55,8 +59,60 @@ void DrawDateGlyphs(TBitmap* Bitmap)
     }
 }
 
+// One 14 x 12 glyph of an open folder on olive (transparent).
+void DrawFileGlyph(TBitmap* Bitmap)
+{
+    Bitmap->SetSize(14, 12);
+    TCanvas* const C = Bitmap->Canvas();
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(clOlive);
+    C->FillRect(TRect(0, 0, 14, 12));
+    C->Brush()->SetColor(clYellow);
+    C->FillRect(TRect(1, 3, 12, 11));
+    C->Brush()->SetColor(clBlack);
+    C->FrameRect(TRect(1, 3, 12, 11));
+    for (int X = 2; X < 6; ++X)
+        C->SetPixels(X, 2, clBlack);
+    for (int X = 1; X < 12; ++X)
+        C->SetPixels(X, 5, clBlack);
+}
+
 const TBitmapRegistration ComboArrow(ComboArrowName, &DrawComboArrow);
 const TBitmapRegistration DateGlyphs(DateGlyphName, &DrawDateGlyphs);
+
+const char* const FileGlyphName = "FEDITBMP";
+const TBitmapRegistration FileGlyph(FileGlyphName, &DrawFileGlyph);
+
+// "FEDITBMP", loaded once and shared by every file and directory edit.
+TBitmap* FileEditGlyph()
+{
+    static const std::unique_ptr<TBitmap> Glyph = [] {
+        auto Bitmap = std::make_unique<TBitmap>();
+        Bitmap->LoadFromResourceName(0, FileGlyphName);
+        return Bitmap;
+    }();
+    return Glyph.get();
+}
+
+// The file name a text stands for: the text itself when such a file exists, else the first
+// word of it read as a command line (so quotes come off).
+AnsiString FileNameOfText(const AnsiString& Text)
+{
+    if (FileExists(Text))
+        return Text;
+    AnsiString Name;
+    AnsiString Params;
+    Vclutils::SplitCommandLine(Text, Name, Params);
+    return Name;
+}
+
+// A name with a blank is shown in double quotes, so that it reads back as one name.
+AnsiString QuotedFileName(const AnsiString& Name)
+{
+    if (Name.Pos(" ") > 0 && (Name.IsEmpty() || Name[1] != '"'))
+        return "\"" + Name + "\"";
+    return Name;
+}
 
 // "DEDITBMP", loaded once and shared by every date edit.
 TBitmap* DateEditGlyph()
@@ -705,6 +761,291 @@ void TCustomComboEdit::WMPaste(TMessage& Message)
         TCustomMaskEdit::Dispatch(Message);
 }
 
+// ---- TFileDirEdit ----------------------------------------------------------------------------
+
+TFileDirEdit::TFileDirEdit(TComponent* AOwner) : TCustomComboEdit(AOwner)
+{
+    SetOEMConvert(true);
+    SetControlState(ControlState() + TControlState{csCreating});
+    SetGlyphKind(gkDefault);
+    SetControlState(ControlState() - TControlState{csCreating});
+}
+
+TFileDirEdit::~TFileDirEdit()
+{
+    // The window outlives this class's part of the control: it must not keep taking drops.
+    if (FAcceptFiles && HandleAllocated())
+        DragAcceptFiles(Handle(), false);
+}
+
+void TFileDirEdit::SetAcceptFiles(bool Value)
+{
+    if (FAcceptFiles == Value)
+        return;
+    FAcceptFiles = Value;
+    if (HandleAllocated() && !ComponentState().Contains(csDesigning))
+        DragAcceptFiles(Handle(), Value);
+}
+
+void TFileDirEdit::CreateHandle()
+{
+    TCustomComboEdit::CreateHandle();
+    if (FAcceptFiles && HandleAllocated() && !ComponentState().Contains(csDesigning))
+        DragAcceptFiles(Handle(), true);
+}
+
+void TFileDirEdit::DestroyWindowHandle()
+{
+    if (HandleAllocated())
+        DragAcceptFiles(Handle(), false);
+    TCustomComboEdit::DestroyWindowHandle();
+}
+
+TBitmap* TFileDirEdit::GetDefaultBitmap(bool& DestroyNeeded)
+{
+    DestroyNeeded = false;
+    return FileEditGlyph();
+}
+
+void TFileDirEdit::DoBeforeDialog(AnsiString& FileName, bool& Action)
+{
+    if (OnBeforeDialog)
+        OnBeforeDialog(this, FileName, Action);
+}
+
+void TFileDirEdit::DoAfterDialog(AnsiString& FileName, bool& Action)
+{
+    if (OnAfterDialog)
+        OnAfterDialog(this, FileName, Action);
+}
+
+void TFileDirEdit::WMDropFiles(TMessage& Message)
+{
+    const HDROP Drop = reinterpret_cast<HDROP>(Message.WParam);
+    Message.Result = 0;
+    const unsigned Count = DragQueryFile(Drop, 0xFFFFFFFFu, nullptr, 0);
+    if (Count > 0) {
+        ClearFileList();
+        // Names are taken whole: a path may well be longer than 255 characters.
+        for (unsigned Index = 0; Index < Count && (Index == 0 || FMultipleDirs); ++Index)
+            ReceptFileDir(DragQueryFileName(Drop, Index));
+        if (OnDropFiles)
+            OnDropFiles(this);
+    }
+    DragFinish(Drop);
+}
+
+// ---- TFilenameEdit ----------------------------------------------------------------------------
+
+TFilenameEdit::TFilenameEdit(TComponent* AOwner) : TFileDirEdit(AOwner)
+{
+    CreateEditDialog();
+}
+
+TFilenameEdit::~TFilenameEdit() = default;
+
+void TFilenameEdit::CreateEditDialog()
+{
+    std::unique_ptr<TOpenDialog> NewDialog;
+    switch (FDialogKind) {
+    case dkOpen:
+        NewDialog = std::make_unique<TOpenDialog>(nullptr);
+        break;
+    case dkSave:
+        NewDialog = std::make_unique<TSaveDialog>(nullptr);
+        break;
+    case dkOpenPicture:
+        NewDialog = std::make_unique<TOpenPictureDialog>(nullptr);
+        break;
+    case dkSavePicture:
+        NewDialog = std::make_unique<TSavePictureDialog>(nullptr);
+        break;
+    }
+    if (FDialog) {
+        NewDialog->SetDefaultExt(FDialog->DefaultExt());
+        NewDialog->SetFileEditStyle(FDialog->FileEditStyle());
+        NewDialog->SetFileName(FDialog->FileName());
+        NewDialog->SetFilter(FDialog->Filter());
+        NewDialog->SetFilterIndex(FDialog->FilterIndex());
+        NewDialog->SetInitialDir(FDialog->InitialDir());
+        NewDialog->SetHistoryList(FDialog->HistoryList());
+        NewDialog->Files()->Assign(FDialog->Files());
+        NewDialog->SetOptions(FDialog->Options());
+        NewDialog->SetTitle(FDialog->Title());
+    } else {
+        NewDialog->SetTitle(SBrowse);
+        NewDialog->SetFilter(SDefaultFilter);
+        NewDialog->SetOptions(TOpenOptions{ofHideReadOnly});
+    }
+    FDialog = std::move(NewDialog);
+}
+
+void TFilenameEdit::SetDialogKind(TFileDialogKind Value)
+{
+    if (FDialogKind == Value)
+        return;
+    FDialogKind = Value;
+    CreateEditDialog();
+}
+
+AnsiString TFilenameEdit::FileName() const
+{
+    return FileNameOfText(Text());
+}
+
+void TFilenameEdit::SetFileName(const AnsiString& Value)
+{
+    if (!Value.IsEmpty() && !FileUtil::ValidFileName(Value))
+        throw EComboEditError(SInvalidFileName, {Value});
+    SetText(QuotedFileName(Value));
+    ClearFileList();
+}
+
+void TFilenameEdit::SetDialogOptions(TOpenOptions Value)
+{
+    FDialog->SetOptions(Value);
+    FMultipleDirs = Value.Contains(ofAllowMultiSelect);
+    if (!FMultipleDirs)
+        ClearFileList();
+}
+
+void TFilenameEdit::ButtonClick()
+{
+    TCustomComboEdit::ButtonClick();
+    AnsiString Temp = FileName();
+    bool Action = true;
+    DoBeforeDialog(Temp, Action);
+    if (!Action)
+        return;
+    if (FileUtil::ValidFileName(Temp)) {
+        try {
+            if (DirectoryExists(ExtractFilePath(Temp)))
+                SetInitialDir(ExtractFilePath(Temp));
+            const AnsiString Name = ExtractFileName(Temp);
+            FDialog->SetFileName(Name.IsEmpty() || !FileUtil::ValidFileName(Name) ? AnsiString()
+                                                                                 : Temp);
+        } catch (const std::exception&) {
+            // A name the file system cannot look at opens the dialog as it was.
+        }
+    }
+    FDialog->SetHelpContext(HelpContext());
+    Action = FDialog->Execute();
+    if (Action)
+        Temp = FDialog->FileName();
+    if (CanFocus())
+        SetFocus();
+    DoAfterDialog(Temp, Action);
+    if (Action) {
+        SetText(QuotedFileName(Temp));
+        SetInitialDir(ExtractFilePath(FDialog->FileName()));
+    }
+}
+
+void TFilenameEdit::ReceptFileDir(const AnsiString& AFileName)
+{
+    if (FMultipleDirs) {
+        if (FDialog->Files()->Count() == 0)
+            SetFileName(AFileName);
+        FDialog->Files()->Add(AFileName);
+    } else {
+        SetFileName(AFileName);
+    }
+}
+
+void TFilenameEdit::ClearFileList()
+{
+    FDialog->Files()->Clear();
+}
+
+// No short names here: both are the name itself.
+AnsiString TFilenameEdit::LongName()
+{
+    return FileName();
+}
+
+AnsiString TFilenameEdit::ShortName()
+{
+    return FileName();
+}
+
+// ---- TDirectoryEdit ---------------------------------------------------------------------------
+
+TDirectoryEdit::TDirectoryEdit(TComponent* AOwner) : TFileDirEdit(AOwner)
+{
+}
+
+void TDirectoryEdit::ButtonClick()
+{
+    TCustomComboEdit::ButtonClick();
+    AnsiString Temp = Text();
+    bool Action = true;
+    DoBeforeDialog(Temp, Action);
+    if (!Action)
+        return;
+    // Nothing to start from, or no such directory: the dialog opens at the root.
+    if (Temp.IsEmpty())
+        Temp = FInitialDir.IsEmpty() ? AnsiString("/") : FInitialDir;
+    if (!DirectoryExists(Temp))
+        Temp = "/";
+    if (FDialogKind == dkWin32)
+        Action = FileUtil::BrowseDirectory(Temp, FDialogText, HelpContext());
+    else
+        Action = SelectDirectory(Temp, FOptions, HelpContext());
+    if (CanFocus())
+        SetFocus();
+    DoAfterDialog(Temp, Action);
+    if (!Action)
+        return;
+    SetSelText("");
+    if (!Text().IsEmpty() && FMultipleDirs)
+        SetText(Text() + ";" + Temp);
+    else
+        SetText(Temp);
+    if (!Temp.IsEmpty() && DirectoryExists(Temp))
+        FInitialDir = Temp;
+}
+
+void TDirectoryEdit::ReceptFileDir(const AnsiString& AFileName)
+{
+    const AnsiString Dir = FileExists(AFileName) ? ExtractFileDir(AFileName) : AFileName;
+    if (FMultipleDirs && !Text().IsEmpty())
+        SetText(Text() + ";" + Dir);
+    else
+        SetText(Dir);
+}
+
+// No short names here: each directory is its own long and short name; empty parts go.
+AnsiString TDirectoryEdit::ConvertedName()
+{
+    if (!FMultipleDirs)
+        return Text();
+    AnsiString Result;
+    const std::string All = Text().StdString();
+    std::size_t Start = 0;
+    while (Start <= All.size()) {
+        std::size_t End = All.find(';', Start);
+        if (End == std::string::npos)
+            End = All.size();
+        if (End > Start) {
+            if (!Result.IsEmpty())
+                Result += ";";
+            Result += AnsiString(All.substr(Start, End - Start));
+        }
+        Start = End + 1;
+    }
+    return Result;
+}
+
+AnsiString TDirectoryEdit::LongName()
+{
+    return ConvertedName();
+}
+
+AnsiString TDirectoryEdit::ShortName()
+{
+    return ConvertedName();
+}
+
 // ---- TCustomDateEdit --------------------------------------------------------------------------
 
 TCustomDateEdit::TCustomDateEdit(TComponent* AOwner)
@@ -1103,6 +1444,49 @@ const bool ToolEditRegistered =
     RegisterClass<TCustomComboEdit, TCustomMaskEdit>() &&
     RegisterClass<TComboEdit, TCustomComboEdit>([](TProperties<TComboEdit>& P) {
         AddComboProperties(P);
+    }) &&
+    RegisterEnum<TFileDialogKind>("TFileDialogKind",
+                                  {"dkOpen", "dkSave", "dkOpenPicture", "dkSavePicture"}) &&
+    RegisterEnum<TDirDialogKind>("TDirDialogKind", {"dkVCL", "dkWin32"}) &&
+    RegisterEnum<TFileEditStyle>("TFileEditStyle", {"fsEdit", "fsComboBox"}) &&
+    RegisterEnum<TSelectDirOpt>("TSelectDirOpt",
+                                {"sdAllowCreate", "sdPerformCreate", "sdPrompt"}) &&
+    RegisterEnum<TOpenOption>(
+        "TOpenOption",
+        {"ofReadOnly", "ofOverwritePrompt", "ofHideReadOnly", "ofNoChangeDir", "ofShowHelp",
+         "ofNoValidate", "ofAllowMultiSelect", "ofExtensionDifferent", "ofPathMustExist",
+         "ofFileMustExist", "ofCreatePrompt", "ofShareAware", "ofNoReadOnlyReturn",
+         "ofNoTestFileCreate", "ofNoNetworkButton", "ofNoLongNames", "ofOldStyleDialog",
+         "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing"}) &&
+    RegisterClass<TFileDirEdit, TCustomComboEdit>() &&
+    RegisterClass<TFilenameEdit, TFileDirEdit>([](TProperties<TFilenameEdit>& P) {
+        AddComboProperties(P);
+        P.Add("AcceptFiles", &TFilenameEdit::AcceptFiles, &TFilenameEdit::SetAcceptFiles);
+        P.Add("OnBeforeDialog", &TFilenameEdit::OnBeforeDialog);
+        P.Add("OnAfterDialog", &TFilenameEdit::OnAfterDialog);
+        P.Add("OnDropFiles", &TFilenameEdit::OnDropFiles);
+        P.Add("DialogKind", &TFilenameEdit::DialogKind, &TFilenameEdit::SetDialogKind);
+        P.Add("DefaultExt", &TFilenameEdit::DefaultExt, &TFilenameEdit::SetDefaultExt);
+        P.Add("FileEditStyle", &TFilenameEdit::FileEditStyle, &TFilenameEdit::SetFileEditStyle);
+        P.Add("Filter", &TFilenameEdit::Filter, &TFilenameEdit::SetFilter);
+        P.Add("FilterIndex", &TFilenameEdit::FilterIndex, &TFilenameEdit::SetFilterIndex);
+        P.Add("InitialDir", &TFilenameEdit::InitialDir, &TFilenameEdit::SetInitialDir);
+        P.Add("HistoryList", &TFilenameEdit::HistoryList, &TFilenameEdit::SetHistoryList);
+        P.Add("DialogOptions", &TFilenameEdit::DialogOptions, &TFilenameEdit::SetDialogOptions);
+        P.Add("DialogTitle", &TFilenameEdit::DialogTitle, &TFilenameEdit::SetDialogTitle);
+    }) &&
+    RegisterClass<TDirectoryEdit, TFileDirEdit>([](TProperties<TDirectoryEdit>& P) {
+        AddComboProperties(P);
+        P.Add("AcceptFiles", &TDirectoryEdit::AcceptFiles, &TDirectoryEdit::SetAcceptFiles);
+        P.Add("OnBeforeDialog", &TDirectoryEdit::OnBeforeDialog);
+        P.Add("OnAfterDialog", &TDirectoryEdit::OnAfterDialog);
+        P.Add("OnDropFiles", &TDirectoryEdit::OnDropFiles);
+        P.Add("DialogKind", &TDirectoryEdit::DialogKind, &TDirectoryEdit::SetDialogKind);
+        P.Add("DialogText", &TDirectoryEdit::DialogText, &TDirectoryEdit::SetDialogText);
+        P.Add("DialogOptions", &TDirectoryEdit::DialogOptions,
+              &TDirectoryEdit::SetDialogOptions);
+        P.Add("InitialDir", &TDirectoryEdit::InitialDir, &TDirectoryEdit::SetInitialDir);
+        P.Add("MultipleDirs", &TDirectoryEdit::MultipleDirs, &TDirectoryEdit::SetMultipleDirs);
     }) &&
     RegisterClass<TCustomDateEdit, TCustomComboEdit>() &&
     RegisterClass<TDateEdit, TCustomDateEdit>([](TProperties<TDateEdit>& P) {

@@ -8,6 +8,7 @@
 #include "kx/KXCtrls.h"
 #include "platform/Classes.h"
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
 #include "platform/Mask.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
@@ -221,6 +222,136 @@ class TComboEdit : public TCustomComboEdit
 {
 public:
     explicit TComboEdit(TComponent* AOwner) : TCustomComboEdit(AOwner) {}
+};
+
+// ---- File and directory edits -----------------------------------------------------------------
+
+typedef TMethodPtr<void(TObject* Sender, AnsiString& Name, bool& Action)> TExecOpenDialogEvent;
+
+inline constexpr const char* SBrowse = "Browse";
+inline constexpr const char* SDefaultFilter = "All files (*.*)|*.*";
+inline constexpr const char* SInvalidFileName = "Invalid file name - %s";
+
+// A combo edit for paths: its button opens a dialog between OnBeforeDialog and OnAfterDialog,
+// and with AcceptFiles it takes files dropped from the desktop.
+class TFileDirEdit : public TCustomComboEdit
+{
+public:
+    explicit TFileDirEdit(TComponent* AOwner);
+    ~TFileDirEdit() override;
+
+    bool AcceptFiles() const { return FAcceptFiles; }
+    void SetAcceptFiles(bool Value);
+    virtual AnsiString LongName() = 0;
+    virtual AnsiString ShortName() = 0;
+
+    TNotifyEvent OnDropFiles;
+    TExecOpenDialogEvent OnBeforeDialog;
+    TExecOpenDialogEvent OnAfterDialog;
+
+protected:
+    void CreateHandle() override;
+    void DestroyWindowHandle() override;
+    TBitmap* GetDefaultBitmap(bool& DestroyNeeded) override;
+    virtual void ReceptFileDir(const AnsiString& AFileName) = 0;
+    virtual void ClearFileList() {}
+    virtual void DoBeforeDialog(AnsiString& FileName, bool& Action);
+    virtual void DoAfterDialog(AnsiString& FileName, bool& Action);
+
+    bool FMultipleDirs = false;
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(WM_DROPFILES, WMDropFiles)
+    END_MESSAGE_MAP(TCustomComboEdit)
+
+private:
+    void WMDropFiles(TMessage& Message);
+
+    bool FAcceptFiles = false;
+};
+
+enum TFileDialogKind { dkOpen, dkSave, dkOpenPicture, dkSavePicture };
+
+class TFilenameEdit : public TFileDirEdit
+{
+public:
+    explicit TFilenameEdit(TComponent* AOwner);
+    ~TFilenameEdit() override;
+
+    TFileDialogKind DialogKind() const { return FDialogKind; }
+    void SetDialogKind(TFileDialogKind Value);
+    AnsiString DefaultExt() const { return FDialog->DefaultExt(); }
+    void SetDefaultExt(const AnsiString& Value) { FDialog->SetDefaultExt(Value); }
+    TFileEditStyle FileEditStyle() const { return FDialog->FileEditStyle(); }
+    void SetFileEditStyle(TFileEditStyle Value) { FDialog->SetFileEditStyle(Value); }
+    // The text's file name (quotes taken off).
+    AnsiString FileName() const;
+    // Raises EComboEditError for a name that is not valid; a name with a blank is shown quoted.
+    void SetFileName(const AnsiString& Value);
+    AnsiString Filter() const { return FDialog->Filter(); }
+    void SetFilter(const AnsiString& Value) { FDialog->SetFilter(Value); }
+    int FilterIndex() const { return FDialog->FilterIndex(); }
+    void SetFilterIndex(int Value) { FDialog->SetFilterIndex(Value); }
+    AnsiString InitialDir() const { return FDialog->InitialDir(); }
+    void SetInitialDir(const AnsiString& Value) { FDialog->SetInitialDir(Value); }
+    TStrings* HistoryList() const { return FDialog->HistoryList(); }
+    void SetHistoryList(TStrings* Value) { FDialog->SetHistoryList(Value); }
+    TOpenOptions DialogOptions() const { return FDialog->Options(); }
+    // ofAllowMultiSelect lets drops fill DialogFiles; without it the list is cleared.
+    void SetDialogOptions(TOpenOptions Value);
+    AnsiString DialogTitle() const { return FDialog->Title(); }
+    void SetDialogTitle(const AnsiString& Value) { FDialog->SetTitle(Value); }
+    TStrings* DialogFiles() const { return FDialog->Files(); }
+    TOpenDialog* Dialog() const { return FDialog.get(); }
+
+    AnsiString LongName() override;
+    AnsiString ShortName() override;
+
+protected:
+    void ButtonClick() override;
+    void ReceptFileDir(const AnsiString& AFileName) override;
+    void ClearFileList() override;
+
+private:
+    void CreateEditDialog();
+
+    TFileDialogKind FDialogKind = dkOpen;
+    std::unique_ptr<TOpenDialog> FDialog;
+};
+
+enum TDirDialogKind { dkVCL, dkWin32 };
+
+class TDirectoryEdit : public TFileDirEdit
+{
+public:
+    explicit TDirectoryEdit(TComponent* AOwner);
+
+    TDirDialogKind DialogKind() const { return FDialogKind; }
+    void SetDialogKind(TDirDialogKind Value) { FDialogKind = Value; }
+    AnsiString DialogText() const { return FDialogText; }
+    void SetDialogText(const AnsiString& Value) { FDialogText = Value; }
+    TSelectDirOpts DialogOptions() const { return FOptions; }
+    void SetDialogOptions(TSelectDirOpts Value) { FOptions = Value; }
+    AnsiString InitialDir() const { return FInitialDir; }
+    void SetInitialDir(const AnsiString& Value) { FInitialDir = Value; }
+    // With MultipleDirs the text holds several directories separated by ";".
+    bool MultipleDirs() const { return FMultipleDirs; }
+    void SetMultipleDirs(bool Value) { FMultipleDirs = Value; }
+
+    AnsiString LongName() override;
+    AnsiString ShortName() override;
+
+protected:
+    void ButtonClick() override;
+    void ReceptFileDir(const AnsiString& AFileName) override;
+
+private:
+    AnsiString ConvertedName();
+
+    TDirDialogKind FDialogKind = dkVCL;
+    AnsiString FDialogText;
+    TSelectDirOpts FOptions;
+    AnsiString FInitialDir;
 };
 
 // ---- Date edit ------------------------------------------------------------------------------

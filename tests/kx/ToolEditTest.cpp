@@ -3,11 +3,13 @@
 #include "platform/Forms.h"
 #include "platform/Messages.h"
 #include "platform/TestHost.h"
+#include "tests/support/TestUtil.h"
 #include "platform/TypInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -554,3 +556,250 @@ TEST_F(ToolEditTest, RenderCombosAndTheDroppedDateEditToPng)
     Shot.LoadFromFile(Path);
     EXPECT_EQ(ColorToRGB(Shot.Canvas()->Pixels(200 + 150 - 187, 100)), ColorToRGB(clWindowFrame));
 }
+
+// ---- File and directory edits -----------------------------------------------------------------
+
+namespace {
+
+class FileEditTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetTestScreenSize(1024, 768);
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(100, 100, 400, 300);
+        Form->Show();
+        char Template[] = "/tmp/fileeditXXXXXX";
+        ASSERT_NE(mkdtemp(Template), nullptr);
+        Dir = Template;
+        for (const char* Name : {"a.txt", "b c.txt", "d.txt"})
+            TestUtil::WriteFile(Dir + "/" + Name, "x");
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        std::filesystem::remove_all(Dir);
+        SetTestScreenSize(0, 0);
+    }
+
+    template <class T>
+    T* Make(int Top = 20)
+    {
+        auto* Edit = new T(Form.get());
+        Edit->SetParent(Form.get());
+        Edit->SetBounds(20, Top, 250, 21);
+        Edit->OnDropFiles = TNotifyEvent([this](TObject*) { ++Drops; });
+        return Edit;
+    }
+
+    AnsiString Path(const char* Name) const { return AnsiString(Dir + "/" + Name); }
+
+    std::unique_ptr<TForm> Form;
+    std::string Dir;
+    TScriptedDialogs Dialogs;
+    int Drops = 0;
+};
+
+} // namespace
+
+TEST_F(FileEditTest, ButtonOpensTheDialogAtTheTextsFolderAndShowsTheChoiceQuoted)
+{
+    auto* Edit = Make<TFilenameEdit>();
+    Edit->SetText(Path("a.txt"));
+    Dialogs.AnswerFiles({Path("b c.txt")});
+
+    Edit->DoClick();
+
+    const TDialogRequest& Asked = Dialogs.Shown().at(0);
+    EXPECT_EQ(Asked.Kind, TDialogKind::OpenFile);
+    EXPECT_EQ(Asked.Caption, "Browse");
+    EXPECT_EQ(Asked.Filter, "All files (*.*) (*)");
+    EXPECT_EQ(Asked.Folder, AnsiString(Dir + "/"));
+    EXPECT_EQ(Asked.FileName, Path("a.txt"));
+    EXPECT_EQ(Edit->Text(), "\"" + Path("b c.txt") + "\"");
+    EXPECT_EQ(Edit->FileName(), Path("b c.txt"));
+    EXPECT_EQ(Edit->LongName(), Path("b c.txt"));
+    EXPECT_EQ(Edit->ShortName(), Path("b c.txt"));
+
+    // Cancelled: the text stays.
+    Dialogs.Answer(IDCANCEL);
+    Edit->DoClick();
+    EXPECT_EQ(Edit->FileName(), Path("b c.txt"));
+}
+
+TEST_F(FileEditTest, DialogEventsMayRefuseOrChangeTheName)
+{
+    auto* Edit = Make<TFilenameEdit>();
+    Edit->SetText("start.txt");
+    bool Refuse = true;
+    AnsiString Before;
+    Edit->OnBeforeDialog = TExecOpenDialogEvent([&](TObject*, AnsiString& Name, bool& Action) {
+        Before = Name;
+        Action = !Refuse;
+    });
+    Edit->DoClick();
+    EXPECT_EQ(Before, "start.txt");
+    EXPECT_TRUE(Dialogs.Shown().empty());
+
+    Refuse = false;
+    Edit->OnAfterDialog = TExecOpenDialogEvent([&](TObject*, AnsiString& Name, bool& Action) {
+        EXPECT_TRUE(Action);
+        Name = Path("d.txt");
+    });
+    Dialogs.AnswerFiles({Path("a.txt")});
+    Edit->DoClick();
+    EXPECT_EQ(Edit->Text(), Path("d.txt"));
+    EXPECT_EQ(Edit->InitialDir(), AnsiString(Dir + "/"));
+}
+
+TEST_F(FileEditTest, FileNameRefusesAnInvalidNameAndQuotesOneWithABlank)
+{
+    auto* Edit = Make<TFilenameEdit>();
+    Edit->SetFileName("/tmp/my file.txt");
+    EXPECT_EQ(Edit->Text(), "\"/tmp/my file.txt\"");
+    EXPECT_EQ(Edit->FileName(), "/tmp/my file.txt");
+    EXPECT_THROW(Edit->SetFileName("a|b"), EComboEditError);
+    try {
+        Edit->SetFileName("<x>");
+    } catch (const EComboEditError& E) {
+        EXPECT_EQ(E.Message(), "Invalid file name - <x>");
+    }
+    Edit->SetFileName("");
+    EXPECT_EQ(Edit->Text(), "");
+}
+
+TEST_F(FileEditTest, ThreeDroppedFilesGiveTheFirstOrAllWithMultiSelect)
+{
+    auto* Single = Make<TFilenameEdit>(20);
+    auto* Multi = Make<TFilenameEdit>(60);
+    Multi->SetDialogOptions(TOpenOptions{ofHideReadOnly, ofAllowMultiSelect});
+    const std::vector<AnsiString> Three{Path("a.txt"), Path("b c.txt"), Path("d.txt")};
+
+    EXPECT_FALSE(DropFilesOnControl(Single, Three)); // AcceptFiles is off by default
+    EXPECT_EQ(Drops, 0);
+    Single->SetAcceptFiles(true);
+    Multi->SetAcceptFiles(true);
+
+    ASSERT_TRUE(DropFilesOnControl(Single, Three));
+    EXPECT_EQ(Single->FileName(), Path("a.txt"));
+    EXPECT_EQ(Single->DialogFiles()->Count(), 0);
+    ASSERT_TRUE(DropFilesOnControl(Multi, Three));
+    EXPECT_EQ(Multi->FileName(), Path("a.txt"));
+    EXPECT_EQ(Multi->DialogFiles()->Count(), 3);
+    EXPECT_EQ(Multi->DialogFiles()->Strings(1), Path("b c.txt"));
+    EXPECT_EQ(Drops, 2);
+
+    // A second drop replaces the list; without multi-select the list goes.
+    ASSERT_TRUE(DropFilesOnControl(Multi, {Path("d.txt")}));
+    EXPECT_EQ(Multi->DialogFiles()->Count(), 1);
+    Multi->SetDialogOptions(TOpenOptions{ofHideReadOnly});
+    EXPECT_EQ(Multi->DialogFiles()->Count(), 0);
+
+    Single->SetAcceptFiles(false);
+    EXPECT_FALSE(DropFilesOnControl(Single, Three));
+    EXPECT_EQ(Drops, 3);
+}
+
+TEST_F(FileEditTest, DroppedNamesAreTakenWholeAndAcceptingSurvivesANewWindow)
+{
+    auto* Edit = Make<TFilenameEdit>();
+    Edit->SetAcceptFiles(true);
+    Edit->SetMaxLength(0);
+    const AnsiString Long = AnsiString("/tmp/" + std::string(300, 'n') + ".txt");
+
+    ASSERT_TRUE(DropFilesOnControl(Edit, {Long}));
+    EXPECT_EQ(Edit->FileName(), Long);
+
+    Edit->RecreateWnd();
+    Edit->HandleNeeded();
+    EXPECT_TRUE(DropFilesOnControl(Edit, {Path("a.txt")}));
+    EXPECT_EQ(Edit->FileName(), Path("a.txt"));
+}
+
+TEST_F(FileEditTest, DirectoryDialogStartsAtTheRootWhenThereIsNothingToStartFrom)
+{
+    auto* Edit = Make<TDirectoryEdit>();
+    const struct
+    {
+        AnsiString Text;
+        AnsiString InitialDir;
+        AnsiString Expected;
+    } Cases[] = {
+        {"", "", "/"},
+        {"", AnsiString(Dir), AnsiString(Dir)},
+        {"/no/such/folder", AnsiString(Dir), "/"},
+        {AnsiString(Dir), "", AnsiString(Dir)},
+    };
+    for (const auto& Case : Cases) {
+        Edit->SetText(Case.Text);
+        Edit->SetInitialDir(Case.InitialDir);
+        Dialogs.Answer(IDCANCEL);
+        Edit->DoClick();
+        EXPECT_EQ(Dialogs.Shown().back().Kind, TDialogKind::Folder);
+        EXPECT_EQ(Dialogs.Shown().back().Folder, Case.Expected) << Case.Text.c_str();
+        EXPECT_EQ(Edit->Text(), Case.Text); // cancelled: unchanged
+    }
+}
+
+TEST_F(FileEditTest, DirectoryChoicesAndDropsReplaceOrAppendWithMultipleDirs)
+{
+    auto* Edit = Make<TDirectoryEdit>();
+    Edit->SetAcceptFiles(true);
+    Dialogs.AnswerFolder(AnsiString(Dir));
+    Edit->DoClick();
+    EXPECT_EQ(Edit->Text(), AnsiString(Dir));
+    EXPECT_EQ(Edit->InitialDir(), AnsiString(Dir));
+
+    ASSERT_TRUE(DropFilesOnControl(Edit, {"/usr"}));
+    EXPECT_EQ(Edit->Text(), "/usr");
+
+    Edit->SetMultipleDirs(true);
+    ASSERT_TRUE(DropFilesOnControl(Edit, {Path("a.txt"), "/var"}));
+    EXPECT_EQ(Edit->Text(), AnsiString("/usr;" + Dir + ";/var"));
+    Dialogs.AnswerFolder("/etc");
+    Edit->DoClick();
+    EXPECT_EQ(Edit->Text(), AnsiString("/usr;" + Dir + ";/var;/etc"));
+
+    Edit->SetText(";/usr;;/var;");
+    EXPECT_EQ(Edit->LongName(), "/usr;/var");
+    EXPECT_EQ(Edit->ShortName(), "/usr;/var");
+}
+
+TEST_F(FileEditTest, EditsAreRegisteredWithTheirDefaultsAndShowTheirGlyph)
+{
+    auto* File = dynamic_cast<TFilenameEdit*>(FindClass("TFilenameEdit")->Create(Form.get()));
+    auto* Folder = dynamic_cast<TDirectoryEdit*>(FindClass("TDirectoryEdit")->Create(Form.get()));
+    ASSERT_NE(File, nullptr);
+    ASSERT_NE(Folder, nullptr);
+    EXPECT_EQ(GetEnumProp(File, "GlyphKind"), "gkDefault");
+    EXPECT_EQ(GetEnumProp(File, "DialogKind"), "dkOpen");
+    EXPECT_EQ(GetStrProp(File, "DialogTitle"), "Browse");
+    EXPECT_EQ(GetStrProp(File, "Filter"), "All files (*.*)|*.*");
+    EXPECT_EQ(GetOrdProp(File, "FilterIndex"), 1);
+    EXPECT_EQ(GetOrdProp(File, "AcceptFiles"), 0);
+    EXPECT_EQ(GetEnumProp(Folder, "DialogKind"), "dkVCL");
+    EXPECT_EQ(File->Glyph()->Width(), 14);
+    EXPECT_EQ(File->Glyph()->Height(), 12);
+    EXPECT_TRUE(File->OEMConvert());
+
+    // A new dialog kind keeps the dialog's settings.
+    File->SetFilter("Ini|*.ini");
+    File->SetDialogTitle("Plik");
+    SetEnumProp(File, "DialogKind", "dkSave");
+    EXPECT_NE(dynamic_cast<TSaveDialog*>(File->Dialog()), nullptr);
+    EXPECT_EQ(File->Filter(), "Ini|*.ini");
+    EXPECT_EQ(File->DialogTitle(), "Plik");
+
+    File->SetParent(Form.get());
+    File->SetBounds(20, 20, 250, 21);
+    File->SetFileName("/tmp/my file.txt");
+    Folder->SetParent(Form.get());
+    Folder->SetBounds(20, 60, 250, 21);
+    Folder->SetText("/usr/share");
+    auto* Off = Make<TFilenameEdit>(100);
+    Off->SetEnabled(false);
+    const char* const Shots = std::getenv("VONTERAX_SCREENSHOTS");
+    EXPECT_TRUE(RenderToPng(Form.get(),
+                            AnsiString(Shots ? Shots : ".") + "/kx_FileEdits.png"));
