@@ -3,8 +3,8 @@
 #include "platform/Forms.h"
 #include "platform/Messages.h"
 #include "platform/TestHost.h"
-#include "tests/support/TestUtil.h"
 #include "platform/TypInfo.h"
+#include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -801,5 +801,6 @@ TEST_F(FileEditTest, EditsAreRegisteredWithTheirDefaultsAndShowTheirGlyph)
     auto* Off = Make<TFilenameEdit>(100);
     Off->SetEnabled(false);
     const char* const Shots = std::getenv("VONTERAX_SCREENSHOTS");
-    EXPECT_TRUE(RenderToPng(Form.get(),
-                            AnsiString(Shots ? Shots : ".") + "/kx_FileEdits.png"));
+    const AnsiString ShotFolder = Shots && *Shots ? Shots : ".";
+    EXPECT_TRUE(RenderToPng(Form.get(), ShotFolder + "/kx-file-and-directory-edits.png"));
+}
