@@ -1,5 +1,6 @@
 #include "kx/KxRichEd.h"
 
+#include "platform/Printers.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 
@@ -737,6 +738,21 @@ void TKxCustomRichEdit::Clear()
 {
     ClearText();
     SetModified(false);
+}
+
+void TKxCustomRichEdit::Print(const AnsiString& Caption)
+{
+    TPrinter* const Job = Printer();
+    Job->SetTitle(Caption);
+    Job->BeginDoc();
+    const bool Whole = FPageRect.Right <= FPageRect.Left || FPageRect.Bottom <= FPageRect.Top;
+    try {
+        PrintPages(Job, Whole ? TRect(0, 0, Job->PageWidth(), Job->PageHeight()) : FPageRect);
+    } catch (...) {
+        Job->Abort();
+        throw;
+    }
+    Job->EndDoc();
 }
 
 int TKxCustomRichEdit::SelStart() const

@@ -222,6 +222,11 @@ public:
 
     // Empties the text; Modified becomes false.
     void Clear();
+    // Prints the whole text as one job titled Caption, on PageRect of each page (printer
+    // pixels; empty: the whole printable page).
+    virtual void Print(const AnsiString& Caption);
+    TRect PageRect() const { return FPageRect; }
+    void SetPageRect(const TRect& Value) { FPageRect = Value; }
     int SelStart() const;
     void SetSelStart(int Value);
     int SelLength() const;
@@ -261,6 +266,7 @@ private:
     std::unique_ptr<TKxParaAttributes> FParagraph;
     std::unique_ptr<TRichEditStrings> FLines;
     int FScreenLogPixels = 96;
+    TRect FPageRect;
     int FUndoLimit = 100;
     bool FPlainText = false;
     bool FLinesUpdating = false;

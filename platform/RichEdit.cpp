@@ -5,6 +5,7 @@
 #include "platform/ControlPeer.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
+#include "platform/PrintersQt.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,6 +22,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -371,7 +374,6 @@ protected:
     }
     void insertFromMimeData(const QMimeData* Source) override;
     void contextMenuEvent(QContextMenuEvent* Event) override { Event->ignore(); }
-    void paintEvent(QPaintEvent* Event) override { QTextEdit::paintEvent(Event); }
 
 private:
     std::pair<int, int> Selection() const
@@ -404,6 +406,11 @@ public:
     }
 
     TRichDocument* FDoc;
+
+protected:
+    // The text is painted into the scroll area's viewport, which has no non-client frame to
+    // draw over; the area draws its own border.
+    void paintEvent(QPaintEvent* Event) override { TGuardedTextEdit::paintEvent(Event); }
 };
 
 bool TGuardedTextEdit::Allowed(std::pair<int, int> Range, int Added)
@@ -912,3 +919,36 @@ void InsertMime(TRichMemo* Memo, const QMimeData* Data)
 }
 
 } // namespace
+
+void TRichMemo::PrintPages(TPrinter* Printer, const TRect& Page)
+{
+    if (!PrinterPainter(Printer))
+        return;
+    // The document measures in screen pixels; the sheet in printer pixels.
+    const double Scale = Printer->PixelsPerInchY() / 96.0;
+    const QSizeF Sheet(std::max(1.0, (Page.Right - Page.Left) / Scale),
+                       std::max(1.0, (Page.Bottom - Page.Top) / Scale));
+    const std::unique_ptr<QTextDocument> Copy(FDoc->FDoc.clone());
+    Copy->setDefaultFont(FDoc->FDoc.defaultFont());
+    Copy->setPageSize(Sheet);
+    QAbstractTextDocumentLayout::PaintContext Context;
+    Context.palette.setColor(QPalette::Text, FDoc->FDefault.AutoColor
+                                                 ? ToQColor(clWindowText)
+                                                 : RgbColor(FDoc->FDefault.Color));
+    const int Pages = std::max(1, Copy->pageCount());
+    for (int i = 0; i < Pages; ++i) {
+        if (i > 0)
+            Printer->NewPage();
+        QPainter* Painter = PrinterPainter(Printer);
+        if (!Painter)
+            return;
+        Painter->save();
+        Painter->translate(Page.Left, Page.Top);
+        Painter->scale(Scale, Scale);
+        Painter->setClipRect(QRectF(QPointF(0, 0), Sheet));
+        Painter->translate(0, -i * Sheet.height());
+        Context.clip = QRectF(QPointF(0, i * Sheet.height()), Sheet);
+        Copy->documentLayout()->draw(Painter, Context);
+        Painter->restore();
+    }
+}

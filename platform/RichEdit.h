@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class TPrinter;
 class TRichDocument; // the toolkit's document, in RichEdit.cpp
 
 // Which attributes of a character format a read found equal over its range, or a write sets.
@@ -77,6 +78,11 @@ public:
     bool RangeProtected(int Start, int End) const;
     // Whether the user may change Start..End: not protected, or ProtectChange allows it.
     bool CanEdit(int Start, int End);
+
+    // Prints the whole text into the printer's running job: Page (printer pixels) of each
+    // sheet, a new sheet for each page after the first. The text is laid out once, so the
+    // job ends whatever the page size.
+    void PrintPages(TPrinter* Printer, const TRect& Page);
 
     // The text with its formats, whole or the selection only; and a document put in place of
     // the selection.

@@ -2,6 +2,7 @@
 
 #include "platform/Forms.h"
 #include "platform/Messages.h"
+#include "platform/Printers.h"
 #include "platform/SysUtils.h"
 #include "platform/TestHost.h"
 
@@ -350,6 +351,38 @@ TEST_F(KxRichEdTest, MaxLengthCapsTypingAndPasting)
     Edit->SetSelection(0, 1, false); // replacing makes room
     PressKey(Edit, 'X', TShiftState(), "x");
     EXPECT_EQ(Edit->Text(), "xbc12");
+}
+
+TEST_F(KxRichEdTest, PrintingToPdfEndsForEmptyTextTinyPagesAndLongText)
+{
+    std::string Long;
+    for (int i = 0; i < 200; ++i)
+        Long += "Zapis " + std::to_string(i) + "\r\n";
+    struct TRow { const char* What; std::string Text; TRect Page; bool SeveralPages; };
+    const TRow Rows[] = {
+        {"empty", "", TRect(), false},
+        {"tiny page", "a\r\nb\r\nc", TRect(0, 0, 2, 2), true},
+        {"long text", Long, TRect(), true},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        const std::string File = TestUtil::WorkDir() + "/" + Row.What + ".pdf";
+        Printer()->SetOutputFileName(AnsiString(File));
+        Edit->SetText(AnsiString(Row.Text));
+        Edit->SetPageRect(Row.Page);
+
+        Edit->Print("Karta");
+
+        const std::string Pdf = TestUtil::ReadFile(File);
+        EXPECT_TRUE(Pdf.starts_with("%PDF")) << Pdf.substr(0, 20);
+        EXPECT_FALSE(Printer()->Printing());
+        std::size_t Pages = 0;
+        for (std::size_t At = Pdf.find("/Type /Page"); At != std::string::npos;
+             At = Pdf.find("/Type /Page", At + 1))
+            Pages += Pdf.compare(At, 12, "/Type /Pages") != 0;
+        EXPECT_EQ(Pages > 1, Row.SeveralPages) << Pages;
+    }
+    Printer()->SetOutputFileName("");
 }
 
 } // namespace
