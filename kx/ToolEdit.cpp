@@ -399,6 +399,12 @@ int TCustomComboEdit::MinHeight() const
     return Measure.Canvas()->TextHeight("0") + 4 * BorderHeight + 1;
 }
 
+void TCustomComboEdit::Loaded()
+{
+    TCustomMaskEdit::Loaded();
+    UpdateBtnBounds();
+}
+
 void TCustomComboEdit::Resize()
 {
     TCustomMaskEdit::Resize();

@@ -149,6 +149,8 @@ protected:
     void Change() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Resize() override;
+    // A design's size comes while loading, when resizing keeps the button where it was.
+    void Loaded() override;
 
     virtual bool EditCanModify() const { return !FReadOnly; }
     // The bitmap of gkDefault (null here); DestroyNeeded tells whether the caller frees it.

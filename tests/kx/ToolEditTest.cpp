@@ -271,6 +271,24 @@ TEST_F(ToolEditTest, HeightIsRaisedToTheMinimumAndTheButtonSitsInsideTheFrame)
     EXPECT_EQ(Edit->Button()->Height(), 21);
 }
 
+TEST_F(ToolEditTest, ButtonSitsAtTheRightEdgeOfTheDesignsWidth)
+{
+    // The design's width arrives while loading; the button must follow it to the right edge.
+    auto* Loaded = new TForm(Form.get());
+    Loaded->LoadDesignText("object DateForm: TForm\n"
+                           "  object DateEdit1: TDateEdit\n"
+                           "    Left = 20\n"
+                           "    Top = 20\n"
+                           "    Width = 100\n"
+                           "    Height = 21\n"
+                           "  end\n"
+                           "end\n",
+                           "DateForm.form");
+    auto* Edit = dynamic_cast<TDateEdit*>(Loaded->FindComponent("DateEdit1"));
+    ASSERT_NE(Edit, nullptr);
+    EXPECT_EQ(Edit->Button()->Parent()->BoundsRect(), Bounds(100 - 21 - 2, 2, 21, 17));
+}
+
 TEST_F(ToolEditTest, GlyphKindsGiveTheirGlyphsAndWidths)
 {
     auto* Edit = MakeCombo();
