@@ -7,6 +7,7 @@
 #include "kx/KXSpin.h"
 #include "kx/ToolEdit.h"
 #include "platform/ExtCtrls.h"
+#include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/TestHost.h"
@@ -508,6 +509,12 @@ TEST_F(StatFormTest, RendersEveryViewOnEachScreenInBothLanguages)
                     EXPECT_LE(R.Right, Panel.Right);
                     EXPECT_LE(R.Bottom, Panel.Bottom);
                 }
+                // The whole date shows beside the calendar button, with room for the edit's
+                // frame, inner margins and caret.
+                TBitmap Measure;
+                Measure.Canvas()->Font()->Assign(Form4->DateEdit1->Font());
+                EXPECT_LE(Measure.Canvas()->TextWidth("2005-03-14") + 10,
+                          Form4->DateEdit1->ClientWidth() - Form4->DateEdit1->ButtonWidth() - 2);
                 // The bottom row ends before the exit button.
                 EXPECT_LE(Form4->Button4->BoundsRect().Right, Form4->ExitButtonControl()->Left());
                 TRadioButton* const Views[] = {Form4->RadioButton1, Form4->RadioButton2,
