@@ -128,6 +128,22 @@ TEST_F(KxRichEdTest, PlainTextSavesInCodePage1250WithCrLf)
     EXPECT_EQ(Stream.Bytes(), "\x5a\x61\xbf\xf3\xb3\xe6\x0d\x0a\x78\x0d\x0a");
 }
 
+// A character Windows-1250 has no byte for is not lost: the text is saved as UTF-8 and loads
+// back the same.
+TEST_F(KxRichEdTest, PlainTextThat1250CannotHoldIsSavedAsUtf8)
+{
+    Edit->Lines()->Add("Ω");
+    Edit->Lines()->Add("łódź");
+    Edit->Lines()->SetFormat(sfPlainText);
+    TMemoryStream Stream;
+
+    Edit->Lines()->SaveToStream(&Stream);
+
+    EXPECT_EQ(Stream.Bytes(), "Ω\r\nłódź\r\n");
+    Load(Stream.Bytes(), sfPlainText);
+    EXPECT_EQ(LinesOf(), (Lines{"Ω", "łódź"}));
+}
+
 TEST_F(KxRichEdTest, LoadsRichTextAndFallsBackToPlainText)
 {
     Load("{\\rtf1 {\\b bold} plain\\par next}", sfRichText);
