@@ -298,6 +298,15 @@ unsigned MouseKeysOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
     return Keys;
 }
 
+bool EnableWindow(HWND Wnd, bool Enable)
+{
+    TWinControl* const Control = TWinControl::FindControl(Wnd);
+    if (!Control || !Control->Peer())
+        return false;
+    Control->Peer()->Widget()->setEnabled(Enable);
+    return true;
+}
+
 TShiftState KeysToShiftState(unsigned Keys)
 {
     TShiftState Shift;
