@@ -298,15 +298,6 @@ unsigned MouseKeysOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
     return Keys;
 }
 
-bool EnableWindow(HWND Wnd, bool Enable)
-{
-    TWinControl* const Control = TWinControl::FindControl(Wnd);
-    if (!Control || !Control->Peer())
-        return false;
-    Control->Peer()->Widget()->setEnabled(Enable);
-    return true;
-}
-
 TShiftState KeysToShiftState(unsigned Keys)
 {
     TShiftState Shift;
@@ -913,7 +904,8 @@ void TControl::SetEnabled(bool Value)
     FEnabled = Value;
     if (FPeer) {
         QWidget* const Widget = FPeer->Widget();
-        if (!Value && HoldsFocus(Widget)) {
+        const bool WindowOn = WindowEnabled();
+        if (!WindowOn && HoldsFocus(Widget)) {
             // While a focus is parked, the moves of later disables are as quiet.
             if (!ParkedFocus.Control || ParkedFocus.Alive.expired() || !ParkedFocus.Widget) {
                 ParkedFocus = {QApplication::focusWidget(), this, FAlive};
@@ -923,7 +915,7 @@ void TControl::SetEnabled(bool Value)
             Widget->setEnabled(false);
             --QuietFocus;
         } else {
-            Widget->setEnabled(Value);
+            Widget->setEnabled(WindowOn);
         }
         if (Value && FocusParkedIn(this) && ParkedFocus.Widget->isEnabled()) {
             const QPointer<QWidget> Focus = ParkedFocus.Widget;
@@ -1524,7 +1516,7 @@ void TControl::ApplyPeerState()
         Widget->setAttribute(Qt::WA_NoSystemBackground, true);
     }
     ApplyPeerBounds();
-    Widget->setEnabled(FEnabled);
+    Widget->setEnabled(WindowEnabled());
     Widget->setFont(ToQFont(FFont.get()));
     if (FCursor != crDefault)
         Widget->setCursor(CursorOf(FCursor));

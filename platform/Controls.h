@@ -343,6 +343,9 @@ protected:
     virtual void ApplyPeerVisibility();
     // What the peer shows: visible and parented (forms: their own Show/Hide).
     virtual bool PeerShouldShow() const;
+    // Whether the window takes input: Enabled, unless a control stays disabled (and so never
+    // takes the focus) yet reacts to the mouse.
+    virtual bool WindowEnabled() const { return FEnabled; }
 
     void SetPaintsItself(bool Value);
     // The canvas of the backing image (painted controls only, else null).
@@ -606,11 +609,6 @@ protected:
 
 // The form that holds Control (null when none). Defined with the forms.
 TCustomForm* GetParentForm(TControl* Control);
-
-// Lets the window take input (or not) apart from its control's Enabled flag, as for a control
-// that stays disabled, and so never takes the focus, yet reacts to the mouse. The control's
-// next Enabled change or window set-up applies its flag again. False for an unknown window.
-bool EnableWindow(HWND Wnd, bool Enable);
 
 // Turns mouse-message key bits and the keyboard modifiers into a shift state.
 TShiftState KeysToShiftState(unsigned Keys);

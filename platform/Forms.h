@@ -196,6 +196,10 @@ class TForm : public TCustomForm
 {
 public:
     explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
+    // CreateNew: a form built wholly in code, with no design (Dummy only tells the constructors
+    // apart, as in the class library). A form class with a design loads it in its constructor.
+    TForm(TComponent* AOwner, int /*Dummy*/) : TCustomForm(AOwner) {}
+    static TForm* CreateNew(TComponent* AOwner) { return new TForm(AOwner, 0); }
 };
 
 // ---- Form fields bound by name --------------------------------------------------------------

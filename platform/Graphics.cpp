@@ -2258,6 +2258,15 @@ bool DrawEdge(HDC DC, TRect& R, UINT Edge, UINT Flags)
     return true;
 }
 
+bool GetMessageFont(TFont* Font)
+{
+    Font->SetName("Segoe UI");
+    Font->SetSize(9);
+    Font->SetColor(clWindowText);
+    Font->SetStyle(TFontStyles());
+    return true;
+}
+
 void Frame3D(TCanvas* Canvas, TRect& R, TColor TopColor, TColor BottomColor, int Width)
 {
     TTarget Target(*Canvas);

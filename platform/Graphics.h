@@ -727,5 +727,10 @@ bool BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int XSrc,
 bool StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Source, int XSrc, int YSrc,
                 int WidthSrc, int HeightSrc, DWORD Rop);
 
+// The system's message font (the non-client metrics' one): the Windows 7 theme's Segoe UI of
+// 9 points in the window text colour, which the font mapping shows in an installed face.
+// True: there is always one.
+bool GetMessageFont(TFont* Font);
+
 // Palettes do not exist on true-colour surfaces: these do nothing.
 inline int RealizePalette(HDC) { return 0; }

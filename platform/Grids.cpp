@@ -445,6 +445,12 @@ void TCustomGrid::WMGetDlgCode(TMessage& Message)
     Message.Result = DLGC_WANTARROWS | (FOptions.Contains(goTabs) ? DLGC_WANTTAB : 0);
 }
 
+void TCustomGrid::CMCtl3DChanged(TMessage& Message)
+{
+    TCustomControl::Dispatch(Message);
+    ApplyBorder();
+}
+
 namespace {
 
 const bool GridRegistered =
@@ -454,8 +460,6 @@ const bool GridRegistered =
                                "goColSizing", "goRowMoving", "goColMoving", "goEditing",
                                "goTabs", "goRowSelect", "goAlwaysShowEditor",
                                "goThumbTracking"}) &&
-    RegisterEnum<TScrollStyle>("TScrollStyle",
-                               {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"}) &&
     RegisterClass<TCustomGrid, TCustomControl>([](TProperties<TCustomGrid>& P) {
         P.Add("ColCount", &TCustomGrid::ColCount, &TCustomGrid::SetColCount);
         P.Add("RowCount", &TCustomGrid::RowCount, &TCustomGrid::SetRowCount);

@@ -9,6 +9,7 @@
 // sit from (0, 0) and those beyond the client area are not shown.
 
 #include "platform/Controls.h"
+#include "platform/StdCtrls.h" // TScrollStyle
 
 #include <vector>
 
@@ -21,8 +22,6 @@ typedef Set<TGridOption, goFixedVertLine, goThumbTracking> TGridOptions;
 
 enum TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
 typedef Set<TGridDrawStateItem, gdSelected, gdFixed> TGridDrawState;
-
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 struct TGridCoord
 {
@@ -102,21 +101,26 @@ protected:
     int HorzLineAfter(int ARow) const;
 
     void CreateParams(TCreateParams& Params) override;
+    // Takes the frame that CreateParams asks for; a descendant that changes the styles calls
+    // it at the end of its constructor.
+    void ApplyBorder();
     void KeyDown(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+    void WMGetDlgCode(TMessage& Message);
+    void CMCtl3DChanged(TMessage& Message);
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(WM_GETDLGCODE, WMGetDlgCode)
+        VCL_MESSAGE_HANDLER(CM_CTL3DCHANGED, CMCtl3DChanged)
+    END_MESSAGE_MAP(TCustomControl)
 
 private:
     TRect CellBounds(int ACol, int ARow) const; // wherever the cell lies
     bool InView(const TRect& Cell) const;
     void MoveCurrent(int ACol, int ARow);
     void ClampCurrent();
-    void ApplyBorder();
-    void WMGetDlgCode(TMessage& Message);
-    BEGIN_MESSAGE_MAP
-        VCL_MESSAGE_HANDLER(WM_GETDLGCODE, WMGetDlgCode)
-    END_MESSAGE_MAP(TCustomControl)
 
     std::vector<int> FColWidths;
     std::vector<int> FRowHeights;

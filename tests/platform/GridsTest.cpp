@@ -89,9 +89,8 @@ TEST_F(GridFixture, CellsAndPointsMeetAtTheGridLines)
     Grid->SetOptions(TGridOptions());
     EXPECT_EQ(Grid->CellRect(2, 1), TRect(40, 10, 60, 20));
     Grid->SetBorderStyle(bsSingle);
+    EXPECT_EQ(Grid->ClientWidth(), 196);
     Grid->SetCtl3D(false);
-    Grid->SetBorderStyle(bsNone);
-    Grid->SetBorderStyle(bsSingle);
     EXPECT_EQ(Grid->ClientWidth(), 198);
 }
 
