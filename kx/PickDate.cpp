@@ -420,7 +420,7 @@ void TLocCalendar::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawSta
 
 // ---- TPopupCalendar ---------------------------------------------------------------------------
 
-TPopupCalendar::TPopupCalendar(TComponent* AOwner) : TCustomControl(AOwner)
+TPopupCalendar::TPopupCalendar(TComponent* AOwner) : TPopupWindow(AOwner)
 {
     FFourDigitYear = Dateutil::FourDigitYear;
     SetBounds(0, 0, 187, 124);
@@ -489,12 +489,6 @@ void TPopupCalendar::SetValue(const Variant& Value)
     }
     FCalendar->SetCalendarDate(Shown);
     CalendarChange(nullptr);
-}
-
-void TPopupCalendar::CloseUp(bool Accept)
-{
-    if (OnCloseUp)
-        OnCloseUp(this, Accept);
 }
 
 void TPopupCalendar::KeyDown(Word& Key, TShiftState Shift)
@@ -769,7 +763,7 @@ void SetButtonHints(TKxTimerSpeedButton* const Buttons[4], TStrings* BtnHints)
 
 } // namespace
 
-void SetupPopupCalendar(TControl* PopupCalendar, TDayOfWeekName AStartOfWeek,
+void SetupPopupCalendar(TPopupWindow* PopupCalendar, TDayOfWeekName AStartOfWeek,
                         const TDaysOfWeek& AWeekends, TColor AWeekendColor, TStrings* BtnHints,
                         bool FourDigitYear)
 {
@@ -856,9 +850,19 @@ bool PopupDate(TDateTime& Date, TWinControl* Edit)
 
 namespace {
 
+// The date edit reaches the calendar and the dialog through these.
+const bool CalendarServicesInstalled = [] {
+    ToolEdit::TCalendarServices Services;
+    Services.CreatePopupCalendar = [](TComponent* AOwner) -> TPopupWindow* {
+        return PickDate::CreatePopupCalendar(AOwner);
+    };
+    Services.SetupPopupCalendar = &PickDate::SetupPopupCalendar;
+    Services.SelectDate = &PickDate::SelectDate;
+    ToolEdit::SetCalendarServices(Services);
+    return true;
+}();
+
 const bool PickDateRegistered =
-    RegisterEnum<TDayOfWeekName>("TDayOfWeekName",
-                                 {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}) &&
     RegisterClass<TKxTimerSpeedButton, TKxSpeedButton>() &&
     RegisterClass<TKxCalendar, TCustomGrid>([](TProperties<TKxCalendar>& P) {
         P.Add("CalendarDate", &TKxCalendar::CalendarDate, &TKxCalendar::SetCalendarDate);
@@ -873,7 +877,7 @@ const bool PickDateRegistered =
         P.Add("OnChange", &TKxCalendar::OnChange);
     }) &&
     RegisterClass<TLocCalendar, TKxCalendar>() &&
-    RegisterClass<TPopupCalendar, TCustomControl>() &&
+    RegisterClass<TPopupCalendar, TPopupWindow>() &&
     RegisterClass<TSelectDateDlg, TForm>([](TProperties<TSelectDateDlg>& P) {
         P.Handler("TopPanelDblClick", &TSelectDateDlg::TopPanelDblClick);
         P.Handler("PrevYearBtnClick", &TSelectDateDlg::PrevYearBtnClick);

@@ -6,6 +6,7 @@
 
 #include "kx/Dateutil.h"
 #include "kx/KXCtrls.h"
+#include "kx/ToolEdit.h"
 #include "platform/Classes.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
@@ -119,23 +120,20 @@ protected:
     END_MESSAGE_MAP(TKxCalendar)
 };
 
-typedef TMethodPtr<void(TObject* Sender, bool Accept)> TCloseUpEvent;
-
 // The calendar that drops down under a date edit: a title with the month and year between
 // buttons for the previous and next year and month, and the month below. A left click on a day
 // closes it accepting. The edit hands it its keys (KeyDown, KeyPress) while it is down.
-class TPopupCalendar : public TCustomControl
+class TPopupCalendar : public TPopupWindow
 {
 public:
+    // AOwner is the editor that drops it down.
     explicit TPopupCalendar(TComponent* AOwner);
 
     // The calendar date as a date variant.
-    Variant GetValue();
+    Variant GetValue() override;
     // A date, or a date text: the calendar shows it; Null, Empty, a blank text or one that is
     // not a date shows today.
-    void SetValue(const Variant& Value);
-    // Raises OnCloseUp.
-    void CloseUp(bool Accept);
+    void SetValue(const Variant& Value) override;
 
     // PgUp / PgDn step a month (with Ctrl a year); other keys go to the calendar.
     void KeyDown(Word& Key, TShiftState Shift) override;
@@ -147,8 +145,6 @@ public:
     TKxTimerSpeedButton* NavButton(int Index) const { return FButtons[Index]; }
     bool FourDigitYear() const { return FFourDigitYear; }
     void SetFourDigitYear(bool Value) { FFourDigitYear = Value; }
-
-    TCloseUpEvent OnCloseUp;
 
 private:
     void CalendarChange(TObject* Sender);
@@ -203,7 +199,7 @@ namespace PickDate {
 TPopupCalendar* CreatePopupCalendar(TComponent* AOwner);
 // Only for a TPopupCalendar: the calendar's week, weekends and their colour, the four-digit-year
 // flag, and the buttons' hints from the first (at most 4) lines of BtnHints that are not empty.
-void SetupPopupCalendar(TControl* PopupCalendar, TDayOfWeekName AStartOfWeek,
+void SetupPopupCalendar(TPopupWindow* PopupCalendar, TDayOfWeekName AStartOfWeek,
                         const TDaysOfWeek& AWeekends, TColor AWeekendColor, TStrings* BtnHints,
                         bool FourDigitYear);
 // Shows the date dialog on Date (NullDate: today); true and the chosen date after OK.

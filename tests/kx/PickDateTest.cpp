@@ -208,8 +208,7 @@ TEST_F(PickDateTest, KeysStepDaysAcrossMonthsAndTGoesToToday)
 TEST_F(PickDateTest, PopupClosesAcceptingOnADayOnlyAndShowsTheValue)
 {
     auto* Popup = PickDate::CreatePopupCalendar(Form.get());
-    Popup->SetParent(Form.get());
-    Popup->SetLeft(20);
+    Popup->SetVisible(true);
     std::vector<bool> Closes;
     Popup->OnCloseUp = TCloseUpEvent([&](TObject*, bool Accept) { Closes.push_back(Accept); });
     TLocCalendar* const Calendar = Popup->Calendar();
@@ -252,7 +251,7 @@ TEST_F(PickDateTest, PopupClosesAcceptingOnADayOnlyAndShowsTheValue)
 TEST_F(PickDateTest, PopupFramesTodaysCellSunken)
 {
     auto* Popup = PickDate::CreatePopupCalendar(Form.get());
-    Popup->SetParent(Form.get());
+    Popup->SetVisible(true);
     TLocCalendar* const Calendar = Popup->Calendar();
     Calendar->SetCalendarDate(EncodeDate(2004, 2, 20)); // today, the 10th, is not the current day
     ASSERT_TRUE(RenderToPng(Popup, ShotPath("popup-calendar.png")));
