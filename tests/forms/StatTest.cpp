@@ -5,6 +5,7 @@
 #include "controls/ButtonWithColor.h"
 #include "controls/panelmovegradient.h"
 #include "kx/KXSpin.h"
+#include "kx/PickDate.h"
 #include "kx/ToolEdit.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Graphics.h"
@@ -320,6 +321,30 @@ protected:
                              Form4->Image1->Height(), 31);
     }
 
+    // The middle of the dropped calendar's cell for Day of the month it shows.
+    static TPoint CalendarDayPoint(TPopupCalendar* Popup, int Day)
+    {
+        TLocCalendar* const Calendar = Popup->Calendar();
+        for (int Row = 1; Row < 7; ++Row)
+            for (int Col = 0; Col < 7; ++Col)
+                if (Calendar->CellText(Col, Row) == IntToStr(Day)) {
+                    const TRect R = Calendar->CellRect(Col, Row);
+                    return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+                }
+        ADD_FAILURE() << "no cell for day " << Day;
+        return TPoint();
+    }
+
+    // Drops DateEdit1's calendar down with its button.
+    static TPopupCalendar* DropCalendar()
+    {
+        ClickControl(Form4->DateEdit1->Button(), 5, 5);
+        EXPECT_TRUE(Form4->DateEdit1->PopupVisible());
+        auto* const Popup = dynamic_cast<TPopupCalendar*>(Form4->DateEdit1->Popup());
+        EXPECT_NE(Popup, nullptr);
+        return Popup;
+    }
+
     static std::vector<std::string> TreatmentLines()
     {
         std::vector<std::string> Result;
@@ -532,5 +557,78 @@ TEST_F(StatFormTest, RendersEveryViewOnEachScreenInBothLanguages)
             delete Form1;
             Form1 = nullptr;
         }
+    }
+}
+
+TEST_F(StatFormTest, ADayChosenInTheDroppedCalendarRedrawsOnce)
+{
+    Start();
+    WithStatistics([&] {
+        const TChartGeometry G = Geometry(cpDay);
+        ASSERT_EQ(ChartPixel(G.X0 + 330, G.Y0 - 40), clRed); // the 14th's block
+        const int Before = Form4->ChartsDrawn();
+
+        // A click on a day closes the calendar accepting it.
+        TPopupCalendar* Popup = DropCalendar();
+        ASSERT_NE(Popup, nullptr);
+        const TPoint Day15 = CalendarDayPoint(Popup, 15);
+        ClickControl(Popup->Calendar(), Day15.X, Day15.Y);
+        EXPECT_FALSE(Form4->DateEdit1->PopupVisible());
+        EXPECT_EQ(Form4->DateEdit1->Text(), "2005-03-15");
+        EXPECT_EQ(Form4->ShownDate(), EncodeDate(2005, 3, 15));
+        EXPECT_EQ(Form4->ChartsDrawn(), Before + 1);
+        EXPECT_NE(ChartPixel(G.X0 + 330, G.Y0 - 40), clRed);
+        EXPECT_TRUE(Form4->DateEdit1->Enabled());
+
+        // The same day again changes nothing, so nothing is drawn.
+        Popup = DropCalendar();
+        ASSERT_NE(Popup, nullptr);
+        ClickControl(Popup->Calendar(), Day15.X, Day15.Y);
+        EXPECT_FALSE(Form4->DateEdit1->PopupVisible());
+        EXPECT_EQ(Form4->ChartsDrawn(), Before + 1);
+
+        // From the keyboard: Alt+Down drops it, Left steps back a day, Return takes it.
+        PressKey(Form4->DateEdit1, VK_DOWN, TShiftState{ssAlt});
+        ASSERT_TRUE(Form4->DateEdit1->PopupVisible());
+        PressKey(Form4->DateEdit1, VK_LEFT);
+        PressKey(Form4->DateEdit1, VK_RETURN, TShiftState(), "\r");
+        EXPECT_FALSE(Form4->DateEdit1->PopupVisible());
+        EXPECT_EQ(Form4->ShownDate(), EncodeDate(2005, 3, 14));
+        EXPECT_EQ(Form4->ChartsDrawn(), Before + 2);
+        EXPECT_EQ(ChartPixel(G.X0 + 330, G.Y0 - 40), clRed);
+    });
+}
+
+TEST_F(StatFormTest, RendersTheDroppedCalendarWholeOverTheChart)
+{
+    const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Prefix = Folder ? AnsiString(Folder) + "/" : AnsiString("./");
+    for (const char* Language : {"polski", "english"}) {
+        SCOPED_TRACE(Language);
+        Start(Language);
+        WithStatistics([&] {
+            EXPECT_EQ(Form4->Label1->Caption(),
+                      std::string(Language) == "english" ? "Show:" : "Pokaż:");
+            TPopupCalendar* const Popup = DropCalendar();
+            ASSERT_NE(Popup, nullptr);
+            ASSERT_TRUE(Popup->Showing());
+            // Whole inside the form, over the chart, its bottom above the date edit.
+            const TPoint FormOrigin = Form4->ClientOrigin();
+            const TRect Client(FormOrigin.X, FormOrigin.Y, FormOrigin.X + Form4->ClientWidth(),
+                               FormOrigin.Y + Form4->ClientHeight());
+            const TRect Calendar = Popup->BoundsRect();
+            EXPECT_GE(Calendar.Left, Client.Left);
+            EXPECT_GE(Calendar.Top, Client.Top);
+            EXPECT_LE(Calendar.Right, Client.Right);
+            EXPECT_LE(Calendar.Bottom, Client.Bottom);
+            const TPoint ImageOrigin = Form4->Image1->ClientOrigin();
+            EXPECT_GT(Calendar.Top, ImageOrigin.Y);
+            EXPECT_LE(Calendar.Bottom, Form4->DateEdit1->ClientOrigin().Y);
+            ASSERT_TRUE(RenderToPng(Form4, Prefix + "stat-calendar-" + Language + "-1024.png"));
+            PressKey(Form4->DateEdit1, VK_ESCAPE, TShiftState(), "\x1b");
+            EXPECT_FALSE(Form4->DateEdit1->PopupVisible());
+        });
+        delete Form1;
+        Form1 = nullptr;
     }
 }
