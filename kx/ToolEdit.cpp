@@ -161,7 +161,7 @@ ToolEdit::TCalendarServices ToolEdit::GetCalendarServices()
     return CalendarServices();
 }
 
-// ---- Popup origin and text margins ------------------------------------------------------------
+// ---- Popup origin ------------------------------------------------------------------------
 
 TPoint PopupOrigin(const TPoint& EditOrigin, int EditWidth, int EditHeight, int PopupWidth,
                    int PopupHeight, int ScreenWidth, int ScreenHeight, TPopupAlign Align)
@@ -182,13 +182,6 @@ TPoint PopupOrigin(const TPoint& EditOrigin, int EditWidth, int EditHeight, int 
     else if (X + PopupWidth > ScreenWidth)
         X = ScreenWidth - PopupWidth;
     return TPoint(X, Y);
-}
-
-TPoint EditorTextMargins(TCustomEdit* Editor)
-{
-    // The new-style system: the edit's own left margin (none here) plus its frame.
-    const int Inset = Editor->BorderStyle() == bsNone ? 0 : Editor->Ctl3D() ? 1 : 2;
-    return TPoint(Inset, Inset);
 }
 
 // ---- TPopupWindow -----------------------------------------------------------------------------

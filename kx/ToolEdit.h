@@ -90,9 +90,6 @@ private:
 TPoint PopupOrigin(const TPoint& EditOrigin, int EditWidth, int EditHeight, int PopupWidth,
                    int PopupHeight, int ScreenWidth, int ScreenHeight, TPopupAlign Align);
 
-// Text margins of an editor (X: left, Y: top) as the system's edit leaves them.
-TPoint EditorTextMargins(TCustomEdit* Editor);
-
 class TCustomComboEdit : public TCustomMaskEdit
 {
 public:

@@ -544,9 +544,10 @@ TEST_F(ToolEditTest, DateEditIsRegisteredWithItsDefaults)
     EXPECT_NE(FindClass("TComboEdit"), nullptr);
 }
 
-TEST_F(ToolEditTest, RenderCombosAndTheDroppedDateEditToPng)
+TEST_F(ToolEditTest, RenderCombosAndTheDroppedDownCalendarToPng)
 {
-    UseDatePopup();
+    if (!ToolEdit::GetCalendarServices().CreatePopupCalendar)
+        UseDatePopup(); // a plain popup where the month calendar is not linked in
     Form->SetBounds(100, 100, 400, 260);
     auto* Ellipsis = MakeCombo();
     Ellipsis->SetBounds(20, 20, 150, 21);
@@ -563,6 +564,7 @@ TEST_F(ToolEditTest, RenderCombosAndTheDroppedDateEditToPng)
     auto* Edit = MakeDateEdit();
     Edit->SetBounds(200, 50, 150, 21);
     Edit->SetDate(EncodeDate(2004, 11, 23));
+    ASSERT_EQ(Edit->CalendarStyle(), csPopup);
     ClickButton(Edit);
     ASSERT_TRUE(Edit->PopupVisible());
 
