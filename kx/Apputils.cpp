@@ -7,8 +7,10 @@
 #include "platform/IniFiles.h"
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
+#include "kx/VCLUtils.h"
 
 #include <cctype>
+#include <memory>
 #include <climits>
 #include <string>
 
@@ -305,4 +307,263 @@ void IniReadSections(TRegIniFile* Ini, TStrings* Strings)
         Ini->ReadSections(Strings);
     else
         Strings->Clear();
+}
+
+// ---- Forms ----------------------------------------------------------------------------------
+
+TCustomForm* FindForm(TClass FormClass)
+{
+    for (int i = 0; FormClass && i < Screen->FormCount(); ++i)
+        if (FormClass->IsInstance(Screen->Forms(i)))
+            return Screen->Forms(i);
+    return nullptr;
+}
+
+TCustomForm* FindShowForm(TClass FormClass, const AnsiString& Caption)
+{
+    TCustomForm* Form = nullptr;
+    for (int i = 0; FormClass && i < Screen->FormCount() && !Form; ++i) {
+        TCustomForm* const Candidate = Screen->Forms(i);
+        if (FormClass->IsInstance(Candidate) &&
+            (Caption.IsEmpty() || Candidate->Caption() == Caption))
+            Form = Candidate;
+    }
+    if (!Form) {
+        Form = dynamic_cast<TCustomForm*>(FormClass->Create(Application));
+        if (!Form)
+            return nullptr;
+        if (!Caption.IsEmpty())
+            Form->SetCaption(Caption);
+    }
+    if (Form->WindowState() == wsMinimized)
+        Form->SetWindowState(wsNormal);
+    Form->Show();
+    return Form;
+}
+
+int ShowDialog(TClass FormClass)
+{
+    std::unique_ptr<TComponent> Made(FormClass->Create(Application));
+    auto* const Form = dynamic_cast<TCustomForm*>(Made.get());
+    return Form ? Form->ShowModal() : 0;
+}
+
+LRESULT AppBroadcast(Cardinal Msg, WPARAM WParam, LPARAM LParam)
+{
+    LRESULT Result = 0;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        Result = Screen->Forms(i)->Perform(Msg, WParam, LParam);
+    return Result;
+}
+
+void AppTaskbarIcons(bool /*AppOnly*/)
+{
+}
+
+// ---- Placement ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int ShowNormal = 1;
+constexpr int ShowMinimized = 2;
+constexpr int ShowMaximized = 3;
+
+AnsiString ScreenSuffix()
+{
+    return Format("(%dx%d)", {Screen->Width(), Screen->Height()});
+}
+
+AnsiString RectText(const TRect& R)
+{
+    return Format("%d,%d,%d,%d", {R.Left, R.Top, R.Right, R.Bottom});
+}
+
+// Up to four numbers separated by ","; a missing or bad one keeps the value in R.
+void ReadRect(const AnsiString& Text, TRect& R)
+{
+    int* const Fields[] = {&R.Left, &R.Top, &R.Right, &R.Bottom};
+    AnsiString Rest = Text;
+    for (int* const Field : Fields) {
+        if (Rest.IsEmpty())
+            break;
+        const int Comma = Rest.Pos(",");
+        const AnsiString Part = Comma ? Rest.SubString(1, Comma - 1) : Rest;
+        Rest = Comma ? Rest.SubString(Comma + 1, Rest.Length()) : AnsiString();
+        int Value = 0;
+        if (TryStrToInt(Trim(Part), Value))
+            *Field = Value;
+    }
+}
+
+bool CanResize(const TCustomForm* Form)
+{
+    return Form->BorderStyle() == bsSizeable || Form->BorderStyle() == bsSizeToolWin;
+}
+
+template <class TStorage>
+void WritePlacementTo(TCustomForm* Form, TStorage* Ini, const AnsiString& Section)
+{
+    if (!Form || !Ini)
+        return;
+    int ShowCmd = ShowNormal;
+    const TWindowState State = Form->WindowState();
+    if (State == wsMinimized ||
+        (Form == Application->MainForm() && Application->MainForm()->WindowState() == wsMinimized))
+        ShowCmd = ShowMinimized;
+    else if (State == wsMaximized)
+        ShowCmd = ShowMaximized;
+    Ini->WriteInteger(Section, "Flags", 0);
+    Ini->WriteInteger(Section, "ShowCmd", ShowCmd);
+    Ini->WriteInteger(Section, "PixelsPerInch", Screen->PixelsPerInch());
+    const AnsiString MinMax = "-1,-1,-1,-1";
+    const AnsiString Normal = RectText(Form->NormalBounds());
+    Ini->WriteString(Section, "MinMaxPos", MinMax);
+    Ini->WriteString(Section, "MinMaxPos" + ScreenSuffix(), MinMax);
+    Ini->WriteString(Section, "NormPos", Normal);
+    Ini->WriteString(Section, "NormPos" + ScreenSuffix(), Normal);
+}
+
+template <class TStorage>
+void ReadPositionFrom(TCustomForm* Form, TStorage* Ini, const AnsiString& Section)
+{
+    if (Ini->ReadInteger(Section, "PixelsPerInch", Screen->PixelsPerInch()) !=
+        Screen->PixelsPerInch())
+        return;
+    AnsiString Text = Ini->ReadString(Section, "NormPos" + ScreenSuffix(), "");
+    if (Text.IsEmpty())
+        Text = Ini->ReadString(Section, "NormPos", "");
+    const TRect Current = Form->NormalBounds();
+    TRect R = Current;
+    ReadRect(Text, R);
+    if (R.Right <= R.Left)
+        return;
+    if (!CanResize(Form))
+        R = Bounds(R.Left, R.Top, Current.Width(), Current.Height());
+    const TRect Work = Vclutils::ScreenWorkArea();
+    const bool Off = R.Right <= Work.Left || R.Left >= Work.Right || R.Bottom <= Work.Top ||
+                     R.Top >= Work.Bottom;
+    if (Off) // a screen that is gone: bring the form back where it can be seen
+        R = Bounds(Work.Left + (Work.Width() - R.Width()) / 2,
+                   Work.Top + (Work.Height() - R.Height()) / 2, R.Width(), R.Height());
+    if (Form->Position() != poDesigned && Form->Position() != poDefault &&
+        Form->Position() != poDefaultSizeOnly && Form->Position() != poDefaultPosOnly)
+        Form->SetPosition(poDesigned);
+    Form->SetNormalBounds(R);
+}
+
+template <class TStorage>
+void ReadStateFrom(TCustomForm* Form, TStorage* Ini, const AnsiString& Section)
+{
+    const int Current = !Form->Visible()                     ? 0
+                        : Form->WindowState() == wsMinimized ? ShowMinimized
+                        : Form->WindowState() == wsMaximized ? ShowMaximized
+                                                             : ShowNormal;
+    switch (Ini->ReadInteger(Section, "ShowCmd", Current)) {
+    case 1:
+    case 5:
+    case 9:
+        Form->SetWindowState(wsNormal);
+        break;
+    case 2:
+    case 6:
+    case 7:
+        if (Form == Application->MainForm())
+            Application->Minimize();
+        else
+            Form->SetWindowState(wsMinimized);
+        break;
+    case 3:
+        Form->SetWindowState(wsMaximized);
+        break;
+    default:
+        break;
+    }
+}
+
+template <class TStorage>
+void ReadPlacementFrom(TCustomForm* Form, TStorage* Ini, const AnsiString& Section,
+                       bool LoadState, bool LoadPosition)
+{
+    if (!Form || !Ini)
+        return;
+    if (LoadPosition)
+        ReadPositionFrom(Form, Ini, Section);
+    if (LoadState)
+        ReadStateFrom(Form, Ini, Section);
+}
+
+[[noreturn]] void RaiseNoMDIForm(TCustomForm* Form)
+{
+    throw EInvalidOperation(
+        Format("Form %s is not an MDI parent form", {Form ? Form->Name() : AnsiString()}));
+}
+
+} // namespace
+
+void WriteFormPlacement(TCustomForm* Form, TIniFile* IniFile, const AnsiString& Section)
+{
+    WritePlacementTo(Form, IniFile, Section);
+}
+
+void WriteFormPlacementReg(TCustomForm* Form, TRegIniFile* IniFile, const AnsiString& Section)
+{
+    WritePlacementTo(Form, IniFile, Section);
+}
+
+void ReadFormPlacement(TCustomForm* Form, TIniFile* IniFile, const AnsiString& Section,
+                       bool LoadState, bool LoadPosition)
+{
+    ReadPlacementFrom(Form, IniFile, Section, LoadState, LoadPosition);
+}
+
+void ReadFormPlacementReg(TCustomForm* Form, TRegIniFile* IniFile, const AnsiString& Section,
+                          bool LoadState, bool LoadPosition)
+{
+    ReadPlacementFrom(Form, IniFile, Section, LoadState, LoadPosition);
+}
+
+void SaveFormPlacement(TCustomForm* Form, const AnsiString& IniFileName, bool UseRegistry)
+{
+    if (!Form)
+        return;
+    if (UseRegistry) {
+        TRegIniFile Ini(IniFileName);
+        WriteFormPlacementReg(Form, &Ini, Form->ClassName());
+    } else {
+        TIniFile Ini(IniFileName);
+        WriteFormPlacement(Form, &Ini, Form->ClassName());
+    }
+}
+
+void RestoreFormPlacement(TCustomForm* Form, const AnsiString& IniFileName, bool UseRegistry)
+{
+    if (!Form)
+        return;
+    if (UseRegistry) {
+        TRegIniFile Ini(IniFileName);
+        ReadFormPlacementReg(Form, &Ini, Form->ClassName(), true, true);
+    } else {
+        TIniFile Ini(IniFileName);
+        ReadFormPlacement(Form, &Ini, Form->ClassName(), true, true);
+    }
+}
+
+void SaveMDIChildren(TCustomForm* MainForm, TIniFile*)
+{
+    RaiseNoMDIForm(MainForm);
+}
+
+void RestoreMDIChildren(TCustomForm* MainForm, TIniFile*)
+{
+    RaiseNoMDIForm(MainForm);
+}
+
+void SaveMDIChildrenReg(TCustomForm* MainForm, TRegIniFile*)
+{
+    RaiseNoMDIForm(MainForm);
+}
+
+void RestoreMDIChildrenReg(TCustomForm* MainForm, TRegIniFile*)
+{
+    RaiseNoMDIForm(MainForm);
 }

@@ -3,6 +3,8 @@
 // Names for the library's saved state (sections, INI files, registry keys), the "\n" coding of
 // multi-line texts in INI values and a free file name in a folder.
 
+#include "platform/Classes.h"
+#include "platform/Messages.h"
 #include "platform/System.h"
 
 class TComponent;
@@ -68,3 +70,50 @@ void IniDeleteKey(TIniFile* Ini, const AnsiString& Section, const AnsiString& Id
 void IniDeleteKey(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident);
 void IniReadSections(TIniFile* Ini, TStrings* Strings);
 void IniReadSections(TRegIniFile* Ini, TStrings* Strings);
+
+// ---- Forms ----------------------------------------------------------------------------------
+
+class TCustomForm;
+
+// The first open form of FormClass (the class or a derived one); null when none.
+TCustomForm* FindForm(TClass FormClass);
+// The first open form of FormClass (with Caption when one is given), else a new one made
+// through the application (with Caption); restored when minimised, then shown.
+TCustomForm* FindShowForm(TClass FormClass, const AnsiString& Caption);
+// A new form of FormClass shown modally and freed; returns its modal result.
+int ShowDialog(TClass FormClass);
+// Creates the form only while Reference is still null.
+template <class TFormClass>
+void InstantiateForm(TFormClass*& Reference)
+{
+    if (!Reference)
+        Reference = new TFormClass(nullptr);
+}
+// Sends the message to the window of every open form; the last result.
+LRESULT AppBroadcast(Cardinal Msg, WPARAM WParam, LPARAM LParam);
+// Every top-level window has its own taskbar entry here: nothing to change.
+void AppTaskbarIcons(bool AppOnly);
+
+// ---- Placement ------------------------------------------------------------------------------
+// Keys of Section: "Flags", "ShowCmd" (1 normal, 2 minimised, 3 maximised), "PixelsPerInch",
+// "MinMaxPos" (always "-1,-1,-1,-1": no window system here keeps a minimised position) and
+// "NormPos" ("left,top,right,bottom" of the normal bounds), the two positions also under
+// "<key>(<screen width>x<screen height>)".
+void WriteFormPlacement(TCustomForm* Form, TIniFile* IniFile, const AnsiString& Section);
+void WriteFormPlacementReg(TCustomForm* Form, TRegIniFile* IniFile, const AnsiString& Section);
+// Reads what LoadState / LoadPosition ask for. Positions stored at another pixel density are
+// dropped; a form that cannot be resized keeps its size; a rectangle wholly off the work area
+// is centred on it.
+void ReadFormPlacement(TCustomForm* Form, TIniFile* IniFile, const AnsiString& Section,
+                       bool LoadState, bool LoadPosition);
+void ReadFormPlacementReg(TCustomForm* Form, TRegIniFile* IniFile, const AnsiString& Section,
+                          bool LoadState, bool LoadPosition);
+// Open the storage themselves; the section is the form's class name.
+void SaveFormPlacement(TCustomForm* Form, const AnsiString& IniFileName, bool UseRegistry);
+void RestoreFormPlacement(TCustomForm* Form, const AnsiString& IniFileName, bool UseRegistry);
+
+// No form here is an MDI parent: these raise EInvalidOperation.
+void SaveMDIChildren(TCustomForm* MainForm, TIniFile* IniFile);
+void RestoreMDIChildren(TCustomForm* MainForm, TIniFile* IniFile);
+void SaveMDIChildrenReg(TCustomForm* MainForm, TRegIniFile* IniFile);
+void RestoreMDIChildrenReg(TCustomForm* MainForm, TRegIniFile* IniFile);

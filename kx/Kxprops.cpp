@@ -238,25 +238,15 @@ std::unique_ptr<TPropsStorage> TPropsStorage::CreateStorage()
 
 void TPropsStorage::StoreObjectsProps(TComponent* Form, TStrings* ItemsList)
 {
-    if (!Form || !ItemsList)
-        return;
-    FOwner = Form;
-    for (int i = 0; i < ItemsList->Count(); ++i) {
-        AnsiString CompName;
-        AnsiString PropName;
-        if (!Kxprops::ParseStoredItem(ItemsList->Strings(i), CompName, PropName))
-            continue;
-        TComponent* const Component = Form->FindComponent(CompName);
-        if (!Component)
-            continue;
-        FObject = Component;
-        FPrefix = CompName + "_";
-        if (const PPropInfo Info = TPropInfoList(Component, StoredKinds).Find(PropName))
-            StoreAnyProperty(Info);
-    }
+    WalkStoredItems(Form, ItemsList, true);
 }
 
 void TPropsStorage::LoadObjectsProps(TComponent* Form, TStrings* ItemsList)
+{
+    WalkStoredItems(Form, ItemsList, false);
+}
+
+void TPropsStorage::WalkStoredItems(TComponent* Form, TStrings* ItemsList, bool Store)
 {
     if (!Form || !ItemsList)
         return;
@@ -271,7 +261,10 @@ void TPropsStorage::LoadObjectsProps(TComponent* Form, TStrings* ItemsList)
             continue;
         FObject = Component;
         FPrefix = CompName + "_";
-        if (const PPropInfo Info = TPropInfoList(Component, StoredKinds).Find(PropName))
+        const PPropInfo Info = TPropInfoList(Component, StoredKinds).Find(PropName);
+        if (Info && Store)
+            StoreAnyProperty(Info);
+        else if (Info)
             LoadAnyProperty(Info);
     }
 }

@@ -99,6 +99,7 @@ protected:
     virtual std::unique_ptr<TPropsStorage> CreateStorage();
 
 private:
+    void WalkStoredItems(TComponent* Form, TStrings* ItemsList, bool Store);
     AnsiString ItemName(const AnsiString& PropName) const { return FPrefix + PropName; }
     AnsiString NestedSection(PPropInfo PropInfo) const;
     AnsiString PropertyText(PPropInfo PropInfo);

@@ -351,6 +351,29 @@ TWindowState TCustomForm::WindowState() const
     return FWindowState;
 }
 
+TRect TCustomForm::NormalBounds() const
+{
+    if (FPeer && FWindowShown && WindowState() != wsNormal) {
+        const QRect Normal = FPeer->Widget()->normalGeometry();
+        if (Normal.isValid())
+            return Bounds(Normal.x(), Normal.y(), Normal.width(), Normal.height());
+    }
+    return BoundsRect();
+}
+
+void TCustomForm::SetNormalBounds(const TRect& Value)
+{
+    const TWindowState State = WindowState();
+    if (State == wsNormal || !FPeer || !FWindowShown) {
+        SetBoundsRect(Value);
+        return;
+    }
+    // The toolkit keeps the normal geometry of a maximised window only through a visit to it.
+    SetWindowState(wsNormal);
+    SetBoundsRect(Value);
+    SetWindowState(State);
+}
+
 void TCustomForm::SetWindowState(TWindowState Value)
 {
     FWindowState = Value;

@@ -87,6 +87,10 @@ public:
     void SetPosition(TPosition Value) { FPosition = Value; }
     TWindowState WindowState() const;
     void SetWindowState(TWindowState Value);
+    // The bounds of the normal state: while maximised or minimised, those the window goes
+    // back to. Setting them on such a window keeps its state.
+    TRect NormalBounds() const;
+    void SetNormalBounds(const TRect& Value);
     TFormStyle FormStyle() const { return FFormStyle; }
     void SetFormStyle(TFormStyle Value) { FFormStyle = Value; }
     bool AutoScroll() const { return FAutoScroll; }

@@ -7,6 +7,8 @@
 #include "platform/Registry.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
+#include "platform/TestHost.h"
+#include "platform/TypInfo.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -141,3 +143,139 @@ TEST(Apputils, TypedAccessOnEitherStorage)
 }
 
 } // namespace
+
+namespace {
+
+// A form class the form routines find by class; it answers one message with 42.
+class TPlacementProbeForm : public TForm
+{
+public:
+    explicit TPlacementProbeForm(TComponent* AOwner) : TForm(AOwner) {}
+
+protected:
+    void Dispatch(TMessage& Message) override
+    {
+        if (Message.Msg == WM_USER + 7) {
+            Message.Result = 42;
+            return;
+        }
+        TForm::Dispatch(Message);
+    }
+};
+
+const bool PlacementProbeRegistered = RegisterClass<TPlacementProbeForm, TForm>();
+
+} // namespace
+
+TEST(Apputils, PlacementWritesItsKeysAndRestoresTheGeometry)
+{
+    SetTestScreenSize(1024, 768);
+    const AnsiString Path = AnsiString(WorkDir()) + "/place.ini";
+    TForm Form(nullptr);
+    Form.SetBounds(10, 20, 400, 300);
+    {
+        TIniFile Ini(Path);
+        WriteFormPlacement(&Form, &Ini, "Placement");
+    }
+    TIniFile Ini(Path);
+    struct TRow { const char* Key; const char* Value; };
+    const TRow Rows[] = {
+        {"Flags", "0"}, {"ShowCmd", "1"}, {"PixelsPerInch", "96"},
+        {"MinMaxPos", "-1,-1,-1,-1"}, {"MinMaxPos(1024x768)", "-1,-1,-1,-1"},
+        {"NormPos", "10,20,410,320"}, {"NormPos(1024x768)", "10,20,410,320"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Key);
+        EXPECT_EQ(Ini.ReadString("Placement", Row.Key, "missing"), Row.Value);
+    }
+
+    Form.SetBounds(200, 150, 100, 50);
+    ReadFormPlacement(&Form, &Ini, "Placement", true, true);
+    EXPECT_EQ(Form.BoundsRect(), TRect(10, 20, 410, 320));
+    SetTestScreenSize(0, 0);
+}
+
+TEST(Apputils, PlacementReadsSuffixedKeysFirstAndGuardsTheGeometry)
+{
+    SetTestScreenSize(1024, 768);
+    const AnsiString Path = AnsiString(WorkDir()) + "/place.ini";
+    struct TRow
+    {
+        const char* File;
+        TFormBorderStyle Border;
+        TRect Expected;
+    };
+    const TRect Start(5, 5, 105, 55);
+    const TRow Rows[] = {
+        {"[F]\nNormPos=1,2,301,202\nNormPos(1024x768)=30,40,330,240\n", bsSizeable,
+         TRect(30, 40, 330, 240)},
+        {"[F]\nNormPos=1,2,301,202\nNormPos(1024x768)=\n", bsSizeable, TRect(1, 2, 301, 202)},
+        {"[F]\nNormPos=30,40\n", bsSizeable, TRect(30, 40, 105, 55)},    // the rest kept
+        {"[F]\nNormPos=30,40,20,10\n", bsSizeable, Start},               // no width: ignored
+        {"[F]\nNormPos=1,2,301,202\nPixelsPerInch=120\n", bsSizeable, Start},
+        {"[F]\nNormPos=1,2,301,202\n", bsDialog, TRect(1, 2, 101, 52)},  // keeps its size
+        {"[F]\nNormPos=5000,5000,5400,5300\n", bsSizeable,               // a screen gone
+         Bounds((1024 - 400) / 2, (768 - 300) / 2, 400, 300)},
+        {"[F]\nNormPos=a,b,c,d\n", bsSizeable, Start},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.File);
+        TestUtil::WriteFile(Path.StdString(), Row.File);
+        TForm Form(nullptr);
+        Form.SetBorderStyle(Row.Border);
+        Form.SetBoundsRect(Start);
+        TIniFile Ini(Path);
+        ReadFormPlacement(&Form, &Ini, "F", false, true);
+        EXPECT_EQ(Form.BoundsRect(), Row.Expected);
+    }
+    SetTestScreenSize(0, 0);
+}
+
+TEST(Apputils, MaximisedFormKeepsItsNormalBoundsThroughSaveAndRestore)
+{
+    SetTestScreenSize(1024, 768);
+    const AnsiString Path = AnsiString(WorkDir()) + "/max.ini";
+    auto Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(50, 60, 300, 200);
+    Form->Show();
+    Form->SetWindowState(wsMaximized);
+    SaveFormPlacement(Form.get(), Path, false);
+    Form.reset();
+
+    TIniFile Ini(Path);
+    EXPECT_EQ(Ini.ReadString("TForm", "ShowCmd", ""), "3");
+    EXPECT_EQ(Ini.ReadString("TForm", "NormPos", ""), "50,60,350,260");
+
+    TForm Again(nullptr);
+    Again.SetBounds(0, 0, 100, 100);
+    RestoreFormPlacement(&Again, Path, false);
+    EXPECT_EQ(Again.WindowState(), wsMaximized);
+    Again.SetWindowState(wsNormal);
+    Again.Show();
+    EXPECT_EQ(Again.NormalBounds(), TRect(50, 60, 350, 260));
+    SetTestScreenSize(0, 0);
+}
+
+TEST(Apputils, FormsAreFoundShownAndBroadcastTo)
+{
+    EXPECT_EQ(FindForm(ClassInfoOf<TPlacementProbeForm>()), nullptr);
+    TCustomForm* const Shown = FindShowForm(ClassInfoOf<TPlacementProbeForm>(), "Probe");
+    ASSERT_NE(Shown, nullptr);
+    EXPECT_TRUE(Shown->Visible());
+    EXPECT_EQ(Shown->Caption(), "Probe");
+    EXPECT_EQ(FindForm(ClassInfoOf<TPlacementProbeForm>()), Shown);
+    EXPECT_EQ(FindShowForm(ClassInfoOf<TPlacementProbeForm>(), ""), Shown);
+    EXPECT_EQ(AppBroadcast(WM_USER + 7, 0, 0), 42);
+    delete Shown;
+
+    TPlacementProbeForm* Reference = nullptr;
+    InstantiateForm(Reference);
+    TPlacementProbeForm* const First = Reference;
+    InstantiateForm(Reference);
+    EXPECT_EQ(Reference, First);
+    delete Reference;
+
+    TForm Main(nullptr);
+    Main.SetName("Main");
+    EXPECT_THROW(SaveMDIChildren(&Main, nullptr), EInvalidOperation);
+}
