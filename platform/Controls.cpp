@@ -1078,8 +1078,14 @@ void TControl::Repaint()
 
 void TControl::Update()
 {
-    if (FPaintsItself && FNeedsPaint)
-        PaintBackingImage();
+    // Off screen the paint waits until the control is shown or rendered, or until its canvas
+    // is used: a hidden form's controls cost no drawing however often they change.
+    if (FPaintsItself && FNeedsPaint) {
+        if (Showing())
+            PaintBackingImage();
+        else
+            FPaintDeferred = true;
+    }
     if (FPeer)
         FPeer->Widget()->update();
 }
@@ -1587,6 +1593,11 @@ TCanvas* TControl::ControlCanvas()
 {
     if (!FPaintsItself)
         return nullptr;
+    if (FPaintDeferred && !FPainting) {
+        // Whoever reads or draws on the canvas sees what an eager paint would have left.
+        FPaintDeferred = false;
+        PaintBackingImage();
+    }
     if (!FCanvas) {
         FImage = std::make_unique<TBackingImage>();
         FCanvas = std::make_unique<TCanvas>();
@@ -1631,6 +1642,7 @@ void TControl::PaintBackingImage()
         FImage->Image = QImage(Size, QImage::Format_ARGB32_Premultiplied);
     FImage->Image.fill(Qt::transparent);
     FNeedsPaint = false;
+    FPaintDeferred = false;
     FPainting = true;
     const std::weak_ptr<int> Alive = FAlive;
     try {

@@ -29,8 +29,10 @@
 // Painted controls (TGraphicControl, TCustomControl and any control that calls
 // SetPaintsItself(true)) draw through Canvas() into a backing image of their own, at any
 // moment; the screen shows the image. Invalidate marks the image for a new Paint before the
-// next show. Visible and Enabled are the control's own flags; Showing tells whether it is on
-// screen. Positions are in the parent's client coordinates; no toolkit layouts, Align is ours.
+// next show; Update paints a marked image at once when the control is showing, else when it
+// is shown or rendered or its canvas is next used. Visible and Enabled are the control's own
+// flags; Showing tells whether it is on screen. Positions are in the parent's client
+// coordinates; no toolkit layouts, Align is ours.
 //
 // A control is destroyed with delete (or by its owner). Windowed controls destroy their child
 // controls, as the class library does.
@@ -278,7 +280,7 @@ public:
     virtual void Invalidate();
     // Paints now when shown (Invalidate + Update).
     virtual void Repaint();
-    // Paints what is pending now.
+    // Paints what is pending now; off screen, as soon as it is shown or its canvas is used.
     virtual void Update();
     void Refresh() { Repaint(); }
 
@@ -400,6 +402,7 @@ protected:
     TControlPeer* FPeer = nullptr;
     bool FPaintsItself = false;
     bool FNeedsPaint = true;
+    bool FPaintDeferred = false; // an Update while off screen left the paint for later
     bool FPainting = false;
     std::unique_ptr<TCanvas> FCanvas;
     std::unique_ptr<TBackingImage> FImage;

@@ -66,6 +66,7 @@ public:
         Canvas()->Brush()->SetColor(FFill);
         Canvas()->FillRect(ClientRect());
     }
+    void SetFill(TColor Value) { FFill = Value; }
     int Paints = 0;
 
 private:
@@ -292,6 +293,7 @@ TEST_F(TFormFixture, DrawingOutsidePaintLandsInTheImageUntilTheNextPaint)
     F()->SetBounds(0, 0, 30, 30);
     auto* Block = new TBlock(F(), clRed);
     Block->SetParent(F());
+    F()->Show();
     Block->Repaint();
     ASSERT_EQ(Block->Paints, 1);
 
@@ -304,6 +306,31 @@ TEST_F(TFormFixture, DrawingOutsidePaintLandsInTheImageUntilTheNextPaint)
     Block->Update();
     EXPECT_EQ(Block->Paints, 2);
     EXPECT_EQ(Block->Canvas()->Pixels(1, 1), clRed);
+}
+
+TEST_F(TFormFixture, OffScreenRepaintsWaitForTheRenderTheCanvasOrTheShow)
+{
+    F()->SetBounds(0, 0, 30, 30);
+    auto* Block = new TBlock(F(), clRed);
+    Block->SetParent(F());
+    for (TColor Fill : {clBlue, clLime, clYellow}) {
+        Block->SetFill(Fill);
+        Block->Repaint();
+    }
+    EXPECT_EQ(Block->Paints, 0);
+
+    EXPECT_EQ(PixelAt(F(), 2, 2), 0xFFFF00u); // the latest state, painted once
+    EXPECT_EQ(Block->Paints, 1);
+
+    Block->SetFill(clRed);
+    Block->Repaint();
+    Block->Repaint();
+    EXPECT_EQ(Block->Canvas()->Pixels(2, 2), clRed);
+    EXPECT_EQ(Block->Paints, 2);
+
+    F()->Show();
+    Block->Repaint();
+    EXPECT_EQ(Block->Paints, 3); // on screen a repaint paints at once
 }
 
 TEST_F(TFormFixture, AlignFillsTheClientAreaInTheClassLibrarysOrder)
