@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -171,10 +174,23 @@ TLampPicture MakeLamp(int Size, const TRgb& Color, bool On)
 
 namespace {
 
+// Each lamp is computed once: a dashboard reloads its lamps with every state change.
+const TLampPicture& Lamp(int Size, int ColorIndex, bool On)
+{
+    static std::mutex Guard;
+    static std::map<std::tuple<int, int, bool>, TLampPicture> Made;
+    const std::lock_guard Lock(Guard);
+    const auto Key = std::make_tuple(Size, ColorIndex, On);
+    auto Found = Made.find(Key);
+    if (Found == Made.end())
+        Found = Made.emplace(Key, MakeLamp(Size, LampColors[ColorIndex], On)).first;
+    return Found->second;
+}
+
 // A 4-bit picture: the palette and one index byte per pixel.
 void PaintLamp(TBitmap* Bitmap, int Size, int ColorIndex, bool On)
 {
-    const TLampPicture Picture = MakeLamp(Size, LampColors[ColorIndex], On);
+    const TLampPicture& Picture = Lamp(Size, ColorIndex, On);
     Bitmap->SetPixelFormat(pf4bit);
     Bitmap->SetSize(Size, Size);
     for (int Y = 0; Y < Size; ++Y) {
