@@ -10,6 +10,7 @@
 #include "platform/TypInfo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -95,6 +96,16 @@ bool PulsesStale = true;
 int LastPhase = 0;
 int LastProgress = 0;
 
+// The part of Image4's picture that no longer matches the layers; only it is composed again.
+TRect StaleArea;
+// Nothing drawn on the pulse layer since it was last blacked out.
+bool PulsesBlank = false;
+
+// The screen shows the picture no more often than this while the next phase follows
+// sooner: a fast chain runs a hundred phases a second, which no eye needs to see.
+constexpr std::chrono::milliseconds ShowEvery(40);
+std::chrono::steady_clock::time_point LastShown;
+
 int RightEdge()
 {
     return ScopeMarginLeft + ScopePlotWidth;
@@ -139,6 +150,19 @@ void Path(TCanvas* C, std::initializer_list<TPoint> Points)
     C->MoveTo(P->X, P->Y);
     for (++P; P != Points.end(); ++P)
         C->LineTo(P->X, P->Y);
+}
+
+void MarkStale(const TRect& R)
+{
+    if (StaleArea.IsEmpty())
+        StaleArea = R;
+    else if (!R.IsEmpty())
+        UnionRect(StaleArea, StaleArea, R);
+}
+
+TRect WholeOf(const TBitmap* Bitmap)
+{
+    return TRect(0, 0, Bitmap->Width(), Bitmap->Height());
 }
 
 void Blacken(TBitmap* Bitmap, const TRect& R)
@@ -359,28 +383,45 @@ void DrawPhase(int Phase)
     DrawNewestPulse(C, Phase);
     LastPhase = Phase;
     LastProgress = Q;
+    // Pulses never reach right of the plot's edge: the labels there need no composing.
+    MarkStale(TRect(0, 0, R + 2, PulseLayer->Height()));
+    PulsesBlank = false;
 }
 
-void ShowLayers()
+// The pulses over the grid inside Area, pixel by pixel: the chain runs up to a hundred phases
+// a second, and a general transparent draw of the whole picture costs ten times as much.
+void ComposeLayers(TBitmap* Picture, const TRect& Area)
 {
-    // The pulses over the grid, pixel by pixel: the chain runs up to a hundred phases a
-    // second, and a general transparent draw of the whole picture costs ten times as much.
-    TBitmap* const Picture = Form1->Image4->Picture()->Bitmap();
-    const int Width = GridLayer->Width();
-    const int Height = GridLayer->Height();
-    if (Picture->Width() != Width || Picture->Height() != Height ||
-        Picture->PixelFormat() != pf32bit) {
-        Picture->SetPixelFormat(pf32bit);
-        Picture->SetSize(Width, Height);
-    }
-    for (int Y = 0; Y < Height; ++Y) {
+    for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
         const auto* const Grid = static_cast<const std::uint32_t*>(GridLayer->ScanLine(Y));
         const auto* const Pulses = static_cast<const std::uint32_t*>(PulseLayer->ScanLine(Y));
         auto* const Shown = static_cast<std::uint32_t*>(Picture->ScanLine(Y));
-        for (int X = 0; X < Width; ++X)
+        for (int X = Area.Left; X < Area.Right; ++X)
             Shown[X] = (Pulses[X] & 0xFFFFFFu) != 0 ? Pulses[X] : Grid[X];
     }
-    Form1->Image4->Invalidate();
+}
+
+// Brings Image4's picture up to date with the layers. The screen follows at once when
+// NextSoon is false, else at the latest after ShowEvery (the next phase shows it then).
+void ShowLayers(bool NextSoon = false)
+{
+    TBitmap* const Picture = Form1->Image4->Picture()->Bitmap();
+    const TRect Whole = WholeOf(GridLayer.get());
+    if (Picture->Width() != Whole.Right || Picture->Height() != Whole.Bottom ||
+        Picture->PixelFormat() != pf32bit) {
+        Picture->SetPixelFormat(pf32bit);
+        Picture->SetSize(Whole.Right, Whole.Bottom);
+        StaleArea = Whole;
+    }
+    TRect Area;
+    if (!StaleArea.IsEmpty() && IntersectRect(Area, StaleArea, Whole))
+        ComposeLayers(Picture, Area);
+    StaleArea = TRect();
+    const auto Now = std::chrono::steady_clock::now();
+    if (!NextSoon || Now - LastShown >= ShowEvery) {
+        LastShown = Now;
+        Form1->Image4->Invalidate();
+    }
 }
 
 // The grid layer drawn anew when its look changed, and the geometry of this phase.
@@ -391,6 +432,7 @@ void RefreshGrid()
         DrawScopeGrid(GridLayer.get());
         DrawnGrid = Look;
         GridDrawn = true;
+        MarkStale(WholeOf(GridLayer.get()));
     } else {
         SetPulseGeometry();
     }
@@ -417,14 +459,14 @@ void RunPhase(int Phase)
 {
     if (!Form1)
         return;
+    TTimer* const Next = PhaseTimer(Phase % 5 + 1);
     if (Ready()) {
         RefreshGrid();
         if (Phase == 1)
             PushAmplitude(PulseAmplitude);
         DrawPhase(Phase);
-        ShowLayers();
+        ShowLayers(std::chrono::milliseconds(Next->Interval()) < ShowEvery);
     }
-    TTimer* const Next = PhaseTimer(Phase % 5 + 1);
     if (!Next->Enabled())
         Next->SetEnabled(true);
     PhaseTimer(Phase)->SetEnabled(false);
@@ -466,15 +508,24 @@ void InitScope(int Left, int Top)
         Image->Picture()->Assign(nullptr);
         return; // nothing to draw on
     }
-    GridLayer = std::make_unique<TBitmap>();
-    GridLayer->SetPixelFormat(pf32bit);
-    GridLayer->SetSize(Width, Height);
-    PulseLayer = std::make_unique<TBitmap>();
-    PulseLayer->SetPixelFormat(pf32bit);
-    PulseLayer->SetSize(Width, Height);
-    Blacken(PulseLayer.get(), TRect(0, 0, Width, Height));
+    // Layers of the same size are drawn over again rather than made anew.
+    if (!GridLayer || GridLayer->Width() != Width || GridLayer->Height() != Height) {
+        GridLayer = std::make_unique<TBitmap>();
+        GridLayer->SetPixelFormat(pf32bit);
+        GridLayer->SetSize(Width, Height);
+        PulseLayer = std::make_unique<TBitmap>();
+        PulseLayer->SetPixelFormat(pf32bit);
+        PulseLayer->SetSize(Width, Height);
+        PulsesBlank = false;
+        GridDrawn = false;
+        MarkStale(TRect(0, 0, Width, Height));
+    }
+    if (!PulsesBlank) {
+        Blacken(PulseLayer.get(), TRect(0, 0, Width, Height));
+        PulsesBlank = true;
+        MarkStale(TRect(0, 0, Width, Height));
+    }
     Image->Picture()->Bitmap()->SetSize(Width, Height);
-    GridDrawn = false;
     RefreshGrid();
     PulsesStale = true;
     LastPhase = 0;
@@ -510,8 +561,12 @@ void StopScope()
     ClearScopeHistory();
     if (!Ready())
         return;
-    Blacken(PulseLayer.get(), TRect(0, 0, PulseLayer->Width(), PulseLayer->Height()));
     LastPhase = 0;
+    if (PulsesBlank)
+        return; // the picture shows the empty grid already
+    Blacken(PulseLayer.get(), WholeOf(PulseLayer.get()));
+    PulsesBlank = true;
+    MarkStale(WholeOf(PulseLayer.get()));
     ShowLayers();
 }
 
