@@ -116,7 +116,7 @@ public:
     void Restore() const
     {
         for (const TValue& Value : FValues) {
-            switch (Kind(Value.Prop)) {
+            switch (Value.Kind) {
             case TKind::Ordinal:
                 if (GetOrdProp(Value.Object, Value.Prop) != Value.Ordinal)
                     SetOrdProp(Value.Object, Value.Prop, Value.Ordinal);
@@ -142,6 +142,7 @@ private:
     {
         TObject* Object;
         PPropInfo Prop;
+        TKind Kind; // looked up once: the restore runs after every input
         Int64 Ordinal = 0;
         AnsiString String;
         double Float = 0;
@@ -177,7 +178,7 @@ private:
             const TKind Which = Kind(Prop);
             if (Which == TKind::Other || Prop->ReadOnly())
                 continue;
-            TValue Value{Object, Prop, 0, AnsiString(), 0};
+            TValue Value{Object, Prop, Which, 0, AnsiString(), 0};
             if (Which == TKind::Ordinal)
                 Value.Ordinal = GetOrdProp(Object, Prop);
             else if (Which == TKind::String)
