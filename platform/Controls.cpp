@@ -1078,13 +1078,14 @@ void TControl::Repaint()
 
 void TControl::Update()
 {
-    // Off screen the paint waits until the control is shown or rendered, or until its canvas
-    // is used: a hidden form's controls cost no drawing however often they change.
+    // On a hidden form the paint waits until the control is shown or rendered, or until its
+    // canvas is used: such controls cost no drawing however often they change. A control
+    // without a parent is only ever drawn to be looked at, so it paints now.
     if (FPaintsItself && FNeedsPaint) {
-        if (Showing())
-            PaintBackingImage();
-        else
+        if (FParent && !Showing())
             FPaintDeferred = true;
+        else
+            PaintBackingImage();
     }
     if (FPeer)
         FPeer->Widget()->update();

@@ -29,8 +29,8 @@
 // Painted controls (TGraphicControl, TCustomControl and any control that calls
 // SetPaintsItself(true)) draw through Canvas() into a backing image of their own, at any
 // moment; the screen shows the image. Invalidate marks the image for a new Paint before the
-// next show; Update paints a marked image at once when the control is showing, else when it
-// is shown or rendered or its canvas is next used. Visible and Enabled are the control's own
+// next show; Update paints a marked image at once, except on a parent that is not showing:
+// then when it is shown or rendered or its canvas is next used. Visible and Enabled are the control's own
 // flags; Showing tells whether it is on screen. Positions are in the parent's client
 // coordinates; no toolkit layouts, Align is ours.
 //
@@ -280,7 +280,7 @@ public:
     virtual void Invalidate();
     // Paints now when shown (Invalidate + Update).
     virtual void Repaint();
-    // Paints what is pending now; off screen, as soon as it is shown or its canvas is used.
+    // Paints what is pending now; on a hidden parent, once shown or when its canvas is used.
     virtual void Update();
     void Refresh() { Repaint(); }
 
