@@ -100,6 +100,10 @@ int LastProgress = 0;
 TRect StaleArea;
 // Nothing drawn on the pulse layer since it was last blacked out.
 bool PulsesBlank = false;
+// The rows of the pulse layer that may hold a pulse (Top == Bottom: none); the rest is black,
+// so scrolling and composing leave it alone.
+int PulseRowsTop = 0;
+int PulseRowsBottom = 0;
 
 // The screen shows the picture no more often than this while the next phase follows
 // sooner: a fast chain runs a hundred phases a second, which no eye needs to see.
@@ -171,6 +175,26 @@ void Blacken(TBitmap* Bitmap, const TRect& R)
     C->Brush()->SetStyle(bsSolid);
     C->Brush()->SetColor(clBlack);
     C->FillRect(R);
+}
+
+void BlankPulseLayer()
+{
+    Blacken(PulseLayer.get(), WholeOf(PulseLayer.get()));
+    PulseRowsTop = PulseRowsBottom = 0;
+    MarkStale(WholeOf(PulseLayer.get()));
+}
+
+void NotePulseRows(int A, int B)
+{
+    const int Top = std::min(A, B);
+    const int Bottom = std::max(A, B) + 1;
+    if (PulseRowsTop >= PulseRowsBottom) {
+        PulseRowsTop = Top;
+        PulseRowsBottom = Bottom;
+        return;
+    }
+    PulseRowsTop = std::min(PulseRowsTop, Top);
+    PulseRowsBottom = std::max(PulseRowsBottom, Bottom);
 }
 
 int Scaled(int Value, double Scale)
@@ -260,6 +284,7 @@ void SetPulseGeometry()
 void DrawPulse(TCanvas* C, int X, int Amplitude)
 {
     const int Top = PolarityNormal ? Baseline - Amplitude : Baseline + Amplitude;
+    NotePulseRows(Baseline, Top);
     Path(C, {{X, Baseline},
              {X - PulsePause, Baseline},
              {X - PulsePause, Top},
@@ -298,6 +323,7 @@ void DrawNewestPulse(TCanvas* C, int Phase)
     const int P = PulsePeriod;
     const int Base = Baseline;
     const int Top = PulseTop;
+    NotePulseRows(Base, Top);
     switch (Phase) {
     case 1:
         Path(C, {{R - (P - B), Base}, {R, Top}});
@@ -332,8 +358,8 @@ void ScrollPulses(int Shift)
     const int Columns = RightEdge() + 1 - Shift;
     if (Shift <= 0 || Columns <= 0)
         return;
-    const int Rows = std::min(PulseLayer->Height(), PlotBottom() + 2);
-    for (int Y = 0; Y < Rows; ++Y) {
+    const int Rows = std::min({PulseLayer->Height(), PlotBottom() + 2, PulseRowsBottom});
+    for (int Y = std::max(PulseRowsTop, 0); Y < Rows; ++Y) {
         auto* const Row = static_cast<unsigned char*>(PulseLayer->ScanLine(Y));
         std::memmove(Row, Row + Shift * 4, static_cast<std::size_t>(Columns) * 4);
     }
@@ -356,7 +382,7 @@ void DrawPhase(int Phase)
     const bool Follows = LastPhase != 0 && Phase == LastPhase % 5 + 1;
     TCanvas* const C = PulseLayer->Canvas();
     if (PulsesStale || !Follows || PulsePeriod <= 0) {
-        Blacken(PulseLayer.get(), TRect(0, 0, PulseLayer->Width(), PulseLayer->Height()));
+        BlankPulseLayer();
         C->Pen()->SetColor(PulseColor);
         DrawScopeHistory(PulseLayer.get(), Q, ScopeHistoryCount);
         PulsesStale = false;
@@ -384,27 +410,39 @@ void DrawPhase(int Phase)
     LastPhase = Phase;
     LastProgress = Q;
     // Pulses never reach right of the plot's edge: the labels there need no composing.
-    MarkStale(TRect(0, 0, R + 2, PulseLayer->Height()));
+    MarkStale(TRect(0, PulseRowsTop, R + 2, PulseRowsBottom));
     PulsesBlank = false;
 }
 
 // The pulses over the grid inside Area, pixel by pixel: the chain runs up to a hundred phases
 // a second, and a general transparent draw of the whole picture costs ten times as much.
-void ComposeLayers(TBitmap* Picture, const TRect& Area)
+void ComposeLayers(TBitmap* Picture, const TRect Area)
 {
+    // Area by value and the row's ends in locals: a store through a row pointer could change
+    // them otherwise, and the loop would not be vectorised.
+    const int Left = Area.Left;
+    const int Right = Area.Right;
     for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
         const auto* const Grid = static_cast<const std::uint32_t*>(GridLayer->ScanLine(Y));
         const auto* const Pulses = static_cast<const std::uint32_t*>(PulseLayer->ScanLine(Y));
         auto* const Shown = static_cast<std::uint32_t*>(Picture->ScanLine(Y));
-        for (int X = Area.Left; X < Area.Right; ++X)
-            Shown[X] = (Pulses[X] & 0xFFFFFFu) != 0 ? Pulses[X] : Grid[X];
+        for (int X = Left; X < Right; ++X) {
+            // Both read unconditionally, so that the compiler can do many pixels at once.
+            const std::uint32_t Pulse = Pulses[X];
+            const std::uint32_t Dot = Grid[X];
+            Shown[X] = (Pulse & 0xFFFFFFu) != 0 ? Pulse : Dot;
+        }
     }
 }
 
-// Brings Image4's picture up to date with the layers. The screen follows at once when
-// NextSoon is false, else at the latest after ShowEvery (the next phase shows it then).
+// Brings Image4's picture up to date with the layers and shows it. When NextSoon, a picture
+// shown less than ShowEvery ago is left as it is: the next phase shows what changed since.
 void ShowLayers(bool NextSoon = false)
 {
+    const auto Now = std::chrono::steady_clock::now();
+    if (NextSoon && Now - LastShown < ShowEvery)
+        return;
+    LastShown = Now;
     TBitmap* const Picture = Form1->Image4->Picture()->Bitmap();
     const TRect Whole = WholeOf(GridLayer.get());
     if (Picture->Width() != Whole.Right || Picture->Height() != Whole.Bottom ||
@@ -417,11 +455,7 @@ void ShowLayers(bool NextSoon = false)
     if (!StaleArea.IsEmpty() && IntersectRect(Area, StaleArea, Whole))
         ComposeLayers(Picture, Area);
     StaleArea = TRect();
-    const auto Now = std::chrono::steady_clock::now();
-    if (!NextSoon || Now - LastShown >= ShowEvery) {
-        LastShown = Now;
-        Form1->Image4->Invalidate();
-    }
+    Form1->Image4->Invalidate();
 }
 
 // The grid layer drawn anew when its look changed, and the geometry of this phase.
@@ -521,9 +555,8 @@ void InitScope(int Left, int Top)
         MarkStale(TRect(0, 0, Width, Height));
     }
     if (!PulsesBlank) {
-        Blacken(PulseLayer.get(), TRect(0, 0, Width, Height));
+        BlankPulseLayer();
         PulsesBlank = true;
-        MarkStale(TRect(0, 0, Width, Height));
     }
     Image->Picture()->Bitmap()->SetSize(Width, Height);
     RefreshGrid();
@@ -564,9 +597,8 @@ void StopScope()
     LastPhase = 0;
     if (PulsesBlank)
         return; // the picture shows the empty grid already
-    Blacken(PulseLayer.get(), WholeOf(PulseLayer.get()));
+    BlankPulseLayer();
     PulsesBlank = true;
-    MarkStale(WholeOf(PulseLayer.get()));
     ShowLayers();
 }
 
