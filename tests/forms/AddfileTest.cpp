@@ -181,8 +181,9 @@ TEST_F(CardFormTest, SaveChecksOnlyTheLengthsOfPeselAndPostalCode)
             Form2->Edit4->SetText(Row.Pesel);
             Form2->Edit7->SetText(Row.Code);
             ClickControl(SaveButton(), 5, 5);
-            if (*Row.Message) // still open, everything as typed
+            if (*Row.Message) { // still open, everything as typed
                 EXPECT_EQ(Form2->Edit4->Text(), Row.Pesel);
+            }
         });
 
         if (*Row.Message) {
