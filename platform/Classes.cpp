@@ -247,6 +247,36 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 
 // ---- Pointer lists ------------------------------------------------------------------------
 
+// ---- TBits ------------------------------------------------------------------------------------
+
+void TBits::SetSize(int Value)
+{
+    if (Value < 0)
+        throw EBitsError(SBitsIndexError);
+    FBits.resize(static_cast<std::size_t>(Value), false);
+}
+
+bool TBits::Bits(int Index) const
+{
+    if (Index < 0 || Index >= Size())
+        throw EBitsError(SBitsIndexError);
+    return FBits[static_cast<std::size_t>(Index)];
+}
+
+void TBits::SetBits(int Index, bool Value)
+{
+    if (Index < 0)
+        throw EBitsError(SBitsIndexError);
+    if (Index >= Size())
+        SetSize(Index + 1);
+    FBits[static_cast<std::size_t>(Index)] = Value;
+}
+
+int TBits::OpenBit() const
+{
+    return static_cast<int>(std::find(FBits.begin(), FBits.end(), false) - FBits.begin());
+}
+
 void TList::CheckIndex(int Index) const
 {
     if (Index < 0 || Index >= Count())

@@ -353,6 +353,22 @@ private:
     std::vector<void*> FItems;
 };
 
+// A growable row of bits. Setting a bit past the end grows the row; reading past it or using
+// a negative index raises EBitsError.
+class TBits : public TObject
+{
+public:
+    int Size() const { return static_cast<int>(FBits.size()); }
+    void SetSize(int Value);
+    bool Bits(int Index) const;
+    void SetBits(int Index, bool Value);
+    // The first clear bit, or Size when every bit is set.
+    int OpenBit() const;
+
+private:
+    std::vector<bool> FBits;
+};
+
 // ---- String lists -------------------------------------------------------------------------
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };

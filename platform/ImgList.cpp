@@ -355,22 +355,15 @@ bool ImageList_Draw(HIMAGELIST List, int Index, HDC DC, int X, int Y, UINT Style
 
 // ---- TGlyphList -----------------------------------------------------------------------------
 
-int TGlyphList::FirstFreeSlot() const
-{
-    return int(std::find(FUsed.begin(), FUsed.end(), false) - FUsed.begin());
-}
-
 void TGlyphList::Use(int Index)
 {
-    if (Index >= int(FUsed.size()))
-        FUsed.resize(Index + 1, false);
-    FUsed[Index] = true;
+    FUsed.SetBits(Index, true);
     ++FCount;
 }
 
 int TGlyphList::AddMasked(TBitmap* Image, TColor MaskColor)
 {
-    const int Index = FirstFreeSlot();
+    const int Index = FUsed.OpenBit();
     if (Index < Count())
         ReplaceMasked(Index, Image, MaskColor);
     else if (TImageList::AddMasked(Image, MaskColor) < 0)
@@ -381,7 +374,7 @@ int TGlyphList::AddMasked(TBitmap* Image, TColor MaskColor)
 
 int TGlyphList::Add(TBitmap* Image)
 {
-    const int Index = FirstFreeSlot();
+    const int Index = FUsed.OpenBit();
     if (Index < Count())
         Replace(Index, Image, nullptr);
     else if (TImageList::Add(Image, nullptr) < 0)
@@ -392,9 +385,9 @@ int TGlyphList::Add(TBitmap* Image)
 
 void TGlyphList::Delete(int Index)
 {
-    if (Index < 0 || Index >= int(FUsed.size()) || !FUsed[Index])
+    if (Index < 0 || Index >= FUsed.Size() || !FUsed.Bits(Index))
         return;
-    FUsed[Index] = false;
+    FUsed.SetBits(Index, false);
     --FCount;
 }
 

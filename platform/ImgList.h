@@ -128,10 +128,9 @@ public:
     int UsedCount() const { return FCount; }
 
 private:
-    int FirstFreeSlot() const;
     void Use(int Index);
 
-    std::vector<bool> FUsed;
+    TBits FUsed;
     int FCount = 0;
 };
 

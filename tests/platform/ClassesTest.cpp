@@ -41,6 +41,28 @@ std::string MessageOf(F Body)
 
 // ---- String lists -------------------------------------------------------------------------
 
+TEST(TBits, GrowsOnSetFindsTheFirstClearBitAndRefusesBadIndexes)
+{
+    TBits Bits;
+    EXPECT_EQ(Bits.OpenBit(), 0);
+    Bits.SetBits(2, true); // grows the row to three bits
+    EXPECT_EQ(Bits.Size(), 3);
+    EXPECT_FALSE(Bits.Bits(0));
+    EXPECT_EQ(Bits.OpenBit(), 0);
+    Bits.SetBits(0, true);
+    Bits.SetBits(1, true);
+    EXPECT_EQ(Bits.OpenBit(), 3); // all set: the first bit past the end
+    Bits.SetBits(1, false);
+    EXPECT_EQ(Bits.OpenBit(), 1);
+    Bits.SetSize(1);
+    EXPECT_EQ(Bits.OpenBit(), 1);
+
+    EXPECT_THROW(Bits.Bits(1), EBitsError);
+    EXPECT_THROW(Bits.Bits(-1), EBitsError);
+    EXPECT_THROW(Bits.SetBits(-1, true), EBitsError);
+    EXPECT_THROW(Bits.SetSize(-1), EBitsError);
+}
+
 TEST(TStrings, CommaTextReadsItemsAsTheClassLibraryDoes)
 {
     struct TRow
