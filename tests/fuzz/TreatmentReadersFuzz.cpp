@@ -48,8 +48,8 @@ struct TFixture
         std::string Template = (Base / "readersfuzz-XXXXXX").string();
         Check(mkdtemp(Template.data()) != nullptr);
         Folder = Template;
+        Caller = std::filesystem::current_path();
         std::filesystem::create_directory(Folder / "data");
-        std::filesystem::current_path(Folder);
         Temp.SetSorted(true);
         Graf.SetSorted(true);
         SetStoreScratchLists(&Temp, &Graf);
@@ -62,7 +62,13 @@ struct TFixture
         std::filesystem::remove_all(Folder, Ignored);
     }
 
+    // Each input runs inside the folder and leaves the caller's own again, so that libFuzzer's
+    // relative corpus and artifact paths keep meaning what they meant.
+    void Enter() const { std::filesystem::current_path(Folder); }
+    void Leave() const { std::filesystem::current_path(Caller); }
+
     std::filesystem::path Folder;
+    std::filesystem::path Caller;
     TListItems Temp{nullptr};
     TListItems Graf{nullptr};
 };
@@ -140,6 +146,7 @@ void CheckTreatmentLines(const TStrings& Lines, int Count)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     TFixture& F = Fixture();
+    F.Enter();
     WriteTreatmentFile(std::string_view(reinterpret_cast<const char*>(Data), Size));
 
     const char* const Windows[][3] = {{"2005", "", ""}, {"2005", "3", ""}, {"2005", "3", "14"},
@@ -164,5 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         for (int i = 0; i < Total; ++i)
             CheckTreatmentLines(F.Graf, ReadTreatment("001", i));
     }
+    F.Leave();
     return 0;
 }
