@@ -321,6 +321,12 @@ AnsiString TForm1::TranslateText(const AnsiString& Text) const
     return Language1 ? Language1->TranslateUserMessage(Text) : Text;
 }
 
+AnsiString TForm1::ChosenLanguage() const
+{
+    const int Index = LangBox->ItemIndex();
+    return Index < 0 ? AnsiString() : LangBox->Items()->Strings(Index);
+}
+
 void TForm1::LangBoxChange(TObject* /*Sender*/)
 {
     const int Index = LangBox->ItemIndex();

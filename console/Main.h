@@ -252,6 +252,8 @@ public:
     // none (no language chosen, no file, no such key). An edited language file counts from the
     // next call on; an unchanged one is not parsed again.
     AnsiString TranslateText(const AnsiString& Text) const;
+    // The language chosen in the settings; empty when none is.
+    AnsiString ChosenLanguage() const;
 
     // ./konf.ini [Setup]: one key, or all six defaults. Each write reaches the disk before it
     // returns; a file that cannot be written is reported once per run, and the program goes

@@ -119,10 +119,7 @@ void TForm2::FormDestroy(TObject* /*Sender*/)
 
 AnsiString TForm2::ChosenLanguage() const
 {
-    if (!Form1)
-        return AnsiString();
-    const int Index = Form1->LangBox->ItemIndex();
-    return Index < 0 ? AnsiString() : Form1->LangBox->Items()->Strings(Index);
+    return Form1 ? Form1->ChosenLanguage() : AnsiString();
 }
 
 // ---- Layout and colours -----------------------------------------------------------------------

@@ -121,10 +121,7 @@ void TForm3::FormDestroy(TObject* /*Sender*/)
 
 AnsiString TForm3::ChosenLanguage() const
 {
-    if (!Form1)
-        return AnsiString();
-    const int Index = Form1->LangBox->ItemIndex();
-    return Index < 0 ? AnsiString() : Form1->LangBox->Items()->Strings(Index);
+    return Form1 ? Form1->ChosenLanguage() : AnsiString();
 }
 
 // ---- Layout and colours -----------------------------------------------------------------------

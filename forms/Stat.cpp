@@ -278,10 +278,7 @@ void TForm4::FormCreate(TObject* /*Sender*/)
 void TForm4::FormShow(TObject* /*Sender*/)
 {
     if (Form1) {
-        const int Index = Form1->LangBox->ItemIndex();
-        const AnsiString Language =
-            Index < 0 ? AnsiString() : Form1->LangBox->Items()->Strings(Index);
-        Form1->Language1->SetLanguageFile(LanguageFileName(Language));
+        Form1->Language1->SetLanguageFile(LanguageFileName(Form1->ChosenLanguage()));
         Form1->Language1->Translate();
     }
     ApplyLayout();
