@@ -21,6 +21,16 @@ void SetLayoutScales(int ScreenWidth, int ScreenHeight);
 // scales its design sizes.
 int ScaleX(int Value);
 int ScaleY(int Value);
+// Value x LayoutScaleX and x LayoutScaleY truncated toward zero, as the modal forms scale
+// their design sizes.
+inline int ByX(double Value)
+{
+    return static_cast<int>(Value * LayoutScaleX);
+}
+inline int ByY(double Value)
+{
+    return static_cast<int>(Value * LayoutScaleY);
+}
 
 // Fits the main form to the screen: sets the scales, the fonts by screen class and the bounds
 // of every panel and control from the screen size, draws the graph's scales and starts the

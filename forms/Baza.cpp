@@ -20,17 +20,6 @@ constexpr int CriterionRows = 7;
 constexpr char Backspace = 8;
 constexpr char RejectedKey = 12; // a control character the edit does not insert
 
-// Design values times a scale, truncated toward zero as the form layouts are.
-int ByX(double Value)
-{
-    return static_cast<int>(Value * LayoutScaleX);
-}
-
-int ByY(double Value)
-{
-    return static_cast<int>(Value * LayoutScaleY);
-}
-
 bool IsDigit(char Key)
 {
     return Key >= '0' && Key <= '9';
