@@ -1,5 +1,6 @@
 #include "kx/KxRichEd.h"
 
+#include "platform/Forms.h"
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
@@ -14,6 +15,20 @@ namespace {
 
 constexpr const char* SFailedToLoadStream = "Failed to Load Stream";
 constexpr const char* SFailedToSaveStream = "Failed to Save Stream";
+
+// The characters of Text (a paragraph break one character), upper-cased when Fold.
+std::u32string Characters(const AnsiString& Text, bool Fold)
+{
+    std::u32string Result;
+    const std::string& Bytes = Text.StdString();
+    for (std::size_t Offset = 0; Offset < Bytes.size();) {
+        const char32_t Ch = NextUtf8Char(Bytes, Offset);
+        if (Ch == U'\n' && !Result.empty() && Result.back() == U'\r')
+            continue;
+        Result.push_back(Fold ? UpCaseChar(Ch) : Ch);
+    }
+    return Result;
+}
 
 std::uint32_t ColorToRgbValue(TColor Color)
 {
@@ -732,7 +747,18 @@ TKxCustomRichEdit::TKxCustomRichEdit(TComponent* AOwner)
     FDefAttributes->AssignFont(Font());
 }
 
-TKxCustomRichEdit::~TKxCustomRichEdit() = default;
+TKxCustomRichEdit::~TKxCustomRichEdit()
+{
+    // The dialogs outlive this part of the edit as its components: they must not call back.
+    FLastFindDialog = nullptr;
+    for (TFindDialog* Dialog : {FFindDialog, static_cast<TFindDialog*>(FReplaceDialog)})
+        if (Dialog) {
+            Dialog->OnFind = TNotifyEvent();
+            Dialog->OnClose = TNotifyEvent();
+        }
+    if (FReplaceDialog)
+        FReplaceDialog->OnReplace = TNotifyEvent();
+}
 
 void TKxCustomRichEdit::Clear()
 {
@@ -811,7 +837,8 @@ int TKxCustomRichEdit::GetSelTextBuf(char* Buffer, int BufSize) const
 int TKxCustomRichEdit::FindText(const AnsiString& SearchStr, int StartPos, int Length,
                                 const TRichSearchTypes& Options)
 {
-    const int Needle = SearchStr.Length();
+    const std::u32string Want = Characters(SearchStr, !Options.Contains(stMatchCase));
+    const int Needle = int(Want.size());
     if (Needle == 0)
         return -1;
     const int Span = Length < 0 ? -Length : Length;
@@ -822,38 +849,225 @@ int TKxCustomRichEdit::FindText(const AnsiString& SearchStr, int StartPos, int L
     const int High = std::min(TextLength(), Backward ? StartPos + Needle : StartPos + Span);
     if (High - Low < Needle)
         return -1;
-    const AnsiString Text = TextRange(Low, High);
-    const bool MatchCase = Options.Contains(stMatchCase);
-    const AnsiString Hay = MatchCase ? Text : AnsiUpperCase(Text);
-    const AnsiString Want = MatchCase ? SearchStr : AnsiUpperCase(SearchStr);
-    auto IsDelimiter = [&](int Index) { // 1-based index into Text; outside counts as one
-        if (Index < 1 || Index > Text.Length())
+    const std::u32string Text = Characters(TextRange(Low, High), false);
+    std::u32string Hay = Text;
+    if (!Options.Contains(stMatchCase))
+        std::transform(Hay.begin(), Hay.end(), Hay.begin(), UpCaseChar);
+    auto IsDelimiter = [&](int Index) { // 0-based index into Text; outside counts as one
+        if (Index < 0 || Index >= int(Text.size()))
             return true;
-        const char32_t Ch = Text[Index];
-        const bool Word = (Ch >= U'0' && Ch <= U'9') || Ch == U'_' || UpCaseChar(Ch) != LowCaseChar(Ch)
-                          || (Ch >= U'A' && Ch <= U'Z') || (Ch >= U'a' && Ch <= U'z');
+        const char32_t Ch = Text[std::size_t(Index)];
+        const bool Word = (Ch >= U'0' && Ch <= U'9') || Ch == U'_'
+                          || UpCaseChar(Ch) != LowCaseChar(Ch) || (Ch >= U'A' && Ch <= U'Z')
+                          || (Ch >= U'a' && Ch <= U'z');
         return !Word;
     };
     auto MatchAt = [&](int Index) {
-        if (Hay.SubString(Index, Needle) != Want)
+        if (Hay.compare(std::size_t(Index), std::size_t(Needle), Want) != 0)
             return false;
         return !Options.Contains(stWholeWord)
                || (IsDelimiter(Index - 1) && IsDelimiter(Index + Needle));
     };
     int Found = -1;
-    const int Last = Text.Length() - Needle + 1;
+    const int Last = int(Text.size()) - Needle;
     if (Backward) {
-        for (int Index = std::min(Last, StartPos - Low + 1); Index >= 1 && Found < 0; --Index)
+        for (int Index = std::min(Last, StartPos - Low); Index >= 0 && Found < 0; --Index)
             if (MatchAt(Index))
-                Found = Low + Index - 1;
+                Found = Low + Index;
     } else {
-        for (int Index = 1; Index <= Last && Found < 0; ++Index)
+        for (int Index = 0; Index <= Last && Found < 0; ++Index)
             if (MatchAt(Index))
-                Found = Low + Index - 1;
+                Found = Low + Index;
     }
     if (Found >= 0 && Options.Contains(stSetSelection))
         SetSelection(Found, Found + Needle, true);
     return Found;
+}
+
+TPoint TKxCustomRichEdit::GetCharPos(int CharIndex) const
+{
+    return CharPos(CharIndex);
+}
+
+TFindDialog* TKxCustomRichEdit::FindDialog(const AnsiString& SearchStr)
+{
+    if (!FFindDialog)
+        FFindDialog = new TFindDialog(this);
+    if (FReplaceDialog)
+        FFindDialog->SetFindText(FReplaceDialog->FindText());
+    SetupFindDialog(FFindDialog, SearchStr, "");
+    FFindDialog->Execute();
+    return FFindDialog;
+}
+
+TReplaceDialog* TKxCustomRichEdit::ReplaceDialog(const AnsiString& SearchStr,
+                                                 const AnsiString& ReplaceStr)
+{
+    if (!FReplaceDialog)
+        FReplaceDialog = new TReplaceDialog(this);
+    if (FFindDialog)
+        FReplaceDialog->SetFindText(FFindDialog->FindText());
+    SetupFindDialog(FReplaceDialog, SearchStr, ReplaceStr);
+    FReplaceDialog->Execute();
+    return FReplaceDialog;
+}
+
+void TKxCustomRichEdit::SetupFindDialog(TFindDialog* Dialog, const AnsiString& SearchStr,
+                                        const AnsiString& ReplaceStr)
+{
+    if (!SearchStr.IsEmpty())
+        Dialog->SetFindText(SearchStr);
+    Dialog->OnFind = TNotifyEvent(this, &TKxCustomRichEdit::FindDialogFind);
+    Dialog->OnClose = TNotifyEvent(this, &TKxCustomRichEdit::FindDialogClose);
+    if (auto* Replace = dynamic_cast<TReplaceDialog*>(Dialog)) {
+        if (!ReplaceStr.IsEmpty())
+            Replace->SetReplaceText(ReplaceStr);
+        Replace->OnReplace = TNotifyEvent(this, &TKxCustomRichEdit::ReplaceDialogReplace);
+    }
+}
+
+bool TKxCustomRichEdit::GetCanFindNext() const
+{
+    return FLastFindDialog && !FLastFindDialog->FindText().IsEmpty();
+}
+
+bool TKxCustomRichEdit::FindNext()
+{
+    return GetCanFindNext() && FindEditText(FLastFindDialog, false, true);
+}
+
+bool TKxCustomRichEdit::FindEditText(TFindDialog* Dialog, bool AdjustPos, bool Events)
+{
+    TRichSearchTypes Types;
+    Types << stSetSelection;
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    const TFindOptions Options = Dialog->Options();
+    int StartPos = End;
+    int Length = TextLength() - StartPos + 1;
+    if (!Options.Contains(frDown)) {
+        // Upwards from just before the selection: a hit that starts where the selection
+        // starts is the one found last, and finding it again would never move on.
+        Types << stBackward;
+        StartPos = Start - 1;
+        Length = StartPos + 1;
+    }
+    if (Options.Contains(frMatchCase))
+        Types << stMatchCase;
+    if (Options.Contains(frWholeWord))
+        Types << stWholeWord;
+    const bool Found = FindText(Dialog->FindText(), StartPos, Length, Types) >= 0;
+    if (!Dialog->FindText().IsEmpty())
+        FLastFindDialog = Dialog;
+    if (Found && AdjustPos)
+        AdjustFindDialogPosition(Dialog);
+    else if (!Found && Events)
+        TextNotFound(Dialog);
+    return Found;
+}
+
+void TKxCustomRichEdit::AdjustFindDialogPosition(TFindDialog* Dialog)
+{
+    if (!Dialog->Showing())
+        return;
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    const TPoint TopLeft = ClientToScreen(GetCharPos(Start));
+    TPoint BottomRight = ClientToScreen(GetCharPos(End));
+    BottomRight.Y += 20;
+    const TRect Window = Dialog->WindowRect();
+    auto Inside = [&Window](const TPoint& Point) {
+        return Point.X >= Window.Left && Point.X < Window.Right && Point.Y >= Window.Top
+               && Point.Y < Window.Bottom;
+    };
+    if (!Inside(TopLeft) && !Inside(BottomRight))
+        return;
+    const int Height = Window.Bottom - Window.Top;
+    TPoint Position(Window.Left, TopLeft.Y - Height - 20); // room above the selection
+    if (Height + 20 >= TopLeft.Y && Screen->Height() > TopLeft.Y + Height)
+        Position.Y = TopLeft.Y + 40;
+    Dialog->SetPosition(Position);
+}
+
+bool TKxCustomRichEdit::ReplaceFoundText(const AnsiString& Text)
+{
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    const int Added = int(Characters(Text, false).size());
+    if (ReadOnly() || !CanEdit(Start, End)
+        || (MaxLength() > 0 && TextLength() - (End - Start) + Added > MaxLength()))
+        return false;
+    ReplaceSelection(Text, true);
+    int After = 0;
+    GetSelection(After, End);
+    SetSelection(Start, After, true); // the inserted text, so the next search starts after it
+    return true;
+}
+
+void TKxCustomRichEdit::FindDialogFind(TObject* Sender)
+{
+    FindEditText(static_cast<TFindDialog*>(Sender), true, true);
+}
+
+void TKxCustomRichEdit::FindDialogClose(TObject* Sender)
+{
+    CloseFindDialog(static_cast<TFindDialog*>(Sender));
+}
+
+void TKxCustomRichEdit::ReplaceDialogReplace(TObject* Sender)
+{
+    auto* Dialog = static_cast<TReplaceDialog*>(Sender);
+    const AnsiString Replacement = Dialog->ReplaceText();
+    if (!Dialog->Options().Contains(frReplaceAll)) {
+        if (FindEditText(Dialog, true, true))
+            ReplaceFoundText(Replacement);
+        return;
+    }
+    // One change and one selection change for the whole run, and only when text changed.
+    int Count = 0;
+    bool Found = false;
+    const TNotifyEvent KeptSelectionChange = OnSelectionChange;
+    const bool KeptNotify = ChangeNotifications();
+    OnSelectionChange = TNotifyEvent();
+    SetChangeNotifications(false);
+    auto Finish = [&] {
+        SetChangeNotifications(KeptNotify);
+        OnSelectionChange = KeptSelectionChange;
+        if (Count > 0) {
+            Change();
+            SelectionChange();
+        }
+    };
+    try {
+        while (FindEditText(Dialog, false, false)) {
+            Found = true;
+            if (ReplaceFoundText(Replacement))
+                ++Count;
+        }
+        if (!Found)
+            TextNotFound(Dialog);
+        else
+            AdjustFindDialogPosition(Dialog);
+    } catch (...) {
+        Finish();
+        throw;
+    }
+    Finish();
+}
+
+void TKxCustomRichEdit::TextNotFound(TFindDialog* Dialog)
+{
+    if (OnTextNotFound)
+        OnTextNotFound(this, Dialog->FindText());
+}
+
+void TKxCustomRichEdit::CloseFindDialog(TFindDialog* Dialog)
+{
+    if (OnCloseFindDialog)
+        OnCloseFindDialog(this, Dialog);
 }
 
 void TKxCustomRichEdit::RichTextChanged()

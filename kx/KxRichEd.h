@@ -4,6 +4,7 @@
 // Lines that are the text's paragraphs and stream plain text or RTF, and text search.
 
 #include "platform/ComCtrls.h"
+#include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/RichEdit.h"
 
@@ -191,6 +192,7 @@ private:
 };
 
 typedef TMethodPtr<void(TObject* Sender, const AnsiString& FindText)> TRichEditFindErrorEvent;
+typedef TMethodPtr<void(TObject* Sender, TFindDialog* Dialog)> TRichEditFindCloseEvent;
 typedef TMethodPtr<void(TObject* Sender, int StartPos, int EndPos, bool& AllowChange)>
     TRichEditProtectChange;
 
@@ -245,9 +247,22 @@ public:
     // StartPos - |Length| + 1; the position found or -1. An empty SearchStr finds nothing.
     int FindText(const AnsiString& SearchStr, int StartPos, int Length,
                  const TRichSearchTypes& Options);
+    // The top-left corner of the character at CharIndex in client coordinates; (0, 0) while
+    // the edit has no window.
+    TPoint GetCharPos(int CharIndex) const;
+
+    // Show the modeless find or replace dialog (made on first use, owned by the edit); a
+    // non-empty SearchStr or ReplaceStr becomes the dialog's text.
+    TFindDialog* FindDialog(const AnsiString& SearchStr);
+    TReplaceDialog* ReplaceDialog(const AnsiString& SearchStr, const AnsiString& ReplaceStr);
+    // Repeats the last dialog search from the selection on; false when nothing is found or
+    // there is no search to repeat.
+    bool FindNext();
+    bool GetCanFindNext() const;
 
     TNotifyEvent OnSelectionChange;
     TRichEditFindErrorEvent OnTextNotFound;
+    TRichEditFindCloseEvent OnCloseFindDialog;
     TRichEditProtectChange OnProtectChange;
 
 protected:
@@ -258,8 +273,24 @@ protected:
     virtual void SelectionChange();
     // A change of protected text is refused unless OnProtectChange allows it.
     bool ProtectChange(int StartPos, int EndPos) override;
+    virtual void TextNotFound(TFindDialog* Dialog);
+    virtual void CloseFindDialog(TFindDialog* Dialog);
 
 private:
+    // Searches for the dialog's text from the selection in the dialog's direction and selects
+    // what it finds.
+    bool FindEditText(TFindDialog* Dialog, bool AdjustPos, bool Events);
+    void SetupFindDialog(TFindDialog* Dialog, const AnsiString& SearchStr,
+                         const AnsiString& ReplaceStr);
+    // Moves a dialog that covers the selection out of its way.
+    void AdjustFindDialogPosition(TFindDialog* Dialog);
+    // Puts Text in place of the selection and selects it; false when the edit refuses (read
+    // only, protected, longer than MaxLength).
+    bool ReplaceFoundText(const AnsiString& Text);
+    void FindDialogFind(TObject* Sender);
+    void FindDialogClose(TObject* Sender);
+    void ReplaceDialogReplace(TObject* Sender);
+
     std::unique_ptr<TKxTextAttributes> FSelAttributes;
     std::unique_ptr<TKxTextAttributes> FDefAttributes;
     std::unique_ptr<TKxTextAttributes> FWordAttributes;
@@ -270,6 +301,9 @@ private:
     int FUndoLimit = 100;
     bool FPlainText = false;
     bool FLinesUpdating = false;
+    TFindDialog* FFindDialog = nullptr;       // owned as components of the edit
+    TReplaceDialog* FReplaceDialog = nullptr;
+    TFindDialog* FLastFindDialog = nullptr;   // the dialog FindNext repeats
 };
 
 class TKxRichEdit : public TKxCustomRichEdit

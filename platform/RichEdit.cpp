@@ -636,6 +636,17 @@ int TRichMemo::ParagraphFromChar(int Position) const
     return FDoc->FDoc.findBlock(FDoc->Clip(Position)).blockNumber();
 }
 
+TPoint TRichMemo::CharPos(int Position) const
+{
+    QTextEdit* const Edit = FDoc->FEdit;
+    if (!Edit)
+        return TPoint(0, 0);
+    QTextCursor Cursor(&FDoc->FDoc);
+    Cursor.setPosition(FDoc->Clip(Position));
+    const QPoint At = Edit->viewport()->mapTo(Edit, Edit->cursorRect(Cursor).topLeft());
+    return TPoint(At.x() - NonClientInset(), At.y() - NonClientInset());
+}
+
 AnsiString TRichMemo::GetText() const
 {
     std::string Text;

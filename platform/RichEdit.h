@@ -58,6 +58,9 @@ public:
     int ParagraphStart(int Index) const;  // -1 for a paragraph that does not exist
     int ParagraphLength(int Index) const; // without its break; 0 for a missing one
     int ParagraphFromChar(int Position) const;
+    // The top-left corner of the character at Position in client coordinates; (0, 0) while
+    // no widget shows the text.
+    TPoint CharPos(int Position) const;
 
     TRtfCharFormat CharFormat(TRichScope Scope, unsigned* Consistent = nullptr) const;
     void SetCharFormat(TRichScope Scope, const TRtfCharFormat& Format, unsigned Mask);

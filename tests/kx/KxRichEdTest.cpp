@@ -264,6 +264,175 @@ TEST_F(KxRichEdTest, FindTextSearchesItsRangeBothWays)
     }
 }
 
+// The find and replace commands, driven through the dialogs' own controls.
+class RichFindTest : public KxRichEdTest
+{
+protected:
+    void SetUp() override
+    {
+        KxRichEdTest::SetUp();
+        Form->Show();
+        Edit->OnChange = TNotifyEvent([this](TObject*) { ++Changes; });
+        Edit->OnSelectionChange = TNotifyEvent([this](TObject*) { ++SelectionChanges; });
+        Edit->OnTextNotFound = TRichEditFindErrorEvent(
+            [this](TObject*, const AnsiString& Text) { NotFound.push_back(Text.StdString()); });
+    }
+
+    static void TypeInto(TWinControl* Control, const AnsiString& Text)
+    {
+        Control->SetFocus();
+        for (int i = 1; i <= Text.Length(); ++i)
+            PressKey(Control, 0, TShiftState(), Text.SubString(i, 1));
+    }
+
+    static void Click(TControl* Control)
+    {
+        ClickControl(Control, Control->Width() / 2, Control->Height() / 2);
+    }
+
+    void ResetCounts()
+    {
+        Changes = 0;
+        SelectionChanges = 0;
+        NotFound.clear();
+    }
+
+    std::pair<int, int> Selection() const
+    {
+        int Start = 0;
+        int End = 0;
+        Edit->GetSelection(Start, End);
+        return {Start, End};
+    }
+
+    int Changes = 0;
+    int SelectionChanges = 0;
+    std::vector<std::string> NotFound;
+};
+
+TEST_F(RichFindTest, ReplaceAllRaisesOneChangeForRealReplacementsOnly)
+{
+    struct TRow
+    {
+        const char* What;
+        const char* Text;
+        const char* Find;
+        const char* Replace;
+        int ProtectedEnd; // the text up to here is protected
+        const char* Expected;
+        int Changes;
+        int NotFound;
+    };
+    const TRow Rows[] = {
+        {"growing hits", "a a", "a", "aa", 0, "aa aa", 1, 0},
+        {"no hit", "a a", "x", "y", 0, "a a", 0, 1},
+        {"a protected hit", "a a", "A", "b", 1, "a b", 1, 0},
+        {"only protected hits", "a a", "a", "b", 3, "a a", 0, 0},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Edit->SetText(Row.Text);
+        Edit->SetSelection(0, Row.ProtectedEnd, false);
+        Edit->SelAttributes()->SetProtected(Row.ProtectedEnd > 0);
+        Edit->SetSelection(0, 0, false);
+        TReplaceDialog* Dialog = Edit->ReplaceDialog("", "");
+        Dialog->FindEdit()->SetText("");
+        Dialog->ReplaceEdit()->SetText("");
+        TypeInto(Dialog->FindEdit(), Row.Find);
+        TypeInto(Dialog->ReplaceEdit(), Row.Replace);
+        ResetCounts();
+
+        Click(Dialog->ReplaceAllButton());
+
+        EXPECT_EQ(Edit->Text(), Row.Expected);
+        EXPECT_EQ(Changes, Row.Changes);
+        EXPECT_EQ(SelectionChanges, Row.Changes);
+        EXPECT_EQ(NotFound, std::vector<std::string>(std::size_t(Row.NotFound), Row.Find));
+        Dialog->CloseDialog();
+    }
+
+    // Nothing to search for finds nothing, so the run ends at once.
+    TReplaceDialog* Dialog = Edit->ReplaceDialog("", "");
+    Dialog->SetFindText("");
+    Dialog->SetOptions(TFindOptions{frReplaceAll});
+    ResetCounts();
+    Dialog->OnReplace(Dialog);
+    EXPECT_EQ(Changes, 0);
+    EXPECT_EQ(NotFound, std::vector<std::string>{""});
+}
+
+TEST_F(RichFindTest, FindNextWalksTheHitsBothWaysAndRepeatsTheLastSearch)
+{
+    Edit->SetText("abc Abc abc");
+    EXPECT_FALSE(Edit->GetCanFindNext());
+    EXPECT_FALSE(Edit->FindNext());
+    std::vector<TFindDialog*> Closed;
+    Edit->OnCloseFindDialog =
+        TRichEditFindCloseEvent([&](TObject*, TFindDialog* Dialog) { Closed.push_back(Dialog); });
+
+    TFindDialog* Dialog = Edit->FindDialog("abc");
+    EXPECT_EQ(Dialog->FindEdit()->Text(), "abc");
+    std::vector<std::pair<int, int>> Hits;
+    for (int i = 0; i < 3; ++i) {
+        Click(Dialog->FindNextButton());
+        Hits.push_back(Selection());
+    }
+    EXPECT_EQ(Hits, (std::vector<std::pair<int, int>>{{0, 3}, {4, 7}, {8, 11}}));
+    Click(Dialog->FindNextButton());
+    EXPECT_EQ(NotFound, std::vector<std::string>{"abc"});
+    EXPECT_EQ(Selection(), std::make_pair(8, 11));
+
+    Click(Dialog->UpButton());
+    Click(Dialog->MatchCaseBox());
+    Click(Dialog->FindNextButton());
+    EXPECT_EQ(Selection(), std::make_pair(0, 3)); // upwards, skipping "Abc"
+
+    EXPECT_TRUE(Edit->GetCanFindNext());
+    Edit->SetSelection(5, 5, false);
+    EXPECT_TRUE(Edit->FindNext());
+    EXPECT_EQ(Selection(), std::make_pair(0, 3));
+
+    Click(Dialog->CancelButton());
+    EXPECT_EQ(Closed, std::vector<TFindDialog*>{Dialog});
+}
+
+TEST_F(RichFindTest, ReplaceReplacesTheNextHitAndSelectsTheNewText)
+{
+    Edit->SetText("ab ab");
+    Edit->SetSelection(1, 1, false);
+    TReplaceDialog* Dialog = Edit->ReplaceDialog("ab", "XYZ");
+    ResetCounts();
+
+    Click(Dialog->ReplaceButton());
+
+    EXPECT_EQ(Edit->Text(), "ab XYZ");
+    EXPECT_EQ(Selection(), std::make_pair(3, 6));
+    EXPECT_EQ(Changes, 1);
+    Click(Dialog->ReplaceButton());
+    EXPECT_EQ(Edit->Text(), "ab XYZ");
+    EXPECT_EQ(NotFound, std::vector<std::string>{"ab"});
+    // The find dialog takes over the replace dialog's text.
+    EXPECT_EQ(Edit->FindDialog("")->FindText(), "ab");
+}
+
+TEST_F(RichFindTest, TheDialogMovesOffTheTextItFinds)
+{
+    Edit->SetText("one two");
+    TFindDialog* Dialog = Edit->FindDialog("two");
+    const TPoint Hit = Edit->ClientToScreen(Edit->GetCharPos(4));
+    Dialog->SetPosition(TPoint(Hit.X - 10, Hit.Y - 10));
+    const int Height = Dialog->WindowRect().Bottom - Dialog->WindowRect().Top;
+
+    Click(Dialog->FindNextButton());
+
+    ASSERT_EQ(Selection(), std::make_pair(4, 7));
+    const TRect Moved = Dialog->WindowRect();
+    EXPECT_EQ(Moved.Left, Hit.X - 10);
+    // Near the top of the screen there is no room above, so it goes below.
+    EXPECT_EQ(Moved.Top, Height + 20 >= Hit.Y ? Hit.Y + 40 : Hit.Y - Height - 20);
+    EXPECT_GT(Edit->GetCharPos(4).X, Edit->GetCharPos(0).X);
+}
+
 TEST_F(KxRichEdTest, TextRangesAndSelectionBuffers)
 {
     Edit->Lines()->SetText("Łódź\r\nx");
