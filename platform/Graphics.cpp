@@ -246,6 +246,9 @@ int TFont::Size() const
 
 void TFont::SetSize(int Value)
 {
+    // A height may have no whole point size; the size it already reads as must not round it.
+    if (Value == Size())
+        return;
     SetHeight(-MulDiv(Value, PixelsPerInch(), 72));
 }
 

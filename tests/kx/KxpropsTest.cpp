@@ -144,6 +144,19 @@ TEST_F(PropsStorageFixture, WritesEachKindAsTextInTheIniFileAndReadsItBack)
     EXPECT_EQ(Probe->Font()->Size(), 12);
 }
 
+TEST_F(PropsStorageFixture, AFontHeightWithNoWholePointSizeComesBackUnchanged)
+{
+    // The stored size is rounded from the height; loading it back must not move the height.
+    for (const int Height : {-10, 474}) {
+        SCOPED_TRACE(Height);
+        Probe->Font()->SetHeight(Height);
+        Store("Probe1.Font");
+        Probe->Font()->SetSize(8);
+        Load("Probe1.Font");
+        EXPECT_EQ(Probe->Font()->Height(), Height);
+    }
+}
+
 TEST_F(PropsStorageFixture, FloatsUseThePointWhateverTheSettings)
 {
     for (const char32_t Separator : {U',', U'.'}) {

@@ -399,6 +399,15 @@ TEST(TFont, SizeAndHeightConvertAt96Dpi)
     Font.SetHeight(-16);
     EXPECT_EQ(Font.Size(), 12);
     EXPECT_EQ(Changes, 2);
+
+    // Heights with no whole point size: setting the size they read as keeps them.
+    for (const int Height : {-10, -2, 474}) {
+        Font.SetHeight(Height);
+        Changes = 0;
+        Font.SetSize(Font.Size());
+        EXPECT_EQ(Font.Height(), Height);
+        EXPECT_EQ(Changes, 0);
+    }
 }
 
 TEST(TCanvas, TextOutFillsTheCellWithASolidBrushOnly)
