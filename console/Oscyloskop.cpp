@@ -63,6 +63,7 @@ struct TGridLook
     int Height = 0;
     int Left = 0;
     int Top = 0;
+    int PlotWidth = 0;
     bool High = false;
     bool Normal = true;
     int FontSize = 0;
@@ -127,6 +128,7 @@ TGridLook CurrentGridLook(const TBitmap* Bitmap)
     Look.Height = Bitmap->Height();
     Look.Left = ScopeMarginLeft;
     Look.Top = ScopeMarginTop;
+    Look.PlotWidth = ScopePlotWidth;
     Look.High = HighRange;
     Look.Normal = PolarityNormal;
     Look.FontSize = BaseFontSize;
@@ -207,6 +209,143 @@ bool LowScreen()
     return Screen->Height() == 600;
 }
 
+void SetGridFont(TCanvas* C)
+{
+    C->Font()->SetName("Verdana");
+    if (BaseFontSize > 0)
+        C->Font()->SetSize(BaseFontSize);
+}
+
+// The plot inside the picture: where the grid lines go.
+struct TPlotArea
+{
+    int Left;
+    int Top;
+    int Width;
+    int Height;
+    int Right() const { return Left + Width; }
+    int Bottom() const { return Top + Height; }
+};
+
+TScopeLabel TextAt(TCanvas* C, int X, int Y, const AnsiString& Text, TColor Color)
+{
+    const TSize Size = C->TextExtent(Text);
+    return {Text, TRect(X, Y, X + Size.cx, Y + Size.cy), Color};
+}
+
+bool Inside(const TRect& R, const TSize& Picture)
+{
+    return R.Left >= 0 && R.Top >= 0 && R.Right <= Picture.cx && R.Bottom <= Picture.cy;
+}
+
+bool ClearOf(const TRect& R, const std::vector<TScopeLabel>& Placed)
+{
+    TRect Common;
+    for (const TScopeLabel& Label : Placed)
+        if (IntersectRect(Common, R, Label.Bounds))
+            return false;
+    return true;
+}
+
+// A unit goes to the first of Spots where it lies inside the picture and clear of every text
+// placed so far: the first spot, where the units belong, has no room on the smaller screens.
+void PlaceUnit(TCanvas* C, std::vector<TScopeLabel>& Placed, const TSize& Picture,
+               const AnsiString& Text, TColor Color, std::initializer_list<TPoint> Spots)
+{
+    for (const TPoint& Spot : Spots) {
+        const TScopeLabel Label = TextAt(C, Spot.X, Spot.Y, Text, Color);
+        if (Inside(Label.Bounds, Picture) && ClearOf(Label.Bounds, Placed)) {
+            Placed.push_back(Label);
+            return;
+        }
+    }
+    Placed.push_back(TextAt(C, Spots.begin()->X, Spots.begin()->Y, Text, Color));
+}
+
+// The time and amplitude values at their grid lines and the two units, each with the room it
+// takes in the picture.
+std::vector<TScopeLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const TPlotArea& Plot,
+                                       bool High, bool Normal)
+{
+    std::vector<TScopeLabel> Texts;
+    const int DivWidth = Plot.Width / 10;
+    const int DivHeight = Plot.Height / 6;
+    const int Low = Scaled(2, LayoutScaleY);
+    if (DivWidth > 0) {
+        int Ms = 2000;
+        for (int X = Plot.Left; X <= Plot.Right(); X += DivWidth, Ms -= 200) {
+            const int Shift = Ms == 0 ? Scaled(5, LayoutScaleX) : Scaled(10, LayoutScaleX);
+            TScopeLabel Text = TextAt(C, X - Shift, Plot.Bottom() + Low, IntToStr(Ms), clLime);
+            // The last one ends before the amplitude values begin, however wide the font.
+            if (const int Over = Text.Bounds.Right - (Plot.Right() + 3); Ms == 0 && Over > 0)
+                OffsetRect(Text.Bounds, -Over, 0);
+            Texts.push_back(Text);
+        }
+    }
+    const std::size_t Values = Texts.size(); // where the amplitude values start
+    const TColor Amplitude = High ? clRed : clLime;
+    if (DivHeight > 0) {
+        const int Full = High ? 60 : 6;
+        const int Step = High ? 10 : 1;
+        int Value = Normal ? Full : 0;
+        for (int Y = Plot.Top; Y <= Plot.Bottom(); Y += DivHeight) {
+            const AnsiString Text = Normal || Value == 0 ? IntToStr(Value) : "-" + IntToStr(Value);
+            Texts.push_back(
+                TextAt(C, Plot.Right() + 3, Y - Scaled(7, LayoutScaleY), Text, Amplitude));
+            Value += Normal ? -Step : Step;
+        }
+    }
+    if (DivWidth <= 0 || DivHeight <= 0)
+        return Texts;
+    // The units' own spots, then beside the values at the ends of their axes.
+    const TRect Now = Texts[Values - 1].Bounds; // the time value at the right end
+    const TRect Top = Texts[Values].Bounds;     // the amplitude value on the top line
+    const TRect Zero = Texts.back().Bounds;     // the one on the plot's bottom
+    PlaceUnit(C, Texts, Picture, Form1->TranslateText("mA"), Amplitude,
+              {{Plot.Right() + 5, Plot.Top + Scaled(LowScreen() ? 2 : 5, LayoutScaleY)},
+               {Plot.Right() + 5, Top.Bottom},
+               {Top.Right + 2, Top.Top}});
+    PlaceUnit(C, Texts, Picture, Form1->TranslateText("ms"), clLime,
+              {{Plot.Left - Scaled(7, LayoutScaleX),
+                Plot.Bottom() + Scaled(LowScreen() ? 10 : 12, LayoutScaleY)},
+               {std::max(Now.Right, Zero.Left) + 1, std::max(Now.Top, Zero.Bottom)},
+               {Zero.Right + 2, Now.Top}});
+    return Texts;
+}
+
+bool Fits(const std::vector<TScopeLabel>& Texts, const TSize& Picture)
+{
+    for (std::size_t i = 0; i < Texts.size(); ++i) {
+        if (!Inside(Texts[i].Bounds, Picture))
+            return false;
+        const std::vector<TScopeLabel> Later(Texts.begin() + i + 1, Texts.end());
+        if (!ClearOf(Texts[i].Bounds, Later))
+            return false;
+    }
+    return true;
+}
+
+// The plot's width: as wide as the margins allow, unless its texts do not fit beside it in
+// some range or polarity; then it gives up ten pixels at a time until they do (the amplitude
+// unit needs room beside the values where the lines stand closer than two texts are high).
+int FittingPlotWidth(TCanvas* C, const TSize& Picture, TPlotArea Plot)
+{
+    SetGridFont(C);
+    const int Widest = Plot.Width;
+    for (int Width = Widest; Width > 0; Width -= 10) {
+        Plot.Width = Width;
+        bool All = true;
+        for (const bool High : {true, false})
+            for (const bool Normal : {true, false})
+                All = All && Fits(PlanGridTexts(C, Picture, Plot, High, Normal), Picture);
+        if (All)
+            return Width;
+    }
+    return Widest;
+}
+
+std::vector<TScopeLabel> GridTexts;
+
 void DrawGridLines(TBitmap* Bitmap)
 {
     const int Right = RightEdge();
@@ -215,39 +354,21 @@ void DrawGridLines(TBitmap* Bitmap)
     TCanvas* const C = Bitmap->Canvas();
     C->Pen()->SetColor(clSilver);
     C->Pen()->SetStyle(psDot);
-    C->Font()->SetName("Verdana");
-    if (BaseFontSize > 0)
-        C->Font()->SetSize(BaseFontSize);
+    SetGridFont(C);
 
-    if (ScopeDivWidth > 0) {
-        C->Font()->SetColor(clLime);
-        int Ms = 2000;
-        for (int X = ScopeMarginLeft; X <= Right; X += ScopeDivWidth, Ms -= 200) {
+    if (ScopeDivWidth > 0)
+        for (int X = ScopeMarginLeft; X <= Right; X += ScopeDivWidth)
             Line(C, X, ScopeMarginTop, X, Bottom);
-            const int Shift = Ms == 0 ? Scaled(5, LayoutScaleX) : Scaled(10, LayoutScaleX);
-            C->TextOut(X - Shift, Bottom + Scaled(2, LayoutScaleY), IntToStr(Ms));
-            if (Ms == 2000)
-                C->TextOut(X - Scaled(7, LayoutScaleX),
-                           Bottom + Scaled(LowScreen() ? 10 : 12, LayoutScaleY),
-                           Form1->TranslateText("ms"));
-        }
-    }
-    if (ScopeDivHeight > 0) {
-        C->Font()->SetColor(HighRange ? clRed : clLime);
-        const int Full = HighRange ? 60 : 6;
-        const int Step = HighRange ? 10 : 1;
-        int Value = PolarityNormal ? Full : 0;
-        for (int Y = ScopeMarginTop; Y <= Bottom; Y += ScopeDivHeight) {
+    if (ScopeDivHeight > 0)
+        for (int Y = ScopeMarginTop; Y <= Bottom; Y += ScopeDivHeight)
             Line(C, ScopeMarginLeft, Y, Right, Y);
-            if (Value == Full)
-                C->TextOut(Right + 5,
-                           ScopeMarginTop + Scaled(LowScreen() ? 2 : 5, LayoutScaleY),
-                           Form1->TranslateText("mA"));
-            const AnsiString Text =
-                PolarityNormal || Value == 0 ? IntToStr(Value) : "-" + IntToStr(Value);
-            C->TextOut(Right + 3, Y - Scaled(7, LayoutScaleY), Text);
-            Value += PolarityNormal ? -Step : Step;
-        }
+    // The texts stand outside the plot, so drawing them after the lines covers none of them.
+    const TPlotArea Plot{ScopeMarginLeft, ScopeMarginTop, ScopePlotWidth, ScopePlotHeight};
+    GridTexts = PlanGridTexts(C, TSize{Bitmap->Width(), Bitmap->Height()}, Plot, HighRange,
+                              PolarityNormal);
+    for (const TScopeLabel& Text : GridTexts) {
+        C->Font()->SetColor(Text.Color);
+        C->TextOut(Text.Bounds.Left, Text.Bounds.Top, Text.Text);
     }
     C->Pen()->SetStyle(psSolid);
 }
@@ -539,6 +660,7 @@ void InitScope(int Left, int Top)
     if (Width <= 0 || Height <= 0) {
         GridLayer.reset();
         PulseLayer.reset();
+        GridTexts.clear();
         Image->Picture()->Assign(nullptr);
         return; // nothing to draw on
     }
@@ -554,6 +676,9 @@ void InitScope(int Left, int Top)
         GridDrawn = false;
         MarkStale(TRect(0, 0, Width, Height));
     }
+    ScopePlotWidth = FittingPlotWidth(GridLayer->Canvas(), TSize{Width, Height},
+                                      {Left, Top, ScopePlotWidth, ScopePlotHeight});
+    ScopeDivWidth = ScopePlotWidth / 10;
     if (!PulsesBlank) {
         BlankPulseLayer();
         PulsesBlank = true;
@@ -565,6 +690,11 @@ void InitScope(int Left, int Top)
     ShowLayers();
     if (!ScopeRunning())
         Form1->Timer10->SetEnabled(true);
+}
+
+const std::vector<TScopeLabel>& ScopeGridLabels()
+{
+    return GridTexts;
 }
 
 void DrawScopeGrid(TBitmap* Bitmap)

@@ -3,6 +3,7 @@
 #include "console/Main.h"
 #include "components/Lang.h"
 #include "platform/ExtCtrls.h"
+#include "platform/TestHost.h"
 #include "platform/Timer.h"
 #include "tests/console/LinkTestUtil.h"
 
@@ -233,6 +234,55 @@ TEST_F(ScopeTest, HandsOnToTheNextTimerAndNeverRunsTwoChains)
     InitScope(10, 10); // a restart while a phase is due starts nothing more
     EXPECT_EQ(EnabledPhaseTimers(), 1);
     EXPECT_TRUE(Form->Timer11->Enabled());
+}
+
+TEST(ScopeGrid, TextsStandInsideThePictureClearOfEachOtherAtEveryScreenSize)
+{
+    struct TScreenSize
+    {
+        int Width, Height;
+    };
+    const TScreenSize Sizes[] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
+                                 {1280, 1024}, {1600, 1200}, {1920, 1080}};
+    for (const TScreenSize& Size : Sizes) {
+        TConsole Console;
+        SetTestScreenSize(Size.Width, Size.Height);
+        TForm1* const Form = Console.StartQuiet();
+        StopTimers();
+        TBitmap Picture;
+        Picture.SetSize(Form->Image4->Width(), Form->Image4->Height());
+        for (const bool High : {true, false})
+            for (const bool Normal : {true, false}) {
+                SCOPED_TRACE(std::to_string(Size.Width) + (High ? " 60 mA" : " 6 mA") +
+                             (Normal ? " normal" : " reversed"));
+                HighRange = High;
+                PolarityNormal = Normal;
+                DrawScopeGrid(&Picture);
+
+                // 11 times, 7 amplitudes, then the two units.
+                const std::vector<TScopeLabel>& Texts = ScopeGridLabels();
+                ASSERT_EQ(Texts.size(), 20u);
+                EXPECT_EQ(Texts[18].Text, AnsiString("mA"));
+                EXPECT_EQ(Texts[19].Text, AnsiString("ms"));
+                const TRect Whole(0, 0, Picture.Width(), Picture.Height());
+                for (std::size_t i = 0; i < Texts.size(); ++i) {
+                    SCOPED_TRACE(Texts[i].Text.c_str());
+                    TRect Common;
+                    EXPECT_TRUE(IntersectRect(Common, Texts[i].Bounds, Whole) &&
+                                Common == Texts[i].Bounds);
+                    for (std::size_t j = i + 1; j < Texts.size(); ++j)
+                        EXPECT_FALSE(IntersectRect(Common, Texts[i].Bounds, Texts[j].Bounds))
+                            << "overlaps " << Texts[j].Text.c_str();
+                }
+                // Each unit at the end of its axis: the current's at the top of its values,
+                // the time's on the row of its values or under it.
+                EXPECT_LT(Texts[18].Bounds.Top, Texts[12].Bounds.Top);
+                EXPECT_GE(Texts[18].Bounds.Left, Texts[11].Bounds.Left);
+                EXPECT_GE(Texts[19].Bounds.Top, Texts[10].Bounds.Top);
+            }
+    }
+    HighRange = false;
+    PolarityNormal = true;
 }
 
 TEST(ScopeChain, StopsOnLinkLossAndRestartsWithTheNextCurrentChange)
