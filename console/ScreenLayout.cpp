@@ -82,6 +82,9 @@ TDesign ReadDesign(const TForm1* F, const std::vector<TBitBtnWithColor*>& Button
 
 // ---- Texts that must fit their room ------------------------------------------------------------
 
+enum TFitGroup { fgNone, fgTitles, fgLampCaptions, fgLampLabels, fgDisplayLabels, fgTimeLabels,
+                 fgStatusTexts, fgMeanTexts, fgMeterTitles, fgMeterLabels, fgCombos, FitGroups };
+
 // A text whose font the layout chose; where the caption does not fit its room (a long
 // translation, the larger fonts of the small screens' classes) its font shrinks until it fits.
 // Texts of one group (titles of a row, captions of a row of lamps) share the smallest size.
@@ -93,7 +96,13 @@ struct TFitText
     int RoomHeight;    // 0: the control's own client height
     const char* Model; // a text that stands for a changing caption; nullptr: the caption
     int Group;         // 0: none
+    AnsiString Face;   // the layout's font name
 };
+
+// Titles smaller than this blur into their frames; the narrow cut of the sans face keeps
+// them a size larger where the room is short.
+constexpr int ReadableTitleSize = 7;
+const char* const NarrowFace = "DejaVu Sans Condensed";
 
 std::vector<TFitText> FitTexts;
 // The form whose controls FitTexts names: a later form starts its own list.
@@ -127,7 +136,8 @@ AnsiString ShownText(const TControl* Control)
     return Control->Caption();
 }
 
-void FitText(const TFitText& Fit)
+// Shrinks the entry's font from its layout size until the text fits its room.
+void ShrinkToFit(const TFitText& Fit)
 {
     TFont* const Font = Fit.Control->Font();
     Font->SetSize(Fit.Size);
@@ -143,28 +153,51 @@ void FitText(const TFitText& Fit)
     }
 }
 
+void FitText(const TFitText& Fit)
+{
+    TFont* const Font = Fit.Control->Font();
+    Font->SetName(Fit.Face);
+    ShrinkToFit(Fit);
+    const int Size = Font->Size();
+    if (Fit.Group != fgTitles || Size >= ReadableTitleSize)
+        return;
+    Font->SetName(NarrowFace);
+    ShrinkToFit(Fit);
+    if (Font->Size() < Size) {
+        Font->SetName(Fit.Face);
+        Font->SetSize(Size);
+    }
+}
+
 void Fit(TControl* Control, int RoomWidth = 0, int RoomHeight = 0, const char* Model = nullptr,
          int Group = 0)
 {
-    const TFitText Entry{Control, Control->Font()->Size(), RoomWidth, RoomHeight, Model, Group};
+    const TFitText Entry{Control,   Control->Font()->Size(), RoomWidth, RoomHeight, Model, Group,
+                         Control->Font()->Name()};
     FitTexts.push_back(Entry);
     FitText(Entry);
 }
 
-// The texts of Group at one size, the smallest of the group.
+// The texts of Group at one size, the smallest of the group, and in one face: the narrow one
+// when any of them needed it (a text fits in it at least as large as in the wider face).
 void EvenGroup(int Group)
 {
     int Smallest = 0;
+    bool Narrow = false;
     for (const TFitText& Entry : FitTexts)
-        if (Entry.Group == Group && (Smallest == 0 || Entry.Control->Font()->Size() < Smallest))
-            Smallest = Entry.Control->Font()->Size();
+        if (Entry.Group == Group) {
+            const TFont* const Font = Entry.Control->Font();
+            if (Smallest == 0 || Font->Size() < Smallest)
+                Smallest = Font->Size();
+            Narrow = Narrow || Font->Name() == NarrowFace;
+        }
     for (const TFitText& Entry : FitTexts)
-        if (Entry.Group == Group)
+        if (Entry.Group == Group) {
+            if (Narrow)
+                Entry.Control->Font()->SetName(NarrowFace);
             Entry.Control->Font()->SetSize(Smallest);
+        }
 }
-
-enum TFitGroup { fgNone, fgTitles, fgLampCaptions, fgLampLabels, fgDisplayLabels, fgTimeLabels,
-                 fgStatusTexts, fgMeanTexts, fgMeterTitles, fgMeterLabels, fgCombos, FitGroups };
 
 void EvenGroups()
 {
@@ -289,8 +322,8 @@ void FitLine(TControl* Control, int Group = fgNone, int RoomHeight = 0)
 void TitledGroup(const TBevel* Group, TLabel* Title,
                  std::initializer_list<std::pair<TqLED*, TLabel*>> Lamps)
 {
-    Title->SetWidth(Group->Width() - 6);
-    Title->SetLeft(Group->Left() + 3);
+    Title->SetWidth(Group->Width() - 4);
+    Title->SetLeft(Group->Left() + 2);
     Title->SetTop(Group->Top() + ScaleY(6));
     // The title and the captions share what the lamps leave of the group's height.
     const TqLED* const First = Lamps.begin()->first;
@@ -373,7 +406,7 @@ void PlaceDisplays(TForm1* F, const TDesign& D)
 {
     // The current: the gauge frame at the group's left, the display after it.
     TBevel* const Current = F->Bevel5;
-    F->Label16->SetBounds(Current->Left() + 3, Current->Top() + ScaleY(6), Current->Width() - 6,
+    F->Label16->SetBounds(Current->Left() + 2, Current->Top() + ScaleY(6), Current->Width() - 4,
                           F->Label16->Height());
     FitLine(F->Label16, fgTitles);
     const int Top = Bottom(F->Label16) + ScaleY(4);
@@ -386,7 +419,7 @@ void PlaceDisplays(TForm1* F, const TDesign& D)
 
     // The times: two rows, each a caption, a gauge and a display at the group's right.
     TBevel* const Times = F->Bevel6;
-    F->Label17->SetBounds(Times->Left() + 3, Times->Top() + ScaleY(6), Times->Width() - 6,
+    F->Label17->SetBounds(Times->Left() + 2, Times->Top() + ScaleY(6), Times->Width() - 4,
                           F->Label17->Height());
     FitLine(F->Label17, fgTitles);
     const int RowsTop = Bottom(F->Label17) + ScaleY(2);

@@ -325,6 +325,24 @@ TEST(ScreenLayout, FollowsTheScreenClass)
     }
 }
 
+TEST(ScreenLayout, GroupTitlesStayReadableOnTheSmallestScreen)
+{
+    TConsole Console;
+    SetTestScreenSize(640, 480);
+    TForm1* const F = Console.StartQuiet();
+
+    TBitmap Measure;
+    const TFont* const First = F->Label6->Font();
+    for (TLabel* Title : {F->Label6, F->Label9, F->Label12, F->Label16, F->Label17, F->Label20}) {
+        SCOPED_TRACE(Title->Caption().c_str());
+        EXPECT_GE(Title->Font()->Size(), 6); // 5 points blur the bold capitals
+        EXPECT_EQ(Title->Font()->Size(), First->Size());
+        EXPECT_EQ(Title->Font()->Name(), First->Name());
+        Measure.Canvas()->Font()->Assign(Title->Font());
+        EXPECT_LE(Measure.Canvas()->TextWidth(Title->Caption()), Title->Width());
+    }
+}
+
 // Looked at by a reviewer: the dashboard at each screen size and in each language, with a
 // device streaming, the trend graph and the pulse view running.
 TEST(ScreenLayout, RendersTheStreamingDashboardAtEverySize)
