@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -800,9 +801,14 @@ void TControl::operator delete(TControl* Control, std::destroying_delete_t)
     ::operator delete(Memory);
 }
 
+namespace {
+void ForgetDragOf(const TControl* Control);
+}
+
 void TControl::BeforeDestruction()
 {
     TComponent::Destroying();
+    ForgetDragOf(this);
 }
 
 void TControl::SetParent(TWinControl* AParent)
@@ -1102,8 +1108,271 @@ LRESULT TControl::Perform(Cardinal Msg, WPARAM WParam, LPARAM LParam)
     return Message.Result;
 }
 
+// ---- Dragging ----------------------------------------------------------------------------------
+
+namespace {
+
+bool IsMouseMessage(Cardinal Msg)
+{
+    return Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST && Msg != WM_MOUSEWHEEL;
+}
+
+// The one drag under way in the program. Controls may be freed in any handler it calls, so
+// each one is held with a guard of its life.
+struct TDragRun
+{
+    TControl* Source = nullptr;
+    std::weak_ptr<int> SourceAlive;
+    TDragObject* Object = nullptr; // an OnStartDrag handler's own, or null
+    TPoint Start;                  // screen position of the press
+    TPoint LastPos;                // screen position the targets last heard of
+    int Threshold = DefaultDragThreshold;
+    bool Moving = false;           // past the threshold
+    TControl* Target = nullptr;
+    std::weak_ptr<int> TargetAlive;
+    TPoint TargetPos;              // in the target's client coordinates
+    bool Accepted = false;
+    TCursor SavedCursor = crDefault;
+    unsigned Serial = 0; // tells a drag a handler started anew from the one that called it
+};
+
+std::optional<TDragRun> CurrentDrag;
+unsigned DragSerial = 0;
+
+// The drag with this serial is still the one under way.
+bool StillDragging(unsigned Serial)
+{
+    return CurrentDrag && CurrentDrag->Serial == Serial;
+}
+TPoint LastMouseScreenPos;
+
+TObject* DragSourceOf(const TDragRun& Run)
+{
+    return Run.Object ? static_cast<TObject*>(Run.Object) : Run.Source;
+}
+
+// The deepest visible, enabled control under a screen point: in the shown forms, active one
+// first, then in the source's own top-level control (which may be no form).
+TControl* FindDragTarget(const TPoint& ScreenPos, TControl* Source)
+{
+    std::vector<TWinControl*> Roots;
+    if (TCustomForm* Active = Screen->ActiveForm())
+        Roots.push_back(Active);
+    for (int I = 0; I < Screen->FormCount(); ++I)
+        if (Screen->Forms(I)->Showing())
+            Roots.push_back(Screen->Forms(I));
+    TControl* Top = Source;
+    while (Top->Parent())
+        Top = Top->Parent();
+    if (Top->IsWindowed())
+        Roots.push_back(static_cast<TWinControl*>(Top));
+    for (TWinControl* Root : Roots) {
+        if (!Root->Visible() && Root != Top)
+            continue;
+        if (!Root->ClientRect().Contains(Root->ScreenToClient(ScreenPos)))
+            continue;
+        TControl* Found = Root;
+        while (Found->IsWindowed()) {
+            auto* const Window = static_cast<TWinControl*>(Found);
+            TControl* const Child = Window->ControlAtPos(Window->ScreenToClient(ScreenPos), false);
+            if (!Child)
+                break;
+            Found = Child;
+        }
+        return Found;
+    }
+    return nullptr;
+}
+
+void ShowDragCursor(const TDragRun& Run)
+{
+    Screen->SetCursor(Run.Accepted ? Run.Source->DragCursor() : crNoDrop);
+}
+
+void DragTo(const TPoint& ScreenPos)
+{
+    TDragRun& Run = *CurrentDrag;
+    const unsigned Serial = Run.Serial;
+    if (!Run.Moving) {
+        if (std::abs(ScreenPos.X - Run.Start.X) < Run.Threshold &&
+            std::abs(ScreenPos.Y - Run.Start.Y) < Run.Threshold)
+            return;
+        Run.Moving = true;
+    }
+    Run.LastPos = ScreenPos;
+    TControl* const Found = FindDragTarget(ScreenPos, Run.Source);
+    TObject* const Source = DragSourceOf(Run);
+    if (Found != Run.Target || Run.TargetAlive.expired()) {
+        if (Run.Target && !Run.TargetAlive.expired()) {
+            const TPoint Pos = Run.Target->ScreenToClient(ScreenPos);
+            bool Ignored = false;
+            Run.Target->DragOver(Source, Pos.X, Pos.Y, dsDragLeave, Ignored);
+        }
+        if (!StillDragging(Serial))
+            return; // a handler ended the drag
+        Run.Target = Found;
+        Run.TargetAlive = Found ? Found->AliveGuard() : std::weak_ptr<int>();
+        Run.Accepted = false;
+        if (Found) {
+            Run.TargetPos = Found->ScreenToClient(ScreenPos);
+            bool Accept = false;
+            Found->DragOver(Source, Run.TargetPos.X, Run.TargetPos.Y, dsDragEnter, Accept);
+            if (!StillDragging(Serial))
+                return;
+            Run.Accepted = Accept && !Run.TargetAlive.expired();
+        }
+    } else if (Found) {
+        Run.TargetPos = Found->ScreenToClient(ScreenPos);
+        bool Accept = false;
+        Found->DragOver(Source, Run.TargetPos.X, Run.TargetPos.Y, dsDragMove, Accept);
+        if (!StillDragging(Serial))
+            return;
+        Run.Accepted = Accept && !Run.TargetAlive.expired();
+    }
+    ShowDragCursor(Run);
+}
+
+// Ends the drag under way: drops on an accepting target, else cancels; then the source hears
+// of the end. The run is over before any handler runs, so a handler may start the next one.
+void DragDone(bool Drop)
+{
+    TDragRun Run = *CurrentDrag;
+    CurrentDrag.reset();
+    Screen->SetCursor(Run.SavedCursor);
+    const bool SourceAlive = !Run.SourceAlive.expired();
+    if (SourceAlive)
+        Run.Source->SetControlState(Run.Source->ControlState() >> csLButtonDown >> csClicked);
+    const bool TargetAlive = Run.Target && !Run.TargetAlive.expired();
+    TObject* const Source = DragSourceOf(Run);
+    const bool Dropped = Drop && Run.Moving && Run.Accepted && TargetAlive;
+    if (Dropped) {
+        Run.Target->DragDrop(Source, Run.TargetPos.X, Run.TargetPos.Y);
+    } else if (TargetAlive && Run.Moving) {
+        bool Ignored = false;
+        Run.Target->DragOver(Source, Run.TargetPos.X, Run.TargetPos.Y, dsDragLeave, Ignored);
+    }
+    if (Run.SourceAlive.expired())
+        return;
+    if (Dropped && !Run.TargetAlive.expired()) {
+        Run.Source->DoEndDrag(Run.Target, Run.TargetPos.X, Run.TargetPos.Y);
+        return;
+    }
+    Run.Source->DragCanceled();
+    if (Run.SourceAlive.expired())
+        return;
+    const TPoint Pos = Run.Source->ScreenToClient(LastMouseScreenPos);
+    Run.Source->DoEndDrag(nullptr, Pos.X, Pos.Y);
+}
+
+// A source freed mid-drag ends the drag quietly: nothing is left to tell.
+void ForgetDragOf(const TControl* Control)
+{
+    if (!CurrentDrag || CurrentDrag->Source != Control)
+        return;
+    Screen->SetCursor(CurrentDrag->SavedCursor);
+    CurrentDrag.reset();
+}
+
+} // namespace
+
+void TControl::BeginDrag(bool Immediate, int Threshold)
+{
+    if (CurrentDrag)
+        return;
+    TDragRun Run;
+    Run.Source = this;
+    Run.SourceAlive = FAlive;
+    Run.Start = LastMouseScreenPos;
+    Run.Threshold = Threshold < 0 ? DefaultDragThreshold : Threshold;
+    Run.SavedCursor = Screen->Cursor();
+    Run.Serial = ++DragSerial;
+    CurrentDrag = Run;
+    TDragObject* Object = nullptr;
+    DoStartDrag(Object);
+    if (!StillDragging(DragSerial))
+        return;
+    CurrentDrag->Object = Object;
+    if (Immediate) {
+        CurrentDrag->Moving = true;
+        DragTo(LastMouseScreenPos);
+    }
+}
+
+void TControl::EndDrag(bool Drop)
+{
+    if (Dragging())
+        DragDone(Drop);
+}
+
+bool TControl::Dragging() const
+{
+    return CurrentDrag && CurrentDrag->Source == this;
+}
+
+void TControl::DoStartDrag(TDragObject*& DragObject)
+{
+    if (OnStartDrag)
+        OnStartDrag(this, DragObject);
+}
+
+void TControl::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept)
+{
+    Accept = OnDragOver.Assigned();
+    if (OnDragOver)
+        OnDragOver(this, Source, X, Y, State, Accept);
+}
+
+void TControl::DragDrop(TObject* Source, int X, int Y)
+{
+    if (OnDragDrop)
+        OnDragDrop(this, Source, X, Y);
+}
+
+void TControl::DoEndDrag(TObject* Target, int X, int Y)
+{
+    if (OnEndDrag)
+        OnEndDrag(this, Target, X, Y);
+}
+
 void TControl::WndProc(TMessage& Message)
 {
+    if (IsMouseMessage(Message.Msg)) {
+        const TWMMouse Mouse(Message);
+        LastMouseScreenPos = ClientToScreen(Mouse.Pos());
+    }
+    // While a drag runs the mouse belongs to it, whichever control the toolkit hands it to.
+    if (CurrentDrag) {
+        switch (Message.Msg) {
+        case WM_MOUSEMOVE:
+            DragTo(LastMouseScreenPos);
+            return;
+        case WM_LBUTTONUP:
+            // Dropped where the button came up, even without a move to it.
+            if (CurrentDrag->Moving && !(LastMouseScreenPos == CurrentDrag->LastPos))
+                DragTo(LastMouseScreenPos);
+            if (CurrentDrag)
+                DragDone(true);
+            return;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_CANCELMODE:
+            DragDone(false);
+            return;
+        case WM_KEYDOWN:
+            if (Message.WParam == VK_ESCAPE) {
+                DragDone(false);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) &&
+        FDragMode == dmAutomatic && !ComponentState().Contains(csDesigning) && !CurrentDrag) {
+        BeginDrag(true);
+        return;
+    }
     Dispatch(Message);
 }
 
@@ -2525,7 +2794,8 @@ const bool ControlTypesRegistered =
                                                         "bsDialog", "bsToolWindow",
                                                         "bsSizeToolWin"}) &&
     RegisterEnum<TBevelCut>("TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}) &&
-    RegisterEnum<TMouseButton>("TMouseButton", {"mbLeft", "mbRight", "mbMiddle"});
+    RegisterEnum<TMouseButton>("TMouseButton", {"mbLeft", "mbRight", "mbMiddle"}) &&
+    RegisterEnum<TDragMode>("TDragMode", {"dmManual", "dmAutomatic"});
 
 PTypeInfo CursorType()
 {
@@ -2583,6 +2853,13 @@ const bool ControlRegistered = ControlTypesRegistered && FontRegistered &&
         P.Add("OnMouseMove", &TControl::OnMouseMove);
         P.Add("OnMouseUp", &TControl::OnMouseUp);
         P.Add("OnResize", &TControl::OnResize);
+        P.Add("DragMode", &TControl::DragMode, &TControl::SetDragMode);
+        P.Add("DragCursor", &TControl::DragCursor, &TControl::SetDragCursor)
+            .WithType(CursorType());
+        P.Add("OnDragDrop", &TControl::OnDragDrop);
+        P.Add("OnDragOver", &TControl::OnDragOver);
+        P.Add("OnEndDrag", &TControl::OnEndDrag);
+        P.Add("OnStartDrag", &TControl::OnStartDrag);
     });
 
 const bool WinControlRegistered = ControlRegistered &&

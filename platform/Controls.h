@@ -107,6 +107,26 @@ constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
 constexpr TCursor crSize = -22;
 
+// Dragging one control onto another inside the program (not the desktop's drag and drop).
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+// What a drag carries. An OnStartDrag handler may hand in its own (it keeps ownership); the
+// targets then see it as the drag's Source, otherwise they see the source control.
+class TDragObject : public TObject
+{
+};
+
+typedef TMethodPtr<void(TObject* Sender, TObject* Source, int X, int Y)> TDragDropEvent;
+typedef TMethodPtr<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State,
+                        bool& Accept)>
+    TDragOverEvent;
+typedef TMethodPtr<void(TObject* Sender, TObject* Target, int X, int Y)> TEndDragEvent;
+typedef TMethodPtr<void(TObject* Sender, TDragObject*& DragObject)> TStartDragEvent;
+
+// Pixels the mouse must travel from the press before a drag that is not immediate starts.
+inline constexpr int DefaultDragThreshold = 5;
+
 // A cursor picture: an opaque id of a toolkit cursor shape; 0 = none.
 typedef std::intptr_t HCURSOR;
 // The program's cursor resources by name ("OPENHAND", "CLOSEDHAND", "KX_HANDCUR",
@@ -275,6 +295,24 @@ public:
     void BringToFront();
     void SendToBack();
 
+    // ---- Dragging
+    // dmAutomatic: a left press starts a drag at once instead of the usual press handling.
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    // Shown over a target that accepts the drag; crNoDrop elsewhere.
+    TCursor DragCursor() const { return FDragCursor; }
+    void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+    // Starts dragging this control (OnStartDrag now). Immediate: the drag follows the mouse
+    // at once; else only after the mouse moved Threshold pixels (negative: the default) with
+    // the button held. Does nothing while any drag is under way. The left button's release
+    // drops, Esc or the right button cancels.
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    // Ends this control's drag: Drop drops on the target under the mouse when it accepts,
+    // otherwise the drag is cancelled (DragCanceled, then OnEndDrag with no target).
+    void EndDrag(bool Drop);
+    // This control is the source of the drag under way (also before the threshold is passed).
+    bool Dragging() const;
+
     // ---- Painting
     // Marks the control for a new Paint before it is next shown.
     virtual void Invalidate();
@@ -301,6 +339,11 @@ public:
     TMouseEvent OnMouseUp;
     TNotifyEvent OnResize;
 
+    TDragDropEvent OnDragDrop;
+    TDragOverEvent OnDragOver;
+    TEndDragEvent OnEndDrag;
+    TStartDragEvent OnStartDrag;
+
     // ---- What the events come from (override to react; call the base to fire the event)
     virtual void Click();
     virtual void DblClick();
@@ -309,6 +352,16 @@ public:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void Resize();
     void Loaded() override;
+    // Drag steps: the source starts and ends, a target under the mouse is asked and dropped on.
+    virtual void DoStartDrag(TDragObject*& DragObject);
+    // Accept starts true when OnDragOver is assigned (the handler decides), else false.
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    // Target: the control dropped on, null when the drag was cancelled; X, Y in its client
+    // coordinates (the source's when there is none).
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    // The drag ended without a drop.
+    virtual void DragCanceled() {}
 
     // ---- For the layer's units (peers, forms, the design loader)
     TControlPeer* Peer() const { return FPeer; }
@@ -323,6 +376,8 @@ public:
     virtual void PaintTo(TCanvas* Canvas, int X, int Y);
     // Is it a windowed control (TWinControl)?
     virtual bool IsWindowed() const { return false; }
+    // A weak copy expires when the control is freed (handlers may free anything).
+    std::weak_ptr<int> AliveGuard() const { return FAlive; }
     // The control is being destroyed: its peer must not call back.
     bool Destroying() const { return ComponentState().Contains(csDestroying); }
 
@@ -397,6 +452,8 @@ protected:
     bool FShowHint = false;
     bool FParentShowHint = true;
     int FHelpContext = 0;
+    TDragMode FDragMode = dmManual;
+    TCursor FDragCursor = crDrag;
     TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     TControlState FControlState;
     TControlPeer* FPeer = nullptr;

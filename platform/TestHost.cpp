@@ -141,6 +141,19 @@ bool DropFilesOnControl(TControl* Control, const std::vector<AnsiString>& Paths,
     return Drop.isAccepted();
 }
 
+void PressMouse(TControl* Control, int X, int Y, TMouseButton Button)
+{
+    const Qt::MouseButton Pressed = QtButton(Button);
+    SendMouse(WidgetOf(Control), QEvent::MouseButtonPress, WidgetPoint(Control, X, Y), Pressed,
+              Pressed);
+}
+
+void ReleaseMouse(TControl* Control, int X, int Y, TMouseButton Button)
+{
+    SendMouse(WidgetOf(Control), QEvent::MouseButtonRelease, WidgetPoint(Control, X, Y),
+              QtButton(Button), Qt::NoButton);
+}
+
 void DoubleClickControl(TControl* Control, int X, int Y)
 {
     QWidget* const Widget = WidgetOf(Control);

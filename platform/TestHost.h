@@ -37,6 +37,9 @@ void PostTestAction(std::function<void()> Action);
 void ClickControl(TControl* Control, int X, int Y, TMouseButton Button = mbLeft);
 void DoubleClickControl(TControl* Control, int X, int Y);
 void MoveMouseOver(TControl* Control, int X, int Y, TShiftState Buttons = TShiftState());
+// A press alone, and a release alone, of Button at client position (X, Y) (a drag between).
+void PressMouse(TControl* Control, int X, int Y, TMouseButton Button = mbLeft);
+void ReleaseMouse(TControl* Control, int X, int Y, TMouseButton Button = mbLeft);
 void PressKey(TControl* Control, Word Key, TShiftState Shift = TShiftState(),
               const AnsiString& Text = AnsiString());
 

@@ -3,6 +3,7 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/TestHost.h"
+#include "platform/TypInfo.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -499,4 +500,167 @@ TEST(Cursors, ScreenCursorTableHoldsTheProgramsHands)
     EXPECT_EQ(Screen->Cursors(1), Open);
     EXPECT_EQ(Screen->Cursors(2), Closed);
     EXPECT_NE(Screen->Cursors(crHandPoint), Screen->Cursors(crDefault));
+}
+
+namespace {
+
+const char* StateName(TDragState State)
+{
+    return State == dsDragEnter ? "enter" : State == dsDragMove ? "move" : "leave";
+}
+
+// A shown form with a windowed source on the left and a painted target on the right; every
+// drag event lands in Log with the positions it carries.
+struct TDragFixture : testing::Test
+{
+    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
+    TSpyControl* Source = new TSpyControl(Form.get());
+    TBlock* Target = new TBlock(Form.get(), clRed);
+    std::vector<std::string> Log;
+    bool TargetAccepts = true;
+
+    TDragFixture()
+    {
+        Form->SetBounds(0, 0, 200, 100);
+        Source->SetParent(Form.get());
+        Source->SetBounds(10, 10, 40, 20);
+        Target->SetParent(Form.get());
+        Target->SetBounds(100, 10, 60, 40);
+        Form->Show();
+        Target->OnDragOver = TDragOverEvent(
+            [this](TObject*, TObject* From, int X, int Y, TDragState State, bool& Accept) {
+                Log.push_back(std::string("over ") + StateName(State) + " " + Pos(X, Y) +
+                              (From == Source ? "" : " foreign"));
+                Accept = TargetAccepts;
+            });
+        Target->OnDragDrop = TDragDropEvent([this](TObject*, TObject* From, int X, int Y) {
+            Log.push_back("drop " + Pos(X, Y) + (From == Source ? "" : " foreign"));
+        });
+        Source->OnEndDrag = TEndDragEvent([this](TObject*, TObject* To, int X, int Y) {
+            Log.push_back(To && To == Target ? "end target " + Pos(X, Y) : std::string("end none"));
+        });
+        Source->OnMouseDown = TMouseEvent([this](TObject*, TMouseButton, TShiftState, int, int) {
+            Log.push_back("mouse down");
+        });
+        Source->OnClick = TNotifyEvent([this](TObject*) { Log.push_back("click"); });
+    }
+
+    static std::string Pos(int X, int Y) { return std::to_string(X) + "," + std::to_string(Y); }
+
+    // The toolkit keeps handing the mouse to the pressed control: moves go to the source in
+    // its own coordinates, however far away the pointer is.
+    void MoveTo(TControl* Over, int X, int Y)
+    {
+        const TPoint At = Source->ScreenToClient(Over->ClientToScreen(TPoint(X, Y)));
+        MoveMouseOver(Source, At.X, At.Y, TShiftState() << ssLeft);
+    }
+    void ReleaseOver(TControl* Over, int X, int Y)
+    {
+        const TPoint At = Source->ScreenToClient(Over->ClientToScreen(TPoint(X, Y)));
+        ReleaseMouse(Source, At.X, At.Y);
+    }
+};
+
+} // namespace
+
+TEST_F(TDragFixture, ManualDragWaitsForTheThresholdThenDropsOnTheAcceptingTarget)
+{
+    Source->OnMouseDown = TMouseEvent([this](TObject*, TMouseButton, TShiftState, int, int) {
+        Log.push_back("mouse down");
+        Source->BeginDrag(false);
+    });
+    Source->SetDragCursor(crHandPoint);
+
+    PressMouse(Source, 5, 5);
+    MoveTo(Source, 9, 8); // 4 pixels: still a press
+    EXPECT_TRUE(Source->Dragging());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    MoveTo(Target, 3, 4);
+    EXPECT_EQ(Screen->Cursor(), crHandPoint);
+    MoveTo(Target, 7, 8);
+    ReleaseOver(Target, 7, 9);
+
+    EXPECT_EQ(Log, (std::vector<std::string>{"mouse down", "over enter 3,4", "over move 7,8",
+                                             "over move 7,9", "drop 7,9", "end target 7,9"}));
+    EXPECT_FALSE(Source->Dragging());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_FALSE(Source->MouseCapture());
+}
+
+TEST_F(TDragFixture, AutomaticDragStartsOnThePressInsteadOfTheClick)
+{
+    int Canceled = 0;
+    struct TCancelCounter : TSpyControl {
+        using TSpyControl::TSpyControl;
+        int* Count = nullptr;
+        void DragCanceled() override { ++*Count; }
+    };
+    auto* Counted = new TCancelCounter(Form.get());
+    Counted->Count = &Canceled;
+    Counted->SetParent(Form.get());
+    Counted->SetBounds(10, 50, 40, 20);
+    SetEnumProp(Counted, "DragMode", "dmAutomatic");
+    Counted->OnMouseDown = Source->OnMouseDown;
+    Counted->OnClick = Source->OnClick;
+    Counted->OnEndDrag = TEndDragEvent([&](TObject*, TObject* To, int, int) {
+        Log.push_back(To ? "end on something" : "end none");
+    });
+    TargetAccepts = false;
+
+    PressMouse(Counted, 5, 5);
+    EXPECT_TRUE(Counted->Dragging());
+    EXPECT_EQ(Screen->Cursor(), crNoDrop); // over itself, which does not accept
+    MoveMouseOver(Counted, 95, -35, TShiftState() << ssLeft);
+    EXPECT_EQ(Screen->Cursor(), crNoDrop); // over the target, which refuses
+    ReleaseMouse(Counted, 95, -35);
+
+    EXPECT_EQ(Log, (std::vector<std::string>{"over enter 5,5 foreign", "over leave 5,5 foreign",
+                                             "end none"}));
+    EXPECT_EQ(Canceled, 1);
+    EXPECT_FALSE(Counted->Dragging());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(TDragFixture, EscapeOrTheRightButtonCancelsAndTheTargetHearsTheLeave)
+{
+    for (const bool ByEscape : {true, false}) {
+        SCOPED_TRACE(ByEscape ? "escape" : "right button");
+        Log.clear();
+        Source->SetDragMode(dmAutomatic);
+        PressMouse(Source, 5, 5);
+        MoveTo(Target, 3, 4);
+        if (ByEscape)
+            PressKey(Source, VK_ESCAPE);
+        else
+            PressMouse(Source, 0, 0, mbRight);
+        ReleaseOver(Target, 3, 4);
+
+        EXPECT_EQ(Log, (std::vector<std::string>{"over enter 3,4", "over leave 3,4",
+                                                 "end none"}));
+        EXPECT_FALSE(Source->Dragging());
+    }
+}
+
+TEST_F(TDragFixture, ControlsFreedMidDragEndItSafely)
+{
+    Source->SetDragMode(dmAutomatic);
+    PressMouse(Source, 5, 5);
+    MoveTo(Target, 3, 4);
+    delete Target;
+    Target = nullptr;
+    ReleaseMouse(Source, 5, 5); // back over the source: nothing accepts, nothing is dropped
+    EXPECT_EQ(Log, (std::vector<std::string>{"over enter 3,4", "end none"}));
+
+    PressMouse(Source, 5, 5);
+    ASSERT_TRUE(Source->Dragging());
+    delete Source;
+    Source = nullptr;
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    auto* Other = new TSpyControl(Form.get());
+    Other->SetParent(Form.get());
+    Other->SetDragMode(dmAutomatic);
+    PressMouse(Other, 5, 5); // a new drag can start
+    EXPECT_TRUE(Other->Dragging());
+    Other->EndDrag(false);
+    EXPECT_FALSE(Other->Dragging());
 }
