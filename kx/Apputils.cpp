@@ -162,26 +162,6 @@ AnsiString GetUniqueFileNameInDir(const AnsiString& Path, const AnsiString& File
 
 namespace {
 
-// The same calls on both storages; a null one reads defaults and writes nothing.
-template <class TStorage>
-AnsiString ReadStringOf(TStorage* Ini, const AnsiString& Section, const AnsiString& Ident,
-                        const AnsiString& Default)
-{
-    return Ini ? Ini->ReadString(Section, Ident, Default) : Default;
-}
-
-template <class TStorage>
-int ReadIntegerOf(TStorage* Ini, const AnsiString& Section, const AnsiString& Ident, int Default)
-{
-    return Ini ? Ini->ReadInteger(Section, Ident, Default) : Default;
-}
-
-template <class TStorage>
-bool ReadBoolOf(TStorage* Ini, const AnsiString& Section, const AnsiString& Ident, bool Default)
-{
-    return Ini ? Ini->ReadBool(Section, Ident, Default) : Default;
-}
-
 bool QuotedOnBothEnds(const AnsiString& Value)
 {
     if (Value.Length() < 2)
@@ -190,123 +170,86 @@ bool QuotedOnBothEnds(const AnsiString& Value)
     return (First == U'"' || First == U'\'') && Value[Value.Length()] == First;
 }
 
+// Runs Call on whichever storage Ini holds; Otherwise when it holds none.
+template <class F, class R>
+R OnStorage(const TIniObject& Ini, F Call, R Otherwise)
+{
+    if (TIniFile* const File = Ini.IniFile())
+        return Call(File);
+    if (TRegIniFile* const Reg = Ini.RegIniFile())
+        return Call(Reg);
+    return Otherwise;
+}
+
+template <class F>
+void OnStorage(const TIniObject& Ini, F Call)
+{
+    if (TIniFile* const File = Ini.IniFile())
+        Call(File);
+    else if (TRegIniFile* const Reg = Ini.RegIniFile())
+        Call(Reg);
+}
+
 } // namespace
 
-AnsiString IniReadString(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+AnsiString IniReadString(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                          const AnsiString& Default)
 {
-    return ReadStringOf(Ini, Section, Ident, Default);
+    return OnStorage(
+        Ini, [&](auto* Storage) { return Storage->ReadString(Section, Ident, Default); },
+        Default);
 }
 
-AnsiString IniReadString(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                         const AnsiString& Default)
-{
-    return ReadStringOf(Ini, Section, Ident, Default);
-}
-
-void IniWriteString(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+void IniWriteString(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                     const AnsiString& Value)
 {
-    if (Ini)
-        Ini->WriteString(Section, Ident, QuotedOnBothEnds(Value) ? "\"" + Value + "\"" : Value);
+    if (TIniFile* const File = Ini.IniFile())
+        File->WriteString(Section, Ident, QuotedOnBothEnds(Value) ? "\"" + Value + "\"" : Value);
+    else if (TRegIniFile* const Reg = Ini.RegIniFile())
+        Reg->WriteString(Section, Ident, Value);
 }
 
-void IniWriteString(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                    const AnsiString& Value)
-{
-    if (Ini)
-        Ini->WriteString(Section, Ident, Value);
-}
-
-int IniReadInteger(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+int IniReadInteger(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                    int Default)
 {
-    return ReadIntegerOf(Ini, Section, Ident, Default);
+    return OnStorage(
+        Ini, [&](auto* Storage) { return Storage->ReadInteger(Section, Ident, Default); },
+        Default);
 }
 
-int IniReadInteger(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                   int Default)
-{
-    return ReadIntegerOf(Ini, Section, Ident, Default);
-}
-
-void IniWriteInteger(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+void IniWriteInteger(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                      int Value)
 {
-    if (Ini)
-        Ini->WriteInteger(Section, Ident, Value);
+    OnStorage(Ini, [&](auto* Storage) { Storage->WriteInteger(Section, Ident, Value); });
 }
 
-void IniWriteInteger(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                     int Value)
-{
-    if (Ini)
-        Ini->WriteInteger(Section, Ident, Value);
-}
-
-bool IniReadBool(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+bool IniReadBool(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                  bool Default)
 {
-    return ReadBoolOf(Ini, Section, Ident, Default);
+    return OnStorage(
+        Ini, [&](auto* Storage) { return Storage->ReadBool(Section, Ident, Default); },
+        Default);
 }
 
-bool IniReadBool(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                 bool Default)
+void IniWriteBool(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident, bool Value)
 {
-    return ReadBoolOf(Ini, Section, Ident, Default);
+    OnStorage(Ini, [&](auto* Storage) { Storage->WriteBool(Section, Ident, Value); });
 }
 
-void IniWriteBool(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident, bool Value)
+void IniEraseSection(TIniObject Ini, const AnsiString& Section)
 {
-    if (Ini)
-        Ini->WriteBool(Section, Ident, Value);
+    OnStorage(Ini, [&](auto* Storage) { Storage->EraseSection(Section); });
 }
 
-void IniWriteBool(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                  bool Value)
+void IniDeleteKey(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident)
 {
-    if (Ini)
-        Ini->WriteBool(Section, Ident, Value);
+    OnStorage(Ini, [&](auto* Storage) { Storage->DeleteKey(Section, Ident); });
 }
 
-void IniEraseSection(TIniFile* Ini, const AnsiString& Section)
+void IniReadSections(TIniObject Ini, TStrings* Strings)
 {
-    if (Ini)
-        Ini->EraseSection(Section);
-}
-
-void IniEraseSection(TRegIniFile* Ini, const AnsiString& Section)
-{
-    if (Ini)
-        Ini->EraseSection(Section);
-}
-
-void IniDeleteKey(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident)
-{
-    if (Ini)
-        Ini->DeleteKey(Section, Ident);
-}
-
-void IniDeleteKey(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident)
-{
-    if (Ini)
-        Ini->DeleteKey(Section, Ident);
-}
-
-void IniReadSections(TIniFile* Ini, TStrings* Strings)
-{
-    if (Ini)
-        Ini->ReadSections(Strings);
-    else
-        Strings->Clear();
-}
-
-void IniReadSections(TRegIniFile* Ini, TStrings* Strings)
-{
-    if (Ini)
-        Ini->ReadSections(Strings);
-    else
-        Strings->Clear();
+    Strings->Clear();
+    OnStorage(Ini, [&](auto* Storage) { Storage->ReadSections(Strings); });
 }
 
 // ---- Forms ----------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "platform/Messages.h"
 #include "platform/System.h"
 
+#include <cstddef>
+
 class TComponent;
 
 typedef AnsiString (*TOnGetDefaultIniName)();
@@ -38,38 +40,43 @@ class TIniFile;
 class TRegIniFile;
 class TStrings;
 
-// Typed access on either storage; a null storage reads the default and writes nothing. Into an
-// INI file a value that begins and ends with the same quote (" or ') is written inside an extra
-// pair of double quotes, which the file's reading takes off again.
-AnsiString IniReadString(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+// The storage a saved state goes to: an INI file, a registry key or neither (reads give the
+// default, writes do nothing). Either kind of pointer converts to it.
+class TIniObject
+{
+public:
+    TIniObject() = default;
+    TIniObject(std::nullptr_t) {}
+    TIniObject(TIniFile* Ini) : FIniFile(Ini) {}
+    TIniObject(TRegIniFile* Ini) : FRegIniFile(Ini) {}
+
+    TIniFile* IniFile() const { return FIniFile; }
+    TRegIniFile* RegIniFile() const { return FRegIniFile; }
+    explicit operator bool() const { return FIniFile || FRegIniFile; }
+
+private:
+    TIniFile* FIniFile = nullptr;
+    TRegIniFile* FRegIniFile = nullptr;
+};
+
+// Typed access on either storage. Into an INI file a value that begins and ends with the same
+// quote (" or ') is written inside an extra pair of double quotes, which the file's reading
+// takes off again.
+AnsiString IniReadString(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                          const AnsiString& Default);
-AnsiString IniReadString(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                         const AnsiString& Default);
-void IniWriteString(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+void IniWriteString(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                     const AnsiString& Value);
-void IniWriteString(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                    const AnsiString& Value);
-int IniReadInteger(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+int IniReadInteger(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                    int Default);
-int IniReadInteger(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                   int Default);
-void IniWriteInteger(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+void IniWriteInteger(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                      int Value);
-void IniWriteInteger(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                     int Value);
-bool IniReadBool(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
+bool IniReadBool(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                  bool Default);
-bool IniReadBool(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                 bool Default);
-void IniWriteBool(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident, bool Value);
-void IniWriteBool(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident,
-                  bool Value);
-void IniEraseSection(TIniFile* Ini, const AnsiString& Section);
-void IniEraseSection(TRegIniFile* Ini, const AnsiString& Section);
-void IniDeleteKey(TIniFile* Ini, const AnsiString& Section, const AnsiString& Ident);
-void IniDeleteKey(TRegIniFile* Ini, const AnsiString& Section, const AnsiString& Ident);
-void IniReadSections(TIniFile* Ini, TStrings* Strings);
-void IniReadSections(TRegIniFile* Ini, TStrings* Strings);
+void IniWriteBool(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident, bool Value);
+void IniEraseSection(TIniObject Ini, const AnsiString& Section);
+void IniDeleteKey(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident);
+// The sections of an INI file, the keys under a registry key; none without storage.
+void IniReadSections(TIniObject Ini, TStrings* Strings);
 
 // ---- Forms ----------------------------------------------------------------------------------
 

@@ -138,26 +138,44 @@ void TCustomForm::ApplyWindowFlags()
     const bool WasVisible = Widget->isVisible();
     if (Widget->windowFlags() != Flags)
         Widget->setWindowFlags(Flags);
-    const bool Fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
-    if (Fixed)
-        Widget->setFixedSize(FWidth, FHeight);
-    else {
-        Widget->setMinimumSize(0, 0);
-        Widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
+    UpdateSizeLimits();
     if (WasVisible && !Widget->isVisible())
         Widget->show();
+}
+
+void TCustomForm::UpdateSizeLimits()
+{
+    if (!FPeer)
+        return;
+    QWidget* const Widget = FPeer->Widget();
+    const bool Fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
+    if (Fixed) {
+        Widget->setFixedSize(FWidth, FHeight);
+        return;
+    }
+    TMinMaxInfo Info;
+    Info.ptMaxSize = TPoint(Screen->Width(), Screen->Height());
+    Info.ptMaxTrackSize = TPoint(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    Perform(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&Info));
+    const auto Clamp = [](int Value) { return std::clamp(Value, 0, int(QWIDGETSIZE_MAX)); };
+    const int MinWidth = Clamp(Info.ptMinTrackSize.X);
+    const int MinHeight = Clamp(Info.ptMinTrackSize.Y);
+    const QSize MinSize(MinWidth, MinHeight);
+    const QSize MaxSize(std::max(MinWidth, Clamp(Info.ptMaxTrackSize.X)),
+                        std::max(MinHeight, Clamp(Info.ptMaxTrackSize.Y)));
+    // Each change goes out to the window system: only real ones.
+    if (Widget->minimumSize() != MinSize)
+        Widget->setMinimumSize(MinSize);
+    if (Widget->maximumSize() != MaxSize)
+        Widget->setMaximumSize(MaxSize);
 }
 
 void TCustomForm::ApplyPeerBounds()
 {
     if (!FPeer)
         return;
-    QWidget* const Widget = FPeer->Widget();
-    const bool Fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
-    if (Fixed)
-        Widget->setFixedSize(FWidth, FHeight);
-    Widget->setGeometry(FLeft, FTop, FWidth, FHeight);
+    UpdateSizeLimits();
+    FPeer->Widget()->setGeometry(FLeft, FTop, FWidth, FHeight);
 }
 
 bool TCustomForm::PeerShouldShow() const

@@ -143,6 +143,9 @@ public:
     void BringToFront();
     // Multiplies positions, sizes and font sizes of the form's controls by M / D.
     void ScaleBy(int M, int D);
+    // Asks WM_GETMINMAXINFO (hooks on WindowProc may answer) and limits the user's resizing of
+    // the window to its tracking sizes. The maximised size and place are the window manager's.
+    void UpdateSizeLimits();
 
     // ---- Events
     TNotifyEvent OnCreate;

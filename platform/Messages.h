@@ -216,7 +216,20 @@ inline constexpr int HTTRANSPARENT = -1;
 inline constexpr int HTNOWHERE = 0;
 inline constexpr int HTCLIENT = 1;
 inline constexpr int HTCAPTION = 2;
+inline constexpr int HTLEFT = 10;     // the sizing borders and corners: 10 to 17
+inline constexpr int HTBOTTOMRIGHT = 17;
 inline constexpr int HTBORDER = 18;
+
+// What WM_GETMINMAXINFO asks (LParam points to it): the maximised window's size and place and
+// the limits of resizing by the user.
+struct TMinMaxInfo
+{
+    TPoint ptReserved;
+    TPoint ptMaxSize;
+    TPoint ptMaxPosition;
+    TPoint ptMinTrackSize;
+    TPoint ptMaxTrackSize;
+};
 
 // WM_SIZE kinds.
 inline constexpr unsigned SIZE_RESTORED = 0;

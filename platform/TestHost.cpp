@@ -56,6 +56,14 @@ bool RenderToPng(TControl* Control, const AnsiString& Path)
     return Image.save(QString::fromStdString(Path.StdString()), "PNG");
 }
 
+void WindowSizeLimits(TControl* Control, TSize& MinSize, TSize& MaxSize)
+{
+    Control->PeerNeeded();
+    const QWidget* const Widget = Control->Peer()->Widget();
+    MinSize = TSize(Widget->minimumWidth(), Widget->minimumHeight());
+    MaxSize = TSize(Widget->maximumWidth(), Widget->maximumHeight());
+}
+
 void PostTestAction(std::function<void()> Action)
 {
     QMetaObject::invokeMethod(

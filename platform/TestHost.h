@@ -5,6 +5,7 @@
 
 #include "platform/Classes.h"
 #include "platform/System.h"
+#include "platform/Types.h"
 
 #include <functional>
 #include <vector>
@@ -27,6 +28,8 @@ void SetTestScreenSize(int Width, int Height);
 // writes the picture to Path as PNG. False when the file cannot be written.
 bool RenderToPng(TControl* Control, const AnsiString& Path);
 
+// The smallest and largest size to which the user can resize Control's window.
+void WindowSizeLimits(TControl* Control, TSize& MinSize, TSize& MaxSize);
 // Runs Action from the event loop as soon as it next runs, e.g. inside a modal loop that the
 // test starts right after: PostTestAction([&] { Form->Close(); }); Form->ShowModal();
 void PostTestAction(std::function<void()> Action);
