@@ -1058,6 +1058,31 @@ void TKxCustomRichEdit::ReplaceDialogReplace(TObject* Sender)
     Finish();
 }
 
+void TKxCustomRichEdit::LinkMouse(Cardinal Msg, int StartPos, int EndPos)
+{
+    const TMouseButton Button = Msg == WM_RBUTTONDOWN || Msg == WM_RBUTTONUP ? mbRight : mbLeft;
+    if (Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN) {
+        // Every press counts, also one beside any link, so that a release on a link clicks
+        // only when that same link was pressed.
+        FClickStart = StartPos;
+        FClickEnd = EndPos;
+        FClickButton = Button;
+        return;
+    }
+    const bool Clicked = StartPos >= 0 && Button == FClickButton && StartPos == FClickStart
+                         && EndPos == FClickEnd;
+    FClickStart = -1;
+    FClickEnd = -1;
+    if (Clicked)
+        URLClick(GetTextRange(StartPos, EndPos), Button);
+}
+
+void TKxCustomRichEdit::URLClick(const AnsiString& URLText, TMouseButton Button)
+{
+    if (OnURLClick)
+        OnURLClick(this, URLText, Button);
+}
+
 void TKxCustomRichEdit::TextNotFound(TFindDialog* Dialog)
 {
     if (OnTextNotFound)
@@ -1106,6 +1131,7 @@ const bool RichEditRegistered =
     RegisterClass<TKxRichEdit, TCustomMemo>([](TProperties<TKxRichEdit>& P) {
         P.Add("PlainText", &TKxRichEdit::PlainText, &TKxRichEdit::SetPlainText);
         P.Add("UndoLimit", &TKxRichEdit::UndoLimit, &TKxRichEdit::SetUndoLimit);
+        P.Add("AutoURLDetect", &TKxRichEdit::AutoURLDetect, &TKxRichEdit::SetAutoURLDetect);
         P.Add("OnSelectionChange", &TKxRichEdit::OnSelectionChange);
     });
 

@@ -193,6 +193,8 @@ private:
 
 typedef TMethodPtr<void(TObject* Sender, const AnsiString& FindText)> TRichEditFindErrorEvent;
 typedef TMethodPtr<void(TObject* Sender, TFindDialog* Dialog)> TRichEditFindCloseEvent;
+typedef TMethodPtr<void(TObject* Sender, const AnsiString& URLText, TMouseButton Button)>
+    TRichEditURLClickEvent;
 typedef TMethodPtr<void(TObject* Sender, int StartPos, int EndPos, bool& AllowChange)>
     TRichEditProtectChange;
 
@@ -218,6 +220,8 @@ public:
     void SetStreamFormat(TRichStreamFormat Value) { FLines->SetFormat(Value); }
     TRichStreamModes StreamMode() const { return FLines->Mode(); }
     void SetStreamMode(const TRichStreamModes& Value) { FLines->SetMode(Value); }
+    bool AutoURLDetect() const { return AutoUrlDetect(); }
+    void SetAutoURLDetect(bool Value) { SetAutoUrlDetect(Value); }
     int UndoLimit() const { return FUndoLimit; }
     void SetUndoLimit(int Value) { FUndoLimit = Value; }
     int ScreenPixelsPerInch() const { return FScreenLogPixels; }
@@ -263,6 +267,8 @@ public:
     TNotifyEvent OnSelectionChange;
     TRichEditFindErrorEvent OnTextNotFound;
     TRichEditFindCloseEvent OnCloseFindDialog;
+    // A link was clicked: the button went down and up on the same link.
+    TRichEditURLClickEvent OnURLClick;
     TRichEditProtectChange OnProtectChange;
 
 protected:
@@ -273,6 +279,8 @@ protected:
     virtual void SelectionChange();
     // A change of protected text is refused unless OnProtectChange allows it.
     bool ProtectChange(int StartPos, int EndPos) override;
+    void LinkMouse(Cardinal Msg, int StartPos, int EndPos) override;
+    virtual void URLClick(const AnsiString& URLText, TMouseButton Button);
     virtual void TextNotFound(TFindDialog* Dialog);
     virtual void CloseFindDialog(TFindDialog* Dialog);
 
@@ -304,6 +312,9 @@ private:
     TFindDialog* FFindDialog = nullptr;       // owned as components of the edit
     TReplaceDialog* FReplaceDialog = nullptr;
     TFindDialog* FLastFindDialog = nullptr;   // the dialog FindNext repeats
+    int FClickStart = -1;                      // the link the last button went down on
+    int FClickEnd = -1;
+    TMouseButton FClickButton = mbLeft;
 };
 
 class TKxRichEdit : public TKxCustomRichEdit

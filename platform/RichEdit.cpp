@@ -15,6 +15,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPalette>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -323,9 +325,12 @@ public:
     {
         FDoc.setUndoRedoEnabled(true);
         QObject::connect(&FDoc, &QTextDocument::contentsChange, &FDoc,
-                         [this](int /*Position*/, int Removed, int Added) {
-                             if (FFormatting == 0 && (Removed != 0 || Added != 0)
-                                 && FMemo->FNotifyChanges)
+                         [this](int Position, int Removed, int Added) {
+                             if (FFormatting != 0 || (Removed == 0 && Added == 0))
+                                 return;
+                             FindUrls(FDoc.findBlock(Position),
+                                      FDoc.findBlock(std::max(Position, Position + Added)));
+                             if (FMemo->FNotifyChanges)
                                  FMemo->RichTextChanged();
                          });
     }
@@ -347,6 +352,96 @@ public:
     }
     int Length() const { return FDoc.characterCount() - 1; }
     int Clip(int Position) const { return std::clamp(Position, 0, Length()); }
+
+    bool FAutoUrl = true;
+    std::vector<QTextCursor> FUrls; // found URLs; the cursors follow the edits
+
+    // Finds the URLs of the paragraphs First..Last again, and shows them.
+    void FindUrls(QTextBlock First, QTextBlock Last)
+    {
+        if (!First.isValid())
+            First = FDoc.begin();
+        if (!Last.isValid())
+            Last = FDoc.lastBlock();
+        const int From = First.position();
+        const int To = Last.position() + Last.length();
+        std::erase_if(FUrls, [&](const QTextCursor& Url) {
+            return !Url.hasSelection()
+                   || (Url.selectionStart() >= From && Url.selectionStart() < To);
+        });
+        if (FAutoUrl) {
+            static const QRegularExpression Pattern(
+                "(?<![\\w.@/])(?:(?:https?|ftp|file|gopher|nntp|telnet|wais|prospero)://"
+                "|mailto:|news:|www\\.)[^\\s<>\"]*[^\\s<>\".,;:!?'()\\[\\]{}]",
+                QRegularExpression::CaseInsensitiveOption
+                    | QRegularExpression::UseUnicodePropertiesOption);
+            for (QTextBlock Block = First; Block.isValid(); Block = Block.next()) {
+                const QString Text = Block.text();
+                for (auto Match = Pattern.globalMatch(Text); Match.hasNext();) {
+                    const QRegularExpressionMatch Url = Match.next();
+                    QTextCursor Cursor(&FDoc);
+                    Cursor.setPosition(Block.position() + int(Url.capturedStart()));
+                    Cursor.setPosition(Block.position() + int(Url.capturedEnd()),
+                                       QTextCursor::KeepAnchor);
+                    FUrls.push_back(Cursor);
+                }
+                if (Block == Last)
+                    break;
+            }
+        }
+        ShowUrls();
+    }
+
+    void LinkMouse(Cardinal Msg, int Start, int End) { FMemo->LinkMouse(Msg, Start, End); }
+
+    void ShowUrls() const
+    {
+        if (!FEdit)
+            return;
+        QList<QTextEdit::ExtraSelection> Selections;
+        for (const QTextCursor& Url : FUrls) {
+            QTextEdit::ExtraSelection Selection;
+            Selection.cursor = Url;
+            Selection.format.setForeground(FEdit->palette().color(QPalette::Link));
+            Selection.format.setFontUnderline(true);
+            Selections.append(Selection);
+        }
+        FEdit->setExtraSelections(Selections);
+    }
+
+    // The link of the character at Position (document positions).
+    bool LinkAt(int Position, int& Start, int& End) const
+    {
+        if (Position < 0 || Position >= Length())
+            return false;
+        for (const QTextCursor& Url : FUrls)
+            if (Url.selectionStart() <= Position && Position < Url.selectionEnd()) {
+                Start = Url.selectionStart();
+                End = Url.selectionEnd();
+                return true;
+            }
+        // Text formatted as a link: the run of fragments with the same target.
+        const QTextBlock Block = FDoc.findBlock(Position);
+        QString Target;
+        Start = -1;
+        for (auto It = Block.begin(); !It.atEnd(); ++It) {
+            const QTextFragment Fragment = It.fragment();
+            const QString Link = Fragment.charFormat().stringProperty(rpLink);
+            if (Start >= 0 && !Link.isEmpty() && Link == Target && Fragment.position() == End) {
+                End = Fragment.position() + Fragment.length();
+                continue;
+            }
+            if (Start >= 0 && Start <= Position && Position < End)
+                return true;
+            Start = -1;
+            if (!Link.isEmpty()) {
+                Start = Fragment.position();
+                End = Fragment.position() + Fragment.length();
+                Target = Link;
+            }
+        }
+        return Start >= 0 && Start <= Position && Position < End;
+    }
 };
 
 namespace {
@@ -396,6 +491,7 @@ public:
         setTextCursor(Doc->FCursor);
         setAcceptRichText(false); // pasting goes through the memo's own conversion
         Doc->FEdit = this;
+        Doc->ShowUrls();
     }
     ~TRichPeer() override
     {
@@ -408,9 +504,54 @@ public:
     TRichDocument* FDoc;
 
 protected:
+    void mousePressEvent(QMouseEvent* Event) override
+    {
+        // The toolkit's double click presses again by itself: that is no new press.
+        if (Event->type() == QEvent::MouseButtonPress)
+            ReportLink(Event, Event->button() == Qt::RightButton ? WM_RBUTTONDOWN
+                                                                 : WM_LBUTTONDOWN);
+        if (Control())
+            TPeer<TGuardedTextEdit>::mousePressEvent(Event);
+    }
+    void mouseReleaseEvent(QMouseEvent* Event) override
+    {
+        TPeer<TGuardedTextEdit>::mouseReleaseEvent(Event);
+        ReportLink(Event, Event->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP);
+    }
+    void mouseMoveEvent(QMouseEvent* Event) override
+    {
+        int Start = 0;
+        int End = 0;
+        const bool OverLink = LinkAtPoint(Event->position(), Start, End);
+        viewport()->setCursor(OverLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        TPeer<TGuardedTextEdit>::mouseMoveEvent(Event);
+    }
     // The text is painted into the scroll area's viewport, which has no non-client frame to
     // draw over; the area draws its own border.
     void paintEvent(QPaintEvent* Event) override { TGuardedTextEdit::paintEvent(Event); }
+
+private:
+    // Point is in the viewport, where the text is shown scrolled.
+    bool LinkAtPoint(const QPointF& Point, int& Start, int& End) const
+    {
+        const QPointF InDocument =
+            Point + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        const int Position = FDoc->FDoc.documentLayout()->hitTest(InDocument, Qt::ExactHit);
+        return FDoc->LinkAt(Position, Start, End);
+    }
+    void ReportLink(QMouseEvent* Event, Cardinal Msg)
+    {
+        if (Event->button() != Qt::LeftButton && Event->button() != Qt::RightButton)
+            return;
+        int Start = -1;
+        int End = -1;
+        if (!LinkAtPoint(Event->position(), Start, End))
+            Start = End = -1;
+        Guard([&] {
+            if (Control())
+                FDoc->LinkMouse(Msg, Start, End);
+        });
+    }
 };
 
 bool TGuardedTextEdit::Allowed(std::pair<int, int> Range, int Added)
@@ -634,6 +775,24 @@ int TRichMemo::ParagraphLength(int Index) const
 int TRichMemo::ParagraphFromChar(int Position) const
 {
     return FDoc->FDoc.findBlock(FDoc->Clip(Position)).blockNumber();
+}
+
+bool TRichMemo::AutoUrlDetect() const
+{
+    return FDoc->FAutoUrl;
+}
+
+void TRichMemo::SetAutoUrlDetect(bool Value)
+{
+    if (Value == FDoc->FAutoUrl)
+        return;
+    FDoc->FAutoUrl = Value;
+    FDoc->FindUrls(FDoc->FDoc.begin(), FDoc->FDoc.lastBlock());
+}
+
+bool TRichMemo::LinkRange(int Position, int& Start, int& End) const
+{
+    return FDoc->LinkAt(Position, Start, End);
 }
 
 TPoint TRichMemo::CharPos(int Position) const

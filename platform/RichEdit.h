@@ -82,6 +82,12 @@ public:
     // Whether the user may change Start..End: not protected, or ProtectChange allows it.
     bool CanEdit(int Start, int End);
 
+    // URLs in the text (http://, www. ...) are found as the text changes and shown as links.
+    bool AutoUrlDetect() const;
+    void SetAutoUrlDetect(bool Value);
+    // The link at Position (a found URL, or text formatted as a link): its range, or false.
+    bool LinkRange(int Position, int& Start, int& End) const;
+
     // Prints the whole text into the printer's running job: Page (printer pixels) of each
     // sheet, a new sheet for each page after the first. The text is laid out once, so the
     // job ends whatever the page size.
@@ -103,6 +109,9 @@ protected:
     virtual void RichSelectionChanged() {}
     // Asked before the user changes protected text; true lets the change happen.
     virtual bool ProtectChange(int /*StartPos*/, int /*EndPos*/) { return false; }
+    // A mouse button went down or up (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
+    // WM_RBUTTONUP) over the link Start..End, or over no link (-1, -1).
+    virtual void LinkMouse(Cardinal /*Msg*/, int /*Start*/, int /*End*/) {}
     // Whether notifications of text changes are passed on.
     bool ChangeNotifications() const { return FNotifyChanges; }
     void SetChangeNotifications(bool Value) { FNotifyChanges = Value; }

@@ -6,6 +6,7 @@
 #include "platform/Forms.h"
 #include "platform/Serial.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -98,9 +99,17 @@ QPoint WidgetPoint(TControl* Control, int X, int Y)
     return QPoint(X + Inset, Y + Inset);
 }
 
-void SendMouse(QWidget* Widget, QEvent::Type Type, const QPoint& At, Qt::MouseButton Button,
+void SendMouse(QWidget* Widget, QEvent::Type Type, QPoint At, Qt::MouseButton Button,
                Qt::MouseButtons Held)
 {
+    // A scrolling view takes the mouse in its viewport, as the user's pointer reaches it.
+    if (auto* Area = qobject_cast<QAbstractScrollArea*>(Widget)) {
+        QWidget* const Viewport = Area->viewport();
+        if (Viewport->geometry().contains(At)) {
+            At = Viewport->mapFrom(Widget, At);
+            Widget = Viewport;
+        }
+    }
     const QPointF Local(At);
     QMouseEvent Event(Type, Local, Widget->mapToGlobal(Local), Button, Held, Qt::NoModifier);
     QCoreApplication::sendEvent(Widget, &Event);

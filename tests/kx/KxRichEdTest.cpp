@@ -433,6 +433,55 @@ TEST_F(RichFindTest, TheDialogMovesOffTheTextItFinds)
     EXPECT_GT(Edit->GetCharPos(4).X, Edit->GetCharPos(0).X);
 }
 
+TEST_F(KxRichEdTest, AUrlClickNeedsThePressAndTheReleaseOnTheSameLink)
+{
+    Form->Show();
+    Edit->SetWidth(380);
+    Edit->SetText("see http://a.pl and www.b.pl now");
+    Edit->SetSelection(29, 32, false);
+    Edit->SelAttributes()->SetLink(true); // a link by its format
+    std::vector<std::pair<std::string, TMouseButton>> Clicks;
+    Edit->OnURLClick = TRichEditURLClickEvent([&](TObject*, const AnsiString& Url,
+                                                  TMouseButton Button) {
+        Clicks.emplace_back(Url.StdString(), Button);
+    });
+    auto At = [&](int Position) { return Edit->GetCharPos(Position); };
+    using TClicks = std::vector<std::pair<std::string, TMouseButton>>;
+
+    struct TRow { const char* What; int Down; int Up; TMouseButton Button; TClicks Expected; };
+    const TRow Rows[] = {
+        {"on a URL", 6, 10, mbLeft, {{"http://a.pl", mbLeft}}},
+        {"right button", 22, 22, mbRight, {{"www.b.pl", mbRight}}},
+        {"on a formatted link", 30, 30, mbLeft, {{"now", mbLeft}}},
+        {"from one link to another", 6, 22, mbLeft, {}},
+        {"from a link to plain text", 6, 1, mbLeft, {}},
+        // The press beside the links forgets the link pressed before.
+        {"from plain text to a link", 1, 6, mbLeft, {}},
+        {"plain text", 1, 1, mbLeft, {}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Clicks.clear();
+        PressMouse(Edit, At(Row.Down).X + 2, At(Row.Down).Y + 5, Row.Button);
+        ReleaseMouse(Edit, At(Row.Up).X + 2, At(Row.Up).Y + 5, Row.Button);
+        EXPECT_EQ(Clicks, Row.Expected);
+    }
+
+    Clicks.clear();
+    DoubleClickControl(Edit, At(6).X + 2, At(6).Y + 5);
+    EXPECT_EQ(Clicks, (TClicks{{"http://a.pl", mbLeft}}));
+
+    Clicks.clear();
+    Edit->SetAutoURLDetect(false);
+    ClickControl(Edit, At(6).X + 2, At(6).Y + 5);
+    EXPECT_TRUE(Clicks.empty());
+    Edit->SetAutoURLDetect(true);
+    Edit->Lines()->Add("mailto:jan@b.pl.");
+    const TPoint Mail = At(Edit->GetLineIndex(1) + 3);
+    ClickControl(Edit, Mail.X + 2, Mail.Y + 5);
+    EXPECT_EQ(Clicks, (TClicks{{"mailto:jan@b.pl", mbLeft}}));
+}
+
 TEST_F(KxRichEdTest, TextRangesAndSelectionBuffers)
 {
     Edit->Lines()->SetText("Łódź\r\nx");
