@@ -1,5 +1,6 @@
 #include "kx/KxRichEd.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 Byte RichEditVersion = 3;
 int RichEditStreamChunk = 2048;
@@ -764,6 +767,40 @@ void TKxCustomRichEdit::Clear()
 {
     ClearText();
     SetModified(false);
+}
+
+void TKxCustomRichEdit::SetUndoLimit(int Value)
+{
+    if (Value == FUndoLimit)
+        return;
+    FUndoLimit = Value;
+    SetUndoEnabled(Value != 0);
+}
+
+bool TKxCustomRichEdit::PasteSpecialDialog()
+{
+    if (!GetCanPaste())
+        return false;
+    TDialogRequest Request;
+    Request.Kind = TDialogKind::Choice;
+    Request.Caption = "Paste Special";
+    Request.Text = "As:";
+    std::vector<TRichPasteFormat> Formats;
+    for (const auto& [Format, Name] : {std::pair{rpfRichText, "Rich Text Format"},
+                                       std::pair{rpfPlainText, "Unformatted text"}})
+        if (CanPasteFormat(Format)) {
+            Formats.push_back(Format);
+            Request.Items.emplace_back(Name);
+        }
+    const TDialogAnswer Answer = DialogService()->Show(Request);
+    if (Answer.Result != IDOK || Answer.Index < 0 || Answer.Index >= int(Formats.size()))
+        return false;
+    PasteFormat(Formats[std::size_t(Answer.Index)]);
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    SetSelection(Start, End, true);
+    return true;
 }
 
 void TKxCustomRichEdit::Print(const AnsiString& Caption)

@@ -38,6 +38,7 @@ enum TLineSpacingRule {
 enum TRichStreamFormat { sfDefault, sfRichText, sfPlainText };
 enum TRichStreamMode { smSelection, smPlainRtf, smNoObjects, smUnicode };
 typedef Set<TRichStreamMode, smSelection, smUnicode> TRichStreamModes;
+enum TUndoName { unUnknown, unTyping, unDelete, unDragDrop, unCut, unPaste };
 enum TRichSearchType { stWholeWord, stMatchCase, stBackward, stSetSelection };
 typedef Set<TRichSearchType, stWholeWord, stSetSelection> TRichSearchTypes;
 
@@ -223,11 +224,20 @@ public:
     bool AutoURLDetect() const { return AutoUrlDetect(); }
     void SetAutoURLDetect(bool Value) { SetAutoUrlDetect(Value); }
     int UndoLimit() const { return FUndoLimit; }
-    void SetUndoLimit(int Value) { FUndoLimit = Value; }
+    // 0 switches undo off (and empties it); any other limit keeps every step.
+    void SetUndoLimit(int Value);
     int ScreenPixelsPerInch() const { return FScreenLogPixels; }
 
     // Empties the text; Modified becomes false.
     void Clear();
+    bool GetCanRedo() const { return CanRedo(); }
+    bool GetCanPaste() const { return CanPaste(); }
+    // What the next undo or redo would take back: from the record of the edits made here.
+    TUndoName GetUndoName() const { return TUndoName(UndoKind()); }
+    TUndoName GetRedoName() const { return TUndoName(RedoKind()); }
+    // Offers the clipboard's "Rich Text Format" and "Unformatted text", those it holds, and
+    // pastes the one chosen; true when one was chosen.
+    bool PasteSpecialDialog();
     // Prints the whole text as one job titled Caption, on PageRect of each page (printer
     // pixels; empty: the whole printable page).
     virtual void Print(const AnsiString& Caption);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,7 +27,8 @@ QString ToQString(const AnsiString& Text)
 int SafeDefault(const TDialogRequest& Request)
 {
     if (Request.Kind == TDialogKind::Color || Request.Kind == TDialogKind::Folder ||
-        Request.Kind == TDialogKind::OpenFile || Request.Kind == TDialogKind::SaveFile)
+        Request.Kind == TDialogKind::OpenFile || Request.Kind == TDialogKind::SaveFile ||
+        Request.Kind == TDialogKind::Choice)
         return IDCANCEL;
     if (Request.Kind == TDialogKind::MessageDlg) {
         const TMsgDlgButtons Buttons = TMsgDlgButtons::FromBits(Request.Flags);
@@ -153,6 +155,20 @@ public:
         }
         if (Request.Kind == TDialogKind::OpenFile || Request.Kind == TDialogKind::SaveFile)
             return ShowFileDialog(Request, Answer);
+        if (Request.Kind == TDialogKind::Choice) {
+            QStringList Items;
+            for (const AnsiString& Item : Request.Items)
+                Items.append(ToQString(Item));
+            bool Chosen = false;
+            const QString Picked = QInputDialog::getItem(nullptr, ToQString(Request.Caption),
+                                                         ToQString(Request.Text), Items, 0,
+                                                         false, &Chosen);
+            if (Chosen && Items.contains(Picked)) {
+                Answer.Result = IDOK;
+                Answer.Index = int(Items.indexOf(Picked));
+            }
+            return Answer;
+        }
         if (Request.Kind == TDialogKind::Color) {
             const QColor Picked = QColorDialog::getColor(ToQColor(Request.Color), nullptr);
             if (Picked.isValid()) {
@@ -475,6 +491,14 @@ void TScriptedDialogs::AnswerFiles(const std::vector<AnsiString>& Files, int Fil
     Answer.Result = IDOK;
     Answer.Files = Files;
     Answer.FilterIndex = FilterIndex;
+    FAnswers.push_back(Answer);
+}
+
+void TScriptedDialogs::AnswerChoice(int Index)
+{
+    TDialogAnswer Answer;
+    Answer.Result = IDOK;
+    Answer.Index = Index;
     FAnswers.push_back(Answer);
 }
 

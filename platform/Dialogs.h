@@ -87,7 +87,7 @@ private:
 // ---- The dialog service -----------------------------------------------------------------------
 
 enum class TDialogKind { MessageBox, MessageDlg, ShowMessage, Color, Exception, Folder, OpenFile,
-                         SaveFile };
+                         SaveFile, Choice };
 
 // What a dialog shows. Buttons: the MB_* type for message boxes (MB_YESNO ...); for
 // MessageDlg the TMsgDlgButtons bits.
@@ -105,6 +105,8 @@ struct TDialogRequest
     int FilterIndex = 0;
     AnsiString FileName;
     bool Multiple = false;
+    // Choice dialogs: the entries offered (Text is the question above them).
+    std::vector<AnsiString> Items;
 };
 
 struct TDialogAnswer
@@ -114,6 +116,7 @@ struct TDialogAnswer
     AnsiString Folder;     // the folder chosen
     std::vector<AnsiString> Files; // file dialogs: the files chosen
     int FilterIndex = 0;           // file dialogs: the filter chosen (0-based)
+    int Index = 0;                 // choice dialogs: the entry chosen (0-based)
 };
 
 // A button of a message box or MessageDlg: its caption ("&" marks the accelerator) and the
@@ -174,6 +177,8 @@ public:
     void AnswerFolder(const AnsiString& Folder);
     // The next file dialog picks Files (cancel it with Answer(IDCANCEL)).
     void AnswerFiles(const std::vector<AnsiString>& Files, int FilterIndex = 0);
+    // The next choice dialog picks entry Index (cancel it with Answer(IDCANCEL)).
+    void AnswerChoice(int Index);
     // Runs while a dialog is "open" (to look at the program's state then).
     std::function<void(const TDialogRequest&)> OnShow;
 

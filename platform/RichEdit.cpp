@@ -333,6 +333,12 @@ public:
                              if (FMemo->FNotifyChanges)
                                  FMemo->RichTextChanged();
                          });
+        // A new step drops the steps that could have been redone.
+        QObject::connect(&FDoc, &QTextDocument::undoCommandAdded, &FDoc, [this] {
+            FUndoKinds.resize(std::size_t(FDone));
+            FUndoKinds.push_back(FEditKind);
+            ++FDone;
+        });
     }
 
     QTextDocument FDoc;
@@ -341,6 +347,31 @@ public:
     QTextEdit* FEdit = nullptr;   // the widget showing the document, when there is one
     TRtfCharFormat FDefault;
     int FFormatting = 0;          // format-only edits in progress
+    bool FUndoOn = true;
+    TRichEditKind FEditKind = rekUnknown; // what the edit in progress is, for its undo step
+    // One for each step, done and undone; every undo and redo goes through the memo, so
+    // FDone follows the document's own position.
+    std::vector<TRichEditKind> FUndoKinds;
+    int FDone = 0;
+
+    // Runs an edit that the undo history must not keep: the history is emptied.
+    template <typename F> void WithoutUndo(F Edit)
+    {
+        FDoc.setUndoRedoEnabled(false);
+        ForgetKinds();
+        Edit();
+        FDoc.setUndoRedoEnabled(FUndoOn);
+    }
+    void ForgetKinds()
+    {
+        FUndoKinds.clear();
+        FDone = 0;
+    }
+    TRichEditKind KindOfStep(int Step) const
+    {
+        return Step >= 0 && Step < int(FUndoKinds.size()) ? FUndoKinds[std::size_t(Step)]
+                                                           : rekUnknown;
+    }
 
     QTextCursor Cursor() const { return FEdit ? FEdit->textCursor() : FCursor; }
     void SetCursor(const QTextCursor& Cursor)
@@ -447,6 +478,23 @@ public:
 namespace {
 
 constexpr const char* RtfMime = "text/rtf";
+
+// Names the undo step the edits inside its life add.
+class TEditKindScope
+{
+public:
+    TEditKindScope(TRichDocument* Doc, TRichEditKind Kind) : FDoc(Doc), FKept(Doc->FEditKind)
+    {
+        FDoc->FEditKind = Kind;
+    }
+    ~TEditKindScope() { FDoc->FEditKind = FKept; }
+    TEditKindScope(const TEditKindScope&) = delete;
+    TEditKindScope& operator=(const TEditKindScope&) = delete;
+
+private:
+    TRichDocument* FDoc;
+    TRichEditKind FKept;
+};
 
 // Puts Data in place of the selection as a paste or drop: rich text when it is there and fits
 // MaxLength, else plain text cut to MaxLength.
@@ -572,6 +620,15 @@ void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
         QTextEdit::keyPressEvent(Event);
         return;
     }
+    if (Event == QKeySequence::Undo || Event == QKeySequence::Redo) {
+        // Through the memo, which follows the steps' names.
+        if (Event == QKeySequence::Undo)
+            FGuard->FMemo->Undo();
+        else
+            FGuard->FMemo->Redo();
+        Event->accept();
+        return;
+    }
     QTextCursor Cursor = textCursor();
     std::pair<int, int> Range = Selection();
     int Added = 0;
@@ -606,6 +663,11 @@ void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
         Event->accept();
         return;
     }
+    const TRichEditKind Kind = !Edits                      ? rekUnknown
+                               : Event == QKeySequence::Cut ? rekCut
+                               : Added > 0                  ? rekTyping
+                                                            : rekDelete;
+    const TEditKindScope Naming(FGuard, Event == QKeySequence::Paste ? rekPaste : Kind);
     QTextEdit::keyPressEvent(Event);
 }
 
@@ -613,8 +675,11 @@ void TGuardedTextEdit::insertFromMimeData(const QMimeData* Source)
 {
     if (!FGuard || !Source)
         return;
-    if (!isReadOnly() && FGuard->FMemo->CanEdit(Selection().first, Selection().second))
+    if (!isReadOnly() && FGuard->FMemo->CanEdit(Selection().first, Selection().second)) {
+        const TEditKindScope Naming(FGuard, FGuard->FEditKind == rekUnknown ? rekPaste
+                                                                            : FGuard->FEditKind);
         InsertMime(FGuard->FMemo, Source);
+    }
 }
 
 } // namespace
@@ -730,23 +795,22 @@ void TRichMemo::SetSelection(int Start, int End, bool ScrollCaret)
 void TRichMemo::ReplaceSelection(const AnsiString& Text, bool Undoable)
 {
     QTextCursor Cursor = FDoc->Cursor();
-    if (!Undoable)
-        FDoc->FDoc.setUndoRedoEnabled(false);
-    Cursor.insertText(ToDocumentText(Text.StdString()));
-    if (!Undoable)
-        FDoc->FDoc.setUndoRedoEnabled(true);
+    if (Undoable)
+        Cursor.insertText(ToDocumentText(Text.StdString()));
+    else
+        FDoc->WithoutUndo([&] { Cursor.insertText(ToDocumentText(Text.StdString())); });
     FDoc->SetCursor(Cursor);
 }
 
 void TRichMemo::ClearText()
 {
-    FDoc->FDoc.setUndoRedoEnabled(false);
     QTextCursor Cursor(&FDoc->FDoc);
-    Cursor.select(QTextCursor::Document);
-    Cursor.removeSelectedText();
-    Cursor.setBlockFormat(QTextBlockFormat());
-    Cursor.setCharFormat(QTextCharFormat());
-    FDoc->FDoc.setUndoRedoEnabled(true);
+    FDoc->WithoutUndo([&] {
+        Cursor.select(QTextCursor::Document);
+        Cursor.removeSelectedText();
+        Cursor.setBlockFormat(QTextBlockFormat());
+        Cursor.setCharFormat(QTextCharFormat());
+    });
     FDoc->SetCursor(Cursor);
     SetModified(false);
 }
@@ -1048,6 +1112,7 @@ void TRichMemo::CutToClipboard()
     if (End <= Start || ReadOnly() || !CanEdit(Start, End))
         return;
     CopyToClipboard();
+    const TEditKindScope Naming(FDoc.get(), rekCut);
     ReplaceSelection("", true);
 }
 
@@ -1056,8 +1121,111 @@ void TRichMemo::PasteFromClipboard()
     int Start = 0;
     int End = 0;
     GetSelection(Start, End);
-    if (!ReadOnly() && CanEdit(Start, End))
+    if (!ReadOnly() && CanEdit(Start, End)) {
+        const TEditKindScope Naming(FDoc.get(), rekPaste);
         InsertMime(this, QGuiApplication::clipboard()->mimeData());
+    }
+}
+
+bool TRichMemo::CanPaste() const
+{
+    return CanPasteFormat(rpfRichText) || CanPasteFormat(rpfPlainText);
+}
+
+bool TRichMemo::CanPasteFormat(TRichPasteFormat Format) const
+{
+    const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
+    if (!Data)
+        return false;
+    return Format == rpfRichText ? Data->hasFormat(RtfMime) : Data->hasText();
+}
+
+void TRichMemo::PasteFormat(TRichPasteFormat Format)
+{
+    const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
+    if (!Data || !CanPasteFormat(Format))
+        return;
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    if (ReadOnly() || !CanEdit(Start, End))
+        return;
+    // Rich text that does not fit MaxLength falls back to the plain text, as a paste does.
+    QMimeData Only;
+    if (Format == rpfRichText)
+        Only.setData(RtfMime, Data->data(RtfMime));
+    Only.setText(Data->text());
+    const TEditKindScope Naming(FDoc.get(), rekPaste);
+    InsertMime(this, &Only);
+}
+
+void TRichMemo::SetUndoEnabled(bool Value)
+{
+    FDoc->FUndoOn = Value;
+    if (!Value)
+        FDoc->ForgetKinds();
+    FDoc->FDoc.setUndoRedoEnabled(Value);
+}
+
+bool TRichMemo::CanUndo() const
+{
+    return FDoc->FDoc.isUndoAvailable();
+}
+
+bool TRichMemo::CanRedo() const
+{
+    return FDoc->FDoc.isRedoAvailable();
+}
+
+bool TRichMemo::Undo()
+{
+    if (!CanUndo())
+        return false;
+    --FDoc->FDone;
+    if (FDoc->FEdit) {
+        FDoc->FEdit->undo();
+        FDoc->FEdit->ensureCursorVisible();
+    } else {
+        FDoc->FDoc.undo(&FDoc->FCursor);
+    }
+    return true;
+}
+
+bool TRichMemo::Redo()
+{
+    if (!CanRedo())
+        return false;
+    ++FDoc->FDone;
+    if (FDoc->FEdit) {
+        FDoc->FEdit->redo();
+        FDoc->FEdit->ensureCursorVisible();
+    } else {
+        FDoc->FDoc.redo(&FDoc->FCursor);
+    }
+    return true;
+}
+
+void TRichMemo::ClearUndo()
+{
+    FDoc->FDoc.clearUndoRedoStacks();
+    FDoc->ForgetKinds();
+}
+
+void TRichMemo::StopGroupTyping()
+{
+    // The document joins a typed character to the step before it only while it counts
+    // as modified; its own flag is not the memo's Modified.
+    FDoc->FDoc.setModified(false);
+}
+
+TRichEditKind TRichMemo::UndoKind() const
+{
+    return CanUndo() ? FDoc->KindOfStep(FDoc->FDone - 1) : rekUnknown;
+}
+
+TRichEditKind TRichMemo::RedoKind() const
+{
+    return CanRedo() ? FDoc->KindOfStep(FDoc->FDone) : rekUnknown;
 }
 
 namespace {

@@ -36,6 +36,12 @@ enum TRichCharMask : unsigned {
 // selection widened to whole words.
 enum TRichScope { rsDefault, rsSelection, rsWord };
 
+// What an undo step did, from our own record of the edits (the rich edit's undo names).
+enum TRichEditKind { rekUnknown, rekTyping, rekDelete, rekDragDrop, rekCut, rekPaste };
+
+// The clipboard formats a paste may take.
+enum TRichPasteFormat { rpfRichText, rpfPlainText };
+
 class TRichMemo : public TCustomMemo
 {
 public:
@@ -76,6 +82,23 @@ public:
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();
+    // Whether the clipboard holds text the memo can paste.
+    bool CanPaste() const;
+    bool CanPasteFormat(TRichPasteFormat Format) const;
+    // Pastes the clipboard's text in that format only, as PasteFromClipboard does.
+    void PasteFormat(TRichPasteFormat Format);
+
+    // Undo is on or off; when on, it keeps every step. Switching it off empties the history.
+    void SetUndoEnabled(bool Value);
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool Undo();
+    bool Redo();
+    void ClearUndo();
+    // The next typing starts a step of its own instead of joining the last one.
+    void StopGroupTyping();
+    TRichEditKind UndoKind() const;
+    TRichEditKind RedoKind() const;
     // Whether a character of Start..End is protected; for an empty range, whether the
     // position lies inside protected text.
     bool RangeProtected(int Start, int End) const;

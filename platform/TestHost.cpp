@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QPainter>
 
@@ -201,6 +202,14 @@ void PressKey(TControl* Control, Word Key, TShiftState Shift, const AnsiString& 
     QCoreApplication::sendEvent(Widget, &Press);
     QKeyEvent Release(QEvent::KeyRelease, QtKey, ModifiersOf(Shift), Typed);
     QCoreApplication::sendEvent(Widget, &Release);
+}
+
+void SetTestClipboardText(const AnsiString& Text)
+{
+    if (Text.IsEmpty())
+        QGuiApplication::clipboard()->clear();
+    else
+        QGuiApplication::clipboard()->setText(QString::fromStdString(Text.StdString()));
 }
 
 bool ChooseOpenMenuItem(int Index)

@@ -51,6 +51,9 @@ void PressKey(TControl* Control, Word Key, TShiftState Shift = TShiftState(),
 bool DropFilesOnControl(TControl* Control, const std::vector<AnsiString>& Paths, int X = 5,
                         int Y = 5);
 
+// Puts Text on the clipboard as plain text only ("" empties the clipboard).
+void SetTestClipboardText(const AnsiString& Text);
+
 // The pop-up menu that is open now (inside TPopupMenu::Popup): chooses its Index-th item
 // (separators not counted) as the keyboard would, or closes it with Esc for -1. False when no
 // menu is open.

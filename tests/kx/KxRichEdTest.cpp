@@ -1,5 +1,6 @@
 #include "kx/KxRichEd.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Messages.h"
 #include "platform/Printers.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -617,6 +619,147 @@ TEST_F(KxRichEdTest, PrintingToPdfEndsForEmptyTextTinyPagesAndLongText)
         EXPECT_EQ(Pages > 1, Row.SeveralPages) << Pages;
     }
     Printer()->SetOutputFileName("");
+}
+
+// Typing into the shown, focused edit as the user does.
+void Type(TKxRichEdit* Edit, const std::string& Text)
+{
+    for (const char Ch : Text)
+        PressKey(Edit, Word(std::toupper(static_cast<unsigned char>(Ch))), TShiftState(),
+                 AnsiString(std::string(1, Ch)));
+}
+
+TEST_F(KxRichEdTest, UndoStepsAreNamedAndRedone)
+{
+    Form->Show();
+    Edit->SetFocus();
+    TKxRichEdit Source(Form.get());
+    Source.SetText("XY");
+    Source.SetSelection(0, 2, false);
+    Source.CopyToClipboard();
+
+    Type(Edit, "ab");
+    Edit->StopGroupTyping();
+    Type(Edit, "cd");
+    EXPECT_EQ(Edit->GetUndoName(), unTyping);
+    ASSERT_TRUE(Edit->Undo());
+    EXPECT_EQ(Edit->Text(), "ab"); // the group ended before "cd"
+    EXPECT_TRUE(Edit->GetCanRedo());
+    EXPECT_EQ(Edit->GetRedoName(), unTyping);
+    ASSERT_TRUE(Edit->Redo());
+    EXPECT_EQ(Edit->Text(), "abcd");
+    EXPECT_FALSE(Edit->GetCanRedo());
+    EXPECT_EQ(Edit->GetRedoName(), unUnknown);
+
+    struct TRow { const char* What; int Start; int End; std::function<void()> Edit; TUndoName Name; };
+    const TRow Rows[] = {
+        {"delete key", 0, 0, [&] { PressKey(Edit, VK_DELETE); }, unDelete},
+        {"backspace", 2, 2, [&] { PressKey(Edit, VK_BACK, TShiftState(), "\b"); }, unDelete},
+        {"cut", 0, 1, [&] { Edit->CutToClipboard(); }, unCut},
+        {"paste", 1, 1, [&] { Edit->PasteFromClipboard(); }, unPaste},
+        {"paste by key", 1, 1, [&] { PressKey(Edit, 'V', TShiftState() << ssCtrl); }, unPaste},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Source.SetSelection(0, 2, false);
+        Source.CopyToClipboard();
+        Edit->StopGroupTyping();
+        Type(Edit, "z");
+        Edit->SetSelection(Row.Start, Row.End, false);
+        const AnsiString Before = Edit->Text();
+        Row.Edit();
+        EXPECT_NE(Edit->Text(), Before);
+        EXPECT_EQ(Edit->GetUndoName(), Row.Name);
+        PressKey(Edit, 'Z', TShiftState() << ssCtrl);
+        EXPECT_EQ(Edit->Text(), Before);
+        EXPECT_EQ(Edit->GetRedoName(), Row.Name);
+        EXPECT_EQ(Edit->GetUndoName(), unTyping); // the step before it
+    }
+    Edit->ClearUndo();
+    EXPECT_FALSE(Edit->CanUndo());
+    EXPECT_EQ(Edit->GetUndoName(), unUnknown);
+}
+
+TEST_F(KxRichEdTest, UndoLimitZeroSwitchesUndoOffAndAnyOtherKeepsEveryStep)
+{
+    Form->Show();
+    Edit->SetFocus();
+    Edit->SetUndoLimit(0);
+    Type(Edit, "ab");
+    EXPECT_FALSE(Edit->CanUndo());
+    EXPECT_FALSE(Edit->Undo());
+    EXPECT_EQ(Edit->Text(), "ab");
+
+    Edit->SetUndoLimit(1);
+    for (int i = 0; i < 150; ++i) {
+        Edit->StopGroupTyping();
+        Type(Edit, "x");
+    }
+    int Undone = 0;
+    while (Edit->Undo())
+        ++Undone;
+    EXPECT_EQ(Undone, 150);
+    EXPECT_EQ(Edit->Text(), "ab");
+
+    Edit->Lines()->Add("line"); // code's edits are not undoable and empty the history
+    EXPECT_FALSE(Edit->CanUndo());
+    EXPECT_FALSE(Edit->GetCanRedo());
+}
+
+TEST_F(KxRichEdTest, PasteSpecialOffersTheClipboardsTextFormats)
+{
+    Form->Show();
+    TScriptedDialogs Dialogs;
+    TKxRichEdit Source(Form.get());
+    Source.SetText("XY");
+    Source.SetSelection(0, 2, false);
+    Source.SelAttributes()->SetStyle(TFontStyles() << fsBold);
+    Source.CopyToClipboard();
+    ASSERT_TRUE(Edit->GetCanPaste());
+
+    struct TRow { const char* What; int Answer; const char* Text; bool Bold; bool Result; };
+    const TRow Rows[] = {
+        {"rich text", 0, "aXYb", true, true},
+        {"unformatted", 1, "aXYb", false, true},
+        {"cancelled", -1, "ab", false, false},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Edit->SetText("ab");
+        Edit->SetSelection(1, 1, false);
+        if (Row.Answer < 0)
+            Dialogs.Answer(IDCANCEL);
+        else
+            Dialogs.AnswerChoice(Row.Answer);
+
+        EXPECT_EQ(Edit->PasteSpecialDialog(), Row.Result);
+
+        EXPECT_EQ(Edit->Text(), Row.Text);
+        EXPECT_EQ(Dialogs.Shown().back().Items,
+                  (std::vector<AnsiString>{"Rich Text Format", "Unformatted text"}));
+        Edit->SetSelection(1, 3, false);
+        EXPECT_EQ(Edit->SelAttributes()->Style().Contains(fsBold), Row.Bold);
+    }
+
+    Edit->SetText("ab");
+    Edit->SetMaxLength(3);
+    Edit->SetSelection(2, 2, false);
+    Dialogs.AnswerChoice(0);
+    EXPECT_TRUE(Edit->PasteSpecialDialog());
+    EXPECT_EQ(Edit->Text(), "abX"); // too long as rich text: the plain text, cut to fit
+
+    SetTestClipboardText("plain only");
+    Edit->SetMaxLength(0);
+    Dialogs.AnswerChoice(0);
+    EXPECT_TRUE(Edit->PasteSpecialDialog());
+    EXPECT_EQ(Dialogs.Shown().back().Items, std::vector<AnsiString>{"Unformatted text"});
+    EXPECT_EQ(Edit->Text(), "abXplain only");
+
+    SetTestClipboardText("");
+    const std::size_t Shown = Dialogs.Shown().size();
+    EXPECT_FALSE(Edit->GetCanPaste());
+    EXPECT_FALSE(Edit->PasteSpecialDialog());
+    EXPECT_EQ(Dialogs.Shown().size(), Shown);
 }
 
 } // namespace
