@@ -33,6 +33,13 @@ std::u32string Characters(const AnsiString& Text, bool Fold)
     return Result;
 }
 
+// Letters, digits and the underscore make words; anything else parts them.
+bool IsWordChar(char32_t Ch)
+{
+    return (Ch >= U'0' && Ch <= U'9') || Ch == U'_' || UpCaseChar(Ch) != LowCaseChar(Ch)
+           || (Ch >= U'A' && Ch <= U'Z') || (Ch >= U'a' && Ch <= U'z');
+}
+
 std::uint32_t ColorToRgbValue(TColor Color)
 {
     return std::uint32_t(ColorToRGB(Color)) & 0xFFFFFF;
@@ -891,13 +898,7 @@ int TKxCustomRichEdit::FindText(const AnsiString& SearchStr, int StartPos, int L
     if (!Options.Contains(stMatchCase))
         std::transform(Hay.begin(), Hay.end(), Hay.begin(), UpCaseChar);
     auto IsDelimiter = [&](int Index) { // 0-based index into Text; outside counts as one
-        if (Index < 0 || Index >= int(Text.size()))
-            return true;
-        const char32_t Ch = Text[std::size_t(Index)];
-        const bool Word = (Ch >= U'0' && Ch <= U'9') || Ch == U'_'
-                          || UpCaseChar(Ch) != LowCaseChar(Ch) || (Ch >= U'A' && Ch <= U'Z')
-                          || (Ch >= U'a' && Ch <= U'z');
-        return !Word;
+        return Index < 0 || Index >= int(Text.size()) || !IsWordChar(Text[std::size_t(Index)]);
     };
     auto MatchAt = [&](int Index) {
         if (Hay.compare(std::size_t(Index), std::size_t(Needle), Want) != 0)
@@ -924,6 +925,46 @@ int TKxCustomRichEdit::FindText(const AnsiString& SearchStr, int StartPos, int L
 TPoint TKxCustomRichEdit::GetCharPos(int CharIndex) const
 {
     return CharPos(CharIndex);
+}
+
+TPoint TKxCustomRichEdit::GetCaretPos() const
+{
+    const int Start = SelStart();
+    const int Line = LineFromChar(Start);
+    return TPoint(Start - GetLineIndex(Line), Line);
+}
+
+TRichSelectionType TKxCustomRichEdit::GetSelectionType() const
+{
+    TRichSelectionType Result;
+    const int Length = SelLength();
+    if (Length > 0)
+        Result << stText;
+    if (Length > 1)
+        Result << stMultiChar;
+    return Result;
+}
+
+AnsiString TKxCustomRichEdit::WordAtCursor() const
+{
+    const std::u32string Text = Characters(GetTextRange(0, TextLength()), false);
+    const int Length = int(Text.size());
+    const int Caret = std::clamp(SelStart(), 0, Length);
+    auto Delimiter = [&](int Index) {
+        return Index < 0 || Index >= Length || !IsWordChar(Text[std::size_t(Index)]);
+    };
+    int Start = Caret;
+    if (Delimiter(Start)) // the word before the blanks the caret stands in
+        while (Start > 0 && Delimiter(Start - 1))
+            --Start;
+    while (Start > 0 && !Delimiter(Start - 1))
+        --Start;
+    while (Start < Length && Delimiter(Start)) // never past the end of the text
+        ++Start;
+    int End = Caret;
+    while (End < Length && !Delimiter(End))
+        ++End;
+    return Trim(GetTextRange(Start, End));
 }
 
 TFindDialog* TKxCustomRichEdit::FindDialog(const AnsiString& SearchStr)
@@ -1169,6 +1210,7 @@ const bool RichEditRegistered =
         P.Add("PlainText", &TKxRichEdit::PlainText, &TKxRichEdit::SetPlainText);
         P.Add("UndoLimit", &TKxRichEdit::UndoLimit, &TKxRichEdit::SetUndoLimit);
         P.Add("AutoURLDetect", &TKxRichEdit::AutoURLDetect, &TKxRichEdit::SetAutoURLDetect);
+        P.Add("WordSelection", &TKxRichEdit::WordSelection, &TKxRichEdit::SetWordSelection);
         P.Add("OnSelectionChange", &TKxRichEdit::OnSelectionChange);
     });
 

@@ -41,6 +41,10 @@ typedef Set<TRichStreamMode, smSelection, smUnicode> TRichStreamModes;
 enum TUndoName { unUnknown, unTyping, unDelete, unDragDrop, unCut, unPaste };
 enum TRichSearchType { stWholeWord, stMatchCase, stBackward, stSetSelection };
 typedef Set<TRichSearchType, stWholeWord, stSetSelection> TRichSearchTypes;
+enum TRichSelection { stText, stObject, stMultiChar, stMultiObject };
+typedef Set<TRichSelection, stText, stMultiObject> TRichSelectionType;
+enum TRichLangOption { rlAutoKeyboard, rlAutoFont, rlImeCancelComplete, rlImeAlwaysSendNotify };
+typedef Set<TRichLangOption, rlAutoKeyboard, rlImeAlwaysSendNotify> TRichLangOptions;
 
 // The character format of a range of the rich edit: every read asks the edit, every write
 // sets only the attribute written.
@@ -223,6 +227,11 @@ public:
     void SetStreamMode(const TRichStreamModes& Value) { FLines->SetMode(Value); }
     bool AutoURLDetect() const { return AutoUrlDetect(); }
     void SetAutoURLDetect(bool Value) { SetAutoUrlDetect(Value); }
+    // Kept for the caller: the text's own word selection and input languages stand.
+    bool WordSelection() const { return FWordSelection; }
+    void SetWordSelection(bool Value) { FWordSelection = Value; }
+    TRichLangOptions LangOptions() const { return FLangOptions; }
+    void SetLangOptions(const TRichLangOptions& Value) { FLangOptions = Value; }
     int UndoLimit() const { return FUndoLimit; }
     // 0 switches undo off (and empties it); any other limit keeps every step.
     void SetUndoLimit(int Value);
@@ -264,6 +273,12 @@ public:
     // The top-left corner of the character at CharIndex in client coordinates; (0, 0) while
     // the edit has no window.
     TPoint GetCharPos(int CharIndex) const;
+    // The selection start as (column, line); lines are paragraphs.
+    TPoint GetCaretPos() const;
+    // [] for an empty selection, stText for one character, with stMultiChar for more.
+    TRichSelectionType GetSelectionType() const;
+    // The word at or just before the selection start, without blanks around it.
+    AnsiString WordAtCursor() const;
 
     // Show the modeless find or replace dialog (made on first use, owned by the edit); a
     // non-empty SearchStr or ReplaceStr becomes the dialog's text.
@@ -319,6 +334,8 @@ private:
     int FUndoLimit = 100;
     bool FPlainText = false;
     bool FLinesUpdating = false;
+    bool FWordSelection = true;
+    TRichLangOptions FLangOptions{rlAutoFont};
     TFindDialog* FFindDialog = nullptr;       // owned as components of the edit
     TReplaceDialog* FReplaceDialog = nullptr;
     TFindDialog* FLastFindDialog = nullptr;   // the dialog FindNext repeats

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -328,6 +329,7 @@ public:
                          [this](int Position, int Removed, int Added) {
                              if (FFormatting != 0 || (Removed == 0 && Added == 0))
                                  return;
+                             NoteWideCharacters(Position, Added);
                              FindUrls(FDoc.findBlock(Position),
                                       FDoc.findBlock(std::max(Position, Position + Added)));
                              if (FMemo->FNotifyChanges)
@@ -381,8 +383,84 @@ public:
         else
             FCursor = Cursor;
     }
+    // Positions here are the document's own: a character above U+FFFF takes two. The memo's
+    // positions count characters, as AnsiString does.
     int Length() const { return FDoc.characterCount() - 1; }
     int Clip(int Position) const { return std::clamp(Position, 0, Length()); }
+
+    bool FWide = false; // the text may hold characters above U+FFFF
+
+    void NoteWideCharacters(int Position, int Added)
+    {
+        if (FDoc.characterCount() <= 1) {
+            FWide = false;
+            return;
+        }
+        if (FWide || Added <= 0)
+            return;
+        QTextCursor Cursor(&FDoc);
+        Cursor.setPosition(Clip(Position));
+        Cursor.setPosition(Clip(Position + Added), QTextCursor::KeepAnchor);
+        const QString Text = Cursor.selectedText();
+        FWide = std::any_of(Text.begin(), Text.end(),
+                            [](QChar Ch) { return Ch.isHighSurrogate(); });
+    }
+
+    // The characters the first Units units of Text hold.
+    static int CharactersIn(const QString& Text, int Units)
+    {
+        Units = std::min(Units, int(Text.size()));
+        int Count = Units;
+        for (int i = 0; i + 1 < Units; ++i)
+            if (Text[i].isHighSurrogate() && Text[i + 1].isLowSurrogate()) {
+                --Count;
+                ++i;
+            }
+        return Count;
+    }
+
+    int ToChar(int Position) const
+    {
+        if (!FWide || Position <= 0)
+            return Position;
+        int Characters = 0;
+        for (QTextBlock Block = FDoc.begin(); Block.isValid(); Block = Block.next()) {
+            const QString Text = Block.text();
+            if (Position < Block.position() + Block.length())
+                return Characters + CharactersIn(Text, Position - Block.position());
+            Characters += CharactersIn(Text, int(Text.size())) + 1;
+        }
+        return Characters - 1;
+    }
+
+    int ToPosition(int Character) const
+    {
+        if (!FWide || Character <= 0)
+            return Clip(Character);
+        int Characters = 0;
+        for (QTextBlock Block = FDoc.begin(); Block.isValid(); Block = Block.next()) {
+            const QString Text = Block.text();
+            const int InBlock = CharactersIn(Text, int(Text.size()));
+            if (Character <= Characters + InBlock) {
+                int Unit = 0;
+                for (int Count = Characters; Count < Character; ++Count)
+                    Unit += Text[Unit].isHighSurrogate() && Unit + 1 < Text.size()
+                                    && Text[Unit + 1].isLowSurrogate()
+                                ? 2
+                                : 1;
+                return Block.position() + Unit;
+            }
+            Characters += InBlock + 1;
+        }
+        return Length();
+    }
+
+    int CharLength() const { return ToChar(Length()); }
+    // A range of characters as a range of the document, each end within the text.
+    std::pair<int, int> ToRange(int Start, int End) const
+    {
+        return {ToPosition(std::max(0, Start)), ToPosition(std::max(0, End))};
+    }
 
     bool FAutoUrl = true;
     std::vector<QTextCursor> FUrls; // found URLs; the cursors follow the edits
@@ -576,7 +654,26 @@ protected:
     }
     // The text is painted into the scroll area's viewport, which has no non-client frame to
     // draw over; the area draws its own border.
-    void paintEvent(QPaintEvent* Event) override { TGuardedTextEdit::paintEvent(Event); }
+    void paintEvent(QPaintEvent* Event) override
+    {
+        auto* Memo = static_cast<TRichMemo*>(Control());
+        if (!Memo || !Memo->HideSelection() || Memo->Focused() || !textCursor().hasSelection()) {
+            TGuardedTextEdit::paintEvent(Event);
+            return;
+        }
+        // The text as the widget draws it, without the selection it keeps while unfocused.
+        QPainter Painter(viewport());
+        const QPoint Offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        Painter.translate(-Offset);
+        QAbstractTextDocumentLayout::PaintContext Context;
+        Context.palette = palette();
+        Context.cursorPosition = -1;
+        Context.clip = QRectF(Event->rect().translated(Offset));
+        for (const ExtraSelection& Extra : extraSelections())
+            Context.selections.append({Extra.cursor, Extra.format});
+        Painter.setClipRect(Context.clip);
+        document()->documentLayout()->draw(&Painter, Context);
+    }
 
 private:
     // Point is in the viewport, where the text is shown scrolled.
@@ -597,7 +694,8 @@ private:
             Start = End = -1;
         Guard([&] {
             if (Control())
-                FDoc->LinkMouse(Msg, Start, End);
+                FDoc->LinkMouse(Msg, Start < 0 ? -1 : FDoc->ToChar(Start),
+                                End < 0 ? -1 : FDoc->ToChar(End));
         });
     }
 };
@@ -607,11 +705,12 @@ bool TGuardedTextEdit::Allowed(std::pair<int, int> Range, int Added)
     if (!FGuard)
         return true;
     TRichMemo* Memo = FGuard->FMemo;
+    const int Start = FGuard->ToChar(Range.first);
+    const int End = FGuard->ToChar(Range.second);
     const int MaxLength = Memo->MaxLength();
-    if (Added > 0 && MaxLength > 0
-        && Memo->TextLength() - (Range.second - Range.first) + Added > MaxLength)
+    if (Added > 0 && MaxLength > 0 && Memo->TextLength() - (End - Start) + Added > MaxLength)
         return false;
-    return Memo->CanEdit(Range.first, Range.second);
+    return Memo->CanEdit(Start, End);
 }
 
 void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
@@ -634,8 +733,10 @@ void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
     int Added = 0;
     bool Edits = true;
     if (Event == QKeySequence::Cut || Event == QKeySequence::Delete) {
-        if (!Cursor.hasSelection() && Event == QKeySequence::Delete)
-            Range.second = std::min(Range.first + 1, FGuard->Length());
+        if (!Cursor.hasSelection() && Event == QKeySequence::Delete) {
+            Cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            Range.second = Cursor.position();
+        }
     } else if (Event == QKeySequence::DeleteStartOfWord || Event == QKeySequence::DeleteEndOfWord
                || Event == QKeySequence::DeleteEndOfLine) {
         if (!Cursor.hasSelection()) {
@@ -647,15 +748,17 @@ void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
             Range = {Cursor.selectionStart(), Cursor.selectionEnd()};
         }
     } else if (Event->key() == Qt::Key_Backspace) {
-        if (!Cursor.hasSelection())
-            Range.first = std::max(0, Range.first - 1);
+        if (!Cursor.hasSelection()) {
+            Cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+            Range.first = Cursor.position();
+        }
     } else if (Event == QKeySequence::Paste) {
         Edits = false; // pasting asks in insertFromMimeData
-    } else if (!Event->text().isEmpty() && (Event->text().at(0).isPrint()
+    } else if (!Event->text().isEmpty() && (QChar::isPrint(Event->text().toUcs4().front())
                                             || Event->key() == Qt::Key_Return
                                             || Event->key() == Qt::Key_Enter
                                             || Event->key() == Qt::Key_Tab)) {
-        Added = 1;
+        Added = int(Event->text().toUcs4().size());
     } else {
         Edits = false;
     }
@@ -675,7 +778,9 @@ void TGuardedTextEdit::insertFromMimeData(const QMimeData* Source)
 {
     if (!FGuard || !Source)
         return;
-    if (!isReadOnly() && FGuard->FMemo->CanEdit(Selection().first, Selection().second)) {
+    if (!isReadOnly()
+        && FGuard->FMemo->CanEdit(FGuard->ToChar(Selection().first),
+                                  FGuard->ToChar(Selection().second))) {
         const TEditKindScope Naming(FGuard, FGuard->FEditKind == rekUnknown ? rekPaste
                                                                             : FGuard->FEditKind);
         InsertMime(FGuard->FMemo, Source);
@@ -737,6 +842,14 @@ void TRichMemo::ApplyTextColors()
     Widget->setPalette(Palette);
 }
 
+void TRichMemo::SetHideSelection(bool Value)
+{
+    if (Value == HideSelection())
+        return;
+    TCustomMemo::SetHideSelection(Value);
+    Invalidate();
+}
+
 void TRichMemo::CMColorChanged(TMessage& Message)
 {
     TCustomMemo::Dispatch(Message);
@@ -753,13 +866,14 @@ void TRichMemo::CMFontChanged(TMessage& Message)
 
 int TRichMemo::TextLength() const
 {
-    return FDoc->Length();
+    return FDoc->CharLength();
 }
 
 AnsiString TRichMemo::TextRange(int Start, int End) const
 {
-    Start = FDoc->Clip(Start);
-    End = FDoc->Clip(End);
+    if (End <= Start)
+        return "";
+    std::tie(Start, End) = FDoc->ToRange(Start, End);
     if (End <= Start)
         return "";
     QTextCursor Cursor(&FDoc->FDoc);
@@ -771,20 +885,22 @@ AnsiString TRichMemo::TextRange(int Start, int End) const
 void TRichMemo::GetSelection(int& Start, int& End) const
 {
     const QTextCursor Cursor = FDoc->Cursor();
-    Start = Cursor.selectionStart();
-    End = Cursor.selectionEnd();
+    Start = FDoc->ToChar(Cursor.selectionStart());
+    End = FDoc->ToChar(Cursor.selectionEnd());
 }
 
 void TRichMemo::SetSelection(int Start, int End, bool ScrollCaret)
 {
     // As the control does: a negative start removes the selection, an end of -1 means the end.
     QTextCursor Cursor = FDoc->Cursor();
-    if (End < 0 || End > FDoc->Length())
-        End = FDoc->Length();
+    const int Length = TextLength();
+    if (End < 0 || End > Length)
+        End = Length;
     if (Start < 0)
         Start = End;
-    Cursor.setPosition(FDoc->Clip(Start));
-    Cursor.setPosition(FDoc->Clip(End), QTextCursor::KeepAnchor);
+    std::tie(Start, End) = FDoc->ToRange(Start, End);
+    Cursor.setPosition(Start);
+    Cursor.setPosition(End, QTextCursor::KeepAnchor);
     FDoc->SetCursor(Cursor);
     if (ScrollCaret && FDoc->FEdit)
         FDoc->FEdit->ensureCursorVisible();
@@ -825,7 +941,7 @@ int TRichMemo::ParagraphStart(int Index) const
     if (Index < 0)
         return -1;
     const QTextBlock Block = FDoc->FDoc.findBlockByNumber(Index);
-    return Block.isValid() ? Block.position() : -1;
+    return Block.isValid() ? FDoc->ToChar(Block.position()) : -1;
 }
 
 int TRichMemo::ParagraphLength(int Index) const
@@ -833,12 +949,15 @@ int TRichMemo::ParagraphLength(int Index) const
     if (Index < 0)
         return 0;
     const QTextBlock Block = FDoc->FDoc.findBlockByNumber(Index);
-    return Block.isValid() ? Block.length() - 1 : 0;
+    if (!Block.isValid())
+        return 0;
+    return FDoc->FWide ? TRichDocument::CharactersIn(Block.text(), Block.length() - 1)
+                       : Block.length() - 1;
 }
 
 int TRichMemo::ParagraphFromChar(int Position) const
 {
-    return FDoc->FDoc.findBlock(FDoc->Clip(Position)).blockNumber();
+    return FDoc->FDoc.findBlock(FDoc->ToPosition(std::max(0, Position))).blockNumber();
 }
 
 bool TRichMemo::AutoUrlDetect() const
@@ -856,7 +975,11 @@ void TRichMemo::SetAutoUrlDetect(bool Value)
 
 bool TRichMemo::LinkRange(int Position, int& Start, int& End) const
 {
-    return FDoc->LinkAt(Position, Start, End);
+    if (Position < 0 || !FDoc->LinkAt(FDoc->ToPosition(Position), Start, End))
+        return false;
+    Start = FDoc->ToChar(Start);
+    End = FDoc->ToChar(End);
+    return true;
 }
 
 TPoint TRichMemo::CharPos(int Position) const
@@ -865,7 +988,7 @@ TPoint TRichMemo::CharPos(int Position) const
     if (!Edit)
         return TPoint(0, 0);
     QTextCursor Cursor(&FDoc->FDoc);
-    Cursor.setPosition(FDoc->Clip(Position));
+    Cursor.setPosition(FDoc->ToPosition(std::max(0, Position)));
     const QPoint At = Edit->viewport()->mapTo(Edit, Edit->cursorRect(Cursor).topLeft());
     return TPoint(At.x() - NonClientInset(), At.y() - NonClientInset());
 }
@@ -984,8 +1107,11 @@ TRtfDocument TRichMemo::Document(bool SelectionOnly) const
 {
     int Start = 0;
     int End = FDoc->Length();
-    if (SelectionOnly)
-        GetSelection(Start, End);
+    if (SelectionOnly) {
+        const QTextCursor Cursor = FDoc->Cursor();
+        Start = Cursor.selectionStart();
+        End = Cursor.selectionEnd();
+    }
     TRtfDocument Result;
     for (QTextBlock Block = FDoc->FDoc.findBlock(Start); Block.isValid(); Block = Block.next()) {
         if (Block.position() > End || (SelectionOnly && Block.position() == End && End > Start
@@ -1063,8 +1189,7 @@ void TRichMemo::InsertDocument(const TRtfDocument& Document)
 
 bool TRichMemo::RangeProtected(int Start, int End) const
 {
-    Start = FDoc->Clip(Start);
-    End = FDoc->Clip(End);
+    std::tie(Start, End) = FDoc->ToRange(Start, End);
     auto ProtectedAt = [this](int Position) { // the character at Position
         QTextCursor Cursor(&FDoc->FDoc);
         Cursor.setPosition(Position + 1);

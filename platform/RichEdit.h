@@ -105,6 +105,9 @@ public:
     // Whether the user may change Start..End: not protected, or ProtectChange allows it.
     bool CanEdit(int Start, int End);
 
+    // A selection the edit keeps is shown only while it has the focus.
+    void SetHideSelection(bool Value);
+
     // URLs in the text (http://, www. ...) are found as the text changes and shown as links.
     bool AutoUrlDetect() const;
     void SetAutoUrlDetect(bool Value);

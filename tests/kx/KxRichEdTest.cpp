@@ -500,6 +500,100 @@ TEST_F(KxRichEdTest, TextRangesAndSelectionBuffers)
     EXPECT_STREQ(Wide, "Łódź");
 }
 
+// Characters above U+FFFF count one position, as AnsiString counts them, in every position
+// and length the edit gives or takes.
+TEST_F(KxRichEdTest, PositionsCountCharactersAsAnsiStringDoes)
+{
+    Form->Show();
+    Edit->SetText("ż😀b\r\nc𝄞d");
+    const AnsiString Flat = "ż😀b\rc𝄞d"; // a paragraph break is one position
+
+    ASSERT_EQ(Edit->TextLength(), Flat.Length());
+    for (int i = 0; i < Flat.Length(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Edit->GetTextRange(i, i + 1), Flat.SubString(i + 1, 1));
+    }
+    EXPECT_EQ(LinesOf(), (Lines{"ż😀b", "c𝄞d"}));
+    EXPECT_EQ(Edit->GetLineIndex(1), 4);
+    EXPECT_EQ(Edit->GetLineLength(0), 3);
+    EXPECT_EQ(Edit->GetLineLength(6), 3);
+    EXPECT_EQ(Edit->LineFromChar(5), 1);
+    EXPECT_EQ(Edit->FindText("d", 0, 7, {}), 6);
+    EXPECT_EQ(Edit->FindText("😀B", 0, 7, {}), 1);
+
+    Edit->SetSelection(5, 6, false);
+    EXPECT_EQ(Edit->SelText(), "𝄞");
+    EXPECT_EQ(Edit->SelStart(), 5);
+    EXPECT_EQ(Edit->SelLength(), 1);
+    EXPECT_EQ(Edit->GetSelectionType(), TRichSelectionType{stText});
+    EXPECT_EQ(Edit->GetCaretPos().X, 1);
+    EXPECT_EQ(Edit->GetCaretPos().Y, 1);
+    Edit->SelAttributes()->SetProtected(true);
+    EXPECT_TRUE(Edit->RangeProtected(5, 6));
+    EXPECT_FALSE(Edit->RangeProtected(6, 7));
+    Edit->SetSelection(0, 3, false);
+    EXPECT_EQ(Edit->GetSelectionType(), (TRichSelectionType{stText, stMultiChar}));
+    Edit->SetSelection(3, 3, false);
+    EXPECT_EQ(Edit->GetSelectionType(), TRichSelectionType());
+
+    // MaxLength counts the typed character once.
+    Edit->SetMaxLength(8);
+    Edit->SetFocus();
+    Edit->SetSelection(7, 7, false);
+    PressKey(Edit, 0, TShiftState(), "😀");
+    PressKey(Edit, 0, TShiftState(), "😀");
+    EXPECT_EQ(Edit->Text(), "ż😀b\r\nc𝄞d😀");
+}
+
+TEST_F(KxRichEdTest, WordAtCursorTakesTheWordAtOrBeforeTheCaret)
+{
+    struct TRow { const char* Text; int Caret; const char* Word; };
+    const TRow Rows[] = {
+        {"Jan  Łąkowa, ul. x", 0, "Jan"},
+        {"Jan  Łąkowa, ul. x", 2, "Jan"},
+        {"Jan  Łąkowa, ul. x", 3, "Jan"},     // the blank after the word
+        {"Jan  Łąkowa, ul. x", 4, "Jan"},
+        {"Jan  Łąkowa, ul. x", 7, "Łąkowa"},
+        {"Jan  Łąkowa, ul. x", 11, "Łąkowa"}, // the comma
+        {"Jan  Łąkowa, ul. x", 18, "x"},      // the end of the text
+        {"ab\r\ncd", 3, "cd"},
+        {"  ", 2, ""},                         // only blanks: nothing past the end
+        {"", 0, ""},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::string(Row.Text) + " at " + std::to_string(Row.Caret));
+        Edit->SetText(Row.Text);
+        Edit->SetSelection(Row.Caret, Row.Caret, false);
+        EXPECT_EQ(Edit->WordAtCursor(), Row.Word);
+    }
+}
+
+TEST_F(KxRichEdTest, HideSelectionShowsTheSelectionOnlyWithTheFocus)
+{
+    Form->Show();
+    auto* Other = new TKxRichEdit(Form.get());
+    Other->SetParent(Form.get());
+    Other->SetBounds(10, 150, 100, 50);
+    Edit->SetText("aaaaaa");
+    Edit->SetSelection(0, 6, false);
+    // A point inside the selection above the letters.
+    const TPoint Probe(Edit->GetCharPos(3).X, Edit->GetCharPos(3).Y + 1);
+    auto SelectionShows = [&] {
+        TBitmap Shot;
+        Shot.SetWidth(Edit->Width());
+        Shot.SetHeight(Edit->Height());
+        Edit->PaintTo(Shot.Canvas(), 0, 0);
+        return ColorToRGB(Shot.Canvas()->Pixels(Probe.X, Probe.Y)) != ColorToRGB(Edit->Color());
+    };
+
+    Edit->SetFocus();
+    EXPECT_TRUE(SelectionShows());
+    Other->SetFocus();
+    EXPECT_FALSE(SelectionShows());
+    Edit->SetHideSelection(false);
+    EXPECT_TRUE(SelectionShows());
+}
+
 // Typing, deleting, cutting and pasting: each path is refused on protected text unless
 // OnProtectChange allows it.
 class ProtectedTextTest : public KxRichEdTest
