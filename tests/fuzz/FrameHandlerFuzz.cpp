@@ -84,15 +84,35 @@ public:
         }
     }
 
+    // Only what an input changed is undone: most inputs leave the folder as it was.
     void Restore() const
     {
         std::error_code Ignored;
-        for (const auto& Entry : fs::directory_iterator(FPath, Ignored))
-            fs::remove_all(Entry.path(), Ignored);
+        std::vector<fs::path> Extra;
+        for (auto It = fs::recursive_directory_iterator(FPath, Ignored);
+             It != fs::recursive_directory_iterator(); It.increment(Ignored)) {
+            const fs::path& Path = It->path();
+            const bool Kept = It->is_directory(Ignored)
+                ? std::find(FFolders.begin(), FFolders.end(), Path) != FFolders.end()
+                : FFiles.count(Path) != 0;
+            if (!Kept) {
+                Extra.push_back(Path);
+                if (It->is_directory(Ignored))
+                    It.disable_recursion_pending();
+            }
+        }
+        for (const fs::path& Path : Extra)
+            fs::remove_all(Path, Ignored);
         for (const fs::path& Folder : FFolders)
             fs::create_directories(Folder, Ignored);
-        for (const auto& [Path, Bytes] : FFiles)
-            std::ofstream(Path, std::ios::binary) << Bytes;
+        for (const auto& [Path, Bytes] : FFiles) {
+            std::ifstream In(Path, std::ios::binary);
+            if (!In || std::string(std::istreambuf_iterator<char>(In), {}) != Bytes) {
+                In.close();
+                fs::remove_all(Path, Ignored); // it may have become a folder
+                std::ofstream(Path, std::ios::binary) << Bytes;
+            }
+        }
     }
 
 private:
@@ -113,20 +133,23 @@ public:
         Take(Root, Seen);
     }
 
-    void Restore() const
+    // Not instrumented: the restore runs the same getters after every input, and tracing
+    // each of their calls and comparisons would cost more than the input itself.
+    __attribute__((no_sanitize("coverage"))) void Restore() const
     {
         for (const TValue& Value : FValues) {
+            const TPropInfo& Prop = *Value.Prop;
             switch (Value.Kind) {
             case TKind::Ordinal:
-                if (GetOrdProp(Value.Object, Value.Prop) != Value.Ordinal)
+                if (Prop.GetOrd(Value.Object) != Value.Ordinal)
                     SetOrdProp(Value.Object, Value.Prop, Value.Ordinal);
                 break;
             case TKind::String:
-                if (GetStrProp(Value.Object, Value.Prop) != Value.String)
+                if (Prop.GetStr(Value.Object) != Value.String)
                     SetStrProp(Value.Object, Value.Prop, Value.String);
                 break;
             case TKind::Float:
-                if (GetFloatProp(Value.Object, Value.Prop) != Value.Float)
+                if (Prop.GetFloat(Value.Object) != Value.Float)
                     SetFloatProp(Value.Object, Value.Prop, Value.Float);
                 break;
             case TKind::Other:
