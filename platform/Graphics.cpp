@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -1510,6 +1511,37 @@ QString ToQString(const AnsiString& Text)
     return QString::fromUtf8(Text.c_str(), Text.ByteLength());
 }
 
+// A caption is measured again with each change (a label sized to its text, ten times a second)
+// and shaping the text is most of that cost: the widths measured are kept per font, newest
+// font first. Metrics are those of Font.
+int Advance(const QFont& Font, const QFontMetrics& Metrics, const QString& Text)
+{
+    constexpr size_t KeptFonts = 32;
+    constexpr qsizetype KeptTexts = 1024;
+    // Never freed, as the fonts themselves.
+    static auto& Widths = *new std::vector<std::pair<QFont, QHash<QString, int>>>;
+    static std::mutex Lock;
+    const std::lock_guard<std::mutex> Guard(Lock);
+    const auto Found = std::find_if(Widths.begin(), Widths.end(),
+                                    [&](const auto& Entry) { return Entry.first == Font; });
+    if (Found != Widths.end()) {
+        std::rotate(Widths.begin(), Found, Found + 1);
+    } else {
+        if (Widths.size() == KeptFonts)
+            Widths.pop_back();
+        Widths.insert(Widths.begin(), {Font, {}});
+    }
+    QHash<QString, int>& Texts = Widths.front().second;
+    const auto Known = Texts.constFind(Text);
+    if (Known != Texts.cend())
+        return Known.value();
+    if (Texts.size() >= KeptTexts)
+        Texts.clear();
+    const int Width = Metrics.horizontalAdvance(Text);
+    Texts.insert(Text, Width);
+    return Width;
+}
+
 // Paints the glyphs of Text with the top-left of its cell at (X, Y), in Rgb, cut to Clip.
 void PaintGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const QString& Text,
                  std::uint32_t Rgb, const TRect& Clip)
@@ -1519,7 +1551,7 @@ void PaintGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const QString
     const QFontMetrics Metrics(Font);
     const int Height = CellHeight(Metrics);
     const int Margin = Height; // room for italic overhang on both sides
-    const int Width = Metrics.horizontalAdvance(Text) + 2 * Margin;
+    const int Width = Advance(Font, Metrics, Text) + 2 * Margin;
     if (Width <= 0 || Height <= 0)
         return;
     QImage Glyphs(Width, Height, QImage::Format_ARGB32_Premultiplied);
@@ -1558,9 +1590,9 @@ void PaintTurnedGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const Q
         return;
     const QFontMetrics Metrics(Font);
     const int Height = CellHeight(Metrics);
-    const int Advance = Metrics.horizontalAdvance(Text);
+    const int TextWidth = Advance(Font, Metrics, Text);
     const int Margin = Height;
-    const int Width = Advance + 2 * Margin;
+    const int Width = TextWidth + 2 * Margin;
     QImage Glyphs(Width, Height, QImage::Format_ARGB32_Premultiplied);
     Glyphs.fill(0);
     {
@@ -1577,9 +1609,9 @@ void PaintTurnedGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const Q
     // y = Y - u sin + v cos.
     double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     for (const auto& [U, V] : {std::pair<double, double>{-Margin, 0.0},
-                               {double(Advance + Margin), 0.0},
+                               {double(TextWidth + Margin), 0.0},
                                {-Margin, double(Height)},
-                               {double(Advance + Margin), double(Height)}}) {
+                               {double(TextWidth + Margin), double(Height)}}) {
         const double PX = U * Cos + V * Sin;
         const double PY = -U * Sin + V * Cos;
         MinX = std::min(MinX, PX);
@@ -1605,7 +1637,7 @@ void PaintTurnedGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const Q
                 continue;
             const int GX = int(std::floor(U)) + Margin;
             const int GY = int(std::floor(V));
-            const bool InCell = U >= 0 && U < Advance;
+            const bool InCell = U >= 0 && U < TextWidth;
             if (GX >= 0 && GX < Width &&
                 qAlpha(reinterpret_cast<const QRgb*>(Glyphs.constScanLine(GY))[GX]) >= 128)
                 Target.Pixels.Set(PX, PY, Rgb);
@@ -1634,8 +1666,9 @@ int TCanvas::TextHeight(const AnsiString& Text)
 
 TSize TCanvas::TextExtent(const AnsiString& Text)
 {
-    const QFontMetrics Metrics(ToQFont(FFont.get()));
-    return TSize(Metrics.horizontalAdvance(ToQString(Text)), CellHeight(Metrics));
+    const QFont Font = ToQFont(FFont.get());
+    const QFontMetrics Metrics(Font);
+    return TSize(Advance(Font, Metrics, ToQString(Text)), CellHeight(Metrics));
 }
 
 void TCanvas::TextOut(int X, int Y, const AnsiString& Text)
@@ -1832,7 +1865,7 @@ int DrawText(HDC DC, const AnsiString& Text, int Count, TRect* R, UINT Format)
         }
     int Widest = 0;
     for (const TTextLine& Line : Lines)
-        Widest = std::max(Widest, int(Metrics.horizontalAdvance(Line.Text)));
+        Widest = std::max(Widest, Advance(Font, Metrics, Line.Text));
     const int TextHeight = LineHeight * int(Lines.size());
 
     if (Format & DT_CALCRECT) {
@@ -1854,7 +1887,7 @@ int DrawText(HDC DC, const AnsiString& Text, int Count, TRect* R, UINT Format)
     const std::uint32_t TextRgb = RefToRgb(State.TextColor);
     int Y = Top;
     for (const TTextLine& Line : Lines) {
-        const int Width = Metrics.horizontalAdvance(Line.Text);
+        const int Width = Advance(Font, Metrics, Line.Text);
         int X = R->Left;
         if (Format & DT_CENTER)
             X = R->Left + (R->Width() - Width) / 2;
