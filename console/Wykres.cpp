@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,7 +104,15 @@ void DrawCurrentScale(int FontSize)
     if (Look == Drawn && !Image->Picture()->Bitmap()->Empty())
         return;
     Drawn = Look;
-    const auto Bitmap = NewScalePicture(Image, FontSize);
+    // The range may change with every frame: the two last pictures are kept, not drawn again.
+    static std::vector<std::pair<TCurrentScaleLook, std::unique_ptr<TBitmap>>> Kept;
+    const auto Found = std::find_if(Kept.begin(), Kept.end(),
+                                    [&](const auto& Entry) { return Entry.first == Look; });
+    if (Found != Kept.end()) {
+        Image->Picture()->Assign(Found->second.get());
+        return;
+    }
+    auto Bitmap = NewScalePicture(Image, FontSize);
     if (!Bitmap) {
         Image->Picture()->Assign(nullptr);
         return;
@@ -124,6 +134,9 @@ void DrawCurrentScale(int FontSize)
             Text(C, 7, Y - 6, Color, IntToStr(Value));
     }
     Image->Picture()->Assign(Bitmap.get());
+    if (Kept.size() == 2)
+        Kept.erase(Kept.begin());
+    Kept.emplace_back(Look, std::move(Bitmap));
 }
 
 void DrawTimeScale(int FontSize)
