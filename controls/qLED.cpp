@@ -7,7 +7,9 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -67,9 +69,28 @@ void TqLED::SetState(TLEDState Value)
     DrawLED(FSize, FColor, FState);
 }
 
+namespace {
+
+// Loading a lamp changes the bitmap at every step (size, each row, each palette entry) and the
+// image lays itself out again after each; a lamp loaded once is copied in in one step.
+TBitmap* LoadedLamp(const AnsiString& Name)
+{
+    static std::mutex Guard;
+    static std::map<std::string, std::unique_ptr<TBitmap>> Loaded;
+    const std::lock_guard Lock(Guard);
+    std::unique_ptr<TBitmap>& Lamp = Loaded[Name.StdString()];
+    if (!Lamp) {
+        Lamp = std::make_unique<TBitmap>();
+        Lamp->LoadFromResourceName(0, Name);
+    }
+    return Lamp.get();
+}
+
+} // namespace
+
 void TqLED::DrawLED(TLEDSize Size, TLEDColor Color, TLEDState State)
 {
-    Picture()->Bitmap()->LoadFromResourceName(0, ResourceName(Size, Color, State));
+    Picture()->Bitmap()->Assign(LoadedLamp(ResourceName(Size, Color, State)));
     Invalidate();
 }
 
