@@ -133,9 +133,10 @@ public:
         Take(Root, Seen);
     }
 
-    // Not instrumented: the restore runs the same getters after every input, and tracing
-    // each of their calls and comparisons would cost more than the input itself.
-    __attribute__((no_sanitize("coverage"))) void Restore() const
+    // Not instrumented (nor inlined into what is): the restore runs the same getters after
+    // every input, and tracing each of their calls and comparisons would cost more than the
+    // input itself.
+    __attribute__((noinline, no_sanitize("coverage"))) void Restore() const
     {
         for (const TValue& Value : FValues) {
             const TPropInfo& Prop = *Value.Prop;
