@@ -966,6 +966,342 @@ void TButtonImage::Draw(TCanvas* Canvas, int X, int Y, int Margin, int Spacing,
     Canvas->Brush()->SetColor(SavedBrush);
 }
 
+// ---- Shadow label ---------------------------------------------------------------------------
+
+int DrawShadowText(HDC DC, const AnsiString& Text, int Length, TRect& Rect, UINT Format,
+                   Byte ShadowSize, COLORREF ShadowColor, TShadowPosition ShadowPos)
+{
+    TRect TextRect = Rect;
+    TRect ShadowRect = Rect;
+    const int Size = ShadowSize;
+    switch (ShadowPos) {
+    case spLeftTop:
+        OffsetRect(ShadowRect, -Size, -Size);
+        break;
+    case spLeftBottom:
+        OffsetRect(ShadowRect, -Size, Size);
+        break;
+    case spRightBottom:
+        OffsetRect(ShadowRect, Size, Size);
+        break;
+    case spRightTop:
+        OffsetRect(ShadowRect, Size, -Size);
+        break;
+    }
+    const COLORREF TextColor = SetTextColor(DC, ShadowColor);
+    int Result = DrawText(DC, Text, Length, &ShadowRect, Format);
+    if (Result > 0)
+        Result += Size;
+    SetTextColor(DC, TextColor);
+    DrawText(DC, Text, Length, &TextRect, Format);
+    UnionRect(Rect, TextRect, ShadowRect);
+    return Result;
+}
+
+TKxCustomLabel::TKxCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    FControlStyle << csOpaque << csReplicatable;
+    SetBounds(0, 0, 65, 17);
+}
+
+TKxCustomLabel::~TKxCustomLabel() = default;
+
+void TKxCustomLabel::SetAlignment(TAlignment Value)
+{
+    if (FAlignment == Value)
+        return;
+    FAlignment = Value;
+    Invalidate();
+}
+
+void TKxCustomLabel::SetAutoSize(bool Value)
+{
+    if (FAutoSize == Value)
+        return;
+    FAutoSize = Value;
+    AdjustBounds();
+}
+
+void TKxCustomLabel::SetFocusControl(TWinControl* Value)
+{
+    if (FFocusControl == Value)
+        return;
+    LinkFocusControl(this, FFocusControl, Value);
+    if (FShowFocus)
+        Invalidate();
+}
+
+void TKxCustomLabel::SetLayout(TTextLayout Value)
+{
+    if (FLayout == Value)
+        return;
+    FLayout = Value;
+    Invalidate();
+}
+
+void TKxCustomLabel::SetShadowColor(TColor Value)
+{
+    if (FShadowColor == Value)
+        return;
+    FShadowColor = Value;
+    Invalidate();
+}
+
+void TKxCustomLabel::SetShadowSize(Byte Value)
+{
+    if (FShadowSize == Value)
+        return;
+    FShadowSize = Value;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TKxCustomLabel::SetShadowPos(TShadowPosition Value)
+{
+    if (FShadowPos == Value)
+        return;
+    FShadowPos = Value;
+    Invalidate();
+}
+
+void TKxCustomLabel::SetShowAccelChar(bool Value)
+{
+    if (FShowAccelChar == Value)
+        return;
+    FShowAccelChar = Value;
+    Invalidate();
+}
+
+void TKxCustomLabel::SetShowFocus(bool Value)
+{
+    if (FShowFocus == Value)
+        return;
+    FShowFocus = Value;
+    Invalidate();
+}
+
+void TKxCustomLabel::SetTransparent(bool Value)
+{
+    if (Transparent() == Value)
+        return;
+    if (Value)
+        FControlStyle >> csOpaque;
+    else
+        FControlStyle << csOpaque;
+    Invalidate();
+}
+
+void TKxCustomLabel::SetWordWrap(bool Value)
+{
+    if (FWordWrap == Value)
+        return;
+    FWordWrap = Value;
+    AdjustBounds();
+}
+
+void TKxCustomLabel::SetLeftMargin(int Value)
+{
+    FLeftMargin = std::max(Value, 0);
+    AdjustBounds();
+    Invalidate();
+}
+
+void TKxCustomLabel::SetRightMargin(int Value)
+{
+    FRightMargin = std::max(Value, 0);
+    AdjustBounds();
+    Invalidate();
+}
+
+void TKxCustomLabel::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TGraphicControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FFocusControl)
+        FFocusControl = nullptr;
+}
+
+void TKxCustomLabel::Loaded()
+{
+    TGraphicControl::Loaded();
+    AdjustBounds();
+}
+
+TRect TKxCustomLabel::TextRect() const
+{
+    TRect R = ClientRect();
+    R.Left += FLeftMargin;
+    R.Right -= FRightMargin;
+    InflateRect(R, -1, -1);
+    return R;
+}
+
+unsigned TKxCustomLabel::DrawFlags() const
+{
+    return DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0u) | AlignmentFlags(FAlignment);
+}
+
+void TKxCustomLabel::DoDrawText(TRect& Rect, unsigned Flags)
+{
+    AnsiString Text = GetLabelCaption();
+    // An empty caption still measures one line.
+    if ((Flags & DT_CALCRECT) && (Text.IsEmpty() || (FShowAccelChar && Text == "&")))
+        Text += " ";
+    if (!FShowAccelChar)
+        Flags |= DT_NOPREFIX;
+    TCanvas* const C = Canvas();
+    C->Font()->Assign(Font());
+    C->Font()->SetColor(GetDefaultFontColor());
+    TShadowPosition Pos = FShadowPos;
+    Byte Size = FShadowSize;
+    TColor Shadow = FShadowColor;
+    if (!Enabled()) {
+        // Embossed: a highlight shadow to the lower right even without a shadow of its own.
+        if (Size == 0) {
+            Pos = spRightBottom;
+            Size = 1;
+        }
+        C->Font()->SetColor(clGrayText);
+        Shadow = clBtnHighlight;
+    }
+    DrawShadowText(C->Handle(), Text, -1, Rect, Flags, Size, COLORREF(ColorToRGB(Shadow)), Pos);
+}
+
+void TKxCustomLabel::Paint()
+{
+    if (!Enabled())
+        FPressed = false;
+    TCanvas* const C = Canvas();
+    if (!Transparent()) {
+        C->Brush()->SetColor(Color());
+        C->Brush()->SetStyle(bsSolid);
+        C->FillRect(ClientRect());
+    }
+    C->Brush()->SetStyle(bsClear);
+    TRect R = TextRect();
+    const unsigned Flags = DrawFlags();
+    if (FLayout != tlTop) {
+        const TRect Bounds = R;
+        DoDrawText(R, Flags | DT_CALCRECT);
+        R.Left = Bounds.Left;
+        R.Right = Bounds.Right;
+        const int Free = ClientHeight() - R.Bottom;
+        OffsetRect(R, 0, FLayout == tlBottom ? Free : Free / 2);
+    }
+    DoDrawText(R, Flags);
+    if (FShowFocus && FFocusControl && FFocused) {
+        InflateRect(R, 1, 1);
+        C->Brush()->SetColor(Color());
+        DrawFocusRect(C->Handle(), R);
+    }
+}
+
+void TKxCustomLabel::AdjustBounds()
+{
+    if (!FAutoSize || ComponentState().Contains(csLoading))
+        return;
+    TRect R = TextRect();
+    DoDrawText(R, DrawFlags() | DT_CALCRECT);
+    R.Left -= FLeftMargin;
+    R.Right += FRightMargin;
+    InflateRect(R, 1, 1);
+    SetAutoBounds(this, FAlignment, R.Right, R.Bottom);
+}
+
+void TKxCustomLabel::CMTextChanged(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    AdjustBounds();
+    Invalidate();
+}
+
+void TKxCustomLabel::CMFocusChanged(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    const bool Focused =
+        FFocusControl && reinterpret_cast<TWinControl*>(Message.LParam) == FFocusControl;
+    if (Focused == FFocused)
+        return;
+    FFocused = Focused;
+    if (FShowFocus)
+        Invalidate();
+}
+
+void TKxCustomLabel::CMDialogChar(TMessage& Message)
+{
+    if (!FocusOnAccel(FFocusControl, Enabled() && FShowAccelChar, Caption(), Message))
+        TGraphicControl::Dispatch(Message);
+}
+
+void TKxCustomLabel::MouseEnter()
+{
+    if (OnMouseEnter)
+        OnMouseEnter(this);
+}
+
+void TKxCustomLabel::MouseLeave()
+{
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+void TKxCustomLabel::CMMouseEnter(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    if (FMouseInControl || !Enabled() || !Vclutils::IsForegroundTask())
+        return;
+    FMouseInControl = true;
+    MouseEnter();
+}
+
+void TKxCustomLabel::CMMouseLeave(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    // A held button keeps the mouse with the label until it comes up.
+    if (!FMouseInControl || !Enabled() || FPressed)
+        return;
+    FMouseInControl = false;
+    MouseLeave();
+}
+
+void TKxCustomLabel::UpdateTracking(bool Inside)
+{
+    Inside = Inside && Enabled() && Vclutils::IsForegroundTask();
+    if (Inside == FMouseInControl)
+        return;
+    FMouseInControl = Inside;
+    if (Inside)
+        MouseEnter();
+    else
+        MouseLeave();
+}
+
+void TKxCustomLabel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Button == mbLeft && Enabled())
+        FPressed = true;
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbRight)
+        UpdateTracking(ClientRect().Contains(TPoint(X, Y)));
+}
+
+void TKxCustomLabel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (Button == mbLeft)
+        FPressed = false;
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
+    if (Button != mbMiddle)
+        UpdateTracking(ClientRect().Contains(TPoint(X, Y)));
+}
+
+void TKxCustomLabel::CMStateChanged(TMessage& Message)
+{
+    TGraphicControl::Dispatch(Message);
+    // Without the pointer's position, a label that comes back waits for the next enter.
+    if (!Enabled() || !Visible())
+        UpdateTracking(false);
+    Invalidate();
+}
+
 // ---- Published properties -------------------------------------------------------------------
 
 namespace {
@@ -1003,5 +1339,28 @@ const bool SpeedButtonRegistered =
         P.Add("OnMouseEnter", &TKxSpeedButton::OnMouseEnter);
         P.Add("OnMouseLeave", &TKxSpeedButton::OnMouseLeave);
     });
+
+const bool LabelRegistered =
+    RegisterEnum<TShadowPosition>("TShadowPosition",
+                                  {"spLeftTop", "spLeftBottom", "spRightBottom", "spRightTop"}) &&
+    RegisterClass<TKxCustomLabel, TGraphicControl>([](TProperties<TKxCustomLabel>& P) {
+        P.Add("Alignment", &TKxCustomLabel::Alignment, &TKxCustomLabel::SetAlignment);
+        P.Add("AutoSize", &TKxCustomLabel::AutoSize, &TKxCustomLabel::SetAutoSize);
+        P.Add("Caption", &TControl::Caption, &TControl::SetCaption);
+        P.Add("FocusControl", &TKxCustomLabel::FocusControl, &TKxCustomLabel::SetFocusControl);
+        P.Add("Layout", &TKxCustomLabel::Layout, &TKxCustomLabel::SetLayout);
+        P.Add("ShadowColor", &TKxCustomLabel::ShadowColor, &TKxCustomLabel::SetShadowColor)
+            .WithType(ColorTypeInfo());
+        P.Add("ShadowSize", &TKxCustomLabel::ShadowSize, &TKxCustomLabel::SetShadowSize);
+        P.Add("ShadowPos", &TKxCustomLabel::ShadowPos, &TKxCustomLabel::SetShadowPos);
+        P.Add("ShowAccelChar", &TKxCustomLabel::ShowAccelChar,
+              &TKxCustomLabel::SetShowAccelChar);
+        P.Add("ShowFocus", &TKxCustomLabel::ShowFocus, &TKxCustomLabel::SetShowFocus);
+        P.Add("Transparent", &TKxCustomLabel::Transparent, &TKxCustomLabel::SetTransparent);
+        P.Add("WordWrap", &TKxCustomLabel::WordWrap, &TKxCustomLabel::SetWordWrap);
+        P.Add("OnMouseEnter", &TKxCustomLabel::OnMouseEnter);
+        P.Add("OnMouseLeave", &TKxCustomLabel::OnMouseLeave);
+    }) &&
+    RegisterClass<TKxLabel, TKxCustomLabel>();
 
 } // namespace

@@ -265,3 +265,116 @@ private:
     TPoint FButtonSize{24, 23};
     AnsiString FCaption;
 };
+
+// ---- Shadow label ---------------------------------------------------------------------------
+
+enum TShadowPosition { spLeftTop, spLeftBottom, spRightBottom, spRightTop };
+
+// Draws Text twice: in ShadowColor in Rect moved ShadowSize pixels towards ShadowPos, then in
+// the DC's text colour in Rect. Rect becomes the union of both rectangles (with DT_CALCRECT:
+// the size the shadowed text needs). Returns the text's height plus ShadowSize (0 when the
+// shadow drew nothing).
+int DrawShadowText(HDC DC, const AnsiString& Text, int Length, TRect& Rect, UINT Format,
+                   Byte ShadowSize, COLORREF ShadowColor, TShadowPosition ShadowPos);
+
+// A label whose caption casts a shadow, with margins, a focus frame for its focus control
+// and mouse enter and leave events; disabled, the text is grey on a highlight shadow.
+class TKxCustomLabel : public TGraphicControl
+{
+public:
+    explicit TKxCustomLabel(TComponent* AOwner);
+    ~TKxCustomLabel() override;
+
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    TWinControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TWinControl* Value);
+    TTextLayout Layout() const { return FLayout; }
+    void SetLayout(TTextLayout Value);
+    TColor ShadowColor() const { return FShadowColor; }
+    void SetShadowColor(TColor Value);
+    Byte ShadowSize() const { return FShadowSize; }
+    void SetShadowSize(Byte Value);
+    TShadowPosition ShadowPos() const { return FShadowPos; }
+    void SetShadowPos(TShadowPosition Value);
+    bool ShowAccelChar() const { return FShowAccelChar; }
+    void SetShowAccelChar(bool Value);
+    bool ShowFocus() const { return FShowFocus; }
+    void SetShowFocus(bool Value);
+    // The absence of the opaque style.
+    bool Transparent() const { return !ControlStyle().Contains(csOpaque); }
+    void SetTransparent(bool Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    int LeftMargin() const { return FLeftMargin; }
+    void SetLeftMargin(int Value);
+    int RightMargin() const { return FRightMargin; }
+    void SetRightMargin(int Value);
+    bool MouseInControl() const { return FMouseInControl; }
+
+    void Paint() override;
+
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Loaded() override;
+    virtual TColor GetDefaultFontColor() const { return Font()->Color(); }
+    virtual AnsiString GetLabelCaption() const { return Caption(); }
+    virtual void MouseEnter();
+    virtual void MouseLeave();
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DoDrawText(TRect& Rect, unsigned Flags);
+    // Sizes the label to its shadowed text and margins (AutoSize).
+    void AdjustBounds();
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(CM_TEXTCHANGED, CMTextChanged)
+        VCL_MESSAGE_HANDLER(CM_FONTCHANGED, CMTextChanged)
+        VCL_MESSAGE_HANDLER(CM_FOCUSCHANGED, CMFocusChanged)
+        VCL_MESSAGE_HANDLER(CM_DIALOGCHAR, CMDialogChar)
+        VCL_MESSAGE_HANDLER(CM_ENABLEDCHANGED, CMStateChanged)
+        VCL_MESSAGE_HANDLER(CM_VISIBLECHANGED, CMStateChanged)
+        VCL_MESSAGE_HANDLER(CM_MOUSEENTER, CMMouseEnter)
+        VCL_MESSAGE_HANDLER(CM_MOUSELEAVE, CMMouseLeave)
+    END_MESSAGE_MAP(TGraphicControl)
+
+private:
+    void CMTextChanged(TMessage& Message);
+    void CMFocusChanged(TMessage& Message);
+    void CMDialogChar(TMessage& Message);
+    void CMStateChanged(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    // Sets the inside flag anew and raises enter or leave when it changed.
+    void UpdateTracking(bool Inside);
+    // The client rectangle less the margins, one pixel in on each side.
+    TRect TextRect() const;
+    unsigned DrawFlags() const;
+
+    TWinControl* FFocusControl = nullptr;
+    TAlignment FAlignment = taLeftJustify;
+    bool FAutoSize = true;
+    TTextLayout FLayout = tlTop;
+    TColor FShadowColor = clBtnHighlight;
+    Byte FShadowSize = 1;
+    TShadowPosition FShadowPos = spLeftTop;
+    bool FWordWrap = false;
+    bool FShowAccelChar = true;
+    bool FShowFocus = false;
+    bool FFocused = false;
+    bool FMouseInControl = false;
+    bool FPressed = false;
+    int FLeftMargin = 0;
+    int FRightMargin = 0;
+};
+
+class TKxLabel : public TKxCustomLabel
+{
+public:
+    explicit TKxLabel(TComponent* AOwner) : TKxCustomLabel(AOwner) {}
+};

@@ -58,6 +58,8 @@ char ChangeCase(char Key, bool Upper)
     return Bytes[0];
 }
 
+} // namespace
+
 unsigned AlignmentFlags(TAlignment Alignment)
 {
     switch (Alignment) {
@@ -69,6 +71,8 @@ unsigned AlignmentFlags(TAlignment Alignment)
         return DT_LEFT;
     }
 }
+
+namespace {
 
 // Draws a caption as enabled text, or embossed (highlight under shadow) when disabled.
 void DrawCaption(TCanvas* Canvas, const AnsiString& Text, TRect R, unsigned Flags, bool Enabled,
@@ -116,8 +120,6 @@ bool IsAccel(Word Key, const AnsiString& Caption)
     return false;
 }
 
-namespace {
-
 // Points Link at Value, moving Self's free notification from the old target to the new one.
 void LinkFocusControl(TComponent* Self, TWinControl*& Link, TWinControl* Value)
 {
@@ -151,8 +153,6 @@ void SetAutoBounds(TControl* Control, TAlignment Alignment, int NewWidth, int Ne
         X += Control->Width() - NewWidth;
     Control->SetBounds(X, Control->Top(), NewWidth, NewHeight);
 }
-
-} // namespace
 
 // ---- TCustomLabel ---------------------------------------------------------------------------
 

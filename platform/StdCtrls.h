@@ -706,3 +706,15 @@ public:
 
 // True when Key is the accelerator of Caption ("&x"), case-insensitive.
 bool IsAccel(Word Key, const AnsiString& Caption);
+
+// Helpers of the text controls, for labels written elsewhere.
+// DT_LEFT, DT_RIGHT or DT_CENTER.
+unsigned AlignmentFlags(TAlignment Alignment);
+// Points Link at Value, moving Self's free notification from the old target to the new one.
+void LinkFocusControl(TComponent* Self, TWinControl*& Link, TWinControl* Value);
+// Moves the focus to FocusControl when the dialog character is the caption's accelerator;
+// true when the key was taken.
+bool FocusOnAccel(TWinControl* FocusControl, bool Active, const AnsiString& Caption,
+                  TMessage& Message);
+// Gives an auto-sized text control its new size; one aligned right keeps its right edge.
+void SetAutoBounds(TControl* Control, TAlignment Alignment, int NewWidth, int NewHeight);

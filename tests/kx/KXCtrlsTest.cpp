@@ -469,3 +469,150 @@ TEST_F(KXCtrlsTest, RenderEveryStateToPng)
     ASSERT_TRUE(RenderToPng(Form.get(), Path));
     Down->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
 }
+
+namespace {
+
+// The smallest rectangle holding every pixel of Color in Picture (empty when none).
+TRect BoundsOfColor(TBitmap& Picture, TColor Color)
+{
+    const int Wanted = ColorToRGB(Color);
+    TRect Found(Picture.Width(), Picture.Height(), 0, 0);
+    for (int Y = 0; Y < Picture.Height(); ++Y)
+        for (int X = 0; X < Picture.Width(); ++X)
+            if (ColorToRGB(Picture.Canvas()->Pixels(X, Y)) == Wanted) {
+                Found.Left = std::min(Found.Left, X);
+                Found.Top = std::min(Found.Top, Y);
+                Found.Right = std::max(Found.Right, X + 1);
+                Found.Bottom = std::max(Found.Bottom, Y + 1);
+            }
+    return Found;
+}
+
+TRect Shifted(TRect R, int DX, int DY)
+{
+    OffsetRect(R, DX, DY);
+    return R;
+}
+
+} // namespace
+
+TEST(DrawShadowText, MeasuresAndDrawsTheShadowOnItsSide)
+{
+    struct TRow { TShadowPosition Pos; int DX; int DY; };
+    const TRow Rows[] = {{spLeftTop, -3, -3}, {spLeftBottom, -3, 3}, {spRightBottom, 3, 3},
+                         {spRightTop, 3, -3}};
+    TBitmap Picture;
+    Picture.SetSize(80, 40);
+    TCanvas* const C = Picture.Canvas();
+    C->Font()->SetSize(12);
+    TRect Plain(20, 10, 20, 10);
+    const int Height = DrawText(C->Handle(), "Wy", -1, &Plain, DT_CALCRECT);
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Pos);
+        TRect Measured(20, 10, 20, 10);
+        EXPECT_EQ(DrawShadowText(C->Handle(), "Wy", -1, Measured, DT_CALCRECT, 3, 0, Row.Pos),
+                  Height + 3);
+        TRect Expected;
+        UnionRect(Expected, Plain, Shifted(Plain, Row.DX, Row.DY));
+        EXPECT_EQ(Measured, Expected);
+
+        C->Brush()->SetColor(clWhite);
+        C->FillRect(TRect(0, 0, 80, 40));
+        C->Brush()->SetStyle(bsClear);
+        C->Font()->SetColor(clBlack);
+        TRect Drawn = Plain;
+        DrawShadowText(C->Handle(), "Wy", -1, Drawn, 0, 3, ColorToRGB(clRed), Row.Pos);
+        const TRect Text = BoundsOfColor(Picture, clBlack);
+        // The text covers part of its shadow, never the far edges on the shadow's side.
+        const TRect Shadow = BoundsOfColor(Picture, clRed);
+        if (Row.DX > 0)
+            EXPECT_EQ(Shadow.Right, Text.Right + 3);
+        else
+            EXPECT_EQ(Shadow.Left, Text.Left - 3);
+        if (Row.DY > 0)
+            EXPECT_EQ(Shadow.Bottom, Text.Bottom + 3);
+        else
+            EXPECT_EQ(Shadow.Top, Text.Top - 3);
+        EXPECT_EQ(C->Font()->Color(), clBlack);
+    }
+}
+
+TEST_F(KXCtrlsTest, DisabledLabelIsGreyTextOnAHighlightToTheLowerRight)
+{
+    auto* Label = new TKxLabel(Form.get());
+    Label->SetParent(Form.get());
+    Label->SetColor(clNavy);
+    Label->Font()->SetSize(14);
+    Label->SetShadowSize(0);
+    Label->SetCaption("HI");
+    TBitmap Shot;
+    const auto Render = [&] {
+        Shot.SetSize(Label->Width(), Label->Height());
+        Label->PaintTo(Shot.Canvas(), 0, 0);
+    };
+
+    Render();
+    EXPECT_TRUE(BoundsOfColor(Shot, clBtnHighlight).IsEmpty()); // no shadow while enabled
+    Label->SetEnabled(false);
+    Render();
+
+    const TRect Grey = BoundsOfColor(Shot, clGrayText);
+    const TRect Light = BoundsOfColor(Shot, clBtnHighlight);
+    ASSERT_FALSE(Grey.IsEmpty());
+    EXPECT_EQ(Light, Shifted(Grey, 1, 1));
+    EXPECT_TRUE(BoundsOfColor(Shot, Label->Font()->Color()).IsEmpty());
+}
+
+TEST_F(KXCtrlsTest, AutoSizedLabelTakesItsShadowAndMarginsAndGrowsLeftWhenRightAligned)
+{
+    auto* Label = new TKxLabel(Form.get());
+    Label->SetParent(Form.get());
+    Label->SetBounds(200, 10, 65, 17);
+    TRect Line(0, 0, 0, 0);
+    Label->Canvas()->Font()->Assign(Label->Font());
+    const int LineHeight = DrawText(Label->Canvas()->Handle(), " ", -1, &Line, DT_CALCRECT);
+
+    Label->SetCaption("x");
+    Label->SetCaption("");
+    EXPECT_EQ(Label->Height(), LineHeight + 2); // an empty caption keeps one line
+    Label->SetShadowPos(spRightBottom);
+    Label->SetShadowSize(4);
+    EXPECT_EQ(Label->Height(), LineHeight + 2 + 4);
+
+    Label->SetAlignment(taRightJustify);
+    Label->SetCaption("Short");
+    const int Right = Label->Left() + Label->Width();
+    const int ShortWidth = Label->Width();
+    Label->SetCaption("A much longer caption");
+    EXPECT_GT(Label->Width(), ShortWidth);
+    EXPECT_EQ(Label->Left() + Label->Width(), Right);
+    Label->SetLeftMargin(-5); // taken as 0
+    EXPECT_EQ(Label->LeftMargin(), 0);
+    const int Width = Label->Width();
+    Label->SetLeftMargin(7);
+    Label->SetRightMargin(3);
+    EXPECT_EQ(Label->Width(), Width + 10);
+}
+
+TEST_F(KXCtrlsTest, LabelLeavesOnlyAfterAHeldButtonComesUpOutside)
+{
+    auto* Label = new TKxLabel(Form.get());
+    Label->SetParent(Form.get());
+    Label->SetCaption("Label");
+    std::vector<std::string> Log;
+    Label->OnMouseEnter = TNotifyEvent([&](TObject*) { Log.push_back("enter"); });
+    Label->OnMouseLeave = TNotifyEvent([&](TObject*) { Log.push_back("leave"); });
+
+    Label->Perform(CM_MOUSEENTER);
+    PressMouse(Label, 2, 2);
+    Label->Perform(CM_MOUSELEAVE);
+    EXPECT_EQ(Log, (std::vector<std::string>{"enter"}));
+    ReleaseMouse(Label, 200, 2);
+    EXPECT_EQ(Log, (std::vector<std::string>{"enter", "leave"}));
+
+    Label->Perform(CM_MOUSEENTER);
+    Label->SetEnabled(false);
+    Label->Perform(CM_MOUSEENTER);
+    EXPECT_EQ(Log, (std::vector<std::string>{"enter", "leave", "enter", "leave"}));
+}
