@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
-#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -17,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using namespace Raster;
@@ -1514,12 +1515,23 @@ QString ToQString(const AnsiString& Text)
 // A caption is measured again with each change (a label sized to its text, ten times a second)
 // and shaping the text is most of that cost: the widths measured are kept per font, newest
 // font first. Metrics are those of Font.
+struct TTextHash
+{
+    // The library's byte hash: cheaper than the toolkit's keyed one for these short texts.
+    size_t operator()(const QString& Text) const
+    {
+        return std::hash<std::u16string_view>()(
+            std::u16string_view(reinterpret_cast<const char16_t*>(Text.utf16()), size_t(Text.size())));
+    }
+};
+
 int Advance(const QFont& Font, const QFontMetrics& Metrics, const QString& Text)
 {
     constexpr size_t KeptFonts = 32;
-    constexpr qsizetype KeptTexts = 1024;
+    constexpr size_t KeptTexts = 1024;
+    typedef std::unordered_map<QString, int, TTextHash> TWidths;
     // Never freed, as the fonts themselves.
-    static auto& Widths = *new std::vector<std::pair<QFont, QHash<QString, int>>>;
+    static auto& Widths = *new std::vector<std::pair<QFont, TWidths>>;
     static std::mutex Lock;
     const std::lock_guard<std::mutex> Guard(Lock);
     const auto Found = std::find_if(Widths.begin(), Widths.end(),
@@ -1531,14 +1543,14 @@ int Advance(const QFont& Font, const QFontMetrics& Metrics, const QString& Text)
             Widths.pop_back();
         Widths.insert(Widths.begin(), {Font, {}});
     }
-    QHash<QString, int>& Texts = Widths.front().second;
-    const auto Known = Texts.constFind(Text);
-    if (Known != Texts.cend())
-        return Known.value();
+    TWidths& Texts = Widths.front().second;
+    const auto Known = Texts.find(Text);
+    if (Known != Texts.end())
+        return Known->second;
     if (Texts.size() >= KeptTexts)
         Texts.clear();
     const int Width = Metrics.horizontalAdvance(Text);
-    Texts.insert(Text, Width);
+    Texts.emplace(Text, Width);
     return Width;
 }
 
