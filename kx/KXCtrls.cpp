@@ -1,5 +1,6 @@
 #include "kx/KXCtrls.h"
 
+#include "kx/KxTimer.h"
 #include "kx/VCLUtils.h"
 
 #include "platform/Forms.h"
@@ -1302,6 +1303,395 @@ void TKxCustomLabel::CMStateChanged(TMessage& Message)
     Invalidate();
 }
 
+// ---- Scrolling text panel -------------------------------------------------------------------
+
+TSecretPanel::TSecretPanel(TComponent* AOwner)
+    : TCustomPanel(AOwner), FLines(std::make_unique<TStringList>()),
+      FGlyph(std::make_unique<TBitmap>())
+{
+    FControlStyle >> csSetCaption;
+    SetBevelOuter(bvLowered);
+    FLines->OnChange = TNotifyEvent(this, &TSecretPanel::LinesChanged);
+    FGlyph->OnChange = TNotifyEvent(this, &TSecretPanel::GlyphChanged);
+    FTimer = new TKxTimer(this);
+    FTimer->SetEnabled(false);
+    FTimer->SetOnTimer(TNotifyEvent(this, &TSecretPanel::TimerExpired));
+    FTimer->SetInterval(30);
+    SetAsyncDrawing(true);
+}
+
+TSecretPanel::~TSecretPanel()
+{
+    SetActive(false);
+    // The worker reads this panel: stop and join it before anything goes.
+    delete FTimer;
+    FTimer = nullptr;
+    FPanelToken.reset();
+    FGlyph->OnChange = nullptr;
+    FLines->OnChange = nullptr;
+}
+
+void TSecretPanel::SetActive(bool Value)
+{
+    if (FActive == Value)
+        return;
+    FActive = Value;
+    if (Value) {
+        ++FRun;
+        FStopPending = false;
+        UpdateMemoryImage();
+        // A run that went to its end starts over; a stopped one goes on where it was.
+        if (FScrollPos >= FMaxScroll)
+            FScrollPos = 0;
+        FTimer->SetEnabled(true);
+        try {
+            StartPlay();
+        } catch (...) {
+            FActive = false;
+            FTimer->SetEnabled(false);
+            FMemoryImage.reset();
+            throw;
+        }
+    } else {
+        FMemoryImage.reset();
+        FTimer->SetEnabled(false);
+        ++FRun; // whatever the worker posted for this run is void now
+        StopPlay();
+    }
+    if (!Destroying())
+        ShowChildren(FActive);
+    Invalidate();
+}
+
+void TSecretPanel::ShowChildren(bool Active)
+{
+    if (Active) {
+        FHiddenList.clear();
+        for (int I = 0; I < ControlCount(); ++I) {
+            TControl* const Child = Controls(I);
+            if (!Child->Visible())
+                continue;
+            FHiddenList.push_back(Child);
+            if (!ComponentState().Contains(csDesigning))
+                Child->SetVisible(false);
+        }
+        return;
+    }
+    for (TControl* Child : FHiddenList)
+        if (ContainsControl(Child) && Child != this) {
+            Child->SetVisible(true);
+            Child->Invalidate();
+        }
+    FHiddenList.clear();
+}
+
+void TSecretPanel::SetAlignment(TAlignment Value)
+{
+    if (Value == Alignment())
+        return;
+    TCustomPanel::SetAlignment(Value);
+    ImageChanged();
+}
+
+void TSecretPanel::SetAsyncDrawing(bool Value)
+{
+    FAsyncDrawing = Value;
+    FTimer->SetSyncEvent(!Value);
+}
+
+void TSecretPanel::SetGlyph(TBitmap* Value)
+{
+    FGlyph->Assign(Value);
+}
+
+void TSecretPanel::SetGlyphLayout(TGlyphLayout Value)
+{
+    if (FGlyphLayout == Value)
+        return;
+    FGlyphLayout = Value;
+    ImageChanged();
+}
+
+Cardinal TSecretPanel::Interval() const
+{
+    return FTimer->Interval();
+}
+
+void TSecretPanel::SetInterval(Cardinal Value)
+{
+    FTimer->SetInterval(Value);
+}
+
+void TSecretPanel::SetLines(TStrings* Value)
+{
+    FLines->Assign(Value);
+}
+
+void TSecretPanel::SetScrollDirection(TScrollDirection Value)
+{
+    if (FScrollDirection == Value)
+        return;
+    FScrollDirection = Value;
+    FScrollPos = 0;
+    ImageChanged();
+}
+
+void TSecretPanel::SetTextStyle(TBevelCut Value)
+{
+    if (FTextStyle == Value)
+        return;
+    FTextStyle = Value;
+    ImageChanged();
+}
+
+void TSecretPanel::LinesChanged(TObject* /*Sender*/)
+{
+    if (FActive)
+        FScrollPos = 0;
+    ImageChanged();
+}
+
+void TSecretPanel::GlyphChanged(TObject* /*Sender*/)
+{
+    ImageChanged();
+}
+
+void TSecretPanel::ImageChanged()
+{
+    if (!FActive)
+        return;
+    UpdateMemoryImage();
+    Invalidate();
+}
+
+void TSecretPanel::CMImageChanged(TMessage& Message)
+{
+    TCustomPanel::Dispatch(Message);
+    ImageChanged();
+}
+
+void TSecretPanel::AlignControls(TControl* AControl, TRect& Rect)
+{
+    TCustomPanel::AlignControls(AControl, Rect);
+    ImageChanged();
+}
+
+int TSecretPanel::GetInflateWidth() const
+{
+    int Result = BorderWidth();
+    if (BevelOuter() != bvNone)
+        Result += BevelWidth();
+    if (BevelInner() != bvNone)
+        Result += BevelWidth();
+    return Result;
+}
+
+void TSecretPanel::RecalcDrawRect()
+{
+    const int Inset = GetInflateWidth();
+    FInnerRect = ClientRect();
+    InflateRect(FInnerRect, -Inset, -Inset);
+    const int D = Inset + 3;
+    TRect R = ClientRect();
+    InflateRect(R, -D, -D);
+    const int GlyphWidth = FGlyph->Width();
+    const int GlyphHeight = FGlyph->Height();
+    int X = 0;
+    int Y = 0;
+    switch (FGlyphLayout) {
+    case glGlyphLeft:
+    case glGlyphRight:
+        Y = std::max((R.Top + R.Bottom - GlyphHeight) / 2, R.Top);
+        if (FGlyphLayout == glGlyphLeft) {
+            X = R.Left + (GlyphWidth > 0 ? 3 : 0);
+            R.Left = X + GlyphWidth + D;
+        } else {
+            X = std::max(R.Right - GlyphWidth - (GlyphWidth > 0 ? 3 : 0), R.Left);
+            R.Right = X - D;
+        }
+        break;
+    case glGlyphTop:
+    case glGlyphBottom:
+        X = std::max((R.Left + R.Right - GlyphWidth) / 2, R.Left);
+        if (FGlyphLayout == glGlyphTop) {
+            Y = R.Top + (GlyphHeight > 0 ? 3 : 0);
+            R.Top = Y + GlyphHeight + D + 3;
+        } else {
+            Y = std::max(R.Bottom - GlyphHeight - (GlyphHeight > 0 ? 3 : 0), R.Top);
+            R.Bottom = Y - D - 3;
+        }
+        break;
+    }
+    FGlyphOrigin = TPoint(X, Y);
+    if (FScrollDirection == sdHorizontal) {
+        int Last = FLines->Count() - 1;
+        while (Last >= FFirstLine && Trim(FLines->Strings(Last)).IsEmpty())
+            --Last;
+        const int Height = std::max(Last - FFirstLine + 1, 0) * FLineHeight;
+        if (Height < R.Height()) {
+            R.Top += (R.Height() - Height) / 2;
+            R.Bottom = R.Top + Height;
+        }
+    }
+    if (R.Right <= R.Left || R.Bottom <= R.Top)
+        R = TRect(0, 0, 0, 0);
+    FTextRect = R;
+}
+
+void TSecretPanel::UpdateMemoryImage()
+{
+    if (!FMemoryImage)
+        FMemoryImage = std::make_unique<TBitmap>();
+    FFirstLine = 0;
+    while (FFirstLine < FLines->Count() && Trim(FLines->Strings(FFirstLine)).IsEmpty())
+        ++FFirstLine;
+    TCanvas* const C = FMemoryImage->Canvas();
+    C->Font()->Assign(Font());
+    TTextMetric Metrics;
+    GetTextMetrics(C->Handle(), &Metrics);
+    FLineHeight = Metrics.tmHeight + Metrics.tmExternalLeading + (FTextStyle != bvNone ? 1 : 0);
+    RecalcDrawRect();
+    if (FScrollDirection == sdVertical) {
+        FMaxScroll = FTextRect.Height() + (FLines->Count() - FFirstLine) * FLineHeight;
+    } else {
+        int Widest = 0;
+        for (int I = FFirstLine; I < FLines->Count(); ++I)
+            Widest = std::max(Widest, C->TextWidth(FLines->Strings(I)));
+        FMaxScroll = Widest + FTextRect.Width();
+    }
+    FMemoryImage->SetSize(FTextRect.Width(), FTextRect.Height());
+    C->Font()->Assign(Font());
+    C->Brush()->SetColor(Color());
+    SetBkMode(C->Handle(), TRANSPARENT);
+}
+
+void TSecretPanel::TimerExpired(TObject* /*Sender*/)
+{
+    // Counts on whichever thread ticks; only the main thread draws and stops.
+    if (FStopPending)
+        return;
+    const int Pos = FScrollPos;
+    if (Pos < FMaxScroll) {
+        FScrollPos = Pos + 1;
+    } else if (FCycled) {
+        FScrollPos = 0;
+    } else {
+        if (IsMainThread())
+            Stop();
+        else
+            PostStop();
+        return;
+    }
+    if (IsMainThread())
+        PaintText();
+    else
+        PostFrame();
+}
+
+void TSecretPanel::PostFrame()
+{
+    if (FFramePending.exchange(true))
+        return; // the waiting frame will show the newest position
+    const std::weak_ptr<int> Alive = FPanelAlive;
+    TThread::Queue([this, Alive] {
+        if (Alive.expired())
+            return;
+        FFramePending = false;
+        PaintText();
+    });
+}
+
+void TSecretPanel::PostStop()
+{
+    if (FStopPending.exchange(true))
+        return;
+    const std::weak_ptr<int> Alive = FPanelAlive;
+    const unsigned Run = FRun;
+    TThread::Queue([this, Alive, Run] {
+        // Freed, stopped or played anew meanwhile: this end belongs to no run.
+        if (!Alive.expired() && FActive && FRun == Run)
+            Stop();
+    });
+}
+
+void TSecretPanel::PaintText()
+{
+    if (!FMemoryImage || FTextRect.IsEmpty() || !HandleAllocated())
+        return;
+    TCanvas* const C = FMemoryImage->Canvas();
+    const int Width = FTextRect.Width();
+    const int Height = FTextRect.Height();
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Color());
+    C->FillRect(TRect(0, 0, Width, Height));
+    C->Brush()->SetStyle(bsClear);
+    const unsigned Flags = AlignmentFlags(Alignment()) | DT_EXPANDTABS | DT_NOPREFIX | DT_NOCLIP |
+                           DT_SINGLELINE;
+    const int Pos = FScrollPos;
+    TRect Line;
+    if (FScrollDirection == sdVertical)
+        Line = TRect(0, Height - Pos, Width, Height - Pos + FLineHeight);
+    else
+        Line = TRect(Width - Pos, 0, FMaxScroll - Pos, FLineHeight);
+    const TColor TextColor = Font()->Color();
+    for (int I = FFirstLine; I < FLines->Count() && Line.Top < Height; ++I) {
+        if (Line.Bottom > 0) {
+            const AnsiString Text = FLines->Strings(I);
+            if (FTextStyle == bvLowered || FTextStyle == bvRaised) {
+                TRect Lit = Line;
+                const int Step = FTextStyle == bvLowered ? 1 : -1;
+                OffsetRect(Lit, Step, Step);
+                C->Font()->SetColor(clBtnHighlight);
+                DrawText(C->Handle(), Text, -1, &Lit, Flags);
+            }
+            C->Font()->SetColor(TextColor);
+            TRect Drawn = Line;
+            DrawText(C->Handle(), Text, -1, &Drawn, Flags);
+        }
+        OffsetRect(Line, 0, FLineHeight);
+    }
+    Canvas()->CopyRect(FTextRect, C, TRect(0, 0, Width, Height));
+}
+
+void TSecretPanel::Paint()
+{
+    TRect R = ClientRect();
+    PaintBevels(R);
+    // Whatever the client painting does stays inside the bevels.
+    TBitmap Client;
+    Client.SetSize(ClientWidth(), ClientHeight());
+    Client.Canvas()->Font()->Assign(Font());
+    PaintClient(Client.Canvas(), FInnerRect.IsEmpty() ? R : FInnerRect);
+    Canvas()->CopyRect(R, Client.Canvas(), R);
+    if (FActive && !FGlyph->Empty()) {
+        FGlyph->SetTransparent(true);
+        Canvas()->Draw(FGlyphOrigin.X, FGlyphOrigin.Y, FGlyph.get());
+    }
+}
+
+void TSecretPanel::PaintClient(TCanvas* Canvas, const TRect& Rect)
+{
+    if (OnPaintClient) {
+        OnPaintClient(this, Canvas, Rect);
+        return;
+    }
+    Canvas->Brush()->SetStyle(bsSolid);
+    Canvas->Brush()->SetColor(Color());
+    Canvas->FillRect(Rect);
+}
+
+void TSecretPanel::StartPlay()
+{
+    if (OnStartPlay)
+        OnStartPlay(this);
+}
+
+void TSecretPanel::StopPlay()
+{
+    if (OnStopPlay)
+        OnStopPlay(this);
+}
+
 // ---- Published properties -------------------------------------------------------------------
 
 namespace {
@@ -1362,5 +1752,26 @@ const bool LabelRegistered =
         P.Add("OnMouseLeave", &TKxCustomLabel::OnMouseLeave);
     }) &&
     RegisterClass<TKxLabel, TKxCustomLabel>();
+
+const bool SecretPanelRegistered =
+    RegisterEnum<TScrollDirection>("TScrollDirection", {"sdVertical", "sdHorizontal"}) &&
+    RegisterEnum<TGlyphLayout>("TGlyphLayout",
+                               {"glGlyphLeft", "glGlyphRight", "glGlyphTop", "glGlyphBottom"}) &&
+    RegisterClass<TSecretPanel, TCustomPanel>([](TProperties<TSecretPanel>& P) {
+        P.Add("AsyncDrawing", &TSecretPanel::AsyncDrawing, &TSecretPanel::SetAsyncDrawing);
+        P.Add("Active", &TSecretPanel::Active, &TSecretPanel::SetActive);
+        P.Add("Alignment", &TSecretPanel::Alignment, &TSecretPanel::SetAlignment);
+        P.Add("Cycled", &TSecretPanel::Cycled, &TSecretPanel::SetCycled);
+        P.Add("Glyph", &TSecretPanel::Glyph, &TSecretPanel::SetGlyph);
+        P.Add("GlyphLayout", &TSecretPanel::GlyphLayout, &TSecretPanel::SetGlyphLayout);
+        P.Add("Interval", &TSecretPanel::Interval, &TSecretPanel::SetInterval);
+        P.Add("Lines", &TSecretPanel::Lines, &TSecretPanel::SetLines);
+        P.Add("ScrollDirection", &TSecretPanel::ScrollDirection,
+              &TSecretPanel::SetScrollDirection);
+        P.Add("TextStyle", &TSecretPanel::TextStyle, &TSecretPanel::SetTextStyle);
+        P.Add("OnPaintClient", &TSecretPanel::OnPaintClient);
+        P.Add("OnStartPlay", &TSecretPanel::OnStartPlay);
+        P.Add("OnStopPlay", &TSecretPanel::OnStopPlay);
+    });
 
 } // namespace

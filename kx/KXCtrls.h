@@ -6,12 +6,14 @@
 
 #include "platform/Buttons.h"
 #include "platform/Controls.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Graphics.h"
 #include "platform/ImgList.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/Timer.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -377,4 +379,119 @@ class TKxLabel : public TKxCustomLabel
 {
 public:
     explicit TKxLabel(TComponent* AOwner) : TKxCustomLabel(AOwner) {}
+};
+
+// ---- Scrolling text panel -------------------------------------------------------------------
+
+class TKxTimer;
+
+enum TScrollDirection { sdVertical, sdHorizontal };
+enum TGlyphLayout { glGlyphLeft, glGlyphRight, glGlyphTop, glGlyphBottom };
+typedef TMethodPtr<void(TObject* Sender, TCanvas* Canvas, const TRect& Rect)> TPanelDrawEvent;
+
+// A bevelled panel that, while Active, hides its children and scrolls its Lines through its
+// client area one pixel per timer tick, credits style or sideways, with an optional glyph.
+//
+// With AsyncDrawing the ticks count on the timer's worker, but every frame is drawn on the
+// main thread: a tick posts one (at most one waits at any time), and the end of a run posts
+// Stop. Both are dropped when the panel is freed or the run is over, and the worker never
+// waits for the main thread, so freeing the panel mid-run cannot deadlock.
+class TSecretPanel : public TCustomPanel
+{
+public:
+    explicit TSecretPanel(TComponent* AOwner);
+    ~TSecretPanel() override;
+
+    void Play() { SetActive(true); }
+    void Stop() { SetActive(false); }
+
+    bool Active() const { return FActive; }
+    // An exception of OnStartPlay leaves the panel inactive and passes on.
+    void SetActive(bool Value);
+    TAlignment Alignment() const { return TCustomPanel::Alignment(); }
+    void SetAlignment(TAlignment Value);
+    bool AsyncDrawing() const { return FAsyncDrawing; }
+    void SetAsyncDrawing(bool Value);
+    bool Cycled() const { return FCycled; }
+    void SetCycled(bool Value) { FCycled = Value; }
+    TBitmap* Glyph() const { return FGlyph.get(); }
+    void SetGlyph(TBitmap* Value);
+    TGlyphLayout GlyphLayout() const { return FGlyphLayout; }
+    void SetGlyphLayout(TGlyphLayout Value);
+    Cardinal Interval() const;
+    void SetInterval(Cardinal Value);
+    TStrings* Lines() const { return FLines.get(); }
+    void SetLines(TStrings* Value);
+    TScrollDirection ScrollDirection() const { return FScrollDirection; }
+    void SetScrollDirection(TScrollDirection Value);
+    TBevelCut TextStyle() const { return FTextStyle; }
+    void SetTextStyle(TBevelCut Value);
+
+    // Pixels scrolled so far in this run.
+    int ScrollPos() const { return FScrollPos; }
+    int MaxScroll() const { return FMaxScroll; }
+    // Where the lines scroll (client coordinates); empty while nothing fits.
+    TRect TextRect() const { return FTextRect; }
+    TKxTimer* Timer() const { return FTimer; }
+
+    void Paint() override;
+    // One tick: one pixel further, back to the start when cycled, or the end of the run.
+    virtual void TimerExpired(TObject* Sender);
+
+    TPanelDrawEvent OnPaintClient;
+    TNotifyEvent OnStartPlay;
+    TNotifyEvent OnStopPlay;
+
+protected:
+    void AlignControls(TControl* AControl, TRect& Rect) override;
+    virtual void PaintClient(TCanvas* Canvas, const TRect& Rect);
+    virtual void StartPlay();
+    virtual void StopPlay();
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(CM_FONTCHANGED, CMImageChanged)
+        VCL_MESSAGE_HANDLER(CM_COLORCHANGED, CMImageChanged)
+        VCL_MESSAGE_HANDLER(WM_SIZE, CMImageChanged)
+    END_MESSAGE_MAP(TCustomPanel)
+
+private:
+    void CMImageChanged(TMessage& Message);
+    void LinesChanged(TObject* Sender);
+    void GlyphChanged(TObject* Sender);
+    // Rebuilds the memory image and the rectangles (and repaints) while active.
+    void ImageChanged();
+    int GetInflateWidth() const;
+    void RecalcDrawRect();
+    void UpdateMemoryImage();
+    // Draws the frame of the current scroll position (main thread only).
+    void PaintText();
+    // From the worker: a frame, or the end of the run, handed to the main thread.
+    void PostFrame();
+    void PostStop();
+    void ShowChildren(bool Active);
+
+    bool FActive = false;
+    bool FAsyncDrawing = true;
+    std::atomic<bool> FCycled{false};
+    std::unique_ptr<TStringList> FLines;
+    std::atomic<int> FScrollPos{0};
+    std::atomic<int> FMaxScroll{0};
+    int FLineHeight = 0;
+    int FFirstLine = 0;
+    TKxTimer* FTimer = nullptr; // owned by the panel, freed first in its destructor
+    TPoint FGlyphOrigin;
+    TRect FTextRect;
+    TRect FInnerRect;
+    std::unique_ptr<TBitmap> FMemoryImage;
+    std::unique_ptr<TBitmap> FGlyph;
+    std::vector<TControl*> FHiddenList;
+    TBevelCut FTextStyle = bvNone;
+    TScrollDirection FScrollDirection = sdVertical;
+    TGlyphLayout FGlyphLayout = glGlyphLeft;
+    // Hand-overs from the worker: one frame may wait; a stop belongs to one run.
+    std::atomic<bool> FFramePending{false};
+    std::atomic<bool> FStopPending{false};
+    std::atomic<unsigned> FRun{0};
+    std::shared_ptr<int> FPanelToken = std::make_shared<int>(0);
+    const std::weak_ptr<int> FPanelAlive{FPanelToken}; // read by the worker, never changed
 };

@@ -194,6 +194,26 @@ void TCustomPanel::Paint()
 {
     TCanvas* const C = Canvas();
     TRect R = ClientRect();
+    PaintBevels(R);
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Color());
+    C->FillRect(R);
+    const AnsiString Text = Caption();
+    if (Text.IsEmpty())
+        return;
+    unsigned Flags = DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE;
+    if (FAlignment == taCenter)
+        Flags |= DT_CENTER;
+    else if (FAlignment == taRightJustify)
+        Flags |= DT_RIGHT;
+    C->Font()->Assign(Font());
+    C->Brush()->SetStyle(bsClear);
+    DrawText(C->Handle(), Text, -1, &R, Flags);
+}
+
+void TCustomPanel::PaintBevels(TRect& R)
+{
+    TCanvas* const C = Canvas();
     const auto Colors = [](TBevelCut Cut, TColor& Top, TColor& Bottom) {
         Top = Cut == bvLowered ? clBtnShadow : clBtnHighlight;
         Bottom = Cut == bvLowered ? clBtnHighlight : clBtnShadow;
@@ -210,20 +230,6 @@ void TCustomPanel::Paint()
         Colors(FBevelInner, Top, Bottom);
         Frame3D(C, R, Top, Bottom, FBevelWidth);
     }
-    C->Brush()->SetStyle(bsSolid);
-    C->Brush()->SetColor(Color());
-    C->FillRect(R);
-    const AnsiString Text = Caption();
-    if (Text.IsEmpty())
-        return;
-    unsigned Flags = DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE;
-    if (FAlignment == taCenter)
-        Flags |= DT_CENTER;
-    else if (FAlignment == taRightJustify)
-        Flags |= DT_RIGHT;
-    C->Font()->Assign(Font());
-    C->Brush()->SetStyle(bsClear);
-    DrawText(C->Handle(), Text, -1, &R, Flags);
 }
 
 void TCustomPanel::CMInvalidate(TMessage& Message)

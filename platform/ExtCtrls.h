@@ -63,6 +63,8 @@ public:
 protected:
     void AdjustClientRect(TRect& Rect) override;
     void CreateParams(TCreateParams& Params) override;
+    // Draws the outer bevel, the border in Color and the inner bevel; R shrinks to the inside.
+    void PaintBevels(TRect& R);
 
     BEGIN_MESSAGE_MAP
         VCL_MESSAGE_HANDLER(CM_TEXTCHANGED, CMInvalidate)

@@ -1,10 +1,13 @@
 #include "kx/KXCtrls.h"
 
+#include "kx/KxTimer.h"
+
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Messages.h"
 #include "platform/TestHost.h"
 #include "platform/TypInfo.h"
+#include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -615,4 +618,139 @@ TEST_F(KXCtrlsTest, LabelLeavesOnlyAfterAHeldButtonComesUpOutside)
     Label->SetEnabled(false);
     Label->Perform(CM_MOUSEENTER);
     EXPECT_EQ(Log, (std::vector<std::string>{"enter", "leave", "enter", "leave"}));
+}
+
+namespace {
+
+// A panel with a 100-pixel text area (108 high less a 1-pixel bevel and 3 pixels of room on
+// each side), two children of which one is hidden, and its stops counted.
+struct TSecretPanelFixture : KXCtrlsTest
+{
+    TSecretPanel* Panel = nullptr;
+    TKxLabel* Shown = nullptr;
+    TKxLabel* Hidden = nullptr;
+    int Stops = 0;
+
+    void SetUp() override
+    {
+        KXCtrlsTest::SetUp();
+        Panel = new TSecretPanel(Form.get());
+        Panel->SetParent(Form.get());
+        Panel->SetBounds(10, 10, 200, 108);
+        Panel->SetColor(clWhite);
+        Panel->Font()->SetColor(clBlack);
+        Panel->Lines()->SetText("\n  \nFirst\nSecond\n");
+        Shown = new TKxLabel(Form.get());
+        Shown->SetParent(Panel);
+        Hidden = new TKxLabel(Form.get());
+        Hidden->SetParent(Panel);
+        Hidden->SetVisible(false);
+        Panel->OnStopPlay = TNotifyEvent([this](TObject*) { ++Stops; });
+    }
+
+    void TearDown() override { Panel->OnStopPlay = nullptr; } // the form outlives the counts
+
+    int LineHeight()
+    {
+        TBitmap Probe;
+        Probe.Canvas()->Font()->Assign(Panel->Font());
+        TTextMetric Metrics;
+        GetTextMetrics(Probe.Canvas()->Handle(), &Metrics);
+        return Metrics.tmHeight + Metrics.tmExternalLeading;
+    }
+};
+
+} // namespace
+
+TEST_F(TSecretPanelFixture, RunStopsOnTheTickAfterTheEndAndGivesTheChildrenBack)
+{
+    Panel->SetAsyncDrawing(false);
+    Panel->SetInterval(0); // the test ticks by hand
+    Panel->Play();
+    ASSERT_EQ(Panel->TextRect().Height(), 100);
+    // Two lines after the blank ones scroll in below the area and out above it.
+    const int Max = 100 + 2 * LineHeight();
+    EXPECT_EQ(Panel->MaxScroll(), Max);
+    EXPECT_FALSE(Shown->Visible());
+
+    for (int Tick = 1; Tick <= Max; ++Tick)
+        Panel->TimerExpired(nullptr);
+    EXPECT_TRUE(Panel->Active());
+    EXPECT_EQ(Panel->ScrollPos(), Max);
+    EXPECT_EQ(Stops, 0);
+    Panel->TimerExpired(nullptr);
+    Panel->TimerExpired(nullptr);
+
+    EXPECT_FALSE(Panel->Active());
+    EXPECT_EQ(Stops, 1);
+    EXPECT_TRUE(Shown->Visible());
+    EXPECT_FALSE(Hidden->Visible());
+
+    Panel->SetCycled(true);
+    Panel->Play(); // a finished run starts over
+    EXPECT_EQ(Panel->ScrollPos(), 0);
+    for (int Tick = 0; Tick <= Max; ++Tick)
+        Panel->TimerExpired(nullptr);
+    EXPECT_TRUE(Panel->Active());
+    EXPECT_EQ(Panel->ScrollPos(), 0);
+    Panel->Stop();
+    EXPECT_EQ(Stops, 2);
+}
+
+TEST_F(TSecretPanelFixture, FrameShowsTheFirstLineRisingFromTheBottom)
+{
+    Panel->SetAsyncDrawing(false);
+    Panel->SetInterval(0);
+    Panel->Play();
+    Panel->Repaint(); // the bevels and the empty area, as the window shows them first
+    const int Line = LineHeight();
+    for (int Tick = 0; Tick < Line; ++Tick)
+        Panel->TimerExpired(nullptr);
+
+    TBitmap Shot;
+    Shot.SetSize(Panel->Width(), Panel->Height());
+    Panel->PaintTo(Shot.Canvas(), 0, 0);
+    const TRect Text = BoundsOfColor(Shot, clBlack);
+    ASSERT_FALSE(Text.IsEmpty());
+    const TRect Area = Panel->TextRect();
+    EXPECT_GE(Text.Top, Area.Bottom - Line);
+    EXPECT_LE(Text.Bottom, Area.Bottom);
+    EXPECT_GT(Text.Left, Area.Left + 20); // "First" centred, not at the edge
+}
+
+TEST_F(TSecretPanelFixture, ThreadedRunEndsOnTheMainThreadOnce)
+{
+    Panel->SetBounds(10, 10, 200, 24); // a short run
+    Panel->SetInterval(10);
+    bool StoppedOnMain = false;
+    Panel->OnStopPlay = TNotifyEvent([&](TObject*) {
+        ++Stops;
+        StoppedOnMain = IsMainThread();
+    });
+    Panel->Play();
+
+    EXPECT_TRUE(TestUtil::WaitFor([&] { return !Panel->Active(); }, std::chrono::seconds(30)));
+    TestUtil::WaitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(Stops, 1);
+    EXPECT_TRUE(StoppedOnMain);
+    EXPECT_TRUE(Shown->Visible());
+}
+
+TEST_F(TSecretPanelFixture, FreedMidRunWhileFramesAndTheEndAreUnderway)
+{
+    for (const int Height : {400, 24}) {
+        SCOPED_TRACE(Height);
+        auto* Running = new TSecretPanel(Form.get());
+        Running->SetParent(Form.get());
+        Running->SetBounds(10, 10, 200, Height);
+        Running->Lines()->SetText("One\nTwo\n");
+        Running->SetInterval(10);
+        Running->Play();
+        // The short panel ends its run and posts the end; the tall one is still drawing.
+        TestUtil::WaitFor([&] { return Running->ScrollPos() >= Running->MaxScroll() ||
+                                       Running->ScrollPos() > 20; },
+                          std::chrono::seconds(30));
+        delete Running;
+        TestUtil::WaitFor([] { return false; }, std::chrono::milliseconds(50));
+    }
 }
