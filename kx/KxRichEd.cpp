@@ -893,33 +893,58 @@ int TKxCustomRichEdit::FindText(const AnsiString& SearchStr, int StartPos, int L
     const int High = std::min(TextLength(), Backward ? StartPos + Needle : StartPos + Span);
     if (High - Low < Needle)
         return -1;
-    const std::u32string Text = Characters(TextRange(Low, High), false);
-    std::u32string Hay = Text;
-    if (!Options.Contains(stMatchCase))
-        std::transform(Hay.begin(), Hay.end(), Hay.begin(), UpCaseChar);
-    auto IsDelimiter = [&](int Index) { // 0-based index into Text; outside counts as one
-        return Index < 0 || Index >= int(Text.size()) || !IsWordChar(Text[std::size_t(Index)]);
-    };
-    auto MatchAt = [&](int Index) {
-        if (Hay.compare(std::size_t(Index), std::size_t(Needle), Want) != 0)
-            return false;
-        return !Options.Contains(stWholeWord)
-               || (IsDelimiter(Index - 1) && IsDelimiter(Index + Needle));
-    };
+    // The text is read in growing pieces from where the search starts, so a hit close by
+    // costs little however long the range (replace-all searches again after every hit).
+    const int First = Low;
+    const int Last = High - Needle;
     int Found = -1;
-    const int Last = int(Text.size()) - Needle;
-    if (Backward) {
-        for (int Index = std::min(Last, StartPos - Low); Index >= 0 && Found < 0; --Index)
-            if (MatchAt(Index))
-                Found = Low + Index;
-    } else {
-        for (int Index = 0; Index <= Last && Found < 0; ++Index)
-            if (MatchAt(Index))
-                Found = Low + Index;
+    for (int Done = 0, Size = 4096; Found < 0 && Done <= Last - First;
+         Size = std::min(Size * 2, 1 << 24)) {
+        const int From = Backward ? std::max(First, Last - Done - Size + 1) : First + Done;
+        const int To = Backward ? Last - Done : std::min(Last, First + Done + Size - 1);
+        Found = FindIn(Want, From, To, Options);
+        Done += To - From + 1;
     }
     if (Found >= 0 && Options.Contains(stSetSelection))
         SetSelection(Found, Found + Needle, true);
     return Found;
+}
+
+int TKxCustomRichEdit::FindIn(const std::u32string& Want, int From, int To,
+                              const TRichSearchTypes& Options) const
+{
+    const int Needle = int(Want.size());
+    // One character more on each side: whether a hit is a whole word.
+    const int Offset = std::max(0, From - 1);
+    std::u32string Text = Characters(TextRange(Offset, To + Needle + 1), false);
+    auto IsDelimiter = [&](int Index) { // into Text; the ends of the text count as one
+        return Index < 0 || Index >= int(Text.size()) || !IsWordChar(Text[std::size_t(Index)]);
+    };
+    const std::u32string& Hay = Text;
+    std::u32string Folded;
+    if (!Options.Contains(stMatchCase)) {
+        Folded.resize(Text.size());
+        std::transform(Text.begin(), Text.end(), Folded.begin(), UpCaseChar);
+    }
+    const std::u32string& Compared = Options.Contains(stMatchCase) ? Hay : Folded;
+    auto MatchAt = [&](int Start) {
+        const int Index = Start - Offset;
+        if (Index < 0 || Index + Needle > int(Compared.size())
+            || Compared.compare(std::size_t(Index), std::size_t(Needle), Want) != 0)
+            return false;
+        return !Options.Contains(stWholeWord)
+               || (IsDelimiter(Index - 1) && IsDelimiter(Index + Needle));
+    };
+    if (Options.Contains(stBackward)) {
+        for (int Start = To; Start >= From; --Start)
+            if (MatchAt(Start))
+                return Start;
+    } else {
+        for (int Start = From; Start <= To; ++Start)
+            if (MatchAt(Start))
+                return Start;
+    }
+    return -1;
 }
 
 TPoint TKxCustomRichEdit::GetCharPos(int CharIndex) const

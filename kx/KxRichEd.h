@@ -9,6 +9,7 @@
 #include "platform/RichEdit.h"
 
 #include <memory>
+#include <string>
 
 class TKxCustomRichEdit;
 
@@ -310,6 +311,10 @@ protected:
     virtual void CloseFindDialog(TFindDialog* Dialog);
 
 private:
+    // The first hit of Want (upper-cased unless matching case) that starts in From..To, in
+    // the direction Options give; -1 when there is none.
+    int FindIn(const std::u32string& Want, int From, int To,
+               const TRichSearchTypes& Options) const;
     // Searches for the dialog's text from the selection in the dialog's direction and selects
     // what it finds.
     bool FindEditText(TFindDialog* Dialog, bool AdjustPos, bool Events);

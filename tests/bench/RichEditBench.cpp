@@ -59,6 +59,27 @@ void RichTextSave(benchmark::State& State)
 }
 BENCHMARK(RichTextSave)->Unit(benchmark::kMillisecond);
 
+// Replace-all over 100 kB and 1 MB of notes, one hit in every paragraph: each search starts
+// where the last replacement ended.
+void ReplaceAllHits(benchmark::State& State)
+{
+    TForm Form(nullptr);
+    auto* Edit = new TKxRichEdit(&Form);
+    std::string Text;
+    for (int i = 0; Text.size() < std::size_t(State.range(0)); ++i)
+        Text += "Zapis zabiegu " + std::to_string(i) + ": pacjent skarg nie zgłasza.\r\n";
+    TReplaceDialog* Dialog = Edit->ReplaceDialog("zabiegu", "zabiegów");
+    Dialog->SetOptions(TFindOptions{frReplaceAll, frDown});
+    for (auto _ : State) {
+        State.PauseTiming();
+        Edit->SetText(AnsiString(Text));
+        State.ResumeTiming();
+        Dialog->OnReplace(Dialog);
+        benchmark::DoNotOptimize(Edit->TextLength());
+    }
+}
+BENCHMARK(ReplaceAllHits)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

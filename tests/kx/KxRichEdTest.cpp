@@ -266,6 +266,33 @@ TEST_F(KxRichEdTest, FindTextSearchesItsRangeBothWays)
     }
 }
 
+// Long texts are searched piece by piece: hits far away, across the pieces' edges and whole
+// words judged by the text around them, not by where the range starts.
+TEST_F(KxRichEdTest, FindTextFindsHitsFarAwayAndAcrossPieces)
+{
+    const std::string Far(9000, 'x');
+    const int Tail = 9000 + 4;
+    Edit->SetText(AnsiString(Far + " abc " + Far));
+    const TRichSearchTypes Back = TRichSearchTypes() << stBackward;
+    const TRichSearchTypes Whole = TRichSearchTypes() << stWholeWord;
+    struct TRow { const char* Text; int Start; int Length; TRichSearchTypes Options; int Found; };
+    const TRow Rows[] = {
+        {"abc", 0, 20000, {}, 9001},
+        {"abc", 18008, 18009, Back, 9001},
+        {"abc", 9001 - 4095, 20000, {}, 9001},  // the last start the first piece holds
+        {"abc", 9001 - 4096, 20000, {}, 9001},  // the first start of the second piece
+        {"abc", 9001 + 8191, 8191 + 4096, Back, 9001},
+        {"abc", 9002, 20000, {}, -1},
+        {"bc", 9002, 3, Whole, -1},             // "a" stands before it
+        {"abc", 9001, 3, Whole, 9001},
+        {"xxx", Tail, 100, Whole, -1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::string(Row.Text) + " from " + std::to_string(Row.Start));
+        EXPECT_EQ(Edit->FindText(Row.Text, Row.Start, Row.Length, Row.Options), Row.Found);
+    }
+}
+
 // The find and replace commands, driven through the dialogs' own controls.
 class RichFindTest : public KxRichEdTest
 {
