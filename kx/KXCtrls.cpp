@@ -1002,6 +1002,7 @@ int DrawShadowText(HDC DC, const AnsiString& Text, int Length, TRect& Rect, UINT
 TKxCustomLabel::TKxCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner)
 {
     FControlStyle << csOpaque << csReplicatable;
+    SetParentColor(true);
     SetBounds(0, 0, 65, 17);
 }
 
@@ -1453,6 +1454,12 @@ void TSecretPanel::LinesChanged(TObject* /*Sender*/)
 
 void TSecretPanel::GlyphChanged(TObject* /*Sender*/)
 {
+    // The glyph is always drawn without its transparent colour; setting that here (it calls
+    // back once more) keeps Paint from changing the glyph, and so the image, while it draws.
+    if (!FGlyph->Transparent()) {
+        FGlyph->SetTransparent(true);
+        return;
+    }
     ImageChanged();
 }
 
@@ -1618,6 +1625,7 @@ void TSecretPanel::PaintText()
 {
     if (!FMemoryImage || FTextRect.IsEmpty() || !HandleAllocated())
         return;
+    Update(); // a paint still pending would wipe this frame out later
     TCanvas* const C = FMemoryImage->Canvas();
     const int Width = FTextRect.Width();
     const int Height = FTextRect.Height();
@@ -1663,10 +1671,8 @@ void TSecretPanel::Paint()
     Client.Canvas()->Font()->Assign(Font());
     PaintClient(Client.Canvas(), FInnerRect.IsEmpty() ? R : FInnerRect);
     Canvas()->CopyRect(R, Client.Canvas(), R);
-    if (FActive && !FGlyph->Empty()) {
-        FGlyph->SetTransparent(true);
+    if (FActive && !FGlyph->Empty())
         Canvas()->Draw(FGlyphOrigin.X, FGlyphOrigin.Y, FGlyph.get());
-    }
 }
 
 void TSecretPanel::PaintClient(TCanvas* Canvas, const TRect& Rect)

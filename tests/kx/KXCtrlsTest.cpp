@@ -701,8 +701,13 @@ TEST_F(TSecretPanelFixture, FrameShowsTheFirstLineRisingFromTheBottom)
 {
     Panel->SetAsyncDrawing(false);
     Panel->SetInterval(0);
+    // A glyph beside the text must not disturb the frames (painting used to touch it).
+    TBitmap Glyph;
+    Glyph.SetSize(8, 8);
+    Glyph.Canvas()->Brush()->SetColor(clRed);
+    Glyph.Canvas()->FillRect(TRect(0, 0, 8, 8));
+    Panel->SetGlyph(&Glyph);
     Panel->Play();
-    Panel->Repaint(); // the bevels and the empty area, as the window shows them first
     const int Line = LineHeight();
     for (int Tick = 0; Tick < Line; ++Tick)
         Panel->TimerExpired(nullptr);
