@@ -386,6 +386,11 @@ bool TControlPeer::Send(TMessage& Message, const std::function<void()>& Default)
     return FControl != nullptr;
 }
 
+namespace {
+// Where the mouse is in screen coordinates, as its last message to Control said.
+void NoteMousePosition(const TControl* Control, const TPoint& ClientPos);
+} // namespace
+
 void TControlPeer::ForwardMouse(QMouseEvent* Event, bool DoubleClick,
                                 const std::function<void()>& Default)
 {
@@ -424,6 +429,9 @@ void TControlPeer::ForwardMouse(QMouseEvent* Event, bool DoubleClick,
     Message.Msg = Msg;
     Message.WParam = MouseKeysOf(Event->modifiers(), Event->buttons());
     Message.LParam = MAKELPARAM(Pos.x(), Pos.y());
+    // Noted here too: a control may route a press past WndProc, and a drag it starts must
+    // still measure from the press.
+    NoteMousePosition(Control, TPoint(Pos.x(), Pos.y()));
     TControlPeer* const OuterMouse = MousePeer;
     MousePeer = this;
     Send(Message, Default);
@@ -445,6 +453,9 @@ void TControlPeer::ForwardMouseMove(QMouseEvent* Event, const std::function<void
     Message.Msg = WM_MOUSEMOVE;
     Message.WParam = MouseKeysOf(Event->modifiers(), Event->buttons());
     Message.LParam = MAKELPARAM(Pos.x(), Pos.y());
+    // Noted here too: a control may route a press past WndProc, and a drag it starts must
+    // still measure from the press.
+    NoteMousePosition(Control, TPoint(Pos.x(), Pos.y()));
     TControlPeer* const OuterMouse = MousePeer;
     MousePeer = this;
     Send(Message, Default);
@@ -1146,6 +1157,11 @@ bool StillDragging(unsigned Serial)
 }
 TPoint LastMouseScreenPos;
 
+void NoteMousePosition(const TControl* Control, const TPoint& ClientPos)
+{
+    LastMouseScreenPos = Control->ClientToScreen(ClientPos);
+}
+
 TObject* DragSourceOf(const TDragRun& Run)
 {
     return Run.Object ? static_cast<TObject*>(Run.Object) : Run.Source;
@@ -1336,10 +1352,8 @@ void TControl::DoEndDrag(TObject* Target, int X, int Y)
 
 void TControl::WndProc(TMessage& Message)
 {
-    if (IsMouseMessage(Message.Msg)) {
-        const TWMMouse Mouse(Message);
-        LastMouseScreenPos = ClientToScreen(Mouse.Pos());
-    }
+    if (IsMouseMessage(Message.Msg))
+        NoteMousePosition(this, TWMMouse(Message).Pos());
     // While a drag runs the mouse belongs to it, whichever control the toolkit hands it to.
     if (CurrentDrag) {
         switch (Message.Msg) {

@@ -664,3 +664,30 @@ TEST_F(TDragFixture, ControlsFreedMidDragEndItSafely)
     Other->EndDrag(false);
     EXPECT_FALSE(Other->Dragging());
 }
+
+TEST_F(TDragFixture, ThresholdCountsFromThePressEvenWhenWndProcIsBypassed)
+{
+    // Routes presses straight to its handlers, as a list box does to skip the automatic start.
+    struct TBypassing : TSpyControl {
+        using TSpyControl::TSpyControl;
+        void WndProc(TMessage& Message) override
+        {
+            if (Message.Msg == WM_LBUTTONDOWN)
+                Dispatch(Message);
+            else
+                TSpyControl::WndProc(Message);
+        }
+        void MouseDown(TMouseButton, TShiftState, int, int) override { BeginDrag(false); }
+    };
+    auto* Bypassing = new TBypassing(Form.get());
+    Bypassing->SetParent(Form.get());
+    Bypassing->SetBounds(10, 50, 40, 20);
+    MoveMouseOver(Target, 30, 30); // the last position the layer heard of is far away
+
+    PressMouse(Bypassing, 5, 5);
+    MoveMouseOver(Bypassing, 7, 7, TShiftState() << ssLeft);
+
+    EXPECT_TRUE(Bypassing->Dragging());
+    EXPECT_EQ(Screen->Cursor(), crDefault); // still a press, not a drag
+    Bypassing->EndDrag(false);
+}
