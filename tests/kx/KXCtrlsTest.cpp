@@ -759,3 +759,23 @@ TEST_F(TSecretPanelFixture, FreedMidRunWhileFramesAndTheEndAreUnderway)
         TestUtil::WaitFor([] { return false; }, std::chrono::milliseconds(50));
     }
 }
+
+TEST_F(TSecretPanelFixture, RefusedStartLeavesThePanelStillAndItsChildrenShown)
+{
+    Panel->OnStartPlay = TNotifyEvent([](TObject*) { throw Exception("no show today"); });
+
+    EXPECT_THROW(Panel->Play(), Exception);
+
+    EXPECT_FALSE(Panel->Active());
+    EXPECT_TRUE(Shown->Visible());
+    EXPECT_EQ(Stops, 0);
+    Panel->OnStartPlay = nullptr;
+    Panel->SetAsyncDrawing(false);
+    Panel->SetInterval(0);
+    Panel->Play();
+    for (int Tick = 0; Tick < 5; ++Tick)
+        Panel->TimerExpired(nullptr);
+    Panel->Lines()->Add("Third"); // new lines start the run over, with room for them
+    EXPECT_EQ(Panel->ScrollPos(), 0);
+    EXPECT_EQ(Panel->MaxScroll(), 100 + 3 * LineHeight());
+}
