@@ -3,6 +3,7 @@
 #include "platform/ControlPeer.h"
 #include "platform/Forms.h"
 #include "platform/GraphicsQt.h"
+#include "platform/ListBoxWindow.h"
 #include "platform/Resources.h"
 #include "platform/TypInfo.h"
 #include "platform/Windows.h"
@@ -1956,6 +1957,38 @@ void TControl::PaintTo(TCanvas* Canvas, int X, int Y)
                             QWidget::DrawChildren | QWidget::DrawWindowBackground);
 }
 
+// ---- System window classes ----------------------------------------------------------------
+
+bool TSystemWindow::SetScrollRange(int /*Bar*/, int /*MinPos*/, int /*MaxPos*/, bool /*Redraw*/)
+{
+    return false;
+}
+
+bool TSystemWindow::GetScrollRange(int /*Bar*/, int& MinPos, int& MaxPos) const
+{
+    MinPos = 0;
+    MaxPos = 0;
+    return false;
+}
+
+std::unique_ptr<TSystemWindow> CreateSystemWindow(const AnsiString& ClassName,
+                                                  TWinControl* Control)
+{
+    if (SameText(ClassName, "LISTBOX"))
+        return CreateListBoxWindow(Control);
+    return nullptr;
+}
+
+TCanvas* TSystemWindow::ControlCanvas() const
+{
+    return FControl->ControlCanvas();
+}
+
+void TSystemWindow::SetNonClientInset(int Value) const
+{
+    FControl->SetNonClientInset(Value);
+}
+
 // ---- TWinControl ------------------------------------------------------------------------------
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner)
@@ -2201,6 +2234,14 @@ void TWinControl::RecreateWnd()
 {
     if (!FPeer)
         return;
+    if (FSystemWindow) {
+        const bool HadFocus = Focused();
+        DestroyHandle();
+        HandleNeeded();
+        if (HadFocus && CanFocus())
+            SetFocus();
+        return;
+    }
     CreateParams(FParams);
     ApplyPeerState();
 }
@@ -2247,6 +2288,9 @@ void TWinControl::CreateWnd()
 {
     FParams = TCreateParams();
     CreateParams(FParams);
+    FSystemWindow = CreateSystemWindow(FParams.WinClassName, this);
+    if (FSystemWindow)
+        SetPaintsItself(true); // the class draws into the backing image
     FControlState << csCreating;
     CreateWindowHandle(FParams);
     FControlState >> csCreating;
@@ -2255,6 +2299,8 @@ void TWinControl::CreateWnd()
         HandleTable()[FHandle] = this;
         StartTimeChangeWatch();
     }
+    if (FSystemWindow)
+        FSystemWindow->Created();
 }
 
 void TWinControl::CreateHandle()
@@ -2268,6 +2314,7 @@ void TWinControl::DestroyWindowHandle()
     // Hooks around WindowProc see the window go, as they would on Windows.
     Perform(WM_DESTROY);
     FreePeer();
+    FSystemWindow.reset();
 }
 
 void TWinControl::DestroyWnd()
@@ -2286,6 +2333,8 @@ void TWinControl::DestroyHandle()
 
 void TWinControl::DefWndProc(TMessage& Message)
 {
+    if (FSystemWindow && FSystemWindow->WindowProc(Message))
+        return;
     if (FPeer)
         FPeer->RunDefault(Message);
 }

@@ -384,6 +384,7 @@ public:
 protected:
     friend class TWinControl;
     friend class TControlPeer;
+    friend class TSystemWindow;
 
     virtual AnsiString GetText() const { return FText; }
     // Stores the text and sends CM_TEXTCHANGED (controls keeping text in the widget override).
@@ -465,6 +466,45 @@ protected:
     std::unique_ptr<TBackingImage> FImage;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0); // weak copies tell it is gone
 };
+
+// ---- System window classes ----------------------------------------------------------------
+
+// The procedure of a system window class (CreateParams' WinClassName "LISTBOX"): a windowed
+// control whose parameters name one gets it with its window and keeps it until the window
+// goes. It answers the class's messages where Windows would (the control's DefWndProc), draws
+// the control and tells the control what happens by reflected messages (CN_COMMAND,
+// CN_DRAWITEM, CN_MEASUREITEM). Such a window takes its styles at creation only: RecreateWnd
+// really destroys and creates it.
+class TSystemWindow
+{
+public:
+    explicit TSystemWindow(TWinControl* Control) : FControl(Control) {}
+    virtual ~TSystemWindow() = default;
+    TSystemWindow(const TSystemWindow&) = delete;
+    TSystemWindow& operator=(const TSystemWindow&) = delete;
+
+    // Runs once the control has its window.
+    virtual void Created() {}
+    // True when the class handled the message (its answer is in Result).
+    virtual bool WindowProc(TMessage& Message) = 0;
+    // The scroll bars the class draws (SetScrollRange / GetScrollRange of Windows.h).
+    virtual bool SetScrollRange(int Bar, int MinPos, int MaxPos, bool Redraw);
+    virtual bool GetScrollRange(int Bar, int& MinPos, int& MaxPos) const;
+
+protected:
+    TWinControl* Control() const { return FControl; }
+    // The canvas the control paints on (its backing image).
+    TCanvas* ControlCanvas() const;
+    void SetNonClientInset(int Value) const;
+
+private:
+    TWinControl* FControl;
+};
+
+// The procedure of the system class ClassName (case-insensitive) for Control; null when no
+// system class has that name.
+std::unique_ptr<TSystemWindow> CreateSystemWindow(const AnsiString& ClassName,
+                                                  TWinControl* Control);
 
 // ---- TWinControl ----------------------------------------------------------------------------
 
@@ -580,10 +620,13 @@ public:
     // area, over the widget's own frame, at every paint and at once when drawn outside one.
     TCanvas* WindowCanvas();
     bool HasWindowCanvas() const { return FWindowCanvas != nullptr; }
+    // The procedure of the window's system class; null for a plain control or no window.
+    TSystemWindow* SystemWindow() const { return FSystemWindow.get(); }
 
 protected:
     friend class TControl;
     friend class TControlPeer;
+    friend class TSystemWindow;
 
     // The frame around the client area of a bordered control (WS_BORDER: 1 pixel,
     // WS_EX_CLIENTEDGE: 2 pixels). Derived controls set it from their BorderStyle. It is what
@@ -634,6 +677,7 @@ protected:
     std::unique_ptr<TBackingImage> FWindowImage;
     bool FPaintingFrame = false; // inside WM_NCPAINT from a paint: no new paint asked
     bool FRealigning = false;
+    std::unique_ptr<TSystemWindow> FSystemWindow;
 };
 
 // ---- Painted controls -----------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -1740,6 +1741,80 @@ bool GetTextMetrics(HDC DC, TTextMetric* Metrics)
     Metrics->tmStruckOut = Font->Style().Contains(fsStrikeOut) ? 1 : 0;
     Metrics->tmCharSet = Font->Charset();
     return true;
+}
+
+namespace {
+
+// Where a tab at pixel Pos (from the origin) jumps to.
+int NextTabStop(TCanvas* Canvas, int Pos, int TabCount, const int* TabStops)
+{
+    if (TabCount <= 0 || !TabStops) {
+        TTextMetric Metrics;
+        GetTextMetrics(Canvas, &Metrics);
+        const int Step = std::max(8 * Metrics.tmAveCharWidth, 1);
+        return (Pos / Step + 1) * Step;
+    }
+    if (TabCount == 1) {
+        const int Step = std::max(TabStops[0], 1);
+        return (Pos / Step + 1) * Step;
+    }
+    for (int i = 0; i < TabCount; ++i)
+        if (TabStops[i] > Pos)
+            return TabStops[i];
+    return Pos + Canvas->TextWidth(" ");
+}
+
+// Lays Text out along its tabs; Draw gets each piece and where it starts.
+DWORD LayOutTabbedText(TCanvas* Canvas, const AnsiString& Text, int TabCount,
+                       const int* TabStops, int TabOrigin,
+                       const std::function<void(int X, const AnsiString& Piece)>& Draw)
+{
+    const std::string& Bytes = Text.StdString();
+    int X = 0;
+    std::size_t Start = 0;
+    while (true) {
+        const std::size_t Tab = Bytes.find('\t', Start);
+        const AnsiString Piece(Bytes.substr(Start, Tab == std::string::npos ? std::string::npos
+                                                                             : Tab - Start));
+        if (Draw && !Piece.IsEmpty())
+            Draw(X, Piece);
+        X += Canvas->TextWidth(Piece);
+        if (Tab == std::string::npos)
+            break;
+        X = NextTabStop(Canvas, X + TabOrigin, TabCount, TabStops) - TabOrigin;
+        Start = Tab + 1;
+    }
+    const int Height = Canvas->TextHeight(Text.IsEmpty() ? AnsiString("Wg") : Text);
+    return DWORD(std::uint32_t(Word(std::max(X, 0))) | (std::uint32_t(Word(Height)) << 16));
+}
+
+} // namespace
+
+int TabbedTextOut(HDC DC, int X, int Y, const AnsiString& Text, int TabCount,
+                   const int* TabStops, int TabOrigin)
+{
+    if (!DC)
+        return 0;
+    TCanvas* const Canvas = CanvasOf(DC);
+    const DWORD Extent = LayOutTabbedText(Canvas, Text, TabCount, TabStops, TabOrigin, nullptr);
+    TBrush* const Brush = Canvas->Brush();
+    const TBrushStyle Style = Brush->Style();
+    if (Style != bsClear)
+        Canvas->FillRect(TRect(X, Y, X + int(Extent & 0xFFFF), Y + int(Extent >> 16)));
+    Brush->SetStyle(bsClear);
+    LayOutTabbedText(Canvas, Text, TabCount, TabStops, TabOrigin,
+                     [&](int PieceX, const AnsiString& Piece) {
+                         Canvas->TextOut(X + PieceX, Y, Piece);
+                     });
+    Brush->SetStyle(Style);
+    return int(Extent);
+}
+
+DWORD GetTabbedTextExtent(HDC DC, const AnsiString& Text, int TabCount, const int* TabStops)
+{
+    if (!DC)
+        return 0;
+    return LayOutTabbedText(CanvasOf(DC), Text, TabCount, TabStops, 0, nullptr);
 }
 
 bool GetTextExtentPoint32(HDC DC, const AnsiString& Text, int Count, TSize* Size)

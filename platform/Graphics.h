@@ -647,6 +647,13 @@ typedef TTextMetric TEXTMETRIC;
 
 bool GetTextMetrics(HDC DC, TTextMetric* Metrics);
 bool GetTextExtentPoint32(HDC DC, const AnsiString& Text, int Count, TSize* Size);
+// Text whose tabs jump to tab stops in pixels from TabOrigin: none given, every eight average
+// characters; one, every that many pixels; more, at those places (then one blank's width).
+// Returns the extent: width in the low word, height in the high word. The out-variant draws
+// at (X, Y) with the canvas's font and brush, as TextOut does.
+int TabbedTextOut(HDC DC, int X, int Y, const AnsiString& Text, int TabCount,
+                   const int* TabStops, int TabOrigin);
+DWORD GetTabbedTextExtent(HDC DC, const AnsiString& Text, int TabCount, const int* TabStops);
 
 enum : UINT {
     DT_TOP = 0x0,

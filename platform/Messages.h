@@ -553,6 +553,75 @@ struct TWMCommand
 // List-box notifications carried by CN_COMMAND.
 inline constexpr unsigned LBN_SELCHANGE = 1;
 inline constexpr unsigned LBN_DBLCLK = 2;
+// List-box window messages (the "LISTBOX" window class). Texts go in and out as AnsiString:
+// LB_ADDSTRING and LB_INSERTSTRING take a const AnsiString* in LParam,
+// LB_GETTEXT fills the AnsiString* in LParam with the whole item (no buffer to overflow).
+inline constexpr Cardinal LB_ADDSTRING = 0x0180;
+inline constexpr Cardinal LB_INSERTSTRING = 0x0181;
+inline constexpr Cardinal LB_DELETESTRING = 0x0182;
+inline constexpr Cardinal LB_RESETCONTENT = 0x0184;
+inline constexpr Cardinal LB_SETSEL = 0x0185;
+inline constexpr Cardinal LB_SETCURSEL = 0x0186;
+inline constexpr Cardinal LB_GETSEL = 0x0187;
+inline constexpr Cardinal LB_GETCURSEL = 0x0188;
+inline constexpr Cardinal LB_GETTEXT = 0x0189;
+inline constexpr Cardinal LB_GETTEXTLEN = 0x018A;
+inline constexpr Cardinal LB_GETCOUNT = 0x018B;
+inline constexpr Cardinal LB_GETTOPINDEX = 0x018E;
+inline constexpr Cardinal LB_GETSELCOUNT = 0x0190;
+inline constexpr Cardinal LB_GETSELITEMS = 0x0191; // LParam: int array of WParam entries
+inline constexpr Cardinal LB_SETTABSTOPS = 0x0192; // LParam: int array of WParam entries
+inline constexpr Cardinal LB_GETHORIZONTALEXTENT = 0x0193;
+inline constexpr Cardinal LB_SETHORIZONTALEXTENT = 0x0194;
+inline constexpr Cardinal LB_SETCOLUMNWIDTH = 0x0195;
+inline constexpr Cardinal LB_SETTOPINDEX = 0x0197;
+inline constexpr Cardinal LB_GETITEMRECT = 0x0198; // LParam: TRect*
+inline constexpr Cardinal LB_GETITEMDATA = 0x0199;
+inline constexpr Cardinal LB_SETITEMDATA = 0x019A;
+inline constexpr Cardinal LB_SELITEMRANGE = 0x019B; // WParam: select; LParam: first, last
+inline constexpr Cardinal LB_SETANCHORINDEX = 0x019C;
+inline constexpr Cardinal LB_GETANCHORINDEX = 0x019D;
+inline constexpr Cardinal LB_SETCARETINDEX = 0x019E;
+inline constexpr Cardinal LB_GETCARETINDEX = 0x019F;
+inline constexpr Cardinal LB_SETITEMHEIGHT = 0x01A0;
+inline constexpr Cardinal LB_GETITEMHEIGHT = 0x01A1;
+inline constexpr LRESULT LB_OKAY = 0;
+inline constexpr LRESULT LB_ERR = -1;
+inline constexpr LRESULT LB_ERRSPACE = -2;
+
+// List-box window styles.
+inline constexpr std::uint32_t LBS_NOTIFY = 0x0001;
+inline constexpr std::uint32_t LBS_SORT = 0x0002;
+inline constexpr std::uint32_t LBS_NOREDRAW = 0x0004;
+inline constexpr std::uint32_t LBS_MULTIPLESEL = 0x0008;
+inline constexpr std::uint32_t LBS_OWNERDRAWFIXED = 0x0010;
+inline constexpr std::uint32_t LBS_OWNERDRAWVARIABLE = 0x0020;
+inline constexpr std::uint32_t LBS_HASSTRINGS = 0x0040;
+inline constexpr std::uint32_t LBS_USETABSTOPS = 0x0080;
+inline constexpr std::uint32_t LBS_NOINTEGRALHEIGHT = 0x0100;
+inline constexpr std::uint32_t LBS_MULTICOLUMN = 0x0200;
+inline constexpr std::uint32_t LBS_WANTKEYBOARDINPUT = 0x0400;
+inline constexpr std::uint32_t LBS_EXTENDEDSEL = 0x0800;
+
+// Scroll bars (WM_HSCROLL / WM_VSCROLL: WParam low word = the request).
+inline constexpr int SB_HORZ = 0;
+inline constexpr int SB_VERT = 1;
+inline constexpr unsigned SB_LINEUP = 0;
+inline constexpr unsigned SB_LINELEFT = 0;
+inline constexpr unsigned SB_LINEDOWN = 1;
+inline constexpr unsigned SB_LINERIGHT = 1;
+inline constexpr unsigned SB_PAGEUP = 2;
+inline constexpr unsigned SB_PAGELEFT = 2;
+inline constexpr unsigned SB_PAGEDOWN = 3;
+inline constexpr unsigned SB_PAGERIGHT = 3;
+inline constexpr unsigned SB_THUMBPOSITION = 4;
+inline constexpr unsigned SB_THUMBTRACK = 5;
+inline constexpr unsigned SB_TOP = 6;
+inline constexpr unsigned SB_LEFT = 6;
+inline constexpr unsigned SB_BOTTOM = 7;
+inline constexpr unsigned SB_RIGHT = 7;
+inline constexpr unsigned SB_ENDSCROLL = 8;
+
 inline constexpr unsigned CBN_SELCHANGE = 1;
 inline constexpr unsigned CBN_DBLCLK = 2;
 inline constexpr unsigned CBN_EDITCHANGE = 5;

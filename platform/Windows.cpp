@@ -403,3 +403,24 @@ void StartTimeChangeWatch()
     });
     QObject::connect(Notifier, &QObject::destroyed, [Fd] { close(Fd); });
 }
+
+bool SetScrollRange(HWND Wnd, int Bar, int MinPos, int MaxPos, bool Redraw)
+{
+    TWinControl* const Control = TWinControl::FindControl(Wnd);
+    TSystemWindow* const Window = Control ? Control->SystemWindow() : nullptr;
+    return Window && Window->SetScrollRange(Bar, MinPos, MaxPos, Redraw);
+}
+
+bool GetScrollRange(HWND Wnd, int Bar, int* MinPos, int* MaxPos)
+{
+    TWinControl* const Control = TWinControl::FindControl(Wnd);
+    TSystemWindow* const Window = Control ? Control->SystemWindow() : nullptr;
+    int Min = 0;
+    int Max = 0;
+    const bool Known = Window && Window->GetScrollRange(Bar, Min, Max);
+    if (MinPos)
+        *MinPos = Min;
+    if (MaxPos)
+        *MaxPos = Max;
+    return Known;
+}

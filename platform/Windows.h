@@ -49,6 +49,12 @@ LRESULT SendMessage(HWND Wnd, Cardinal Msg, WPARAM WParam, LPARAM LParam);
 // The default handling of a message no procedure wants: nothing, result 0.
 LRESULT DefWindowProc(HWND Wnd, Cardinal Msg, WPARAM WParam, LPARAM LParam);
 
+// The scroll bars of a window whose system class draws them (a "LISTBOX"): SB_HORZ or
+// SB_VERT. A range of (0, 0) hides the bar until the content changes; a bar that is not
+// shown reads (0, 0). False for a window without such bars.
+bool SetScrollRange(HWND Wnd, int Bar, int MinPos, int MaxPos, bool Redraw);
+bool GetScrollRange(HWND Wnd, int Bar, int* MinPos, int* MaxPos);
+
 // ---- For the layer ----------------------------------------------------------------------------
 
 // A fresh window id; ids are never reused.
