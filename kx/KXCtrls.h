@@ -14,7 +14,9 @@
 #include "platform/Timer.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // Indexes the per-state image slots: keep the order.
@@ -495,3 +497,288 @@ private:
     std::shared_ptr<int> FPanelToken = std::make_shared<int>(0);
     const std::weak_ptr<int> FPanelAlive{FPanelToken}; // read by the worker, never changed
 };
+// ---- List boxes -------------------------------------------------------------------------------
+
+class TIniFile;
+class TRegIniFile;
+class TKxCustomListBox;
+
+typedef TMethodPtr<void(TWinControl* Control, int Index, int& Width)> TGetItemWidthEvent;
+
+// The items of a TKxCustomListBox: every call asks the list-box window. Items come back
+// whole. Errors: EStringListError "List index out of bounds (%d)" for a bad index of Get and
+// GetObject; EOutOfResources "Unable to insert a line" when the window refuses an item.
+class TKxListBoxStrings : public TStrings
+{
+public:
+    explicit TKxListBoxStrings(TKxCustomListBox* ListBox) : FListBox(ListBox) {}
+
+    int Add(const AnsiString& S) override;
+    void Clear() override;
+    void Delete(int Index) override;
+    void Insert(int Index, const AnsiString& S) override;
+
+    TKxCustomListBox* ListBox() const { return FListBox; }
+
+protected:
+    AnsiString Get(int Index) const override;
+    int GetCount() const override;
+    TObject* GetObject(int Index) const override;
+    void PutObject(int Index, TObject* AObject) override;
+    void SetUpdateState(bool Updating) override;
+
+private:
+    TKxCustomListBox* FListBox;
+};
+
+// A list box written on TWinControl over the "LISTBOX" window: owner drawing with a grey
+// selection when unfocused, columns, tab stops, and (AutoScroll) a horizontal extent that
+// follows the widest item. Style setters re-create the window; the items survive it.
+class TKxCustomListBox : public TWinControl
+{
+public:
+    explicit TKxCustomListBox(TComponent* AOwner);
+    ~TKxCustomListBox() override;
+
+    TStrings* Items() const { return FItems.get(); }
+    void SetItemsProperty(TStrings* Value) { SetItems(Value); }
+    TCanvas* Canvas() const { return FCanvas.get(); }
+
+    int ItemIndex();
+    void SetItemIndex(int Value);
+    int SelCount();
+    bool Selected(int Index);
+    void SetSelected(int Index, bool Value);
+    int TopIndex();
+    void SetTopIndex(int Value);
+    void Clear() { FItems->Clear(); }
+    // The item at a client point: -1 outside the client area; below the items -1 when
+    // Existing, else the item count.
+    int ItemAtPos(const TPoint& Pos, bool Existing);
+    // One past the end: the last item's rectangle moved down by its height; on an empty list
+    // (0, 0, ClientWidth, item height); a negative or larger index: an empty rectangle.
+    TRect ItemRect(int Index);
+
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    int Columns() const { return FColumns; }
+    void SetColumns(int Value);
+    bool ExtendedSelect() const { return FExtendedSelect; }
+    void SetExtendedSelect(bool Value);
+    bool IntegralHeight() const { return FIntegralHeight; }
+    void SetIntegralHeight(bool Value);
+    int ItemHeight() { return GetItemHeight(); }
+    void SetItemHeight(int Value);
+    bool MultiSelect() const { return FMultiSelect; }
+    void SetMultiSelect(bool Value);
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool Value);
+    TListBoxStyle Style() const { return FStyle; }
+    void SetStyle(TListBoxStyle Value);
+    int TabWidth() const { return FTabWidth; }
+    void SetTabWidth(int Value);
+    bool GraySelection() const { return FGraySelection; }
+    void SetGraySelection(bool Value);
+    bool AutoScroll() const { return FAutoScroll && FColumns == 0; }
+    void SetAutoScroll(bool Value);
+
+    const TDrawItemEvent& OnDrawItem() const { return FOnDrawItem; }
+    void SetOnDrawItem(const TDrawItemEvent& Value);
+    const TGetItemWidthEvent& OnGetItemWidth() const { return FOnGetItemWidth; }
+    void SetOnGetItemWidth(const TGetItemWidthEvent& Value);
+    TMeasureItemEvent OnMeasureItem;
+
+    // The raw LB_* calls; the check list box keeps its own objects behind them.
+    virtual LRESULT GetItemData(int Index);
+    virtual void SetItemData(int Index, LRESULT Data);
+    virtual void DeleteString(int Index);
+    virtual void ResetContent();
+    // Sends a message to the window, which is made first when there is none.
+    LRESULT SendListMessage(Cardinal Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+
+    virtual int GetItemHeight();
+    virtual std::unique_ptr<TStrings> CreateItemList();
+    virtual int GetItemWidth(int Index);
+    virtual void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);
+    virtual void MeasureItem(int Index, int& Height);
+    virtual void SetItems(TStrings* Value);
+    // Item text as the default drawing puts it (tab stops of TabWidth).
+    void DefaultDrawText(int X, int Y, const AnsiString& S);
+    void ResetHorizontalExtent();
+    void SetHorizontalExtent();
+    void SetColumnWidth();
+    void CNDrawItem(TMessage& Message);
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(WM_PAINT, WMPaint)
+        VCL_MESSAGE_HANDLER(WM_SIZE, WMSize)
+        VCL_MESSAGE_HANDLER(WM_SETFOCUS, WMFocusChanged)
+        VCL_MESSAGE_HANDLER(WM_KILLFOCUS, WMFocusChanged)
+        VCL_MESSAGE_HANDLER(CN_COMMAND, CNCommand)
+        VCL_MESSAGE_HANDLER(CN_DRAWITEM, CNDrawItem)
+        VCL_MESSAGE_HANDLER(CN_MEASUREITEM, CNMeasureItem)
+        VCL_MESSAGE_HANDLER(CM_CTL3DCHANGED, CMCtl3DChanged)
+    END_MESSAGE_MAP(TWinControl)
+
+    std::unique_ptr<TStrings> FItems;
+    std::unique_ptr<TCanvas> FCanvas;
+    TDrawItemEvent FOnDrawItem;
+    TGetItemWidthEvent FOnGetItemWidth;
+
+private:
+    void WMPaint(TMessage& Message);
+    void WMSize(TMessage& Message);
+    void WMFocusChanged(TMessage& Message);
+    void CNCommand(TMessage& Message);
+    void CNMeasureItem(TMessage& Message);
+    void CMCtl3DChanged(TMessage& Message);
+    // Paints every item that fits onto DC through the measure and draw messages.
+    void PaintListBox(HDC DC);
+    void EventPresenceChanged(bool Before, bool After);
+
+    TBorderStyle FBorderStyle = bsSingle;
+    int FColumns = 0;
+    int FItemHeight = 16;
+    TListBoxStyle FStyle = lbStandard;
+    bool FIntegralHeight = false;
+    bool FMultiSelect = false;
+    bool FSorted = false;
+    bool FExtendedSelect = true;
+    int FTabWidth = 0;
+    std::unique_ptr<TStringList> FSaveItems;
+    int FSaveTopIndex = 0;
+    int FSaveItemIndex = -1;
+    bool FAutoScroll = false;
+    bool FGraySelection = false;
+    int FMaxItemWidth = 0;
+};
+
+enum TCheckKind { ckCheckBoxes, ckRadioButtons, ckCheckMarks };
+typedef TMethodPtr<void(TObject* Sender, int Index)> TChangeStateEvent;
+
+// What a check list box keeps per item, behind the item data.
+class TCheckListBoxItem : public TObject
+{
+public:
+    LRESULT Data = 0; // what GetItemData gives back
+    TCheckBoxState State = cbUnchecked;
+    bool Enabled = true;
+};
+
+// Items whose checks and enabled flags travel with them when exchanged or moved.
+class TCheckListBoxStrings : public TKxListBoxStrings
+{
+public:
+    using TKxListBoxStrings::TKxListBoxStrings;
+    void Exchange(int Index1, int Index2) override;
+    void Move(int CurIndex, int NewIndex) override;
+};
+
+// An owner-drawn list box whose items carry a check box, radio button or check mark in three
+// states and an enabled flag; toggled by mouse and keys, kept when the window is re-created,
+// saved to and restored from INI files and the registry.
+class TKxCheckListBox : public TKxCustomListBox
+{
+public:
+    explicit TKxCheckListBox(TComponent* AOwner);
+    ~TKxCheckListBox() override;
+
+    // Radio kind reads anything but checked as unchecked.
+    TCheckBoxState State(int Index);
+    // A radio item cannot be unchecked directly; checking one unchecks the others.
+    void SetState(int Index, TCheckBoxState Value);
+    bool Checked(int Index) { return State(Index) == cbChecked; }
+    void SetChecked(int Index, bool Value) { SetState(Index, Value ? cbChecked : cbUnchecked); }
+    bool ItemEnabled(int Index);
+    void SetItemEnabled(int Index, bool Value);
+    // Radio kind only: the first checked item (-1 otherwise); setting checks max(Value, 0)
+    // when that item exists.
+    int CheckedIndex();
+    void SetCheckedIndex(int Value);
+    // Check boxes and check marks only: every (enabled) item gets Value.
+    void ApplyState(TCheckBoxState Value, bool EnabledOnly);
+
+    bool AllowGrayed() const;
+    void SetAllowGrayed(bool Value);
+    TCheckKind CheckKind() const { return FCheckKind; }
+    void SetCheckKind(TCheckKind Value);
+    int CheckWidth() const { return FCellWidth + 2; }
+
+    // In the section of GetDefaultSection: Count, then Item0.. as the state ordinals.
+    void SaveStates(TIniFile* IniFile);
+    void RestoreStates(TIniFile* IniFile);
+    void SaveStatesReg(TRegIniFile* IniFile);
+    void RestoreStatesReg(TRegIniFile* IniFile);
+    // A stored state outside 0..2 restores unchecked; the radio kind stops at the first check.
+    template <class TIni>
+    void InternalSaveStates(TIni* IniFile, const AnsiString& Section);
+    template <class TIni>
+    void InternalRestoreStates(TIni* IniFile, const AnsiString& Section);
+
+    LRESULT GetItemData(int Index) override;
+    void SetItemData(int Index, LRESULT Data) override;
+    void DeleteString(int Index) override;
+    void ResetContent() override;
+
+    TNotifyEvent OnClickCheck;
+    TChangeStateEvent OnStateChange;
+
+protected:
+    friend class TCheckListBoxStrings;
+
+    void Loaded() override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    int GetItemHeight() override;
+    std::unique_ptr<TStrings> CreateItemList() override;
+    int GetItemWidth(int Index) override;
+    void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;
+    void SetItems(TStrings* Value) override;
+    void KeyPress(char& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    virtual void ClickCheck();
+    virtual void ChangeItemState(int Index);
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(CN_DRAWITEM, CNDrawItem)
+        VCL_MESSAGE_HANDLER(CM_FONTCHANGED, CMFontChanged)
+        VCL_MESSAGE_HANDLER(WM_DESTROY, WMDestroy)
+    END_MESSAGE_MAP(TKxCustomListBox)
+
+private:
+    void CNDrawItem(TMessage& Message);
+    void CMFontChanged(TMessage& Message);
+    void WMDestroy(TMessage& Message);
+    // The item's object; made on first need when Create (null for a bad index).
+    TCheckListBoxItem* ItemObject(int Index, bool Create);
+    void FreeItemObject(int Index);
+    void CheckIndex(int Index);
+    void ToggleClickCheck(int Index);
+    void InvalidateCheck(int Index);
+    void UpdateCheckStates();
+    void ResetItemHeight();
+    void DrawCheck(const TRect& R, TCheckBoxState AState, bool Enabled);
+
+    bool FAllowGrayed = false;
+    TCheckKind FCheckKind = ckCheckBoxes;
+    std::deque<std::uint32_t> FSaveStates; // enabled (low word), state (high word)
+    std::unique_ptr<TBitmap> FDrawBitmap;
+    int FCellWidth = 0;
+    int FCellHeight = 0;
+    bool FInUpdateStates = false;
+    std::unordered_map<const TCheckListBoxItem*, std::unique_ptr<TCheckListBoxItem>> FObjects;
+};
+
+namespace KXCtrls {
+
+// The shared "CHECK_IMAGES" bitmap: 6 x 3 cells, loaded on first use.
+TBitmap* CheckBitmap();
+
+} // namespace KXCtrls
