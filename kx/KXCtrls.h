@@ -4,6 +4,8 @@
 // that lights up under the mouse, radio-style groups and an auto-repeat timer; the glyph painter
 // behind it, whose state images live in image lists shared by all glyphs of one size.
 
+#include "kx/Apputils.h"
+
 #include "platform/Buttons.h"
 #include "platform/Controls.h"
 #include "platform/ExtCtrls.h"
@@ -501,6 +503,8 @@ private:
 
 class TIniFile;
 class TRegIniFile;
+class TIniLink;
+class TFormPlacement;
 class TKxCustomListBox;
 
 typedef TMethodPtr<void(TWinControl* Control, int Index, int& Width)> TGetItemWidthEvent;
@@ -602,6 +606,7 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void DestroyWnd() override;
+    void DragCanceled() override;
 
     virtual int GetItemHeight();
     virtual std::unique_ptr<TStrings> CreateItemList();
@@ -618,6 +623,7 @@ protected:
 
     BEGIN_MESSAGE_MAP
         VCL_MESSAGE_HANDLER(WM_PAINT, WMPaint)
+        VCL_MESSAGE_HANDLER(WM_LBUTTONDOWN, WMLButtonDown)
         VCL_MESSAGE_HANDLER(WM_SIZE, WMSize)
         VCL_MESSAGE_HANDLER(WM_SETFOCUS, WMFocusChanged)
         VCL_MESSAGE_HANDLER(WM_KILLFOCUS, WMFocusChanged)
@@ -634,6 +640,7 @@ protected:
 
 private:
     void WMPaint(TMessage& Message);
+    void WMLButtonDown(TMessage& Message);
     void WMSize(TMessage& Message);
     void WMFocusChanged(TMessage& Message);
     void CNCommand(TMessage& Message);
@@ -710,17 +717,19 @@ public:
     TCheckKind CheckKind() const { return FCheckKind; }
     void SetCheckKind(TCheckKind Value);
     int CheckWidth() const { return FCellWidth + 2; }
+    // The form placement that saves and restores the checks with its form.
+    TFormPlacement* IniStorage() const;
+    void SetIniStorage(TFormPlacement* Value);
 
     // In the section of GetDefaultSection: Count, then Item0.. as the state ordinals.
     void SaveStates(TIniFile* IniFile);
     void RestoreStates(TIniFile* IniFile);
     void SaveStatesReg(TRegIniFile* IniFile);
     void RestoreStatesReg(TRegIniFile* IniFile);
-    // A stored state outside 0..2 restores unchecked; the radio kind stops at the first check.
-    template <class TIni>
-    void InternalSaveStates(TIni* IniFile, const AnsiString& Section);
-    template <class TIni>
-    void InternalRestoreStates(TIni* IniFile, const AnsiString& Section);
+    // A stored state outside 0..2 restores unchecked; a radio list checks the first item
+    // stored as checked.
+    void InternalSaveStates(TIniObject IniFile, const AnsiString& Section);
+    void InternalRestoreStates(TIniObject IniFile, const AnsiString& Section);
 
     LRESULT GetItemData(int Index) override;
     void SetItemData(int Index, LRESULT Data) override;
@@ -765,6 +774,8 @@ private:
     void UpdateCheckStates();
     void ResetItemHeight();
     void DrawCheck(const TRect& R, TCheckBoxState AState, bool Enabled);
+    void IniSave(TObject* Sender);
+    void IniLoad(TObject* Sender);
 
     bool FAllowGrayed = false;
     TCheckKind FCheckKind = ckCheckBoxes;
@@ -773,6 +784,7 @@ private:
     int FCellWidth = 0;
     int FCellHeight = 0;
     bool FInUpdateStates = false;
+    std::unique_ptr<TIniLink> FIniLink;
     std::unordered_map<const TCheckListBoxItem*, std::unique_ptr<TCheckListBoxItem>> FObjects;
 };
 

@@ -4,6 +4,7 @@
 #include "kx/KXCtrls.h"
 
 #include "kx/Apputils.h"
+#include "kx/Placemnt.h"
 
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
@@ -176,6 +177,14 @@ void TKxCustomListBox::DestroyWnd()
 
 void TKxCustomListBox::WndProc(TMessage& Message)
 {
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) &&
+        DragMode() == dmAutomatic && !Dragging()) {
+        // The list decides below when a press starts a drag, so that a multiple selection
+        // can be dragged as a whole.
+        SetControlState(ControlState() << csLButtonDown);
+        Dispatch(Message);
+        return;
+    }
     if (!AutoScroll()) {
         TWinControl::WndProc(Message);
         return;
@@ -524,6 +533,36 @@ void TKxCustomListBox::PaintListBox(HDC DC)
     }
 }
 
+void TKxCustomListBox::WMLButtonDown(TMessage& Message)
+{
+    if (DragMode() != dmAutomatic) {
+        TWinControl::Dispatch(Message);
+        return;
+    }
+    const TWMMouse Mouse(Message);
+    const TShiftState Shift = KeysToShiftState(Mouse.Keys);
+    const bool Extending = Shift.Contains(ssShift) || Shift.Contains(ssCtrl);
+    if (FMultiSelect && (!Shift.Contains(ssShift) || Shift.Contains(ssCtrl))) {
+        const int Index = ItemAtPos(Mouse.Pos(), true);
+        if (Index >= 0 && Selected(Index)) {
+            BeginDrag(false); // the selection stays as it is
+            return;
+        }
+    }
+    const std::weak_ptr<int> Alive = FAlive;
+    TWinControl::Dispatch(Message);
+    if (!Alive.expired() && !(FMultiSelect && Extending))
+        BeginDrag(false);
+}
+
+void TKxCustomListBox::DragCanceled()
+{
+    // The window stops following the mouse, as after a release.
+    TMessage Release;
+    Release.Msg = WM_LBUTTONUP;
+    DefaultHandler(Release);
+}
+
 void TKxCustomListBox::WMSize(TMessage& Message)
 {
     TWinControl::Dispatch(Message);
@@ -741,11 +780,40 @@ TKxCheckListBox::TKxCheckListBox(TComponent* AOwner)
     FCellHeight = Images->Height() / 3;
     FDrawBitmap->SetWidth(FCellWidth);
     FDrawBitmap->SetHeight(FCellHeight);
+    FIniLink = std::make_unique<TIniLink>();
+    FIniLink->OnSave = TNotifyEvent(this, &TKxCheckListBox::IniSave);
+    FIniLink->OnLoad = TNotifyEvent(this, &TKxCheckListBox::IniLoad);
 }
 
 TKxCheckListBox::~TKxCheckListBox()
 {
     DestroyHandle();
+}
+
+TFormPlacement* TKxCheckListBox::IniStorage() const
+{
+    return FIniLink->Storage();
+}
+
+void TKxCheckListBox::SetIniStorage(TFormPlacement* Value)
+{
+    FIniLink->SetStorage(Value);
+}
+
+void TKxCheckListBox::IniSave(TObject* /*Sender*/)
+{
+    const TIniObject Ini = FIniLink->IniObject();
+    if (!Owner() || !Ini)
+        return;
+    InternalSaveStates(Ini, FIniLink->RootSection() + GetDefaultSection(this));
+}
+
+void TKxCheckListBox::IniLoad(TObject* /*Sender*/)
+{
+    const TIniObject Ini = FIniLink->IniObject();
+    if (!Owner() || !Ini)
+        return;
+    InternalRestoreStates(Ini, FIniLink->RootSection() + GetDefaultSection(this));
 }
 
 std::unique_ptr<TStrings> TKxCheckListBox::CreateItemList()
@@ -1135,8 +1203,7 @@ void TKxCheckListBox::SetItems(TStrings* Value)
     FItems->EndUpdate();
 }
 
-template <class TIni>
-void TKxCheckListBox::InternalSaveStates(TIni* IniFile, const AnsiString& Section)
+void TKxCheckListBox::InternalSaveStates(TIniObject IniFile, const AnsiString& Section)
 {
     IniEraseSection(IniFile, Section);
     const int Count = FItems->Count();
@@ -1145,8 +1212,7 @@ void TKxCheckListBox::InternalSaveStates(TIni* IniFile, const AnsiString& Sectio
         IniWriteInteger(IniFile, Section, "Item" + AnsiString(i), int(State(i)));
 }
 
-template <class TIni>
-void TKxCheckListBox::InternalRestoreStates(TIni* IniFile, const AnsiString& Section)
+void TKxCheckListBox::InternalRestoreStates(TIniObject IniFile, const AnsiString& Section)
 {
     const int Count = std::min(IniReadInteger(IniFile, Section, "Count", 0), FItems->Count());
     for (int i = 0; i < Count; ++i) {
@@ -1165,11 +1231,6 @@ void TKxCheckListBox::InternalRestoreStates(TIni* IniFile, const AnsiString& Sec
         }
     }
 }
-
-template void TKxCheckListBox::InternalSaveStates(TIniFile*, const AnsiString&);
-template void TKxCheckListBox::InternalSaveStates(TRegIniFile*, const AnsiString&);
-template void TKxCheckListBox::InternalRestoreStates(TIniFile*, const AnsiString&);
-template void TKxCheckListBox::InternalRestoreStates(TRegIniFile*, const AnsiString&);
 
 void TKxCheckListBox::SaveStates(TIniFile* IniFile)
 {
@@ -1222,6 +1283,7 @@ const bool ListBoxesRegistered =
         P.Add("AllowGrayed", &TKxCheckListBox::AllowGrayed, &TKxCheckListBox::SetAllowGrayed);
         P.Add("CheckKind", &TKxCheckListBox::CheckKind, &TKxCheckListBox::SetCheckKind);
         P.Add("CheckedIndex", &TKxCheckListBox::CheckedIndex, &TKxCheckListBox::SetCheckedIndex);
+        P.Add("IniStorage", &TKxCheckListBox::IniStorage, &TKxCheckListBox::SetIniStorage);
         P.Add("OnClickCheck", &TKxCheckListBox::OnClickCheck);
         P.Add("OnStateChange", &TKxCheckListBox::OnStateChange);
     });

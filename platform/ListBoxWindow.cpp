@@ -561,8 +561,11 @@ bool TListBoxWindow::ListMessage(TMessage& Message)
             SelectRange(0, Count() - 1, Message.WParam != 0);
         else
             FItems[std::size_t(Item)].Selected = Message.WParam != 0;
-        if (Item >= 0)
+        if (Item >= 0) {
+            // A range the user extends with Shift starts here.
             FCaret = Item;
+            FAnchor = Item;
+        }
         Changed();
         Result = 0;
         return true;

@@ -1,5 +1,7 @@
 #include "kx/KXCtrls.h"
 
+#include "kx/Placemnt.h"
+
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
 #include "platform/Registry.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +248,36 @@ TEST_F(KxListBoxTest, GraySelectionPaintsAnUnfocusedSelectionOnButtonFace)
     EXPECT_EQ(PixelOf(Box, X, Box->ItemHeight() + 3), ColorToRGB(clWindow));
 }
 
+TEST_F(KxListBoxTest, AutomaticDragTakesAMultipleSelectionAlong)
+{
+    auto* Box = Make<TKxCustomListBox>("ListBox1");
+    Box->SetMultiSelect(true);
+    Box->Items()->SetText("a\nb\nc\nd");
+    Box->SetDragMode(dmAutomatic);
+    Box->SetSelected(0, true);
+    Box->SetSelected(1, true);
+    const int Height = Box->ItemHeight();
+    const auto Press = [&](int Index, unsigned Keys) {
+        Box->Perform(WM_LBUTTONDOWN, MK_LBUTTON | Keys, MAKELPARAM(5, Index * Height + 2));
+    };
+
+    Press(1, 0); // on the selection: a drag of both, the selection kept
+    EXPECT_TRUE(Box->Dragging());
+    EXPECT_EQ(Box->SelCount(), 2);
+    Box->EndDrag(false);
+
+    Press(3, MK_SHIFT); // extending: a selection, no drag
+    EXPECT_FALSE(Box->Dragging());
+    EXPECT_EQ(Box->SelCount(), 3);
+    Box->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 3 * Height + 2));
+
+    Box->SetMultiSelect(false);
+    Press(2, 0); // a single selection selects, then drags
+    EXPECT_EQ(Box->ItemIndex(), 2);
+    EXPECT_TRUE(Box->Dragging());
+    Box->EndDrag(false);
+}
+
 // ---- TKxCheckListBox ----------------------------------------------------------------------------
 
 typedef KxListBoxTest KxCheckListBoxTest;
@@ -446,4 +479,62 @@ TEST_F(KxCheckListBoxTest, DrawsEachCellOfTheCheckImages)
         }
         EXPECT_EQ(Differences, 0);
     }
+}
+
+TEST_F(KxCheckListBoxTest, FormPlacementSavesAndRestoresTheChecks)
+{
+    auto* Placement = new TFormPlacement(Form.get());
+    Placement->SetIniFileName("./form.ini");
+    auto* Box = Make<TKxCheckListBox>("CheckListBox1");
+    Box->SetIniStorage(Placement);
+    Box->Items()->SetText("a\nb");
+    Box->SetChecked(1, true);
+
+    Placement->SaveFormPlacement();
+    Box->SetChecked(1, false);
+    {
+        TIniFile Ini("./form.ini");
+        EXPECT_EQ(Ini.ReadInteger("TForm1\\TForm1CheckListBox1", "Count", -1), 2);
+        EXPECT_EQ(Ini.ReadInteger("TForm1\\TForm1CheckListBox1", "Item1", -1), 1);
+    }
+    Placement->RestoreFormPlacement();
+
+    EXPECT_TRUE(Box->Checked(1));
+    EXPECT_EQ(Box->IniStorage(), Placement);
+}
+
+TEST_F(KxCheckListBoxTest, RendersTheListBoxesForReview)
+{
+    Form->SetBounds(0, 0, 520, 260);
+    auto* Wide = Make<TKxCustomListBox>("ListBox1", 150, 100);
+    Wide->SetAutoScroll(true);
+    Wide->SetGraySelection(true);
+    Wide->SetStyle(lbOwnerDrawFixed);
+    Wide->Items()->SetText("first\nsecond item, wider than the list\nthird");
+    Wide->SetItemIndex(1);
+    auto* Columns = Make<TKxCustomListBox>("ListBox2", 200, 100);
+    Columns->SetLeft(170);
+    Columns->SetColumns(2);
+    for (int i = 0; i < 14; ++i)
+        Columns->Items()->Add("item " + AnsiString(i));
+    Columns->SetItemIndex(5);
+    const TCheckKind Kinds[] = {ckCheckBoxes, ckRadioButtons, ckCheckMarks};
+    for (int k = 0; k < 3; ++k) {
+        auto* Checks = Make<TKxCheckListBox>(("CheckListBox" + AnsiString(k + 1)).c_str(), 160,
+                                             120);
+        Checks->SetBounds(10 + k * 170, 120, 160, 120);
+        Checks->SetAllowGrayed(true);
+        Checks->Items()->SetText("unchecked\nchecked\ngrayed\noff, disabled\non, disabled");
+        Checks->SetCheckKind(Kinds[k]);
+        Checks->SetState(1, cbChecked);
+        Checks->SetState(2, cbGrayed);
+        Checks->SetState(4, cbChecked);
+        Checks->SetItemEnabled(3, false);
+        Checks->SetItemEnabled(4, false);
+        Checks->SetItemIndex(k == 1 ? 4 : 0);
+    }
+
+    const char* Dir = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Path = AnsiString(Dir && *Dir ? Dir : ".") + "/kx-list-boxes.png";
+    ASSERT_TRUE(RenderToPng(Form.get(), Path));
 }
