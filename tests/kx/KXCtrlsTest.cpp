@@ -725,6 +725,7 @@ TEST_F(TSecretPanelFixture, FrameShowsTheFirstLineRisingFromTheBottom)
 
 TEST_F(TSecretPanelFixture, ThreadedRunEndsOnTheMainThreadOnce)
 {
+    Form->Hide(); // the toolkit's own paint threads are not built with the thread checker
     Panel->SetBounds(10, 10, 200, 24); // a short run
     Panel->SetInterval(10);
     bool StoppedOnMain = false;
@@ -743,6 +744,7 @@ TEST_F(TSecretPanelFixture, ThreadedRunEndsOnTheMainThreadOnce)
 
 TEST_F(TSecretPanelFixture, FreedMidRunWhileFramesAndTheEndAreUnderway)
 {
+    Form->Hide(); // the toolkit's own paint threads are not built with the thread checker
     for (const int Height : {400, 24}) {
         SCOPED_TRACE(Height);
         auto* Running = new TSecretPanel(Form.get());
