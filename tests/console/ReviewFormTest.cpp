@@ -1,6 +1,7 @@
 // A review form holding the periphery controls (rack buttons and panels, track bars, the
-// date-time calculator, file and directory edits, shadow labels, scrolling panels) in their
-// states, rendered at the two smallest screen sizes for a reviewer to look at.
+// date-time calculator, file and directory edits, shadow labels, scrolling panels, list boxes
+// and check list boxes) in their states, rendered at the two smallest screen sizes for a
+// reviewer to look at.
 
 #include "controls/DTCalc.h"
 #include "controls/RackCtls.h"
@@ -35,6 +36,7 @@ public:
         AddPathEdits();
         AddShadowLabels();
         AddScrollingPanels();
+        AddListBoxes();
         FForm->Show();
     }
 
@@ -208,6 +210,41 @@ private:
         Child->SetParent(Still);
         Child->SetBounds(10, 10, 150, 16);
         Child->SetCaption("Child shown while still");
+    }
+
+    void AddListBoxes()
+    {
+        Heading(320, 240, "List boxes, check list boxes");
+        auto* Plain = Add<TKxCustomListBox>(FForm.get(), 320, 260, 112, 97);
+        Plain->SetAutoScroll(true);
+        for (const char* Item : {"Alpha", "Bravo", "Charlie, a line wider than the list", "Delta"})
+            Plain->Items()->Add(Item);
+        Plain->SetItemIndex(1);
+        auto* Columns = Add<TKxCustomListBox>(FForm.get(), 440, 260, 112, 97);
+        Columns->SetColumns(2);
+        Columns->SetGraySelection(true);
+        for (int I = 1; I <= 10; ++I)
+            Columns->Items()->Add(Format("Item %d", {I}));
+        Columns->SetItemIndex(6); // grey: the list has no focus
+
+        auto* Boxes = Add<TKxCheckListBox>(FForm.get(), 320, 366, 112, 97);
+        Boxes->SetAllowGrayed(true);
+        for (const char* Item : {"Unchecked", "Checked", "Grayed", "Disabled"})
+            Boxes->Items()->Add(Item);
+        Boxes->SetState(1, cbChecked);
+        Boxes->SetState(2, cbGrayed);
+        Boxes->SetState(3, cbChecked);
+        Boxes->SetItemEnabled(3, false);
+        auto* Radios = Add<TKxCheckListBox>(FForm.get(), 440, 366, 112, 60);
+        Radios->SetCheckKind(ckRadioButtons);
+        for (const char* Item : {"Radio one", "Radio two", "Radio three"})
+            Radios->Items()->Add(Item);
+        Radios->SetCheckedIndex(1);
+        auto* Marks = Add<TKxCheckListBox>(FForm.get(), 440, 432, 112, 44);
+        Marks->SetCheckKind(ckCheckMarks);
+        for (const char* Item : {"Mark on", "Mark off"})
+            Marks->Items()->Add(Item);
+        Marks->SetChecked(0, true);
     }
 
     std::unique_ptr<TForm> FForm;
