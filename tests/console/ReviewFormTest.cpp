@@ -222,6 +222,7 @@ private:
         Plain->SetItemIndex(1);
         auto* Columns = Add<TKxCustomListBox>(FForm.get(), 440, 260, 112, 97);
         Columns->SetColumns(2);
+        Columns->SetStyle(lbOwnerDrawFixed); // the grey selection is drawn by the owner
         Columns->SetGraySelection(true);
         for (int I = 1; I <= 10; ++I)
             Columns->Items()->Add(Format("Item %d", {I}));
