@@ -282,6 +282,45 @@ TEST_F(CardFormTest, StoreFailureIsShownTranslatedAndKeepsFormAndDashboard)
     EXPECT_FALSE(Form1->RunTimeButtons()[ModifyCommand]->Enabled());
 }
 
+// A card file the system refuses to write (its journal's name is taken by a folder): adding
+// and modifying both keep the form open as typed, show the translated error and change neither
+// the file nor the dashboard.
+TEST_F(CardFormTest, WriteFailureIsShownTranslatedAndKeepsFormFileAndDashboard)
+{
+    for (const int Command : {AddCommand, ModifyCommand}) {
+        SCOPED_TRACE(Command);
+        Start("english", CardFile);
+        Form1->ShowChosenCard(LoadPatientByNumber(2));
+        std::filesystem::create_directory("data/pacjenci.ini.jnl");
+        const std::vector<std::string> LabelsBefore = CardLabels();
+        const std::size_t ShownBefore = Dialogs.Shown().size();
+
+        WithCardForm(
+            [&] {
+                Form2->Edit2->SetText("Zmieniony");
+                Type(Form2->KxRichEdit1, "nowa\rnotatka");
+                const AnsiString Notes = Form2->KxRichEdit1->Lines()->Text();
+                ASSERT_NE(Notes.Pos("nowa\r\nnotatka"), 0);
+                ClickControl(SaveButton(), 5, 5);
+                EXPECT_EQ(Form2->Edit2->Text(), "Zmieniony");
+                EXPECT_EQ(Form2->KxRichEdit1->Lines()->Text(), Notes);
+                EXPECT_EQ(Form2->Label1->Visible(), Command == ModifyCommand);
+            },
+            Command);
+
+        EXPECT_FALSE(Closed);
+        ASSERT_EQ(Dialogs.Shown().size(), ShownBefore + 1);
+        EXPECT_EQ(Dialogs.Shown().back().Text, "Cannot write the file ./data/pacjenci.ini !");
+        EXPECT_EQ(TestUtil::ReadFile("data/pacjenci.ini"), CardFile);
+        EXPECT_EQ(LoadPatientByNumber(2).nazw, "Nowak"); // nothing half-written stays in memory
+        EXPECT_EQ(LoadPatientByNumber(1).nazw, "");
+        EXPECT_EQ(CardLabels(), LabelsBefore);
+        std::filesystem::remove("data/pacjenci.ini.jnl");
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
 TEST_F(CardFormTest, NotesTakeTheThemeColoursLoadedAndTyped)
 {
     Start("polski", CardFile);
