@@ -163,6 +163,55 @@ TEST_F(KxRichEdTest, LoadsRichTextAndFallsBackToPlainText)
     EXPECT_EQ(LinesOf(), Lines{"{\\rtf1 x}"});
 }
 
+// Line breaks are normalised in plain text only: in RTF a bare CR or LF may be a byte that
+// \bin counts, so "\bin2 " followed by it and "X" swallows the X.
+TEST_F(KxRichEdTest, RichTextBytesAreReadAsTheyCome)
+{
+    for (const char* Break : {"\r", "\n"}) {
+        for (int Chunk = 1; Chunk <= 3; ++Chunk) {
+            SCOPED_TRACE(std::to_string(Chunk) + (*Break == '\r' ? " CR" : " LF"));
+            RichEditStreamChunk = Chunk;
+            Load(std::string("{\\rtf1 a\\bin2 ") + Break + "Xb\\par c}", sfRichText);
+            EXPECT_EQ(LinesOf(), (Lines{"ab", "c"}));
+        }
+    }
+}
+
+// A stream that fails once, on its second read.
+class TFailsOnceStream : public TMemoryStream
+{
+public:
+    int Read(void* Buffer, int Count) override
+    {
+        if (++Reads == 2)
+            throw EReadError("Stream read error");
+        return TMemoryStream::Read(Buffer, Count);
+    }
+
+    int Reads = 0;
+};
+
+// A read that fails in the first form is forgotten before the other form is tried, from the
+// same place; and the next load starts clean.
+TEST_F(KxRichEdTest, AFailedReadLeavesNothingForTheRetryOrTheNextLoad)
+{
+    RichEditStreamChunk = 2;
+    const std::string Rtf = "{\\rtf1 {\\b x}y}";
+    TFailsOnceStream Stream;
+    Stream.WriteBuffer("--", 2);
+    Stream.WriteBuffer(Rtf.data(), int(Rtf.size()));
+    Stream.SetPosition(2);
+    Edit->Lines()->SetFormat(sfPlainText);
+
+    Edit->Lines()->LoadFromStream(&Stream); // plain fails, rich text loads
+
+    EXPECT_EQ(LinesOf(), Lines{"xy"});
+    Edit->SetSelection(0, 1, false);
+    EXPECT_TRUE(Edit->SelAttributes()->Style().Contains(fsBold));
+    Load("a\nb", sfPlainText);
+    EXPECT_EQ(LinesOf(), (Lines{"a", "b"}));
+}
+
 TEST_F(KxRichEdTest, RichTextRoundTripsThroughTheControl)
 {
     Load("{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fnil\\fcharset238 Verdana;}}"
@@ -243,6 +292,67 @@ TEST_F(KxRichEdTest, AttributesKeepTheirRules)
     Edit->Paragraph()->SetTab(2, 36);
     EXPECT_EQ(Edit->Paragraph()->TabCount(), 3);
     EXPECT_EQ(Edit->Paragraph()->Tab(2), 36);
+}
+
+TEST_F(KxRichEdTest, AlignmentOutsideItsRangeReadsAsLeft)
+{
+    Edit->Lines()->Add("x");
+    const std::pair<int, TParaAlignment> Rows[] = {
+        {0, paLeftJustify}, {1, paLeftJustify}, {2, paRightJustify}, {3, paCenter},
+        {4, paJustify},     {5, paLeftJustify}, {-1, paLeftJustify},
+    };
+    for (const auto& [Stored, Read] : Rows) {
+        SCOPED_TRACE(Stored);
+        TRtfParaFormat Format = Edit->ParaFormat();
+        Format.Alignment = Stored;
+        Edit->SetParaFormat(Format);
+        EXPECT_EQ(Edit->Paragraph()->Alignment(), Read);
+    }
+}
+
+// The pitch goes to the text with the face name; the face stays, other text keeps its own.
+TEST_F(KxRichEdTest, PitchIsAppliedWithTheFaceName)
+{
+    Edit->Lines()->Add("mono rest");
+    Edit->SetSelection(0, 4, false);
+    Edit->SelAttributes()->SetName("Courier New");
+    for (const TFontPitch Pitch : {fpFixed, fpVariable, fpDefault, fpFixed}) {
+        SCOPED_TRACE(int(Pitch));
+        Edit->SelAttributes()->SetPitch(Pitch);
+        EXPECT_EQ(Edit->SelAttributes()->Pitch(), Pitch);
+        EXPECT_EQ(Edit->SelAttributes()->Name(), "Courier New");
+    }
+    Edit->SetSelection(5, 9, false);
+    EXPECT_EQ(Edit->SelAttributes()->Pitch(), fpDefault);
+    EXPECT_NE(Edit->SelAttributes()->Name(), "Courier New");
+    Edit->Lines()->SetFormat(sfRichText);
+    TMemoryStream Saved;
+    Edit->Lines()->SaveToStream(&Saved);
+    EXPECT_NE(Saved.Bytes().find("\\fprq1"), std::string::npos) << Saved.Bytes();
+}
+
+// Kept for callers to read back; they change neither the text, its formats nor the selection.
+TEST_F(KxRichEdTest, LangOptionsAndWordSelectionAreOnlyStored)
+{
+    Load("{\\rtf1 {\\b bold} plain\\par next}", sfRichText);
+    Edit->SetSelection(2, 7, false);
+    const auto State = [&] {
+        TMemoryStream Saved;
+        Edit->Lines()->SetFormat(sfRichText);
+        Edit->Lines()->SaveToStream(&Saved);
+        return Saved.Bytes() + "|" + std::to_string(Edit->SelStart()) + "," +
+               std::to_string(Edit->SelLength());
+    };
+    const std::string Before = State();
+    EXPECT_TRUE(Edit->WordSelection());
+    EXPECT_EQ(Edit->LangOptions(), TRichLangOptions() << rlAutoFont);
+
+    Edit->SetWordSelection(false);
+    Edit->SetLangOptions(TRichLangOptions() << rlAutoKeyboard << rlImeCancelComplete);
+
+    EXPECT_FALSE(Edit->WordSelection());
+    EXPECT_EQ(Edit->LangOptions(), TRichLangOptions() << rlAutoKeyboard << rlImeCancelComplete);
+    EXPECT_EQ(State(), Before);
 }
 
 TEST_F(KxRichEdTest, FindTextSearchesItsRangeBothWays)
