@@ -131,11 +131,16 @@ std::string RuntimeFolder(std::string& Problem)
     return IsPrivateFolder(Folder, Problem) ? Folder : std::string();
 }
 
+bool FitsSocketAddress(const std::string& Path)
+{
+    return Path.size() < sizeof(sockaddr_un::sun_path);
+}
+
 bool FillAddress(const std::string& Path, sockaddr_un& Address)
 {
     std::memset(&Address, 0, sizeof Address);
     Address.sun_family = AF_UNIX;
-    if (Path.size() >= sizeof Address.sun_path)
+    if (!FitsSocketAddress(Path))
         return false;
     std::memcpy(Address.sun_path, Path.c_str(), Path.size());
     return true;
@@ -309,6 +314,13 @@ TInstanceLock::TClaim TInstanceLock::Claim(const std::string& Marker)
         ReportUnguarded(Problem);
         return icFirst;
     }
+    // Checked before the lock: a claim no later copy could reach would make each of them end
+    // unheard.
+    const std::string SocketPath = FFolder + "/" + FStem + ".sock";
+    if (!FitsSocketAddress(SocketPath)) {
+        ReportUnguarded(SocketPath + ": name too long");
+        return icFirst;
+    }
     const std::string LockPath = FFolder + "/" + FStem + ".lock";
     const int Fd = open(LockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (Fd < 0) {
@@ -324,21 +336,19 @@ TInstanceLock::TClaim TInstanceLock::Claim(const std::string& Marker)
         return icFirst;
     }
     FLockFd = Fd;
-    Serve(FFolder + "/" + FStem + ".sock");
+    if (!Serve(SocketPath))
+        Release(); // held without a socket, it would turn every later copy away unheard
     return icFirst;
 }
 
-void TInstanceLock::Serve(const std::string& SocketPath)
+bool TInstanceLock::Serve(const std::string& SocketPath)
 {
     sockaddr_un Address;
-    if (!FillAddress(SocketPath, Address)) {
-        ReportUnguarded(SocketPath + ": name too long");
-        return;
-    }
+    FillAddress(SocketPath, Address);
     const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (Fd < 0) {
         ReportUnguarded(std::string("socket: ") + std::strerror(errno));
-        return;
+        return false;
     }
     // We hold the lock, so a socket left there is a dead instance's.
     unlink(SocketPath.c_str());
@@ -346,9 +356,10 @@ void TInstanceLock::Serve(const std::string& SocketPath)
         listen(Fd, 16) != 0) {
         ReportUnguarded(SocketPath + ": " + std::strerror(errno));
         close(Fd);
-        return;
+        return false;
     }
     FServer = std::make_unique<TInstanceServer>(Fd, SocketPath, this);
+    return true;
 }
 
 void TInstanceLock::Release()

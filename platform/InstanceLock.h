@@ -77,7 +77,7 @@ public:
     std::function<void(const std::string& Text, const std::function<void()>& Reply)> OnCommandLine;
 
 private:
-    void Serve(const std::string& SocketPath);
+    bool Serve(const std::string& SocketPath);
 
     int FLockFd = -1;
     std::string FFolder;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,69 @@ TEST_F(SingleAppInstanceTest, RuntimeFolderOpenToOthersIsReportedOnceAndTheProgr
     EXPECT_FALSE(std::filesystem::exists(Runtime + "/" +
                                          InstanceFileStem(std::filesystem::canonical(GuardProgram()).string()) +
                                          ".lock"));
+}
+
+// A runtime folder we cannot trust, or a lock or socket that cannot be made there, costs the
+// guard but never the start: each copy says so once and runs as the first.
+TEST_F(SingleAppInstanceTest, UnusableRuntimeFolderIsReportedOnceAndEveryCopyRuns)
+{
+    const std::string Stem =
+        InstanceFileStem(std::filesystem::canonical(GuardProgram()).string());
+    struct TCase
+    {
+        const char* Name;
+        std::function<bool(std::string& Runtime)> Spoil; // false: cannot be set up here
+    };
+    const TCase Cases[] = {
+        {"another user's folder", [](std::string& Runtime) {
+             return chown(Runtime.c_str(), 65534, 65534) == 0; // needs root
+         }},
+        {"a link to a private folder", [](std::string& Runtime) {
+             std::filesystem::rename(Runtime, Runtime + "-real");
+             std::filesystem::create_directory_symlink(Runtime + "-real", Runtime);
+             return true;
+         }},
+        {"a file", [](std::string& Runtime) {
+             std::filesystem::remove(Runtime);
+             TestUtil::WriteFile(Runtime, "");
+             return true;
+         }},
+        {"a folder in place of the lock", [&Stem](std::string& Runtime) {
+             return mkdir((Runtime + "/" + Stem + ".lock").c_str(), 0700) == 0;
+         }},
+        {"a folder in place of the socket", [&Stem](std::string& Runtime) {
+             return mkdir((Runtime + "/" + Stem + ".sock").c_str(), 0700) == 0 &&
+                    mkdir((Runtime + "/" + Stem + ".sock/x").c_str(), 0700) == 0;
+         }},
+        {"a socket path too long", [](std::string& Runtime) {
+             Runtime += "/" + std::string(120, 'r');
+             return mkdir(Runtime.c_str(), 0700) == 0;
+         }},
+    };
+    const std::string Base = Runtime;
+    int Index = 0;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Runtime = Base + std::to_string(Index++);
+        ASSERT_EQ(mkdir(Runtime.c_str(), 0700), 0);
+        if (!Case.Spoil(Runtime)) {
+            ADD_FAILURE() << "could not prepare the folder";
+            continue;
+        }
+        const std::string One = "one" + std::to_string(Index);
+        const std::string Two = "two" + std::to_string(Index);
+        const auto First = Start(One);
+        ASSERT_TRUE(LogSays(One, "first"));
+        const auto Second = Start(Two, {"x"});
+        EXPECT_TRUE(LogSays(Two, "first"));
+        EXPECT_TRUE(Second->Running());
+        for (const std::string& Name : {One, Two}) {
+            const std::string Errors = ReadFile(WorkDir() + "/" + Name + ".err");
+            EXPECT_NE(Errors.find("cannot check for another running copy"), std::string::npos)
+                << Name << ": " << Errors;
+            EXPECT_EQ(Errors.find("vonterax:"), Errors.rfind("vonterax:")) << Errors;
+        }
+    }
 }
 
 TEST(SingleAppInstance, MarkerWithBackslashIsRefusedAndTheOldOneStays)
