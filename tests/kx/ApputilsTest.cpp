@@ -217,6 +217,10 @@ TEST(Apputils, PlacementReadsSuffixedKeysFirstAndGuardsTheGeometry)
         {"[F]\nNormPos=5000,5000,5400,5300\n", bsSizeable,               // a screen gone
          Bounds((1024 - 400) / 2, (768 - 300) / 2, 400, 300)},
         {"[F]\nNormPos=a,b,c,d\n", bsSizeable, Start},
+        {"[F]\nMinMaxPos=30,40,330,240\nMinMaxPos(1024x768)=30,40,330,240\n", bsSizeable,
+         Start}, // only written
+        {"[F]\nNormPos=1,2,301,202\nMinMaxPos(1024x768)=30,40,330,240\n", bsSizeable,
+         TRect(1, 2, 301, 202)},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.File);
@@ -278,4 +282,30 @@ TEST(Apputils, FormsAreFoundShownAndBroadcastTo)
     TForm Main(nullptr);
     Main.SetName("Main");
     EXPECT_THROW(SaveMDIChildren(&Main, nullptr), EInvalidOperation);
+}
+
+// Every window has its own taskbar entry here: asking for the application's alone must leave
+// the windows as they are.
+TEST(Apputils, TaskbarIconsLeaveTheWindowsAlone)
+{
+    TForm Form(nullptr);
+    Form.SetBounds(10, 20, 300, 200);
+    Form.SetCaption("Main");
+    Form.Show();
+    const HWND Handle = Form.Handle();
+    const TBorderIcons Icons = Form.BorderIcons();
+    for (const bool AppOnly : {true, false}) {
+        SCOPED_TRACE(AppOnly);
+        AppTaskbarIcons(AppOnly);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Form.Visible());
+        EXPECT_TRUE(Form.Showing());
+        EXPECT_EQ(Form.WindowState(), wsNormal);
+        EXPECT_EQ(Form.BorderStyle(), bsSizeable);
+        EXPECT_TRUE(Form.BorderIcons() == Icons);
+        EXPECT_EQ(Form.FormStyle(), fsNormal);
+        EXPECT_EQ(Form.Handle(), Handle);
+        EXPECT_EQ(Form.BoundsRect(), TRect(10, 20, 310, 220));
+        EXPECT_FALSE(Application->Terminated());
+    }
 }
