@@ -535,6 +535,28 @@ private:
     TKxCustomListBox* FListBox;
 };
 
+// The class library's list box keeping its horizontal extent at the width of its widest item,
+// so long lines can be scrolled to.
+class TTextListBox : public TCustomListBox
+{
+public:
+    explicit TTextListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
+
+protected:
+    void ItemsChanged(TListItems::TChange Change, int Index) override;
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(CM_FONTCHANGED, CMFontChanged)
+    END_MESSAGE_MAP(TCustomListBox)
+
+private:
+    void CMFontChanged(TMessage& Message);
+    int ItemWidth(int Index);
+    void ResetHorizontalExtent();
+
+    int FMaxWidth = 0;
+};
+
 // A list box written on TWinControl over the "LISTBOX" window: owner drawing with a grey
 // selection when unfocused, columns, tab stops, and (AutoScroll) a horizontal extent that
 // follows the widest item. Style setters re-create the window; the items survive it.

@@ -33,6 +33,55 @@ int TabStopPixels(TCanvas* Canvas, int TabWidth)
 
 } // namespace
 
+// ---- TTextListBox ------------------------------------------------------------------------------
+
+int TTextListBox::ItemWidth(int Index)
+{
+    TCanvas* const C = Canvas();
+    C->Font()->Assign(Font());
+    return C->TextWidth(Items()->Strings(Index) + "x");
+}
+
+void TTextListBox::ResetHorizontalExtent()
+{
+    const int Before = FMaxWidth;
+    FMaxWidth = 0;
+    for (int i = 0; i < Items()->Count(); ++i)
+        FMaxWidth = std::max(FMaxWidth, ItemWidth(i));
+    if (FMaxWidth < Before)
+        Perform(WM_HSCROLL, SB_LEFT);
+    Perform(LB_SETHORIZONTALEXTENT, WPARAM(FMaxWidth));
+}
+
+void TTextListBox::ItemsChanged(TListItems::TChange Change, int Index)
+{
+    TCustomListBox::ItemsChanged(Change, Index);
+    switch (Change) {
+    case TListItems::chAdded:
+        FMaxWidth = std::max(FMaxWidth, ItemWidth(Index));
+        Perform(LB_SETHORIZONTALEXTENT, WPARAM(FMaxWidth));
+        break;
+    case TListItems::chCleared:
+        FMaxWidth = 0;
+        Perform(LB_SETHORIZONTALEXTENT, 0);
+        Perform(WM_HSCROLL, SB_LEFT);
+        break;
+    case TListItems::chDeleted:
+    case TListItems::chReplaced:
+        // The item is gone already: measure what is left.
+        ResetHorizontalExtent();
+        break;
+    case TListItems::chReordered:
+        break;
+    }
+}
+
+void TTextListBox::CMFontChanged(TMessage& Message)
+{
+    TCustomListBox::Dispatch(Message);
+    ResetHorizontalExtent();
+}
+
 // ---- TKxListBoxStrings --------------------------------------------------------------------------
 
 int TKxListBoxStrings::GetCount() const
@@ -668,7 +717,7 @@ void TKxCustomListBox::CMCtl3DChanged(TMessage& Message)
     TWinControl::Dispatch(Message);
 }
 
-// ---- The check images -----------------------------------------------------------------------------
+// ---- The check images ---------------------------------------------------------------------------
 
 namespace {
 
@@ -1100,7 +1149,8 @@ void TKxCheckListBox::ChangeItemState(int Index)
 
 int TKxCheckListBox::GetItemHeight()
 {
-    if (HandleAllocated() && (Style() == lbStandard || (Style() == lbOwnerDrawFixed && !FOnDrawItem))) {
+    if (HandleAllocated() &&
+        (Style() == lbStandard || (Style() == lbOwnerDrawFixed && !FOnDrawItem))) {
         TRect R;
         if (Perform(LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&R)) != LB_ERR)
             return R.Height();
@@ -1258,6 +1308,7 @@ namespace {
 
 const bool ListBoxesRegistered =
     RegisterEnum<TCheckKind>("TCheckKind", {"ckCheckBoxes", "ckRadioButtons", "ckCheckMarks"}) &&
+    RegisterClass<TTextListBox, TCustomListBox>() &&
     RegisterClass<TKxCustomListBox, TWinControl>([](TProperties<TKxCustomListBox>& P) {
         P.Add("AutoScroll", &TKxCustomListBox::AutoScroll, &TKxCustomListBox::SetAutoScroll);
         P.Add("BorderStyle", &TKxCustomListBox::BorderStyle, &TKxCustomListBox::SetBorderStyle);

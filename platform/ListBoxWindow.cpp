@@ -83,8 +83,6 @@ private:
     // ---- Drawing
     void Paint(TCanvas* Canvas);
     void PaintItem(TCanvas* Canvas, int Index, const TRect& Rect);
-    void PaintBar(TCanvas* Canvas, const TRect& Bar, bool Vertical, int Pos, int Page,
-                  int Range);
     void Changed();
 
     std::uint32_t FStyle = 0;
@@ -918,15 +916,16 @@ void TListBoxWindow::Paint(TCanvas* Canvas)
     int Max = 0;
     if (Vertical) {
         GetScrollRange(SB_VERT, Min, Max);
-        PaintBar(Canvas, TRect(Area.Right, 0, Area.Right + BarExtent, Area.Bottom), true, FTop,
-                 std::max(Area.Height() / std::max(FItemHeight, 1), 1), Max);
+        PaintListScrollBar(Canvas, TRect(Area.Right, 0, Area.Right + BarExtent, Area.Bottom),
+                           true, FTop, std::max(Area.Height() / std::max(FItemHeight, 1), 1),
+                           Max);
     }
     if (Horizontal) {
         GetScrollRange(SB_HORZ, Min, Max);
         const bool Columns = MultiColumn();
-        PaintBar(Canvas, TRect(0, Area.Bottom, Area.Right, Area.Bottom + BarExtent), false,
-                 Columns ? FTop / RowsPerColumn() : FHorzPos,
-                 Columns ? VisibleColumns() : Area.Width(), Max);
+        PaintListScrollBar(Canvas, TRect(0, Area.Bottom, Area.Right, Area.Bottom + BarExtent),
+                           false, Columns ? FTop / RowsPerColumn() : FHorzPos,
+                           Columns ? VisibleColumns() : Area.Width(), Max);
     }
     if (Vertical && Horizontal) {
         Canvas->Brush()->SetColor(clBtnFace);
@@ -979,8 +978,15 @@ void TListBoxWindow::PaintItem(TCanvas* Canvas, int Index, const TRect& Rect)
         DrawFocusRect(Canvas, Rect);
 }
 
-void TListBoxWindow::PaintBar(TCanvas* Canvas, const TRect& Bar, bool Vertical, int Pos,
-                              int Page, int Range)
+} // namespace
+
+std::unique_ptr<TSystemWindow> CreateListBoxWindow(TWinControl* Control)
+{
+    return std::make_unique<TListBoxWindow>(Control);
+}
+
+void PaintListScrollBar(TCanvas* Canvas, const TRect& Bar, bool Vertical, int Pos, int Page,
+                        int Range)
 {
     Canvas->Brush()->SetStyle(bsSolid);
     Canvas->Brush()->SetColor(clScrollBar);
@@ -1004,9 +1010,3 @@ void TListBoxWindow::PaintBar(TCanvas* Canvas, const TRect& Bar, bool Vertical, 
     }
 }
 
-} // namespace
-
-std::unique_ptr<TSystemWindow> CreateListBoxWindow(TWinControl* Control)
-{
-    return std::make_unique<TListBoxWindow>(Control);
-}

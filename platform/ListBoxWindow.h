@@ -12,3 +12,8 @@
 #include <memory>
 
 std::unique_ptr<TSystemWindow> CreateListBoxWindow(TWinControl* Control);
+
+// A list's scroll bar in Bar: arrow buttons at both ends and a thumb for Pos in 0..Range
+// showing Page of Page + Range.
+void PaintListScrollBar(TCanvas* Canvas, const TRect& Bar, bool Vertical, int Pos, int Page,
+                        int Range);

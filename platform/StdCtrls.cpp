@@ -3,6 +3,7 @@
 #include "platform/ControlPeer.h"
 #include "platform/Forms.h"
 #include "platform/GraphicsQt.h"
+#include "platform/ListBoxWindow.h"
 #include "platform/TypInfo.h"
 
 #include <QAbstractItemView>
@@ -1879,7 +1880,7 @@ void TCustomListBox::MeasureItem(int Index, int& Height)
 
 int TCustomListBox::VisibleRows() const
 {
-    const int ClientHeight = ClientRect().Height();
+    const int ClientHeight = ItemAreaHeight();
     int Rows = 0;
     int Y = 0;
     for (int i = FTopIndex; i < Count() && Y + RowHeight(i) <= ClientHeight; ++i, ++Rows)
@@ -1887,13 +1888,81 @@ int TCustomListBox::VisibleRows() const
     return std::max(Rows, 1);
 }
 
+bool TCustomListBox::ItemsTallerThan(int Height) const
+{
+    int Total = 0;
+    for (int i = 0; i < Count() && Total <= Height; ++i)
+        Total += RowHeight(i);
+    return Total > Height;
+}
+
 bool TCustomListBox::NeedsScrollBar() const
 {
-    const int ClientHeight = ClientRect().Height();
-    int Total = 0;
-    for (int i = 0; i < Count() && Total <= ClientHeight; ++i)
-        Total += RowHeight(i);
-    return Total > ClientHeight;
+    return ItemsTallerThan(ItemAreaHeight());
+}
+
+bool TCustomListBox::NeedsHorzBar() const
+{
+    if (FHorizontalExtent <= 0)
+        return false;
+    const TRect Client = ClientRect();
+    const bool Vertical = ItemsTallerThan(Client.Height() - ScrollBarExtent);
+    return FHorizontalExtent > Client.Width() - (Vertical ? ScrollBarExtent : 0);
+}
+
+int TCustomListBox::ItemAreaHeight() const
+{
+    return std::max(ClientRect().Height() - (NeedsHorzBar() ? ScrollBarExtent : 0), 0);
+}
+
+void TCustomListBox::LBSetHorizontalExtent(TMessage& Message)
+{
+    FHorizontalExtent = std::max(int(Message.WParam & 0xFFFF), 0);
+    SetHorizontalPos(FHorzPos);
+    Invalidate();
+    Message.Result = 0;
+}
+
+void TCustomListBox::SetHorizontalPos(int Value)
+{
+    const int Width = ClientRect().Width() - ScrollBarWidth();
+    Value = std::clamp(Value, 0, std::max(FHorizontalExtent - Width, 0));
+    if (Value == FHorzPos)
+        return;
+    FHorzPos = Value;
+    Invalidate();
+}
+
+void TCustomListBox::WMHScroll(TMessage& Message)
+{
+    const int Page = std::max(ClientRect().Width() - ScrollBarWidth() - 8, 8);
+    switch (LOWORD(Message.WParam)) {
+    case SB_LINELEFT:
+        SetHorizontalPos(FHorzPos - 8);
+        break;
+    case SB_LINERIGHT:
+        SetHorizontalPos(FHorzPos + 8);
+        break;
+    case SB_PAGELEFT:
+        SetHorizontalPos(FHorzPos - Page);
+        break;
+    case SB_PAGERIGHT:
+        SetHorizontalPos(FHorzPos + Page);
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        SetHorizontalPos(std::int16_t(HIWORD(Message.WParam)));
+        break;
+    case SB_LEFT:
+        SetHorizontalPos(0);
+        break;
+    case SB_RIGHT:
+        SetHorizontalPos(FHorizontalExtent);
+        break;
+    default:
+        break;
+    }
+    Message.Result = 0;
 }
 
 int TCustomListBox::ScrollBarWidth() const
@@ -1904,7 +1973,7 @@ int TCustomListBox::ScrollBarWidth() const
 TRect TCustomListBox::ScrollBarRect() const
 {
     const TRect Client = ClientRect();
-    return TRect(Client.Right - ScrollBarWidth(), 0, Client.Right, Client.Bottom);
+    return TRect(Client.Right - ScrollBarWidth(), 0, Client.Right, ItemAreaHeight());
 }
 
 TRect TCustomListBox::ItemRect(int Index) const
@@ -1918,12 +1987,14 @@ TRect TCustomListBox::ItemRect(int Index) const
         for (int i = Index; i < FTopIndex; ++i)
             Y -= RowHeight(i);
     }
-    return TRect(0, Y, Right, Y + RowHeight(Index));
+    return TRect(-FHorzPos, Y, std::max(Right, FHorizontalExtent) - FHorzPos,
+                 Y + RowHeight(Index));
 }
 
 int TCustomListBox::ItemAtPos(const TPoint& Pos, bool Existing) const
 {
-    if (Pos.X < 0 || Pos.X >= ClientRect().Right - ScrollBarWidth() || Pos.Y < 0)
+    if (Pos.X < 0 || Pos.X >= ClientRect().Right - ScrollBarWidth() || Pos.Y < 0 ||
+        Pos.Y >= ItemAreaHeight())
         return Existing ? -1 : Count();
     int Y = 0;
     for (int i = FTopIndex; i < Count(); ++i) {
@@ -1950,7 +2021,7 @@ void TCustomListBox::SetTopIndex(int Value)
     const int Last = std::max(Count() - 1, 0);
     Value = std::clamp(Value, 0, Last);
     // Never scroll further than the last page needs.
-    const int ClientHeight = ClientRect().Height();
+    const int ClientHeight = ItemAreaHeight();
     int Fill = 0;
     int FirstOfLastPage = Count();
     while (FirstOfLastPage > 0 && Fill + RowHeight(FirstOfLastPage - 1) <= ClientHeight)
@@ -1970,7 +2041,7 @@ void TCustomListBox::MakeVisible(int Index)
         SetTopIndex(Index);
         return;
     }
-    const int ClientHeight = ClientRect().Height();
+    const int ClientHeight = ItemAreaHeight();
     while (FTopIndex < Index && ItemRect(Index).Bottom > ClientHeight)
         SetTopIndex(FTopIndex + 1);
 }
@@ -2007,7 +2078,7 @@ void TCustomListBox::PaintControl()
     const bool HasFocus = Focused();
     for (int i = FTopIndex; i < Count(); ++i) {
         const TRect R = ItemRect(i);
-        if (R.Top >= Client.Bottom)
+        if (R.Top >= ItemAreaHeight())
             break;
         TOwnerDrawState State;
         const bool Selected = i == FItemIndex;
@@ -2030,6 +2101,11 @@ void TCustomListBox::PaintControl()
     }
     if (NeedsScrollBar())
         PaintScrollBar(C);
+    if (NeedsHorzBar()) {
+        const int Width = Client.Right - ScrollBarWidth();
+        PaintListScrollBar(C, TRect(0, ItemAreaHeight(), Width, Client.Bottom), false, FHorzPos,
+                           Width, FHorizontalExtent - Width);
+    }
 }
 
 void TCustomListBox::PaintScrollBar(TCanvas* C)
@@ -2112,7 +2188,14 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
         return;
     const std::weak_ptr<int> Alive = FAlive;
     if (Button == mbLeft && Enabled()) {
-        if (NeedsScrollBar() && X >= ScrollBarRect().Left) {
+        if (NeedsHorzBar() && Y >= ItemAreaHeight()) {
+            const int Width = ClientRect().Right - ScrollBarWidth();
+            const unsigned Request = X < ScrollBarExtent           ? SB_LINELEFT
+                                     : X >= Width - ScrollBarExtent ? SB_LINERIGHT
+                                     : X < Width / 2               ? SB_PAGELEFT
+                                                                   : SB_PAGERIGHT;
+            Perform(WM_HSCROLL, Request);
+        } else if (NeedsScrollBar() && X >= ScrollBarRect().Left) {
             ScrollBarPress(Y);
         } else {
             if (CanFocus() && !Focused())

@@ -644,6 +644,9 @@ public:
     TRect ItemRect(int Index) const;
     void Clear() { FItems->Clear(); }
     TCanvas* Canvas() { return ControlCanvas(); }
+    // How wide the items may be scrolled across (LB_SETHORIZONTALEXTENT, 0 at first): a
+    // horizontal scroll bar shows while it is wider than the list.
+    int HorizontalExtent() const { return FHorizontalExtent; }
 
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
@@ -657,11 +660,15 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
-    void ItemsChanged(TListItems::TChange Change, int Index);
+    // The items changed (Index: the item added, deleted or replaced).
+    virtual void ItemsChanged(TListItems::TChange Change, int Index);
     void CreateParams(TCreateParams& Params) override;
 
     BEGIN_MESSAGE_MAP
         VCL_MESSAGE_HANDLER(WM_GETDLGCODE, WMGetDlgCode)
+        VCL_MESSAGE_HANDLER(LB_SETHORIZONTALEXTENT, LBSetHorizontalExtent)
+        VCL_MESSAGE_HANDLER(LB_GETHORIZONTALEXTENT, LBGetHorizontalExtent)
+        VCL_MESSAGE_HANDLER(WM_HSCROLL, WMHScroll)
         VCL_MESSAGE_HANDLER(WM_LBUTTONDBLCLK, WMLButtonDblClk)
         VCL_MESSAGE_HANDLER(WM_MOUSEWHEEL, WMMouseWheel)
         VCL_MESSAGE_HANDLER(CM_FONTCHANGED, CMInvalidate)
@@ -676,6 +683,14 @@ private:
     void WMMouseWheel(TMessage& Message);
     void WMLButtonDblClk(TMessage& Message);
     void CMInvalidate(TMessage& Message);
+    void LBSetHorizontalExtent(TMessage& Message);
+    void LBGetHorizontalExtent(TMessage& Message) { Message.Result = FHorizontalExtent; }
+    void WMHScroll(TMessage& Message);
+    void SetHorizontalPos(int Value);
+    bool ItemsTallerThan(int Height) const;
+    bool NeedsHorzBar() const;
+    // The client height less the horizontal scroll bar.
+    int ItemAreaHeight() const;
     int RowHeight(int Index) const;
     int VisibleRows() const;
     int ScrollBarWidth() const;
@@ -696,6 +711,8 @@ private:
     bool FSelecting = false;
     int FThumbDrag = -1; // pointer offset inside the thumb while it is dragged
     bool FInDoubleClick = false;
+    int FHorizontalExtent = 0;
+    int FHorzPos = 0;
 };
 
 class TListBox : public TCustomListBox

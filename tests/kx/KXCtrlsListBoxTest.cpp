@@ -182,6 +182,30 @@ TEST_F(KxListBoxTest, HorizontalExtentFollowsTheWidestItem)
     EXPECT_EQ(HorizontalExtent(Box), 0);
 }
 
+TEST_F(KxListBoxTest, TextListBoxExtentGrowsAndShrinksWithTheWidestItem)
+{
+    auto* Box = Make<TTextListBox>("ListBox1", 120, 100);
+    TCanvas* const C = Box->Canvas();
+    C->Font()->Assign(Box->Font());
+    const AnsiString Wide = "a line far wider than the list box is";
+    const auto Extent = [Box] { return int(Box->Perform(LB_GETHORIZONTALEXTENT)); };
+
+    Box->Items()->Add("short");
+    EXPECT_EQ(Extent(), C->TextWidth("shortx"));
+    EXPECT_EQ(Box->ItemRect(0).Right, Box->ClientWidth()); // no bar yet
+
+    Box->Items()->Add(Wide);
+    EXPECT_EQ(Extent(), C->TextWidth(Wide + "x"));
+    Box->Perform(WM_HSCROLL, SB_PAGERIGHT);
+    EXPECT_LT(Box->ItemRect(0).Left, 0); // scrolled across
+
+    Box->Items()->Delete(1);
+    EXPECT_EQ(Extent(), C->TextWidth("shortx"));
+    EXPECT_EQ(Box->ItemRect(0).Left, 0);
+    Box->Items()->Clear();
+    EXPECT_EQ(Extent(), 0);
+}
+
 TEST_F(KxListBoxTest, UserSelectionClicksAndCodeDoesNot)
 {
     auto* Box = Make<TKxCustomListBox>("ListBox1");
@@ -518,6 +542,10 @@ TEST_F(KxCheckListBoxTest, RendersTheListBoxesForReview)
     for (int i = 0; i < 14; ++i)
         Columns->Items()->Add("item " + AnsiString(i));
     Columns->SetItemIndex(5);
+    auto* Text = Make<TTextListBox>("ListBox3", 120, 100);
+    Text->SetLeft(380);
+    Text->Items()->SetText("plain\na text list box line too long to show\nthird");
+    Text->Perform(WM_HSCROLL, SB_LINERIGHT);
     const TCheckKind Kinds[] = {ckCheckBoxes, ckRadioButtons, ckCheckMarks};
     for (int k = 0; k < 3; ++k) {
         auto* Checks = Make<TKxCheckListBox>(("CheckListBox" + AnsiString(k + 1)).c_str(), 160,
