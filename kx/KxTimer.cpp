@@ -89,8 +89,10 @@ TKxTimer::~TKxTimer()
         FOnTimer = nullptr;
     }
     // Cancels a tick waiting for the main thread (also when we are inside that tick's
-    // OnTimer), wakes the sleep and joins.
+    // OnTimer), wakes the sleep and joins. The join comes before the pointer is cleared: a
+    // handler still running on the worker reads it when it hands work over.
     FTimerThread->Terminate();
+    FTimerThread->WaitFor();
     FTimerThread.reset();
     if (FWindowHandle) {
         KillTimer(FWindowHandle, 1);

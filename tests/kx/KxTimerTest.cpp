@@ -139,6 +139,27 @@ TEST(TKxTimer, DestroyedWhileSleepingNeitherTicksAgainNorHangs)
     EXPECT_EQ(Counter.Ticks, AtDestruction);
 }
 
+// A handler running on the worker may hand work over while the main thread frees its timer:
+// the worker must be gone before the timer lets go of it (the thread checker sees the race).
+TEST(TKxTimer, DestroyedWhileAWorkerTickHandsOverNeitherRacesNorHangs)
+{
+    for (int Round = 0; Round < 20; ++Round) {
+        std::atomic<bool> InTick{false};
+        auto* Timer = new TKxTimer(nullptr);
+        Timer->SetSyncEvent(false);
+        Timer->SetInterval(1);
+        Timer->SetOnTimer(TNotifyEvent([&InTick](TObject* Sender) {
+            auto* Self = static_cast<TKxTimer*>(Sender);
+            InTick = true;
+            for (int Call = 0; Call < 2000; ++Call)
+                Self->Synchronize(TThreadMethod([] {}));
+        }));
+
+        ASSERT_TRUE(TestUtil::WaitFor([&] { return InTick.load(); }));
+        delete Timer;
+    }
+}
+
 TEST(TKxTimer, DestroyedInsideItsOwnTickNeverTicksAgain)
 {
     for (const bool Threaded : {true, false}) {
