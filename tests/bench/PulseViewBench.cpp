@@ -1,0 +1,83 @@
+// The pulse view's cost, offscreen, on the 1024 x 768 dashboard: one phase of the chain (the
+// five phases taken in turn, as the timers run them) for each waveform, with the current
+// changing every period so that the pulses differ in height. A phase pumps pending messages
+// as the chain does, so the form's repaint of the picture is counted too.
+//
+//   build/<kind>/tests/bench/PulseViewBench
+
+#include "console/Main.h"
+#include "console/Oscyloskop.h"
+#include "platform/Application.h"
+#include "platform/TestHost.h"
+#include "platform/Timer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+std::string WorkDir;
+
+void StartForm()
+{
+    WorkDir = (std::filesystem::temp_directory_path() / "vonterax-bench-XXXXXX").string();
+    if (!mkdtemp(WorkDir.data()) || chdir(WorkDir.c_str()) != 0)
+        std::abort();
+    SetTestScreenSize(1024, 768);
+    Application->CreateForm(Form1);
+    Form1->Show();
+    // Only the phases the benchmark runs: no scan, no watchdog, no graph.
+    for (TTimer* Timer : {Form1->Timer13, Form1->Timer15, Form1->Timer6})
+        Timer->SetEnabled(false);
+}
+
+void StopChain()
+{
+    for (TTimer* Timer :
+         {Form1->Timer10, Form1->Timer11, Form1->Timer12, Form1->Timer2, Form1->Timer3})
+        Timer->SetEnabled(false);
+}
+
+void OnePhase(benchmark::State& State)
+{
+    void (*const Steps[])() = {ScopeStep1, ScopeStep2, ScopeStep3, ScopeStep4, ScopeStep5};
+    WaveType = static_cast<int>(State.range(0));
+    HighRange = true;
+    PolarityNormal = true;
+    ClearScopeHistory();
+    StopChain();
+    int Phase = 0;
+    for (auto _ : State) {
+        if (Phase == 0)
+            LiveCurrent = 1000 + (LiveCurrent + 700) % 4000;
+        Steps[Phase]();
+        StopChain();
+        Phase = (Phase + 1) % 5;
+    }
+    const char* const Names[] = {"NF", "O", "SVU", "S", "PS"};
+    State.SetLabel(Names[WaveType - 1]);
+}
+
+} // namespace
+
+BENCHMARK(OnePhase)->DenseRange(1, 5)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+int main(int argc, char** argv)
+{
+    StartTestHost(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    StartForm();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete Form1;
+    Form1 = nullptr;
+    std::error_code Ignored;
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(WorkDir, Ignored);
+    return 0;
+}
