@@ -1,5 +1,6 @@
 #include "console/Oscyloskop.h"
 
+#include "components/Lang.h"
 #include "console/Interface.h"
 #include "console/Main.h"
 #include "console/Wykres.h"
@@ -121,6 +122,26 @@ int PlotBottom()
     return ScopeMarginTop + ScopePlotHeight;
 }
 
+// The grid's units in the chosen language. Every phase compares the grid's look, and a
+// translation reads the language file's profile: they are looked up again only when the
+// language changes.
+struct TUnitTexts
+{
+    AnsiString LanguageFile;
+    AnsiString Ms;
+    AnsiString Ma;
+    bool Known = false;
+};
+TUnitTexts UnitTexts;
+
+const TUnitTexts& Units()
+{
+    const AnsiString& File = Form1->Language1->LanguageFile();
+    if (!UnitTexts.Known || UnitTexts.LanguageFile != File)
+        UnitTexts = {File, Form1->TranslateText("ms"), Form1->TranslateText("mA"), true};
+    return UnitTexts;
+}
+
 TGridLook CurrentGridLook(const TBitmap* Bitmap)
 {
     TGridLook Look;
@@ -132,8 +153,8 @@ TGridLook CurrentGridLook(const TBitmap* Bitmap)
     Look.High = HighRange;
     Look.Normal = PolarityNormal;
     Look.FontSize = BaseFontSize;
-    Look.UnitMs = Form1->TranslateText("ms");
-    Look.UnitMa = Form1->TranslateText("mA");
+    Look.UnitMs = Units().Ms;
+    Look.UnitMa = Units().Ma;
     return Look;
 }
 
@@ -301,11 +322,11 @@ std::vector<TScopeLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const T
     const TRect Now = Texts[Values - 1].Bounds; // the time value at the right end
     const TRect Top = Texts[Values].Bounds;     // the amplitude value on the top line
     const TRect Zero = Texts.back().Bounds;     // the one on the plot's bottom
-    PlaceUnit(C, Texts, Picture, Form1->TranslateText("mA"), Amplitude,
+    PlaceUnit(C, Texts, Picture, Units().Ma, Amplitude,
               {{Plot.Right() + 5, Plot.Top + Scaled(LowScreen() ? 2 : 5, LayoutScaleY)},
                {Plot.Right() + 5, Top.Bottom},
                {Top.Right + 2, Top.Top}});
-    PlaceUnit(C, Texts, Picture, Form1->TranslateText("ms"), clLime,
+    PlaceUnit(C, Texts, Picture, Units().Ms, clLime,
               {{Plot.Left - Scaled(7, LayoutScaleX),
                 Plot.Bottom() + Scaled(LowScreen() ? 10 : 12, LayoutScaleY)},
                {std::max(Now.Right, Zero.Left) + 1, std::max(Now.Top, Zero.Bottom)},
@@ -649,6 +670,7 @@ void ClearScopeHistory()
 void InitScope(int Left, int Top)
 {
     TImage* const Image = Form1->Image4;
+    UnitTexts.Known = false; // a new form, or a language file written since
     const int Width = Image->Width();
     const int Height = Image->Height();
     ScopeMarginLeft = Left;
