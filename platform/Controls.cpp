@@ -748,8 +748,11 @@ bool TControlPeer::PaintControlImage(QWidget* Widget)
             PaintNonClient(Painter);
         }
     }
-    if (Control->FImage)
+    if (Control->FImage) {
+        if (Control->FPaintsOpaque)
+            Painter.setCompositionMode(QPainter::CompositionMode_Source); // a plain copy
         Painter.drawImage(QPoint(Inset, Inset), Control->FImage->Image);
+    }
     return true;
 }
 
@@ -1084,8 +1087,31 @@ void TControl::Invalidate()
 {
     if (FPaintsItself)
         FNeedsPaint = true;
+    FStaleArea = TRect();
     if (FPeer)
         FPeer->Widget()->update();
+}
+
+void TControl::InvalidateArea(const TRect& Area)
+{
+    TRect Part;
+    if (!FPaintsItself || !FPaintsOpaque) {
+        Invalidate();
+        return;
+    }
+    if (!IntersectRect(Part, Area, ClientRect()))
+        return;
+    if (!FNeedsPaint)
+        FStaleArea = Part;
+    else if (!FStaleArea.IsEmpty())
+        UnionRect(FStaleArea, FStaleArea, Part);
+    FNeedsPaint = true;
+    if (!FPeer)
+        return;
+    const int Inset = IsWindowed() ? static_cast<TWinControl*>(this)->NonClientInset() : 0;
+    const TRect& Marked = FStaleArea.IsEmpty() ? Part : FStaleArea;
+    FPeer->Widget()->update(
+        QRect(Marked.Left + Inset, Marked.Top + Inset, Marked.Width(), Marked.Height()));
 }
 
 void TControl::Repaint()
@@ -1806,6 +1832,7 @@ void TControl::ApplyPeerState()
         Widget->setAutoFillBackground(false);
         Widget->setAttribute(Qt::WA_NoSystemBackground, true);
     }
+    Widget->setAttribute(Qt::WA_OpaquePaintEvent, FPaintsItself && FPaintsOpaque);
     ApplyPeerBounds();
     Widget->setEnabled(WindowEnabled());
     Widget->setFont(ToQFont(FFont.get()));
@@ -1874,6 +1901,16 @@ void TControl::SetPaintsItself(bool Value)
     }
 }
 
+void TControl::SetPaintsOpaque(bool Value)
+{
+    if (Value == FPaintsOpaque)
+        return;
+    FPaintsOpaque = Value;
+    if (FPeer)
+        FPeer->Widget()->setAttribute(Qt::WA_OpaquePaintEvent, FPaintsItself && Value);
+    Invalidate();
+}
+
 TCanvas* TControl::ControlCanvas()
 {
     if (!FPaintsItself)
@@ -1923,23 +1960,36 @@ void TControl::PaintBackingImage()
     // only a marked or resized image is painted again (an idle dashboard costs nothing).
     if (!FNeedsPaint && FImage->Image.size() == Size)
         return;
-    if (FImage->Image.size() != Size)
+    // An opaque control's image holds what it painted before: only a marked part is new.
+    const bool Part = FPaintsOpaque && !FStaleArea.IsEmpty() && FImage->Image.size() == Size;
+    const TRect Stale = FStaleArea;
+    FStaleArea = TRect();
+    const bool Fresh = FImage->Image.size() != Size;
+    if (Fresh)
         FImage->Image = QImage(Size, QImage::Format_ARGB32_Premultiplied);
-    FImage->Image.fill(Qt::transparent);
+    if (!FPaintsOpaque || Fresh)
+        FImage->Image.fill(Qt::transparent);
     FNeedsPaint = false;
     FPaintDeferred = false;
     FPainting = true;
     const std::weak_ptr<int> Alive = FAlive;
     try {
         PrepareCanvas(Canvas);
+        if (Part)
+            SetCanvasClip(Canvas, &Stale);
         Perform(WM_PAINT);
     } catch (...) {
-        if (!Alive.expired())
+        if (!Alive.expired()) {
             FPainting = false;
+            SetCanvasClip(Canvas, nullptr);
+        }
         throw;
     }
-    if (!Alive.expired())
+    if (!Alive.expired()) {
         FPainting = false;
+        if (Part)
+            SetCanvasClip(Canvas, nullptr);
+    }
 }
 
 void TControl::PaintControl()

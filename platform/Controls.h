@@ -316,6 +316,9 @@ public:
     // ---- Painting
     // Marks the control for a new Paint before it is next shown.
     virtual void Invalidate();
+    // Marks only Area of the client area: an opaque painted control paints just that part
+    // again and the screen takes just that part; any other control paints whole.
+    void InvalidateArea(const TRect& Area);
     // Paints now when shown (Invalidate + Update).
     virtual void Repaint();
     // Paints what is pending now; on a hidden parent, once shown or when its canvas is used.
@@ -406,6 +409,9 @@ protected:
     virtual bool WindowEnabled() const { return FEnabled; }
 
     void SetPaintsItself(bool Value);
+    // The paint covers every pixel of the client area with solid colour: nothing beneath the
+    // control is painted first, and its image is not cleared before each paint.
+    void SetPaintsOpaque(bool Value);
     // The canvas of the backing image (painted controls only, else null).
     TCanvas* ControlCanvas();
     // Sets up a canvas for a Paint (font, brush in Color).
@@ -459,7 +465,9 @@ protected:
     TControlState FControlState;
     TControlPeer* FPeer = nullptr;
     bool FPaintsItself = false;
+    bool FPaintsOpaque = false;
     bool FNeedsPaint = true;
+    TRect FStaleArea; // what InvalidateArea marked; empty: the whole control when it needs paint
     bool FPaintDeferred = false; // an Update while off screen left the paint for later
     bool FPainting = false;
     std::unique_ptr<TCanvas> FCanvas;

@@ -369,6 +369,7 @@ void TImage::SetCenter(bool Value)
     if (FCenter == Value)
         return;
     FCenter = Value;
+    UpdateOpaque();
     Invalidate();
 }
 
@@ -377,6 +378,7 @@ void TImage::SetStretch(bool Value)
     if (FStretch == Value)
         return;
     FStretch = Value;
+    UpdateOpaque();
     Invalidate();
 }
 
@@ -393,6 +395,7 @@ void TImage::SetProportional(bool Value)
     if (FProportional == Value)
         return;
     FProportional = Value;
+    UpdateOpaque();
     Invalidate();
 }
 
@@ -409,7 +412,29 @@ void TImage::PictureChanged(TObject* /*Sender*/)
         if (FAutoSize && Graphic->Width() > 0 && Graphic->Height() > 0)
             SetBounds(Left(), Top(), Graphic->Width(), Graphic->Height());
     }
+    UpdateOpaque();
     Invalidate();
+}
+
+void TImage::Resize()
+{
+    UpdateOpaque();
+    TGraphicControl::Resize();
+}
+
+void TImage::UpdateOpaque()
+{
+    // A solid picture that covers the whole image hides whatever lies beneath it.
+    const TGraphic* const Graphic = FPicture->Graphic();
+    const TRect Dest = DestRect();
+    const bool Covers = Graphic && !Graphic->Empty() && !Graphic->Transparent() &&
+                        Dest.Left <= 0 && Dest.Top <= 0 && Dest.Right >= Width() &&
+                        Dest.Bottom >= Height();
+    if (Covers)
+        FControlStyle << csOpaque;
+    else
+        FControlStyle >> csOpaque;
+    SetPaintsOpaque(Covers);
 }
 
 TRect TImage::DestRect() const

@@ -140,6 +140,7 @@ public:
     TNotifyEvent OnProgress;
 
     void Paint() override;
+    void Resize() override;
 
 protected:
     // Where the picture is drawn in the control.
@@ -147,6 +148,7 @@ protected:
 
 private:
     void PictureChanged(TObject* Sender);
+    void UpdateOpaque();
 
     std::unique_ptr<TPicture> FPicture;
     bool FAutoSize = false;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -134,6 +135,59 @@ TEST_F(TImageTest, CanvasOfAnEmptyImageIsABitmapOfTheControlsSize)
     EXPECT_EQ(Image->Picture()->Width(), 64);
     EXPECT_EQ(Image->Picture()->Height(), 24);
     EXPECT_EQ(PixelOf(Image, 63, 23), clBlack);
+}
+
+namespace {
+
+// A 30 x 20 image showing a red picture of its own size.
+TImage* RedImage(TForm* Form)
+{
+    auto* Image = new TImage(Form);
+    Image->SetParent(Form);
+    Image->SetBounds(0, 0, 30, 20);
+    TBitmap* const Picture = Image->Picture()->Bitmap();
+    Picture->SetSize(30, 20);
+    Picture->Canvas()->Brush()->SetColor(clRed);
+    Picture->Canvas()->FillRect(TRect(0, 0, 30, 20));
+    return Image;
+}
+
+} // namespace
+
+TEST_F(TImageTest, ACoveringPictureRepaintsOnlyTheMarkedArea)
+{
+    TImage* const Image = RedImage(Form.get());
+    TBitmap* const Picture = Image->Picture()->Bitmap();
+    ASSERT_EQ(PixelOf(Image, 20, 15), clRed);
+    EXPECT_TRUE(Image->ControlStyle().Contains(csOpaque));
+
+    // Pixels written straight into the picture, only the first of them marked.
+    static_cast<std::uint32_t*>(Picture->ScanLine(2))[2] = 0x0000FF; // blue as 0xRRGGBB
+    static_cast<std::uint32_t*>(Picture->ScanLine(15))[20] = 0x0000FF;
+    Image->InvalidateArea(TRect(0, 0, 10, 10));
+
+    EXPECT_EQ(PixelOf(Image, 2, 2), clBlue);
+    EXPECT_EQ(PixelOf(Image, 20, 15), clRed); // left as it was: nobody said it changed
+    Image->Invalidate();
+    EXPECT_EQ(PixelOf(Image, 20, 15), clBlue);
+}
+
+TEST_F(TImageTest, APictureThatLeavesRoomIsNotOpaqueAndRepaintsWhole)
+{
+    Form->SetColor(clLime);
+    TImage* const Image = RedImage(Form.get());
+    TBitmap* const Picture = Image->Picture()->Bitmap();
+
+    Image->SetBounds(0, 0, 40, 20); // now wider than its picture
+    static_cast<std::uint32_t*>(Picture->ScanLine(15))[20] = 0x0000FF;
+    Image->InvalidateArea(TRect(0, 0, 10, 10));
+
+    EXPECT_FALSE(Image->ControlStyle().Contains(csOpaque));
+    EXPECT_EQ(PixelOf(Image, 20, 15), clBlue);
+    TBitmap Shot;
+    Shot.SetSize(50, 30);
+    Form->PaintTo(Shot.Canvas(), 0, 0);
+    EXPECT_EQ(Shot.Canvas()->Pixels(35, 10), clLime); // the form shows beside the picture
 }
 
 // Renders a sample of the controls to PNG for a person to look at; the file goes to the
