@@ -531,21 +531,23 @@ void DrawPhase(int Phase)
     } else {
         ScrollPulses(Phase == 1 ? Q + PulsePeriod - LastProgress : Q - LastProgress);
         C->Pen()->SetColor(PulseColor);
-        int Cleared = R - Q;
+        // Only the rows that may hold pulses need clearing: the others are black.
+        const int Top = PulseRowsTop;
+        const int Bottom = PulseRowsBottom;
         if (Phase == 1) {
             // The pulse just finished joins the history at the amplitude it was pushed with;
             // the one before it is drawn again for the pixel the two share.
-            Cleared = R - Q - PulsePeriod;
-            Blacken(PulseLayer.get(), TRect(Cleared, 0, R + 1, PulseLayer->Height()));
+            Blacken(PulseLayer.get(), TRect(R - Q - PulsePeriod, Top, R + 1, Bottom));
             for (int k = 1; k <= 2; ++k) {
                 const int Index = ScopeHistoryCount - 1 - k;
                 if (Index >= 0 && ScopeHistory[Index] != -1)
                     DrawPulse(C, R - Q - (k - 1) * PulsePeriod, ScopeHistory[Index]);
             }
         } else {
-            Blacken(PulseLayer.get(), TRect(Cleared, 0, R + 1, PulseLayer->Height()));
+            Blacken(PulseLayer.get(), TRect(R - Q, Top, R + 1, Bottom));
         }
-        BlackenLeftMargin(PulseLayer.get());
+        Blacken(PulseLayer.get(), TRect(0, PulseRowsTop, ScopeMarginLeft,
+                                        std::min(PulseRowsBottom, PlotBottom() + 1)));
     }
     C->Pen()->SetColor(PulseColor);
     DrawNewestPulse(C, Phase);
@@ -594,10 +596,12 @@ void ShowLayers(bool NextSoon = false)
         StaleArea = Whole;
     }
     TRect Area;
-    if (!StaleArea.IsEmpty() && IntersectRect(Area, StaleArea, Whole))
+    if (!StaleArea.IsEmpty() && IntersectRect(Area, StaleArea, Whole)) {
         ComposeLayers(Picture, Area);
+        // Only what was composed goes to the screen again.
+        Form1->Image4->InvalidateArea(Area);
+    }
     StaleArea = TRect();
-    Form1->Image4->Invalidate();
 }
 
 // The grid layer drawn anew when its look changed, and the geometry of this phase.
