@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# CPU share of one core that the whole console process takes while the simulator streams a
+# treatment, measured from the process's own CPU time (/proc/<pid>/stat) over a stretch of wall
+# time, with the load average beside it (other programs on the machine slow the figure down
+# only a little: it counts CPU time, not wall time).
+#
+#   tests/bench/console-cpu.sh BUILD [SECONDS] [SCENARIO]
+#
+# BUILD is a build folder (build/rel); SCENARIO is devsim commands, by default the fastest
+# pulse view: NF at 15 mA in the 60 mA range, 10 frames a second; "idle" starts no device.
+# The platform is Qt's choice from the environment: DISPLAY for an X server, or
+# QT_QPA_PLATFORM=offscreen. The screen is whatever the X server has (Xvfb -screen 0
+# 1024x768x24), 800 x 800 offscreen unless VONTERAX_SCREEN says otherwise.
+set -euo pipefail
+Build=$(cd "$1" && pwd)
+Seconds=${2:-60}
+Scenario=${3:-"fps 10; mode NF; range 60; polarity normal; set 20; current 1500; wait 60m"}
+Root=$(cd "$(dirname "$0")/../.." && pwd)
+Work=$(mktemp -d /tmp/vonterax-cpu-XXXXXX)
+Pids=()
+cleanup() {
+    for Pid in "${Pids[@]}"; do kill "$Pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$Work"
+}
+trap cleanup EXIT
+
+mkdir -p "$Work/data"
+cp "$Root"/resources/*.ini "$Root"/resources/*.lng "$Work/" 2>/dev/null || true
+Ports=""
+if [[ $Scenario != idle ]]; then
+    "$Build/tools/devsim/devsim" --quiet --link "$Work/device" --do "$Scenario" >/dev/null &
+    Pids+=($!)
+    for _ in $(seq 50); do [[ -e $Work/device ]] && break; sleep 0.1; done
+    Ports="$Work/device"
+fi
+(cd "$Work" && VONTERAX_PORTS=$Ports exec "$Build/vonterax") >"$Work/console.log" 2>&1 &
+Console=$!
+Pids+=("$Console")
+
+# Ticks of CPU time (user + system) the console has used so far.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$Console/stat"; }
+
+sleep 10 # start-up, the port scan and the first frames
+if [[ $Scenario != idle ]] && ! grep -q . "$Work/data"/dane_*.ini 2>/dev/null; then
+    echo "warning: no treatment is being recorded: the console has not found the device" >&2
+fi
+Start=$(cpu_ticks)
+StartTime=$(date +%s.%N)
+sleep "$Seconds"
+End=$(cpu_ticks)
+EndTime=$(date +%s.%N)
+Hz=$(getconf CLK_TCK)
+awk -v a="$Start" -v b="$End" -v t0="$StartTime" -v t1="$EndTime" -v hz="$Hz" \
+    -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
+    'BEGIN { printf "cpu %.2f%% of a core over %.0f s (load average %s)\n",
+             (b - a) / hz / (t1 - t0) * 100, t1 - t0, load }'
