@@ -352,6 +352,160 @@ void TList::SetCapacity(int Value)
     FItems.reserve(static_cast<std::size_t>(Value));
 }
 
+// ---- Collections ---------------------------------------------------------------------------
+
+TCollectionItem::TCollectionItem(TCollection* ACollection)
+{
+    SetCollection(ACollection);
+}
+
+TCollectionItem::~TCollectionItem()
+{
+    SetCollection(nullptr);
+}
+
+void TCollectionItem::SetCollection(TCollection* Value)
+{
+    if (Value == FCollection)
+        return;
+    if (FCollection)
+        FCollection->RemoveItem(this);
+    if (Value)
+        Value->InsertItem(this);
+}
+
+int TCollectionItem::Index() const
+{
+    if (!FCollection)
+        return -1;
+    const auto& Items = FCollection->FItems;
+    return static_cast<int>(std::find(Items.begin(), Items.end(), this) - Items.begin());
+}
+
+void TCollectionItem::SetIndex(int Value)
+{
+    const int Current = Index();
+    if (Current >= 0 && Value != Current)
+        FCollection->MoveItem(Current, Value);
+}
+
+void TCollectionItem::Changed(bool AllItems)
+{
+    if (FCollection && FCollection->FUpdateCount == 0)
+        FCollection->Update(AllItems ? nullptr : this);
+}
+
+TCollection::TCollection(TPersistent* AOwner, TItemFactory MakeItem)
+    : FOwner(AOwner), FMakeItem(MakeItem)
+{
+}
+
+TCollection::~TCollection()
+{
+    FUpdateCount = 1; // no updates from a collection going away
+    Clear();
+}
+
+TCollectionItem* TCollection::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(SListIndexError, {Index});
+    return FItems[std::size_t(Index)];
+}
+
+TCollectionItem* TCollection::Add()
+{
+    return FMakeItem(this); // the item's constructor inserts it
+}
+
+TCollectionItem* TCollection::Insert(int Index)
+{
+    if (Index < 0 || Index > Count())
+        throw EListError(SListIndexError, {Index});
+    TCollectionItem* const Item = Add();
+    MoveItem(Count() - 1, Index);
+    return Item;
+}
+
+void TCollection::Delete(int Index)
+{
+    delete Items(Index);
+}
+
+void TCollection::Clear()
+{
+    if (FItems.empty())
+        return;
+    BeginUpdate();
+    while (!FItems.empty())
+        delete FItems.back();
+    EndUpdate();
+}
+
+void TCollection::BeginUpdate()
+{
+    ++FUpdateCount;
+}
+
+void TCollection::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        Changed();
+}
+
+void TCollection::Assign(TPersistent* Source)
+{
+    auto* const Other = dynamic_cast<TCollection*>(Source);
+    if (!Other) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    BeginUpdate();
+    try {
+        Clear();
+        for (TCollectionItem* const Item : Other->FItems)
+            Add()->Assign(Item);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TCollection::Update(TCollectionItem* /*Item*/)
+{
+}
+
+void TCollection::Changed()
+{
+    if (FUpdateCount == 0)
+        Update(nullptr);
+}
+
+void TCollection::InsertItem(TCollectionItem* Item)
+{
+    FItems.push_back(Item);
+    Item->FCollection = this;
+    Item->FID = FNextID++;
+    Changed();
+}
+
+void TCollection::RemoveItem(TCollectionItem* Item)
+{
+    FItems.erase(std::find(FItems.begin(), FItems.end(), Item));
+    Item->FCollection = nullptr;
+    Changed();
+}
+
+void TCollection::MoveItem(int CurIndex, int NewIndex)
+{
+    NewIndex = std::clamp(NewIndex, 0, Count() - 1);
+    TCollectionItem* const Item = FItems[std::size_t(CurIndex)];
+    FItems.erase(FItems.begin() + CurIndex);
+    FItems.insert(FItems.begin() + NewIndex, Item);
+    Changed();
+}
+
 // ---- String lists -------------------------------------------------------------------------
 
 namespace {

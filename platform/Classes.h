@@ -369,6 +369,87 @@ private:
     std::vector<bool> FBits;
 };
 
+// ---- Collections ---------------------------------------------------------------------------
+
+class TCollection;
+
+// An item of a collection, which owns it: made by the collection's Add, freed with it or by
+// delete (which takes it out of the collection).
+class TCollectionItem : public TPersistent
+{
+public:
+    explicit TCollectionItem(TCollection* ACollection);
+    ~TCollectionItem() override;
+
+    TCollection* Collection() const { return FCollection; }
+    // Moves the item to another collection (null: none; the caller then owns it).
+    void SetCollection(TCollection* Value);
+    // The position in the collection, -1 without one.
+    int Index() const;
+    void SetIndex(int Value);
+    // A number unique in the collection, kept when items move.
+    int ID() const { return FID; }
+
+protected:
+    // Tells the collection that this item (or, with AllItems, every item) changed.
+    void Changed(bool AllItems);
+
+private:
+    friend class TCollection;
+
+    TCollection* FCollection = nullptr;
+    int FID = 0;
+};
+
+// A list of items of one class that it owns. Bad indexes raise EListError.
+class TCollection : public TPersistent
+{
+public:
+    typedef TCollectionItem* (*TItemFactory)(TCollection* Collection);
+
+    // MakeItem creates an item of the collection's item class inside the collection:
+    // TCollection(Owner, CollectionItemFactory<TStoredValue>).
+    TCollection(TPersistent* AOwner, TItemFactory MakeItem);
+    ~TCollection() override;
+
+    TPersistent* Owner() const { return FOwner; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TCollectionItem* Items(int Index) const;
+    TCollectionItem* Add();
+    TCollectionItem* Insert(int Index);
+    void Delete(int Index);
+    void Clear();
+    // Changes between these two reach Update once, at the end.
+    void BeginUpdate();
+    void EndUpdate();
+    // Copies the items of another collection, each by Assign.
+    void Assign(TPersistent* Source) override;
+
+protected:
+    // An item changed (null: the collection as a whole).
+    virtual void Update(TCollectionItem* Item);
+    void Changed();
+
+private:
+    friend class TCollectionItem;
+
+    void InsertItem(TCollectionItem* Item);
+    void RemoveItem(TCollectionItem* Item);
+    void MoveItem(int CurIndex, int NewIndex);
+
+    TPersistent* FOwner;
+    TItemFactory FMakeItem;
+    std::vector<TCollectionItem*> FItems;
+    int FNextID = 0;
+    int FUpdateCount = 0;
+};
+
+template <class T>
+TCollectionItem* CollectionItemFactory(TCollection* Collection)
+{
+    return new T(Collection);
+}
+
 // ---- String lists -------------------------------------------------------------------------
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };

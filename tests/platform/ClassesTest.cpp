@@ -376,6 +376,82 @@ TEST(TList, RaisesListErrorOnBadIndexes)
     EXPECT_THROW(List.Delete(5), EListError);
 }
 
+// A collection item with a value, and a collection that counts its updates.
+class TNamedItem : public TCollectionItem
+{
+public:
+    explicit TNamedItem(TCollection* ACollection) : TCollectionItem(ACollection) {}
+    void Assign(TPersistent* Source) override
+    {
+        Value = dynamic_cast<TNamedItem&>(*Source).Value;
+    }
+    void SetValue(const char* AValue)
+    {
+        Value = AValue;
+        Changed(false);
+    }
+    std::string Value;
+};
+
+class TCountingCollection : public TCollection
+{
+public:
+    explicit TCountingCollection(TPersistent* AOwner)
+        : TCollection(AOwner, CollectionItemFactory<TNamedItem>) {}
+    std::string Values() const
+    {
+        std::string Result;
+        for (int i = 0; i < Count(); ++i)
+            Result += static_cast<TNamedItem*>(Items(i))->Value + ";";
+        return Result;
+    }
+    int Updates = 0;
+
+protected:
+    void Update(TCollectionItem*) override { ++Updates; }
+};
+
+TEST(TCollection, OwnsItemsThatKnowTheirIndexAndUpdatesOncePerChange)
+{
+    TPersistent Owner;
+    TCountingCollection List(&Owner);
+    EXPECT_EQ(List.Owner(), &Owner);
+    for (const char* Value : {"a", "b", "c"})
+        static_cast<TNamedItem*>(List.Add())->Value = Value;
+    static_cast<TNamedItem*>(List.Insert(1))->Value = "x";
+    List.Updates = 0;
+
+    struct TRow { std::function<void()> Act; const char* Values; int Updates; };
+    const TRow Rows[] = {
+        {[&] { List.Items(0)->SetIndex(9); }, "x;b;c;a;", 1},   // moves to the end
+        {[&] { static_cast<TNamedItem*>(List.Items(1))->SetValue("B"); }, "x;B;c;a;", 1},
+        {[&] { List.Delete(0); }, "B;c;a;", 1},
+        {[&] { delete List.Items(2); }, "B;c;", 1},
+        {[&] { List.BeginUpdate(); List.Add(); List.Delete(0); List.EndUpdate(); }, "c;;", 1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Values);
+        List.Updates = 0;
+        Row.Act();
+        EXPECT_EQ(List.Values(), Row.Values);
+        EXPECT_EQ(List.Updates, Row.Updates);
+    }
+    for (int i = 0; i < List.Count(); ++i)
+        EXPECT_EQ(List.Items(i)->Index(), i);
+    EXPECT_NE(List.Items(0)->ID(), List.Items(1)->ID());
+    EXPECT_THROW(List.Items(2), EListError);
+    EXPECT_THROW(List.Insert(3), EListError);
+
+    TCountingCollection Copy(nullptr);
+    Copy.Assign(&List);
+    EXPECT_EQ(Copy.Values(), "c;;");
+    TCollectionItem* const Taken = Copy.Items(0);
+    Taken->SetCollection(nullptr); // now the caller's
+    EXPECT_EQ(Copy.Count(), 1);
+    EXPECT_EQ(Taken->Index(), -1);
+    delete Taken;
+}
+
 // ---- Method pointers ----------------------------------------------------------------------
 
 namespace {
