@@ -4,6 +4,7 @@
 #include "platform/Controls.h"
 #include "platform/Classes.h"
 #include "platform/Forms.h"
+#include "platform/Grids.h"
 #include "platform/IniFiles.h"
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
@@ -509,4 +510,51 @@ void SaveMDIChildrenReg(TCustomForm* MainForm, TRegIniFile*)
 void RestoreMDIChildrenReg(TCustomForm* MainForm, TRegIniFile*)
 {
     RaiseNoMDIForm(MainForm);
+}
+
+// ---- Grids ----------------------------------------------------------------------------------
+
+namespace {
+
+void WriteGridLayout(TCustomGrid* Grid, TIniObject Ini)
+{
+    if (!Grid)
+        return;
+    const AnsiString Section = GetDefaultSection(Grid);
+    for (int i = 0; i < Grid->ColCount(); ++i)
+        IniWriteInteger(Ini, Section, Format("Item%d", {i}), Grid->ColWidths(i));
+}
+
+void ReadGridLayout(TCustomGrid* Grid, TIniObject Ini)
+{
+    if (!Grid)
+        return;
+    const AnsiString Section = GetDefaultSection(Grid);
+    for (int i = 0; i < Grid->ColCount(); ++i) {
+        const int Width = IniReadInteger(Ini, Section, Format("Item%d", {i}), -1);
+        if (Width >= 0)
+            Grid->SetColWidths(i, Width);
+    }
+}
+
+} // namespace
+
+void SaveGridLayout(TCustomGrid* Grid, TIniFile* IniFile)
+{
+    WriteGridLayout(Grid, IniFile);
+}
+
+void SaveGridLayoutReg(TCustomGrid* Grid, TRegIniFile* IniFile)
+{
+    WriteGridLayout(Grid, IniFile);
+}
+
+void RestoreGridLayout(TCustomGrid* Grid, TIniFile* IniFile)
+{
+    ReadGridLayout(Grid, IniFile);
+}
+
+void RestoreGridLayoutReg(TCustomGrid* Grid, TRegIniFile* IniFile)
+{
+    ReadGridLayout(Grid, IniFile);
 }

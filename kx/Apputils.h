@@ -124,3 +124,14 @@ void SaveMDIChildren(TCustomForm* MainForm, TIniFile* IniFile);
 void RestoreMDIChildren(TCustomForm* MainForm, TIniFile* IniFile);
 void SaveMDIChildrenReg(TCustomForm* MainForm, TRegIniFile* IniFile);
 void RestoreMDIChildrenReg(TCustomForm* MainForm, TRegIniFile* IniFile);
+
+// ---- Grids ----------------------------------------------------------------------------------
+
+class TCustomGrid;
+
+// Column widths in the grid's default section: "Item<column>" = width. Restoring keeps the
+// width of a column whose key is missing, not a number or negative.
+void SaveGridLayout(TCustomGrid* Grid, TIniFile* IniFile);
+void SaveGridLayoutReg(TCustomGrid* Grid, TRegIniFile* IniFile);
+void RestoreGridLayout(TCustomGrid* Grid, TIniFile* IniFile);
+void RestoreGridLayoutReg(TCustomGrid* Grid, TRegIniFile* IniFile);

@@ -1,6 +1,8 @@
 #include "kx/Placemnt.h"
 
 #include "kx/KxHook.h"
+#include "kx/Kxprops.h"
+#include "kx/Strutils.h"
 #include "platform/Application.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
@@ -544,6 +546,237 @@ void TFormPlacement::WndMessage(TObject* /*Sender*/, TMessage& Msg, bool& /*Hand
     Take(FMinMaxInfo.MinTrackHeight(), Info->ptMinTrackSize.Y);
 }
 
+// ---- TStoredValue ---------------------------------------------------------------------------
+
+namespace {
+
+AnsiString ValueText(const Variant& Value)
+{
+    if (Value.IsEmpty() || Value.IsNull() || Value.IsArray())
+        return AnsiString();
+    return Value.AsString();
+}
+
+} // namespace
+
+TStoredValue::TStoredValue(TCollection* ACollection) : TCollectionItem(ACollection)
+{
+}
+
+TStoredValues* TStoredValue::StoredValues() const
+{
+    return dynamic_cast<TStoredValues*>(Collection());
+}
+
+void TStoredValue::SetName(const AnsiString& Value)
+{
+    if (Value == FName)
+        return;
+    if (const TStoredValues* const Values = StoredValues()) {
+        const int Found = Values->IndexOf(Value);
+        if (!Value.IsEmpty() && Found >= 0 && Found != Index())
+            throw Exception(Format("A stored value named %s already exists", {Value}));
+    }
+    FName = Value;
+}
+
+void TStoredValue::Assign(TPersistent* Source)
+{
+    const auto* const Other = dynamic_cast<const TStoredValue*>(Source);
+    if (!Other) {
+        TCollectionItem::Assign(Source);
+        return;
+    }
+    SetName(Other->FName);
+    FValue = Other->FValue;
+    FKeyString = Other->FKeyString;
+    OnSave = Other->OnSave;
+    OnRestore = Other->OnRestore;
+}
+
+void TStoredValue::Save()
+{
+    const TStoredValues* const Values = StoredValues();
+    if (!Values || !Values->Storage() || FName.IsEmpty())
+        return;
+    Variant Saved = FValue;
+    if (OnSave)
+        OnSave(this, Saved);
+    AnsiString Text = ValueText(Saved);
+    if (!FKeyString.IsEmpty())
+        Text = Strutils::XorEncode(FKeyString, Text);
+    Values->Storage()->WriteString(FName, Text);
+}
+
+void TStoredValue::Restore()
+{
+    const TStoredValues* const Values = StoredValues();
+    if (!Values || !Values->Storage() || FName.IsEmpty())
+        return;
+    AnsiString Default = ValueText(FValue);
+    if (!FKeyString.IsEmpty())
+        Default = Strutils::XorEncode(FKeyString, Default);
+    AnsiString Text = Values->Storage()->ReadString(FName, Default);
+    if (!FKeyString.IsEmpty())
+        Text = Strutils::XorDecode(FKeyString, Text);
+    Variant Restored = Text;
+    if (OnRestore)
+        OnRestore(this, Restored);
+    FValue = Restored;
+}
+
+// ---- TStoredValues --------------------------------------------------------------------------
+
+TStoredValues::TStoredValues(TPersistent* AOwner)
+    : TCollection(AOwner, CollectionItemFactory<TStoredValue>)
+{
+}
+
+int TStoredValues::IndexOf(const AnsiString& Name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (SameText(Items(i)->Name(), Name))
+            return i;
+    return -1;
+}
+
+TStoredValue* TStoredValues::Items(int Index) const
+{
+    return static_cast<TStoredValue*>(TCollection::Items(Index));
+}
+
+TStoredValue* TStoredValues::StoredValue(const AnsiString& Name) const
+{
+    const int Index = IndexOf(Name);
+    return Index >= 0 ? Items(Index) : nullptr;
+}
+
+Variant TStoredValues::Values(const AnsiString& Name) const
+{
+    const TStoredValue* const Value = StoredValue(Name);
+    return Value ? Value->Value() : Variant();
+}
+
+void TStoredValues::SetValues(const AnsiString& Name, const Variant& Value)
+{
+    TStoredValue* Item = StoredValue(Name);
+    if (!Item) {
+        auto Made = std::unique_ptr<TStoredValue>(static_cast<TStoredValue*>(Add()));
+        Made->SetName(Name);
+        Item = Made.release();
+    }
+    Item->SetValue(Value);
+}
+
+void TStoredValues::SaveValues()
+{
+    for (int i = 0; i < Count(); ++i)
+        Items(i)->Save();
+}
+
+void TStoredValues::RestoreValues()
+{
+    for (int i = 0; i < Count(); ++i)
+        Items(i)->Restore();
+}
+
+// ---- TFormStorage ---------------------------------------------------------------------------
+
+TFormStorage::TFormStorage(TComponent* AOwner)
+    : TFormPlacement(AOwner), FStoredProps(std::make_unique<TStringList>()),
+      FStoredValues(std::make_unique<TStoredValues>(this))
+{
+    FStoredValues->SetStorage(this);
+}
+
+TFormStorage::~TFormStorage() = default;
+
+void TFormStorage::SetStoredProps(TStrings* Value)
+{
+    if (Value)
+        FStoredProps->Assign(Value);
+}
+
+void TFormStorage::SetStoredValues(TStoredValues* Value)
+{
+    if (Value)
+        FStoredValues->Assign(Value);
+}
+
+Variant TFormStorage::StoredValue(const AnsiString& Name) const
+{
+    return FStoredValues->Values(Name);
+}
+
+void TFormStorage::SetStoredValue(const AnsiString& Name, const Variant& Value)
+{
+    FStoredValues->SetValues(Name, Value);
+}
+
+void TFormStorage::Loaded()
+{
+    TFormPlacement::Loaded();
+    Kxprops::UpdateStoredList(Owner(), FStoredProps.get(), true);
+}
+
+void TFormStorage::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TFormPlacement::Notification(AComponent, Operation);
+    if (Operation != opRemove || !AComponent || AComponent == this || !FStoredProps)
+        return;
+    for (int i = FStoredProps->Count() - 1; i >= 0; --i)
+        if (FStoredProps->Objects(i) == AComponent)
+            FStoredProps->Delete(i);
+}
+
+void TFormStorage::WalkProperties(bool Store)
+{
+    if (!Owner())
+        return;
+    WithStorage(!Store, [&] {
+        TPropsStorage Props;
+        Props.SetSection(IniSection());
+        Props.OnReadString = TReadStrEvent(
+            [this](const AnsiString& Section, const AnsiString& Item, const AnsiString& Default) {
+                return IniReadString(IniObject(), Section, Item, Default);
+            });
+        Props.OnWriteString = TWriteStrEvent(
+            [this](const AnsiString& Section, const AnsiString& Item, const AnsiString& Value) {
+                IniWriteString(IniObject(), Section, Item, Value);
+            });
+        Props.OnEraseSection = TEraseSectEvent(
+            [this](const AnsiString& Section) { IniEraseSection(IniObject(), Section); });
+        if (Store)
+            Props.StoreObjectsProps(Owner(), FStoredProps.get());
+        else
+            Props.LoadObjectsProps(Owner(), FStoredProps.get());
+    });
+}
+
+void TFormStorage::SaveProperties()
+{
+    WalkProperties(true);
+}
+
+void TFormStorage::RestoreProperties()
+{
+    WalkProperties(false);
+}
+
+void TFormStorage::SavePlacement()
+{
+    TFormPlacement::SavePlacement();
+    SaveProperties();
+    FStoredValues->SaveValues();
+}
+
+void TFormStorage::RestorePlacement()
+{
+    TFormPlacement::RestorePlacement();
+    RestoreProperties();
+    FStoredValues->RestoreValues();
+}
+
 // ---- Registration ---------------------------------------------------------------------------
 
 namespace {
@@ -588,6 +821,20 @@ const bool PlacementRegistered =
         P.Add("Version", &TFormPlacement::Version, &TFormPlacement::SetVersion);
         P.Add("OnSavePlacement", &TFormPlacement::OnSavePlacement);
         P.Add("OnRestorePlacement", &TFormPlacement::OnRestorePlacement);
+    });
+
+const bool StoredValueRegistered =
+    RegisterClass<TStoredValue, TPersistent>([](TProperties<TStoredValue>& P) {
+        P.Add("Name", &TStoredValue::Name, &TStoredValue::SetName);
+        P.Add("Value", &TStoredValue::Value, &TStoredValue::SetValue);
+        P.Add("KeyString", &TStoredValue::KeyString, &TStoredValue::SetKeyString);
+        P.Add("OnSave", &TStoredValue::OnSave);
+        P.Add("OnRestore", &TStoredValue::OnRestore);
+    }) &&
+    RegisterClass<TStoredValues, TPersistent>() &&
+    RegisterClass<TFormStorage, TFormPlacement>([](TProperties<TFormStorage>& P) {
+        P.Add("StoredProps", &TFormStorage::StoredProps, &TFormStorage::SetStoredProps);
+        P.Add("StoredValues", &TFormStorage::StoredValues, &TFormStorage::SetStoredValues);
     });
 
 } // namespace

@@ -5,7 +5,7 @@
 // registry key. Other components save with a placement component through a TIniLink.
 //
 //   auto* Placement = new TFormStorage(Form1);     // restores on show, saves on close
-//   Placement->StoredProps()->Add("Edit1.Text");
+//   Placement->StoredProps()->Add("Edit1.Text");   // stored as Edit1_Text
 //   CheckList->SetIniStorage(Placement);           // the list saves its states with it
 
 #include "kx/Apputils.h"
@@ -155,14 +155,14 @@ protected:
     // Opens the storage when none is open; true when this call opened it (and must close it).
     bool IniNeeded(bool ReadOnly);
     void IniFree();
+    // Keeps the storage open for the call's duration when nothing else had it open.
+    template <class F>
+    void WithStorage(bool ReadOnly, F Call);
 
 private:
     friend class TIniLink;
     friend class TWinMinMaxInfo;
 
-    // Keeps the storage open for the call's duration when nothing else had it open.
-    template <class F>
-    void WithStorage(bool ReadOnly, F Call);
     void AddLink(TIniLink* Link);
     void RemoveLink(TIniLink* Link);
     void NotifyLinks(bool Saving);
@@ -195,4 +195,94 @@ private:
     TNotifyEvent FSaveFormShow;
     TCloseQueryEvent FSaveFormCloseQuery;
     TNotifyEvent FSaveFormDestroy;
+};
+
+// ---- Form storage ---------------------------------------------------------------------------
+
+class TStoredValue;
+class TStoredValues;
+
+typedef TMethodPtr<void(TStoredValue* Sender, Variant& Value)> TStoredValueEvent;
+
+// A named value kept in the storage's section, as text (under KeyString, encoded).
+class TStoredValue : public TCollectionItem
+{
+public:
+    explicit TStoredValue(TCollection* ACollection);
+
+    AnsiString Name() const { return FName; }
+    // Raises when another value of the collection bears the name (without regard to case).
+    void SetName(const AnsiString& Value);
+    const Variant& Value() const { return FValue; }
+    void SetValue(const Variant& Value) { FValue = Value; }
+    AnsiString KeyString() const { return FKeyString; }
+    void SetKeyString(const AnsiString& Value) { FKeyString = Value; }
+    TStoredValues* StoredValues() const;
+
+    void Assign(TPersistent* Source) override;
+    void Save();
+    void Restore();
+
+    TStoredValueEvent OnSave;
+    TStoredValueEvent OnRestore;
+
+private:
+    AnsiString FName;
+    Variant FValue;
+    AnsiString FKeyString;
+};
+
+// The named values of a form storage.
+class TStoredValues : public TCollection
+{
+public:
+    explicit TStoredValues(TPersistent* AOwner);
+
+    TFormPlacement* Storage() const { return FStorage; }
+    void SetStorage(TFormPlacement* Value) { FStorage = Value; }
+    // -1 when no value bears the name.
+    int IndexOf(const AnsiString& Name) const;
+    TStoredValue* Items(int Index) const;
+    // Null when none bears the name.
+    TStoredValue* StoredValue(const AnsiString& Name) const;
+    // An empty variant for a name not in the collection; setting one adds it.
+    Variant Values(const AnsiString& Name) const;
+    void SetValues(const AnsiString& Name, const Variant& Value);
+    void SaveValues();
+    void RestoreValues();
+
+private:
+    TFormPlacement* FStorage = nullptr;
+};
+
+// A placement component that also keeps chosen properties of the form's components
+// (StoredProps: "<component>.<property>") and named values.
+class TFormStorage : public TFormPlacement
+{
+public:
+    explicit TFormStorage(TComponent* AOwner);
+    ~TFormStorage() override;
+
+    TStrings* StoredProps() const { return FStoredProps.get(); }
+    void SetStoredProps(TStrings* Value);
+    TStoredValues* StoredValues() const { return FStoredValues.get(); }
+    void SetStoredValues(TStoredValues* Value);
+    Variant StoredValue(const AnsiString& Name) const;
+    void SetStoredValue(const AnsiString& Name, const Variant& Value);
+
+    void SaveProperties();
+    void RestoreProperties();
+
+protected:
+    void SavePlacement() override;
+    void RestorePlacement() override;
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    // Runs Store or Load on the stored properties through the open storage.
+    void WalkProperties(bool Store);
+
+    std::unique_ptr<TStrings> FStoredProps;
+    std::unique_ptr<TStoredValues> FStoredValues;
 };

@@ -3,6 +3,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Classes.h"
 #include "platform/Forms.h"
+#include "platform/Grids.h"
 #include "platform/IniFiles.h"
 #include "platform/Registry.h"
 #include "platform/StdCtrls.h"
@@ -309,3 +310,42 @@ TEST(Apputils, TaskbarIconsLeaveTheWindowsAlone)
         EXPECT_FALSE(Application->Terminated());
     }
 }
+
+TEST(Apputils, GridColumnWidthsGoToTheGridsSectionAndComeBack)
+{
+    setenv("XDG_CONFIG_HOME", (WorkDir() + "/config").c_str(), 1);
+    const AnsiString Path = AnsiString(WorkDir()) + "/grid.ini";
+    TForm Form(nullptr);
+    auto* const Grid = new TCustomGrid(&Form);
+    Grid->SetName("Grid1");
+    Grid->SetParent(&Form);
+    Grid->SetColCount(3);
+    for (const int Col : {0, 1, 2})
+        Grid->SetColWidths(Col, 10 * (Col + 1));
+    {
+        TIniFile Ini(Path);
+        SaveGridLayout(Grid, &Ini);
+    }
+    TRegIniFile Reg("Software\\Vonterax");
+    SaveGridLayoutReg(Grid, &Reg);
+    EXPECT_NE(TestUtil::ReadFile(WorkDir() + "/config/vonterax/registry/HKEY_CURRENT_USER.ini")
+                  .find("[Software\\Vonterax\\TFormGrid1]\r\nItem0=10\r\nItem1=20\r\nItem2=30"),
+              std::string::npos);
+    EXPECT_EQ(TestUtil::ReadFile(Path.StdString()),
+              "[TFormGrid1]\r\nItem0=10\r\nItem1=20\r\nItem2=30\r\n");
+
+    // A damaged width keeps the column's own; the registry twin reads the same.
+    TIniFile Ini(Path);
+    Ini.WriteString("TFormGrid1", "Item1", "wide");
+    Ini.WriteString("TFormGrid1", "Item2", "-5");
+    for (const int Col : {0, 1, 2})
+        Grid->SetColWidths(Col, 64);
+    RestoreGridLayout(Grid, &Ini);
+    EXPECT_EQ(Grid->ColWidths(0), 10);
+    EXPECT_EQ(Grid->ColWidths(1), 64);
+    EXPECT_EQ(Grid->ColWidths(2), 64);
+    RestoreGridLayoutReg(Grid, &Reg);
+    EXPECT_EQ(Grid->ColWidths(2), 30);
+    unsetenv("XDG_CONFIG_HOME");
+}
+

@@ -1,6 +1,7 @@
 #include "kx/Placemnt.h"
 
 #include "kx/Apputils.h"
+#include "kx/Strutils.h"
 #include "platform/Classes.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
@@ -8,6 +9,7 @@
 #include "platform/Registry.h"
 #include "platform/StdCtrls.h"
 #include "platform/TestHost.h"
+#include "tests/support/PropertyProbe.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +258,106 @@ TEST_F(PlacementTest, MinMaxInfoLimitsTheWindowAndKeepsTheMaximisedPlace)
     Placement->SetMinMaxInfo(&None);
     WindowSizeLimits(Form.get(), Min, Max);
     EXPECT_EQ(Min, TSize(0, 0));
+}
+
+// A form with an edit, a memo and a probe, and a form storage on place.ini.
+class FormStorageTest : public PlacementTest
+{
+protected:
+    FormStorageTest()
+    {
+        Edit->SetName("Edit1");
+        Edit->SetParent(Form.get());
+        Memo->SetName("Memo1");
+        Memo->SetParent(Form.get());
+        Probe->SetName("Probe1");
+        Storage->SetIniFileName(IniPath());
+        Storage->SetActive(false);
+    }
+    ~FormStorageTest() override { FormatSettings = TFormatSettings(); }
+
+    std::unique_ptr<TForm1> Form = std::make_unique<TForm1>(nullptr);
+    TEdit* Edit = new TEdit(Form.get());
+    TMemo* Memo = new TMemo(Form.get());
+    TPropertyProbe* Probe = new TPropertyProbe(Form.get());
+    TFormStorage* Storage = new TFormStorage(Form.get());
+};
+
+TEST_F(FormStorageTest, StoresChosenPropertiesInItsSectionAndReadsThemBack)
+{
+    FormatSettings.DecimalSeparator = ',';
+    for (const char* Item : {"Edit1.Text", "Edit1.Anchors", "Memo1.Lines", "Probe1.Ratio"})
+        Storage->StoredProps()->Add(Item);
+    Edit->SetText("abc");
+    Memo->Lines()->Add("first");
+    Memo->Lines()->Add("second");
+    Probe->SetRatio(1.5);
+
+    Storage->SaveFormPlacement();
+
+    const std::string File = ReadFile(IniPath().StdString());
+    for (const char* Line : {"[TForm1]", "FormVersion=0", "NormPos=", "Edit1_Text=abc",
+                             "Edit1_Anchors=[akLeft,akTop]", "Probe1_Ratio=1.5",
+                             "[TForm1.Memo1_Lines]\r\nCount=2\r\nItem0=first\r\nItem1=second"}) {
+        SCOPED_TRACE(Line);
+        EXPECT_NE(File.find(Line), std::string::npos) << File;
+    }
+
+    Edit->SetText("");
+    Edit->SetAnchors(TAnchors{akRight});
+    Memo->Lines()->Clear();
+    Probe->SetRatio(0);
+    Storage->RestoreFormPlacement();
+
+    EXPECT_EQ(Edit->Text(), "abc");
+    EXPECT_EQ(Edit->Anchors(), (TAnchors{akLeft, akTop}));
+    EXPECT_EQ(Memo->Lines()->Text(), "first\r\nsecond\r\n");
+    EXPECT_EQ(Probe->Ratio(), 1.5);
+}
+
+TEST_F(FormStorageTest, ARemovedComponentLosesItsItems)
+{
+    for (const char* Item : {"Edit1.Text", "Memo1.Lines", "Gone.Text", "no dot"})
+        Storage->StoredProps()->Add(Item);
+    static_cast<TComponent*>(Storage)->Loaded(); // binds the items, as after a design
+
+    EXPECT_EQ(Storage->StoredProps()->CommaText(), "Edit1.Text,Memo1.Lines");
+    delete Edit;
+    EXPECT_EQ(Storage->StoredProps()->CommaText(), "Memo1.Lines");
+}
+
+TEST_F(FormStorageTest, StoredValuesAreNamedOnceAndEncodedUnderTheirKey)
+{
+    Storage->SetStoredValue("Count", 7);
+    Storage->SetStoredValue("count", 8); // the same value: names ignore case
+    EXPECT_EQ(Storage->StoredValues()->Count(), 1);
+    TStoredValue* const Secret = static_cast<TStoredValue*>(Storage->StoredValues()->Add());
+    Secret->SetName("Password");
+    Secret->SetKeyString("key");
+    Secret->SetValue("abc");
+    TStoredValue* const Other = static_cast<TStoredValue*>(Storage->StoredValues()->Add());
+    EXPECT_THROW(Other->SetName("PASSWORD"), Exception);
+    Other->SetName("Shown");
+    Other->OnSave = TStoredValueEvent([](TStoredValue*, Variant& Value) { Value = "saved"; });
+
+    Storage->SaveFormPlacement();
+
+    TIniFile Ini(IniPath());
+    EXPECT_EQ(Ini.ReadString("TForm1", "count", ""), "8");
+    const AnsiString Stored = Ini.ReadString("TForm1", "Password", "");
+    EXPECT_EQ(Stored, Strutils::XorEncode("key", "abc"));
+    EXPECT_NE(Stored, "abc");
+    EXPECT_EQ(Ini.ReadString("TForm1", "Shown", ""), "saved");
+
+    Secret->SetValue("zzz");
+    Other->OnRestore = TStoredValueEvent([](TStoredValue*, Variant& Value) {
+        Value = Value.AsString() + "!";
+    });
+    Storage->RestoreFormPlacement();
+    EXPECT_EQ(Secret->Value().AsString(), "abc");
+    EXPECT_EQ(Other->Value().AsString(), "saved!");
+    EXPECT_EQ(Storage->StoredValue("COUNT").AsString(), "8");
+    EXPECT_TRUE(Storage->StoredValue("none").IsEmpty());
 }
 
 } // namespace
