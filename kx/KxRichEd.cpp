@@ -16,6 +16,30 @@ int RichEditStreamChunk = 2048;
 
 namespace {
 
+struct TConversionFormat
+{
+    TConversionClass Class;
+    AnsiString Extension;
+    bool PlainText = false;
+};
+
+// Newest registrations first, then "txt" and "rtf".
+std::vector<TConversionFormat>& ConversionFormats()
+{
+    static std::vector<TConversionFormat> Formats{
+        {ConversionClassOf<TConversion>(), "txt", true},
+        {ConversionClassOf<TConversion>(), "rtf", false},
+    };
+    return Formats;
+}
+
+TMessage EditMessage(Cardinal Msg)
+{
+    TMessage Message;
+    Message.Msg = Msg;
+    return Message;
+}
+
 constexpr const char* SFailedToLoadStream = "Failed to Load Stream";
 constexpr const char* SFailedToSaveStream = "Failed to Save Stream";
 
@@ -565,7 +589,9 @@ bool TRichEditStrings::StreamIn(TStream* Stream, TConversion* Converter, bool Pl
             const int Count = Converter->ConvertReadStream(Stream, Block.data(), Chunk);
             if (Count <= 0)
                 break;
-            if (!Plain) {
+            // UTF-16 holds zero bytes beside each CR and LF: its breaks are read after
+            // decoding, as every other text's are.
+            if (!Plain || FMode.Contains(smUnicode)) {
                 Bytes.append(Block.data(), std::size_t(Count));
                 continue;
             }
@@ -705,17 +731,25 @@ void TRichEditStrings::SaveToStream(TStream* Stream)
     }
 }
 
-void TRichEditStrings::LoadFromFile(const AnsiString& FileName)
+template <typename F> void TRichEditStrings::WithFileFormat(const AnsiString& FileName, F Action)
 {
     const TRichStreamFormat Kept = FFormat;
-    const AnsiString Extension = LowerCase(ExtractFileExt(FileName));
-    if (Extension == ".txt")
-        FFormat = sfPlainText;
-    else if (Extension == ".rtf")
-        FFormat = sfRichText;
+    const AnsiString Extension = LowerCase(ExtractFileExt(FileName)).SubString(2, FileName.Length());
+    const std::vector<TConversionFormat>& Formats = ConversionFormats();
+    const auto Found = std::find_if(Formats.begin(), Formats.end(),
+                                    [&](const TConversionFormat& Format) {
+                                        return Format.Extension == Extension;
+                                    });
+    if (Found != Formats.end()) {
+        // Each file through its own extension's converter, not the one a former file left.
+        if (!FConverter || typeid(*FConverter) != *Found->Class.Type)
+            FConverter = Found->Class.Create();
+        FFormat = Found->PlainText ? sfPlainText : sfRichText;
+    } else {
+        FConverter.reset();
+    }
     try {
-        TFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
-        LoadFromStream(&Stream);
+        Action();
     } catch (...) {
         FFormat = Kept;
         throw;
@@ -723,22 +757,20 @@ void TRichEditStrings::LoadFromFile(const AnsiString& FileName)
     FFormat = Kept;
 }
 
+void TRichEditStrings::LoadFromFile(const AnsiString& FileName)
+{
+    WithFileFormat(FileName, [&] {
+        TFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
+        LoadFromStream(&Stream);
+    });
+}
+
 void TRichEditStrings::SaveToFile(const AnsiString& FileName)
 {
-    const TRichStreamFormat Kept = FFormat;
-    const AnsiString Extension = LowerCase(ExtractFileExt(FileName));
-    if (Extension == ".txt")
-        FFormat = sfPlainText;
-    else if (Extension == ".rtf")
-        FFormat = sfRichText;
-    try {
+    WithFileFormat(FileName, [&] {
         TFileStream Stream(FileName, fmCreate);
         SaveToStream(&Stream);
-    } catch (...) {
-        FFormat = Kept;
-        throw;
-    }
-    FFormat = Kept;
+    });
 }
 
 // ---- TKxCustomRichEdit --------------------------------------------------------------------
@@ -759,6 +791,13 @@ TKxCustomRichEdit::TKxCustomRichEdit(TComponent* AOwner)
 
 TKxCustomRichEdit::~TKxCustomRichEdit()
 {
+    // Asked only while whoever handles it is whole: not when the owner is being freed.
+    const TComponent* const Holder = Owner();
+    if (const int Chars = OwnedClipboardChars();
+        Chars >= 0 && (!Holder || !Holder->ComponentState().Contains(csDestroying))) {
+        if (!SaveClipboard(0, Chars))
+            ReleaseClipboard();
+    }
     // The dialogs outlive this part of the edit as its components: they must not call back.
     FLastFindDialog = nullptr;
     for (TFindDialog* Dialog : {FFindDialog, static_cast<TFindDialog*>(FReplaceDialog)})
@@ -1100,7 +1139,7 @@ bool TKxCustomRichEdit::ReplaceFoundText(const AnsiString& Text)
     int End = 0;
     GetSelection(Start, End);
     const int Added = int(Characters(Text, false).size());
-    if (ReadOnly() || !CanEdit(Start, End)
+    if (ReadOnly() || !CanEdit(Start, End, EditMessage(EM_REPLACESEL))
         || (MaxLength() > 0 && TextLength() - (End - Start) + Added > MaxLength()))
         return false;
     ReplaceSelection(Text, true);
@@ -1214,12 +1253,71 @@ void TKxCustomRichEdit::SelectionChange()
         OnSelectionChange(this);
 }
 
-bool TKxCustomRichEdit::ProtectChange(int StartPos, int EndPos)
+bool TKxCustomRichEdit::ProtectChange(const TMessage& Message, int StartPos, int EndPos)
 {
     bool AllowChange = false;
-    if (OnProtectChange)
+    if (OnProtectChangeEx) {
+        TMessage Asked = Message;
+        Asked.Result = 0;
+        OnProtectChangeEx(this, Asked, StartPos, EndPos, AllowChange);
+    } else if (OnProtectChange) {
         OnProtectChange(this, StartPos, EndPos, AllowChange);
+    }
     return AllowChange;
+}
+
+void TKxCustomRichEdit::RequestSize(const TRect& Rect)
+{
+    if (OnResizeRequest)
+        OnResizeRequest(this, Rect);
+}
+
+bool TKxCustomRichEdit::SaveClipboard(int NumObj, int NumChars)
+{
+    bool Save = true;
+    if (OnSaveClipboard)
+        OnSaveClipboard(this, NumObj, NumChars, Save);
+    return Save;
+}
+
+void TKxCustomRichEdit::SetPlainText(bool Value)
+{
+    if (Value == FPlainText)
+        return;
+    // Through a stream, as the text would be saved: plain text keeps every character.
+    const TRichStreamFormat KeptFormat = FLines->Format();
+    const TRichStreamModes KeptMode = FLines->Mode();
+    const bool Notify = ChangeNotifications();
+    auto Restore = [&] {
+        FLines->SetFormat(KeptFormat);
+        FLines->SetMode(KeptMode);
+        SetChangeNotifications(Notify);
+    };
+    try {
+        TMemoryStream Stream;
+        FLines->SetFormat(Value ? sfPlainText : sfRichText);
+        FLines->SetMode(Value ? TRichStreamModes{smUnicode} : TRichStreamModes());
+        FLines->SaveToStream(&Stream);
+        Stream.SetPosition(0);
+        SetChangeNotifications(false);
+        ClearText();
+        SetPlainTextMode(Value);
+        FPlainText = Value;
+        SetChangeNotifications(Notify);
+        FLines->LoadFromStream(&Stream);
+    } catch (...) {
+        Restore();
+        throw;
+    }
+    Restore();
+}
+
+void TKxCustomRichEdit::RegisterConversionFormat(TConversionClass ConversionClass,
+                                                 const AnsiString& FileExtension,
+                                                 bool PlainText)
+{
+    std::vector<TConversionFormat>& Formats = ConversionFormats();
+    Formats.insert(Formats.begin(), {ConversionClass, LowerCase(FileExtension), PlainText});
 }
 
 void TKxCustomRichEdit::CMFontChanged(TMessage& Message)

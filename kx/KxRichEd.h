@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 class TKxCustomRichEdit;
 
@@ -187,6 +188,8 @@ protected:
     void SetUpdateState(bool Updating) override;
 
 private:
+    // Runs Action with the format and converter registered for the file's extension.
+    template <typename F> void WithFileFormat(const AnsiString& FileName, F Action);
     bool PlainType(bool Saving) const;
     bool StreamIn(TStream* Stream, TConversion* Converter, bool Plain);
     void ReplaceLines(int Start, int End, const AnsiString& Text);
@@ -203,6 +206,26 @@ typedef TMethodPtr<void(TObject* Sender, const AnsiString& URLText, TMouseButton
     TRichEditURLClickEvent;
 typedef TMethodPtr<void(TObject* Sender, int StartPos, int EndPos, bool& AllowChange)>
     TRichEditProtectChange;
+// Message: the edit asked for (WM_CHAR, WM_KEYDOWN, WM_CUT, WM_PASTE, WM_LBUTTONUP for a drop,
+// EM_REPLACESEL for a replacement).
+typedef TMethodPtr<void(TObject* Sender, TMessage& Message, int StartPos, int EndPos,
+                        bool& AllowChange)>
+    TRichEditProtectChangeEx;
+typedef TMethodPtr<void(TObject* Sender, const TRect& Rect)> TRichEditResizeEvent;
+typedef TMethodPtr<void(TObject* Sender, int NumObjects, int NumChars, bool& SaveClipboard)>
+    TRichEditSaveClipboard;
+
+// A converter class: makes converters of its kind.
+struct TConversionClass
+{
+    const std::type_info* Type = nullptr;
+    std::unique_ptr<TConversion> (*Create)() = nullptr;
+};
+
+template <class T> TConversionClass ConversionClassOf()
+{
+    return {&typeid(T), [] { return std::unique_ptr<TConversion>(std::make_unique<T>()); }};
+}
 
 class TKxCustomRichEdit : public TRichMemo
 {
@@ -221,7 +244,8 @@ public:
     void SetWordAttributes(TKxTextAttributes* Value) { FWordAttributes->Assign(Value); }
 
     bool PlainText() const { return FPlainText; }
-    void SetPlainText(bool Value) { FPlainText = Value; }
+    // Switching keeps the text; switching to plain text drops its formats.
+    virtual void SetPlainText(bool Value);
     TRichStreamFormat StreamFormat() const { return FLines->Format(); }
     void SetStreamFormat(TRichStreamFormat Value) { FLines->SetFormat(Value); }
     TRichStreamModes StreamMode() const { return FLines->Mode(); }
@@ -240,6 +264,10 @@ public:
 
     // Empties the text; Modified becomes false.
     void Clear();
+    // Files with this extension (lower case, no dot) load and save through ConversionClass,
+    // as plain text or rich text; the latest registration of an extension counts.
+    static void RegisterConversionFormat(TConversionClass ConversionClass,
+                                         const AnsiString& FileExtension, bool PlainText);
     bool GetCanRedo() const { return CanRedo(); }
     bool GetCanPaste() const { return CanPaste(); }
     // What the next undo or redo would take back: from the record of the edits made here.
@@ -296,6 +324,12 @@ public:
     // A link was clicked: the button went down and up on the same link.
     TRichEditURLClickEvent OnURLClick;
     TRichEditProtectChange OnProtectChange;
+    // Asked instead of OnProtectChange when assigned.
+    TRichEditProtectChangeEx OnProtectChangeEx;
+    // The text's laid-out size changed; Rect would show it whole.
+    TRichEditResizeEvent OnResizeRequest;
+    // The edit is freed while the clipboard holds its text: SaveClipboard false empties it.
+    TRichEditSaveClipboard OnSaveClipboard;
 
 protected:
     friend class TRichEditStrings;
@@ -303,8 +337,11 @@ protected:
     void RichSelectionChanged() override;
     void CMFontChanged(TMessage& Message) override;
     virtual void SelectionChange();
-    // A change of protected text is refused unless OnProtectChange allows it.
-    bool ProtectChange(int StartPos, int EndPos) override;
+    // A change of protected text is refused unless OnProtectChangeEx, or else
+    // OnProtectChange, allows it.
+    bool ProtectChange(const TMessage& Message, int StartPos, int EndPos) override;
+    void RequestSize(const TRect& Rect) override;
+    virtual bool SaveClipboard(int NumObj, int NumChars);
     void LinkMouse(Cardinal Msg, int StartPos, int EndPos) override;
     virtual void URLClick(const AnsiString& URLText, TMouseButton Button);
     virtual void TextNotFound(TFindDialog* Dialog);

@@ -124,6 +124,7 @@ inline constexpr Cardinal WM_MOUSEWHEEL = 0x020A;
 inline constexpr Cardinal WM_MOUSELAST = 0x020A;
 inline constexpr Cardinal WM_DROPFILES = 0x0233;
 inline constexpr Cardinal WM_MOUSELEAVE = 0x02A3;
+inline constexpr Cardinal EM_REPLACESEL = 0x00C2;
 inline constexpr Cardinal WM_CUT = 0x0300;
 inline constexpr Cardinal WM_COPY = 0x0301;
 inline constexpr Cardinal WM_PASTE = 0x0302;

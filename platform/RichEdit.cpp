@@ -24,6 +24,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <tuple>
 
@@ -335,6 +336,16 @@ public:
                              if (FMemo->FNotifyChanges)
                                  FMemo->RichTextChanged();
                          });
+        QObject::connect(FDoc.documentLayout(),
+                         &QAbstractTextDocumentLayout::documentSizeChanged, &FDoc,
+                         [this](const QSizeF& Size) {
+                             const int Height = int(std::ceil(Size.height()));
+                             if (!FEdit || Height == FReportedHeight)
+                                 return;
+                             FReportedHeight = Height;
+                             FMemo->RequestSize(TRect(0, 0, int(std::ceil(Size.width())),
+                                                      Height));
+                         });
         // A new step drops the steps that could have been redone.
         QObject::connect(&FDoc, &QTextDocument::undoCommandAdded, &FDoc, [this] {
             FUndoKinds.resize(std::size_t(FDone));
@@ -350,6 +361,12 @@ public:
     TRtfCharFormat FDefault;
     int FFormatting = 0;          // format-only edits in progress
     bool FUndoOn = true;
+    bool FPlain = false;          // plain-text mode
+    int FReportedHeight = -1;     // the text's height last asked for
+    // What a copy or a drag of the selection takes along (the caller owns it).
+    QMimeData* SelectionData() const;
+    static inline int FNextId = 0;
+    const int FId = ++FNextId;    // marks what this memo puts on the clipboard or drags
     TRichEditKind FEditKind = rekUnknown; // what the edit in progress is, for its undo step
     // One for each step, done and undone; every undo and redo goes through the memo, so
     // FDone follows the document's own position.
@@ -574,9 +591,35 @@ private:
     TRichEditKind FKept;
 };
 
+// Names the memo whose selection the data holds, and how many characters it has.
+constexpr const char* SourceMime = "application/x-vonterax-rich-source";
+
 // Puts Data in place of the selection as a paste or drop: rich text when it is there and fits
 // MaxLength, else plain text cut to MaxLength.
 void InsertMime(TRichMemo* Memo, const QMimeData* Data);
+
+TMessage EditMessage(Cardinal Msg, WPARAM WParam = 0)
+{
+    TMessage Message;
+    Message.Msg = Msg;
+    Message.WParam = WParam;
+    return Message;
+}
+
+// The memo's id and the character count from data it made; false for other data.
+bool SourceOf(const QMimeData* Data, int& Id, int& Chars)
+{
+    if (!Data || !Data->hasFormat(SourceMime))
+        return false;
+    const QList<QByteArray> Parts = Data->data(SourceMime).split(' ');
+    bool IdOk = false;
+    bool CharsOk = false;
+    if (Parts.size() != 2)
+        return false;
+    Id = Parts[0].toInt(&IdOk);
+    Chars = Parts[1].toInt(&CharsOk);
+    return IdOk && CharsOk;
+}
 
 // A text edit whose every editing path asks the memo first: keys, input methods, paste and
 // drop. It shows no menu of its own, as the rich edit has none.
@@ -589,11 +632,18 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void inputMethodEvent(QInputMethodEvent* Event) override
     {
-        if (!Event->commitString().isEmpty() && !Allowed(Selection(), 1))
+        const QString Committed = Event->commitString();
+        if (!Committed.isEmpty()
+            && !Allowed(Selection(), 1, EditMessage(WM_CHAR, WPARAM(Committed.at(0).unicode()))))
             return;
         QTextEdit::inputMethodEvent(Event);
     }
     void insertFromMimeData(const QMimeData* Source) override;
+    // What a drag takes along: the same as a copy.
+    QMimeData* createMimeDataFromSelection() const override;
+    // A drag inside the memo moves the text, when both its place and the drop point may be
+    // changed; the toolkit would take the text away before asking at the drop point.
+    void dropEvent(QDropEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override { Event->ignore(); }
 
 private:
@@ -603,7 +653,7 @@ private:
         return {Cursor.selectionStart(), Cursor.selectionEnd()};
     }
     // Whether Range may be replaced by Added characters.
-    bool Allowed(std::pair<int, int> Range, int Added);
+    bool Allowed(std::pair<int, int> Range, int Added, const TMessage& Message);
 };
 
 // The widget: a text edit over the memo's document, which it does not own.
@@ -700,7 +750,7 @@ private:
     }
 };
 
-bool TGuardedTextEdit::Allowed(std::pair<int, int> Range, int Added)
+bool TGuardedTextEdit::Allowed(std::pair<int, int> Range, int Added, const TMessage& Message)
 {
     if (!FGuard)
         return true;
@@ -710,7 +760,7 @@ bool TGuardedTextEdit::Allowed(std::pair<int, int> Range, int Added)
     const int MaxLength = Memo->MaxLength();
     if (Added > 0 && MaxLength > 0 && Memo->TextLength() - (End - Start) + Added > MaxLength)
         return false;
-    return Memo->CanEdit(Start, End);
+    return Memo->CanEdit(Start, End, Message);
 }
 
 void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
@@ -732,6 +782,8 @@ void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
     std::pair<int, int> Range = Selection();
     int Added = 0;
     bool Edits = true;
+    TMessage Message = EditMessage(WM_KEYDOWN, Event->key() == Qt::Key_Backspace ? VK_BACK
+                                                                                 : VK_DELETE);
     if (Event == QKeySequence::Cut || Event == QKeySequence::Delete) {
         if (!Cursor.hasSelection() && Event == QKeySequence::Delete) {
             Cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
@@ -759,10 +811,13 @@ void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
                                             || Event->key() == Qt::Key_Enter
                                             || Event->key() == Qt::Key_Tab)) {
         Added = int(Event->text().toUcs4().size());
+        Message = EditMessage(WM_CHAR, WPARAM(Event->text().at(0).unicode()));
     } else {
         Edits = false;
     }
-    if (Edits && !Allowed(Range, Added)) {
+    if (Event == QKeySequence::Cut)
+        Message = EditMessage(WM_CUT);
+    if (Edits && !Allowed(Range, Added, Message)) {
         Event->accept();
         return;
     }
@@ -778,13 +833,61 @@ void TGuardedTextEdit::insertFromMimeData(const QMimeData* Source)
 {
     if (!FGuard || !Source)
         return;
+    const TMessage Message =
+        EditMessage(FGuard->FEditKind == rekDragDrop ? WM_LBUTTONUP : WM_PASTE);
     if (!isReadOnly()
         && FGuard->FMemo->CanEdit(FGuard->ToChar(Selection().first),
-                                  FGuard->ToChar(Selection().second))) {
+                                  FGuard->ToChar(Selection().second), Message)) {
         const TEditKindScope Naming(FGuard, FGuard->FEditKind == rekUnknown ? rekPaste
                                                                             : FGuard->FEditKind);
         InsertMime(FGuard->FMemo, Source);
     }
+}
+
+QMimeData* TGuardedTextEdit::createMimeDataFromSelection() const
+{
+    return FGuard ? FGuard->SelectionData() : QTextEdit::createMimeDataFromSelection();
+}
+
+void TGuardedTextEdit::dropEvent(QDropEvent* Event)
+{
+    if (!FGuard || isReadOnly()) {
+        QTextEdit::dropEvent(Event);
+        return;
+    }
+    const TEditKindScope Naming(FGuard, rekDragDrop);
+    int Source = 0;
+    int Chars = 0;
+    const bool Inside = SourceOf(Event->mimeData(), Source, Chars) && Source == FGuard->FId;
+    if (!Inside || Event->dropAction() != Qt::MoveAction) {
+        QTextEdit::dropEvent(Event);
+        return;
+    }
+    const std::pair<int, int> From = Selection();
+    int To = cursorForPosition(Event->position().toPoint()).position();
+    TRichMemo* Memo = FGuard->FMemo;
+    const TMessage Message = EditMessage(WM_LBUTTONUP);
+    if (From.second <= From.first || (To >= From.first && To <= From.second)
+        || !Memo->CanEdit(FGuard->ToChar(From.first), FGuard->ToChar(From.second), Message)
+        || !Memo->CanEdit(FGuard->ToChar(To), FGuard->ToChar(To), Message)) {
+        Event->setDropAction(Qt::IgnoreAction);
+        Event->ignore();
+        return;
+    }
+    // One step: the text leaves its place and arrives at the drop point.
+    QTextCursor Step(document());
+    Step.beginEditBlock();
+    const std::unique_ptr<QMimeData> Moved(FGuard->SelectionData());
+    QTextCursor Cursor = textCursor();
+    Cursor.removeSelectedText();
+    if (To > From.second)
+        To -= From.second - From.first;
+    Cursor.setPosition(To);
+    setTextCursor(Cursor);
+    InsertMime(Memo, Moved.get());
+    Step.endEditBlock();
+    Event->setDropAction(Qt::MoveAction);
+    Event->accept();
 }
 
 } // namespace
@@ -1079,6 +1182,8 @@ void TRichMemo::SetCharFormat(TRichScope Scope, const TRtfCharFormat& Format, un
         ApplyTextColors();
         return;
     }
+    if (FDoc->FPlain)
+        return; // plain text has the default format only
     QTextCursor Cursor = FDoc->Cursor();
     if (Scope == rsWord && !Cursor.hasSelection())
         Cursor.select(QTextCursor::WordUnderCursor);
@@ -1097,6 +1202,8 @@ TRtfParaFormat TRichMemo::ParaFormat() const
 
 void TRichMemo::SetParaFormat(const TRtfParaFormat& Format)
 {
+    if (FDoc->FPlain)
+        return;
     ++FDoc->FFormatting;
     QTextCursor Cursor = FDoc->Cursor();
     Cursor.setBlockFormat(ToQBlockFormat(Format));
@@ -1142,8 +1249,17 @@ TRtfDocument TRichMemo::Document(bool SelectionOnly) const
     return Result;
 }
 
-void TRichMemo::InsertDocument(const TRtfDocument& Document)
+void TRichMemo::InsertDocument(const TRtfDocument& Rich)
 {
+    TRtfDocument PlainCopy;
+    if (FDoc->FPlain) { // the text alone, in the default format
+        for (const TRtfParagraph& From : Rich.Paragraphs) {
+            TRtfParagraph& To = PlainCopy.Paragraphs.emplace_back();
+            for (const TRtfRun& Run : From.Runs)
+                To.Runs.push_back(TRtfRun{Run.Text, FDoc->FDefault});
+        }
+    }
+    const TRtfDocument& Document = FDoc->FPlain ? PlainCopy : Rich;
     QTextCursor Cursor = FDoc->Cursor();
     Cursor.beginEditBlock();
     Cursor.removeSelectedText();
@@ -1209,9 +1325,9 @@ bool TRichMemo::RangeProtected(int Start, int End) const
     return false;
 }
 
-bool TRichMemo::CanEdit(int Start, int End)
+bool TRichMemo::CanEdit(int Start, int End, const TMessage& Message)
 {
-    return !RangeProtected(Start, End) || ProtectChange(Start, End);
+    return !RangeProtected(Start, End) || ProtectChange(Message, Start, End);
 }
 
 void TRichMemo::CopyToClipboard()
@@ -1221,12 +1337,47 @@ void TRichMemo::CopyToClipboard()
     GetSelection(Start, End);
     if (End <= Start)
         return;
+    QGuiApplication::clipboard()->setMimeData(FDoc->SelectionData());
+}
+
+QMimeData* TRichDocument::SelectionData() const
+{
+    int Start = 0;
+    int End = 0;
+    FMemo->GetSelection(Start, End);
     auto* Data = new QMimeData;
-    QString Plain = QString::fromStdString(TextRange(Start, End).StdString());
+    QString Plain = QString::fromStdString(FMemo->TextRange(Start, End).StdString());
     Plain.replace(QChar(u'\r'), QChar(u'\n'));
     Data->setText(Plain);
-    Data->setData(RtfMime, QByteArray::fromStdString(WriteRtf(Document(true))));
-    QGuiApplication::clipboard()->setMimeData(Data);
+    Data->setData(RtfMime, QByteArray::fromStdString(WriteRtf(FMemo->Document(true))));
+    Data->setData(SourceMime, QByteArray::number(FId) + ' '
+                                  + QByteArray::number(std::max(0, End - Start)));
+    return Data;
+}
+
+int TRichMemo::OwnedClipboardChars() const
+{
+    int Id = 0;
+    int Chars = 0;
+    if (!SourceOf(QGuiApplication::clipboard()->mimeData(), Id, Chars) || Id != FDoc->FId)
+        return -1;
+    return Chars;
+}
+
+void TRichMemo::ReleaseClipboard()
+{
+    if (OwnedClipboardChars() >= 0)
+        QGuiApplication::clipboard()->clear();
+}
+
+bool TRichMemo::PlainTextMode() const
+{
+    return FDoc->FPlain;
+}
+
+void TRichMemo::SetPlainTextMode(bool Value)
+{
+    FDoc->FPlain = Value;
 }
 
 void TRichMemo::CutToClipboard()
@@ -1234,7 +1385,7 @@ void TRichMemo::CutToClipboard()
     int Start = 0;
     int End = 0;
     GetSelection(Start, End);
-    if (End <= Start || ReadOnly() || !CanEdit(Start, End))
+    if (End <= Start || ReadOnly() || !CanEdit(Start, End, EditMessage(WM_CUT)))
         return;
     CopyToClipboard();
     const TEditKindScope Naming(FDoc.get(), rekCut);
@@ -1246,7 +1397,7 @@ void TRichMemo::PasteFromClipboard()
     int Start = 0;
     int End = 0;
     GetSelection(Start, End);
-    if (!ReadOnly() && CanEdit(Start, End)) {
+    if (!ReadOnly() && CanEdit(Start, End, EditMessage(WM_PASTE))) {
         const TEditKindScope Naming(FDoc.get(), rekPaste);
         InsertMime(this, QGuiApplication::clipboard()->mimeData());
     }
@@ -1273,7 +1424,7 @@ void TRichMemo::PasteFormat(TRichPasteFormat Format)
     int Start = 0;
     int End = 0;
     GetSelection(Start, End);
-    if (ReadOnly() || !CanEdit(Start, End))
+    if (ReadOnly() || !CanEdit(Start, End, EditMessage(WM_PASTE)))
         return;
     // Rich text that does not fit MaxLength falls back to the plain text, as a paste does.
     QMimeData Only;
@@ -1365,7 +1516,8 @@ void InsertMime(TRichMemo* Memo, const QMimeData* Data)
     const int Room =
         Memo->MaxLength() > 0 ? Memo->MaxLength() - (Memo->TextLength() - (End - Start)) : -1;
     TRtfDocument Rich;
-    if (Data->hasFormat(RtfMime) && ReadRtf(Data->data(RtfMime).toStdString(), Rich)) {
+    if (!Memo->PlainTextMode() && Data->hasFormat(RtfMime)
+        && ReadRtf(Data->data(RtfMime).toStdString(), Rich)) {
         int Length = int(Rich.Paragraphs.size()) - 1;
         for (const TRtfParagraph& Paragraph : Rich.Paragraphs)
             for (const TRtfRun& Run : Paragraph.Runs)

@@ -88,6 +88,15 @@ public:
     // Pastes the clipboard's text in that format only, as PasteFromClipboard does.
     void PasteFormat(TRichPasteFormat Format);
 
+    // Plain-text mode: the text keeps one format; format writes and rich pastes are plain.
+    bool PlainTextMode() const;
+    void SetPlainTextMode(bool Value);
+
+    // The characters of what this memo put on the clipboard, or -1 when the clipboard holds
+    // something else; and emptying the clipboard of it.
+    int OwnedClipboardChars() const;
+    void ReleaseClipboard();
+
     // Undo is on or off; when on, it keeps every step. Switching it off empties the history.
     void SetUndoEnabled(bool Value);
     bool CanUndo() const;
@@ -103,7 +112,9 @@ public:
     // position lies inside protected text.
     bool RangeProtected(int Start, int End) const;
     // Whether the user may change Start..End: not protected, or ProtectChange allows it.
-    bool CanEdit(int Start, int End);
+    // Message is the edit asked for: WM_CHAR (WParam: the character), WM_KEYDOWN (WParam:
+    // the deleting key), WM_CUT, WM_PASTE, or WM_LBUTTONUP for a drop.
+    bool CanEdit(int Start, int End, const TMessage& Message);
 
     // A selection the edit keeps is shown only while it has the focus.
     void SetHideSelection(bool Value);
@@ -134,7 +145,12 @@ protected:
     virtual void RichTextChanged() {}
     virtual void RichSelectionChanged() {}
     // Asked before the user changes protected text; true lets the change happen.
-    virtual bool ProtectChange(int /*StartPos*/, int /*EndPos*/) { return false; }
+    virtual bool ProtectChange(const TMessage& /*Message*/, int /*StartPos*/, int /*EndPos*/)
+    {
+        return false;
+    }
+    // The text's laid-out size changed: Rect (client pixels) would show it whole.
+    virtual void RequestSize(const TRect& /*Rect*/) {}
     // A mouse button went down or up (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
     // WM_RBUTTONUP) over the link Start..End, or over no link (-1, -1).
     virtual void LinkMouse(Cardinal /*Msg*/, int /*Start*/, int /*End*/) {}
@@ -154,6 +170,6 @@ private:
     friend class TRichDocument;
     void ApplyTextColors();
 
+    bool FNotifyChanges = true; // before the document, which may report changes at once
     std::unique_ptr<TRichDocument> FDoc;
-    bool FNotifyChanges = true;
 };

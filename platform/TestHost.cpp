@@ -204,6 +204,32 @@ void PressKey(TControl* Control, Word Key, TShiftState Shift, const AnsiString& 
     QCoreApplication::sendEvent(Widget, &Release);
 }
 
+bool DropClipboardOnControl(TControl* Control, int X, int Y, bool Move)
+{
+    QWidget* Widget = WidgetOf(Control);
+    QPoint At = WidgetPoint(Control, X, Y);
+    if (auto* Area = qobject_cast<QAbstractScrollArea*>(Widget)) {
+        At = Area->viewport()->mapFrom(Widget, At);
+        Widget = Area->viewport();
+    }
+    const QMimeData* Clipboard = QGuiApplication::clipboard()->mimeData();
+    if (!Clipboard || !Widget->acceptDrops())
+        return false;
+    QMimeData Data; // the drag holds its own copy
+    for (const QString& Format : Clipboard->formats())
+        Data.setData(Format, Clipboard->data(Format));
+    const Qt::DropAction Action = Move ? Qt::MoveAction : Qt::CopyAction;
+    QDragEnterEvent Enter(At, Action | Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Widget, &Enter);
+    if (!Enter.isAccepted())
+        return false;
+    QDropEvent Drop(QPointF(At), Action | Qt::CopyAction, &Data, Qt::LeftButton,
+                    Qt::NoModifier);
+    Drop.setDropAction(Action);
+    QCoreApplication::sendEvent(Widget, &Drop);
+    return Drop.isAccepted();
+}
+
 void SetTestClipboardText(const AnsiString& Text)
 {
     if (Text.IsEmpty())

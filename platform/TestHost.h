@@ -51,6 +51,10 @@ void PressKey(TControl* Control, Word Key, TShiftState Shift = TShiftState(),
 bool DropFilesOnControl(TControl* Control, const std::vector<AnsiString>& Paths, int X = 5,
                         int Y = 5);
 
+// What the clipboard holds, dragged and dropped at client point (X, Y) of Control: moved
+// (as a drag inside the control that the copy came from) or copied. True when it was taken.
+bool DropClipboardOnControl(TControl* Control, int X, int Y, bool Move);
+
 // Puts Text on the clipboard as plain text only ("" empties the clipboard).
 void SetTestClipboardText(const AnsiString& Text);
 

@@ -748,7 +748,22 @@ protected:
 
 public:
     void AllowChange(TObject*, int, int, bool& Allow) { Allow = Allowing; }
+    void AllowAlways(TObject*, int, int, bool& Allow) { Allow = true; }
+    void AllowChangeEx(TObject*, TMessage& Message, int StartPos, int EndPos, bool& Allow)
+    {
+        Asked.push_back({Message.Msg, Message.WParam, StartPos, EndPos});
+        Allow = Allowing;
+    }
+    // Drags the selection and drops it on the character at Index, moving it.
+    bool DragSelectionTo(int Index)
+    {
+        Edit->CopyToClipboard();
+        const TPoint At = Edit->GetCharPos(Index);
+        return DropClipboardOnControl(Edit, At.X + 1, At.Y + 3, true);
+    }
 
+    struct TAsk { Cardinal Msg; WPARAM WParam; int Start; int End; };
+    std::vector<TAsk> Asked;
     bool Allowing = false;
 };
 
@@ -774,6 +789,21 @@ TEST_F(ProtectedTextTest, EveryEditingPathIsRefused)
              Source.CopyToClipboard();
              Edit->PasteFromClipboard();
          }},
+        {"drag protected text away", 0, 3, [&] { DragSelectionTo(6); }},
+        {"drag text into protected text", 4, 7, [&] { DragSelectionTo(1); }},
+        {"drop a copy into protected text", 1, 1, [&] {
+             Source.SetSelection(0, 2, false);
+             Source.CopyToClipboard();
+             const TPoint At = Edit->GetCharPos(2);
+             DropClipboardOnControl(Edit, At.X + 1, At.Y + 3, false);
+         }},
+        {"paste special", 1, 1, [&] {
+             TScriptedDialogs Dialogs;
+             Dialogs.AnswerChoice(0);
+             Source.SetSelection(0, 2, false);
+             Source.CopyToClipboard();
+             Edit->PasteSpecialDialog();
+         }},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.What);
@@ -785,6 +815,42 @@ TEST_F(ProtectedTextTest, EveryEditingPathIsRefused)
     Edit->SetSelection(4, 4, false); // outside: free
     PressKey(Edit, 'X', TShiftState(), "x");
     EXPECT_EQ(Edit->Text(), "abc xdef");
+    Edit->SetSelection(4, 6, false); // a drag outside it moves the text, as one undo step
+    EXPECT_TRUE(DragSelectionTo(0));
+    EXPECT_EQ(Edit->Text(), "xdabc ef");
+    EXPECT_EQ(Edit->GetUndoName(), unDragDrop);
+    EXPECT_TRUE(Edit->Undo());
+    EXPECT_EQ(Edit->Text(), "abc xdef");
+}
+
+TEST_F(ProtectedTextTest, OnProtectChangeExHearsWhichEditAsks)
+{
+    // OnProtectChange would allow every edit: it is not asked.
+    Edit->OnProtectChange = TRichEditProtectChange(this, &ProtectedTextTest::AllowAlways);
+    Edit->OnProtectChangeEx =
+        TRichEditProtectChangeEx(this, &ProtectedTextTest::AllowChangeEx);
+    struct TRow { const char* What; int Start; int End; std::function<void()> Edit; TAsk Expected; };
+    const TRow Rows[] = {
+        {"typing", 1, 1, [&] { PressKey(Edit, 'X', TShiftState(), "x"); }, {WM_CHAR, 'x', 1, 1}},
+        {"backspace", 2, 2, [&] { PressKey(Edit, VK_BACK, TShiftState(), "\b"); },
+         {WM_KEYDOWN, VK_BACK, 1, 2}},
+        {"delete", 0, 0, [&] { PressKey(Edit, VK_DELETE); }, {WM_KEYDOWN, VK_DELETE, 0, 1}},
+        {"cut", 0, 2, [&] { Edit->CutToClipboard(); }, {WM_CUT, 0, 0, 2}},
+        {"paste", 1, 2, [&] { Edit->PasteFromClipboard(); }, {WM_PASTE, 0, 1, 2}},
+        {"drag", 0, 2, [&] { DragSelectionTo(5); }, {WM_LBUTTONUP, 0, 0, 2}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Asked.clear();
+        Edit->SetSelection(Row.Start, Row.End, false);
+        Row.Edit();
+        ASSERT_FALSE(Asked.empty());
+        EXPECT_EQ(Asked[0].Msg, Row.Expected.Msg);
+        EXPECT_EQ(Asked[0].WParam, Row.Expected.WParam);
+        EXPECT_EQ(Asked[0].Start, Row.Expected.Start);
+        EXPECT_EQ(Asked[0].End, Row.Expected.End);
+        EXPECT_EQ(Edit->Text(), "abc def");
+    }
 }
 
 TEST_F(ProtectedTextTest, OnProtectChangeMayAllowTheEdit)
@@ -991,6 +1057,155 @@ TEST_F(KxRichEdTest, PasteSpecialOffersTheClipboardsTextFormats)
     EXPECT_FALSE(Edit->GetCanPaste());
     EXPECT_FALSE(Edit->PasteSpecialDialog());
     EXPECT_EQ(Dialogs.Shown().size(), Shown);
+}
+
+// Records what the edit's events hand over.
+class RichEventsTest : public KxRichEdTest
+{
+public:
+    void ResizeRequest(TObject*, const TRect& Rect) { Requests.push_back(Rect); }
+    void SaveClipboard(TObject*, int NumObjects, int NumChars, bool& Save)
+    {
+        Saves.push_back({NumObjects, NumChars});
+        Save = Keep;
+    }
+    void Changed(TObject*) { ++Changes; }
+
+    std::vector<TRect> Requests;
+    std::vector<std::pair<int, int>> Saves;
+    bool Keep = true;
+    int Changes = 0;
+};
+
+TEST_F(RichEventsTest, ResizeRequestFollowsTheTextsHeight)
+{
+    Form->Show();
+    Edit->SetFocus();
+    Edit->OnResizeRequest = TRichEditResizeEvent(this, &RichEventsTest::ResizeRequest);
+    Type(Edit, "a");
+    Requests.clear();
+
+    for (int i = 0; i < 3; ++i)
+        PressKey(Edit, VK_RETURN, TShiftState(), "\r");
+    Type(Edit, "b"); // the same height: nothing new is asked
+
+    ASSERT_EQ(Requests.size(), 3u);
+    for (std::size_t i = 1; i < Requests.size(); ++i)
+        EXPECT_GT(Requests[i].Bottom, Requests[i - 1].Bottom);
+    EXPECT_EQ(Requests[0].Top, 0);
+}
+
+TEST_F(RichEventsTest, SaveClipboardDecidesWhetherAFreedEditsCopyStays)
+{
+    struct TRow { const char* What; bool Keep; bool CopyIsLast; bool Asked; bool Stays; };
+    const TRow Rows[] = {
+        {"kept", true, true, true, true},
+        {"dropped", false, true, true, false},
+        {"another copy since", false, false, false, true},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Saves.clear();
+        Keep = Row.Keep;
+        auto* Copied = new TKxRichEdit(Form.get());
+        Copied->SetText("Łódź 1");
+        Copied->SetSelection(0, 4, false);
+        Copied->CopyToClipboard();
+        if (!Row.CopyIsLast) {
+            Edit->SetText("x");
+            Edit->SetSelection(0, 1, false);
+            Edit->CopyToClipboard();
+        }
+        Copied->OnSaveClipboard = TRichEditSaveClipboard(this, &RichEventsTest::SaveClipboard);
+
+        delete Copied;
+
+        EXPECT_EQ(Saves.size(), Row.Asked ? 1u : 0u);
+        if (Row.Asked) {
+            EXPECT_EQ(Saves[0], (std::pair<int, int>{0, 4}));
+        }
+        EXPECT_EQ(Edit->GetCanPaste(), Row.Stays);
+    }
+}
+
+TEST_F(RichEventsTest, PlainTextSwitchingKeepsTheTextAndDropsItsFormats)
+{
+    Form->Show();
+    Edit->Lines()->Add("Zażółć gęślą ✓");
+    Edit->Lines()->Add("jaźń");
+    Edit->SetSelection(0, 6, false);
+    Edit->SelAttributes()->SetStyle(TFontStyles() << fsBold);
+    Edit->OnChange = TNotifyEvent(this, &RichEventsTest::Changed);
+    const Lines Before = LinesOf();
+
+    Edit->SetPlainText(true);
+
+    EXPECT_EQ(LinesOf(), Before);
+    EXPECT_TRUE(Edit->PlainText());
+    EXPECT_EQ(Edit->Lines()->Format(), sfDefault); // restored after the switch
+    Edit->SetSelection(0, 6, false);
+    EXPECT_FALSE(Edit->SelAttributes()->Style().Contains(fsBold));
+    Edit->SelAttributes()->SetStyle(TFontStyles() << fsItalic); // one format only
+    EXPECT_FALSE(Edit->SelAttributes()->Style().Contains(fsItalic));
+    TKxRichEdit Source(Form.get());
+    Source.SetText("XY");
+    Source.SetSelection(0, 2, false);
+    Source.SelAttributes()->SetStyle(TFontStyles() << fsBold);
+    Source.CopyToClipboard();
+    Edit->SetSelection(0, 0, false);
+    Edit->PasteFromClipboard();
+    Edit->SetSelection(0, 2, false);
+    EXPECT_FALSE(Edit->SelAttributes()->Style().Contains(fsBold)); // pasted as plain text
+
+    const int ChangesBefore = Changes;
+    Edit->SetPlainText(false);
+    EXPECT_EQ(LinesOf(), (Lines{"XYZażółć gęślą ✓", "jaźń"}));
+    EXPECT_GT(Changes, ChangesBefore); // the text loaded back is a change
+    Edit->SetSelection(0, 2, false);
+    Edit->SelAttributes()->SetStyle(TFontStyles() << fsBold);
+    EXPECT_TRUE(Edit->SelAttributes()->Style().Contains(fsBold));
+}
+
+TEST_F(KxRichEdTest, UnicodePlainTextKeepsItsLineBreaksAtEveryChunkSize)
+{
+    Edit->Lines()->SetMode(TRichStreamModes{smUnicode});
+    for (int Chunk = 1; Chunk <= 5; ++Chunk) {
+        SCOPED_TRACE(Chunk);
+        RichEditStreamChunk = Chunk;
+        Load(std::string("\x41\0\r\0\n\0\x05\x01\r\0\x3D\xD8\x00\xDE", 14), sfPlainText);
+        EXPECT_EQ(LinesOf(), (Lines{"A", "ą", "😀"}));
+    }
+}
+
+// Writes and reads every byte turned to its upper-case letter.
+class TUpperConversion : public TConversion
+{
+public:
+    int ConvertWriteStream(TStream* Stream, const char* Buffer, int BufSize) override
+    {
+        std::string Upper(Buffer, std::size_t(BufSize));
+        for (char& Ch : Upper)
+            Ch = char(std::toupper(static_cast<unsigned char>(Ch)));
+        return TConversion::ConvertWriteStream(Stream, Upper.data(), BufSize);
+    }
+};
+
+TEST_F(KxRichEdTest, RegisteredConversionFormatsChooseTheConverterByExtension)
+{
+    TKxCustomRichEdit::RegisterConversionFormat(ConversionClassOf<TUpperConversion>(), "UPR",
+                                                true);
+    Edit->Lines()->SetCommaText("ab,cd");
+    const std::string Dir = TestUtil::WorkDir() + "/";
+
+    Edit->Lines()->SaveToFile(AnsiString(Dir + "notes.upr"));
+    Edit->Lines()->SaveToFile(AnsiString(Dir + "notes.txt"));
+    Edit->Lines()->SaveToFile(AnsiString(Dir + "notes.RTF"));
+
+    EXPECT_EQ(TestUtil::ReadFile(Dir + "notes.upr"), "AB\r\nCD\r\n");
+    EXPECT_EQ(TestUtil::ReadFile(Dir + "notes.txt"), "ab\r\ncd\r\n"); // not the former
+    EXPECT_TRUE(TestUtil::ReadFile(Dir + "notes.RTF").starts_with("{\\rtf1"));
+    Edit->Lines()->LoadFromFile(AnsiString(Dir + "notes.upr"));
+    EXPECT_EQ(LinesOf(), (Lines{"AB", "CD"}));
 }
 
 } // namespace
