@@ -811,6 +811,7 @@ TKxCustomRichEdit::~TKxCustomRichEdit()
 
 void TKxCustomRichEdit::Clear()
 {
+    CloseObjects();
     ClearText();
     SetModified(false);
 }
@@ -1278,6 +1279,42 @@ bool TKxCustomRichEdit::SaveClipboard(int NumObj, int NumChars)
     if (OnSaveClipboard)
         OnSaveClipboard(this, NumObj, NumChars, Save);
     return Save;
+}
+
+void TKxCustomRichEdit::SetUIActive(bool Active)
+{
+    if (Active && CanFocus())
+        SetFocus();
+}
+
+void TKxCustomRichEdit::SetPopupMenu(TPopupMenu* Value)
+{
+    if (Value == FPopupMenu)
+        return;
+    if (FPopupMenu)
+        FPopupMenu->RemoveFreeNotification(this);
+    FPopupMenu = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TKxCustomRichEdit::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TRichMemo::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FPopupMenu)
+        FPopupMenu = nullptr;
+}
+
+void TKxCustomRichEdit::WMContextMenu(TMessage& Message)
+{
+    TPopupMenu* const Menu = GetPopupMenu();
+    if (!Menu || !Menu->AutoPopup()) {
+        TRichMemo::Dispatch(Message);
+        return;
+    }
+    Menu->SetPopupComponent(this);
+    Menu->Popup(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+    Message.Result = 1;
 }
 
 void TKxCustomRichEdit::SetPlainText(bool Value)

@@ -6,6 +6,7 @@
 #include "platform/ComCtrls.h"
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
+#include "platform/Menus.h"
 #include "platform/RichEdit.h"
 
 #include <memory>
@@ -276,6 +277,24 @@ public:
     // Offers the clipboard's "Rich Text Format" and "Unformatted text", those it holds, and
     // pastes the one chosen; true when one was chosen.
     bool PasteSpecialDialog();
+    // No embedded objects exist here: the object dialogs show nothing and give false, and
+    // there are no objects to close.
+    bool InsertObjectDialog() { return false; }
+    bool ObjectPropertiesDialog() { return false; }
+    void CloseObjects() {}
+    // Takes the focus when it can, for Active.
+    void SetUIActive(bool Active);
+    bool AllowObjects() const { return FAllowObjects; }
+    void SetAllowObjects(bool Value) { FAllowObjects = Value; }
+    bool AllowInPlace() const { return FAllowInPlace; }
+    void SetAllowInPlace(bool Value) { FAllowInPlace = Value; }
+    bool AutoVerbMenu() const { return FAutoVerbMenu; }
+    void SetAutoVerbMenu(bool Value) { FAutoVerbMenu = Value; }
+    AnsiString Title() const { return FTitle; }
+    void SetTitle(const AnsiString& Value) { FTitle = Value; }
+    // Pops up on a right click (or the menu key) when its AutoPopup is on.
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
     // Prints the whole text as one job titled Caption, on PageRect of each page (printer
     // pixels; empty: the whole printable page).
     virtual void Print(const AnsiString& Caption);
@@ -342,6 +361,15 @@ protected:
     bool ProtectChange(const TMessage& Message, int StartPos, int EndPos) override;
     void RequestSize(const TRect& Rect) override;
     virtual bool SaveClipboard(int NumObj, int NumChars);
+    // The menu a right click shows: the popup menu (no object verbs exist here).
+    virtual TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    BEGIN_MESSAGE_MAP
+        VCL_MESSAGE_HANDLER(WM_CONTEXTMENU, WMContextMenu)
+    END_MESSAGE_MAP(TRichMemo)
+
+    void WMContextMenu(TMessage& Message);
     void LinkMouse(Cardinal Msg, int StartPos, int EndPos) override;
     virtual void URLClick(const AnsiString& URLText, TMouseButton Button);
     virtual void TextNotFound(TFindDialog* Dialog);
@@ -375,6 +403,11 @@ private:
     TRect FPageRect;
     int FUndoLimit = 100;
     bool FPlainText = false;
+    bool FAllowObjects = true;
+    bool FAllowInPlace = true;
+    bool FAutoVerbMenu = true;
+    AnsiString FTitle;
+    TPopupMenu* FPopupMenu = nullptr;
     bool FLinesUpdating = false;
     bool FWordSelection = true;
     TRichLangOptions FLangOptions{rlAutoFont};

@@ -7,6 +7,7 @@
 #include "platform/Serial.h"
 
 #include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -228,6 +229,18 @@ bool DropClipboardOnControl(TControl* Control, int X, int Y, bool Move)
     Drop.setDropAction(Action);
     QCoreApplication::sendEvent(Widget, &Drop);
     return Drop.isAccepted();
+}
+
+void ContextMenuOnControl(TControl* Control, int X, int Y)
+{
+    QWidget* Widget = WidgetOf(Control);
+    QPoint At = WidgetPoint(Control, X, Y);
+    if (auto* Area = qobject_cast<QAbstractScrollArea*>(Widget)) {
+        At = Area->viewport()->mapFrom(Widget, At);
+        Widget = Area->viewport();
+    }
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, At, Widget->mapToGlobal(At));
+    QCoreApplication::sendEvent(Widget, &Event);
 }
 
 void SetTestClipboardText(const AnsiString& Text)

@@ -55,6 +55,9 @@ bool DropFilesOnControl(TControl* Control, const std::vector<AnsiString>& Paths,
 // (as a drag inside the control that the copy came from) or copied. True when it was taken.
 bool DropClipboardOnControl(TControl* Control, int X, int Y, bool Move);
 
+// The context-menu request a right click at client point (X, Y) of Control gives.
+void ContextMenuOnControl(TControl* Control, int X, int Y);
+
 // Puts Text on the clipboard as plain text only ("" empties the clipboard).
 void SetTestClipboardText(const AnsiString& Text);
 

@@ -2,6 +2,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/StdCtrls.h"
 #include "platform/Messages.h"
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
@@ -1206,6 +1208,66 @@ TEST_F(KxRichEdTest, RegisteredConversionFormatsChooseTheConverterByExtension)
     EXPECT_TRUE(TestUtil::ReadFile(Dir + "notes.RTF").starts_with("{\\rtf1"));
     Edit->Lines()->LoadFromFile(AnsiString(Dir + "notes.upr"));
     EXPECT_EQ(LinesOf(), (Lines{"AB", "CD"}));
+}
+
+TEST_F(KxRichEdTest, ObjectsAreNotSupportedAndTheirCallsChangeNothing)
+{
+    TScriptedDialogs Dialogs;
+    Form->Show();
+    Edit->SetText("abc");
+    EXPECT_TRUE(Edit->AllowObjects());
+    EXPECT_TRUE(Edit->AllowInPlace());
+    EXPECT_TRUE(Edit->AutoVerbMenu());
+    Edit->SetTitle("Karta");
+
+    EXPECT_FALSE(Edit->InsertObjectDialog());
+    EXPECT_FALSE(Edit->ObjectPropertiesDialog());
+    Edit->CloseObjects();
+    EXPECT_TRUE(Dialogs.Shown().empty());
+    EXPECT_EQ(Edit->Text(), "abc");
+    EXPECT_EQ(Edit->Title(), "Karta");
+
+    TEdit Other(Form.get());
+    Other.SetParent(Form.get());
+    Other.SetFocus();
+    Edit->SetUIActive(true);
+    EXPECT_TRUE(Edit->Focused());
+
+}
+
+class RichMenuTest : public KxRichEdTest
+{
+public:
+    void Chosen(TObject* Sender) { Clicked.push_back(static_cast<TMenuItem*>(Sender)); }
+
+    std::vector<TMenuItem*> Clicked;
+};
+
+TEST_F(RichMenuTest, ARightClickPopsUpThePopupMenu)
+{
+    Form->Show();
+    auto* Menu = new TPopupMenu(Form.get());
+    for (const char* Caption : {"Kopiuj", "Wklej"}) {
+        auto* Item = new TMenuItem(Menu);
+        Item->SetCaption(Caption);
+        Item->OnClick = TNotifyEvent(this, &RichMenuTest::Chosen);
+        Menu->Items()->Add(Item);
+    }
+    Edit->SetPopupMenu(Menu);
+
+    PostTestAction([] { ChooseOpenMenuItem(1); });
+    ContextMenuOnControl(Edit, 20, 20);
+    ASSERT_EQ(Clicked.size(), 1u);
+    EXPECT_EQ(Clicked[0]->Caption(), "Wklej");
+    EXPECT_EQ(Menu->PopupComponent(), Edit);
+
+    Menu->SetAutoPopup(false);
+    ContextMenuOnControl(Edit, 20, 20); // nothing opens, so nothing waits
+    EXPECT_EQ(Clicked.size(), 1u);
+
+    delete Menu;
+    EXPECT_EQ(Edit->PopupMenu(), nullptr);
+    ContextMenuOnControl(Edit, 20, 20);
 }
 
 } // namespace
