@@ -1366,12 +1366,38 @@ void TKxCustomRichEdit::CMFontChanged(TMessage& Message)
 namespace {
 
 const bool RichEditRegistered =
+    RegisterEnum<TRichStreamFormat>("TRichStreamFormat",
+                                    {"sfDefault", "sfRichText", "sfPlainText"}) &&
+    RegisterEnum<TRichStreamMode>("TRichStreamMode",
+                                  {"smSelection", "smPlainRtf", "smNoObjects", "smUnicode"}) &&
+    RegisterEnum<TRichLangOption>("TRichLangOption",
+                                  {"rlAutoKeyboard", "rlAutoFont", "rlImeCancelComplete",
+                                   "rlImeAlwaysSendNotify"}) &&
     RegisterClass<TKxRichEdit, TCustomMemo>([](TProperties<TKxRichEdit>& P) {
-        P.Add("PlainText", &TKxRichEdit::PlainText, &TKxRichEdit::SetPlainText);
-        P.Add("UndoLimit", &TKxRichEdit::UndoLimit, &TKxRichEdit::SetUndoLimit);
+        // The rich edit's own Lines, in place of the memo's.
+        P.Add("Lines", &TKxRichEdit::Lines, &TKxRichEdit::SetLines);
         P.Add("AutoURLDetect", &TKxRichEdit::AutoURLDetect, &TKxRichEdit::SetAutoURLDetect);
+        P.Add("AutoVerbMenu", &TKxRichEdit::AutoVerbMenu, &TKxRichEdit::SetAutoVerbMenu);
+        P.Add("AllowObjects", &TKxRichEdit::AllowObjects, &TKxRichEdit::SetAllowObjects);
+        P.Add("AllowInPlace", &TKxRichEdit::AllowInPlace, &TKxRichEdit::SetAllowInPlace);
+        P.Add("HideScrollBars", &TKxRichEdit::HideScrollBars, &TKxRichEdit::SetHideScrollBars);
+        P.Add("Title", &TKxRichEdit::Title, &TKxRichEdit::SetTitle);
+        P.Add("LangOptions", &TKxRichEdit::LangOptions, &TKxRichEdit::SetLangOptions);
+        P.Add("PlainText", &TKxRichEdit::PlainText, &TKxRichEdit::SetPlainText);
+        P.Add("PopupMenu", &TKxRichEdit::PopupMenu, &TKxRichEdit::SetPopupMenu);
+        P.Add("SelectionBar", &TKxRichEdit::SelectionBar, &TKxRichEdit::SetSelectionBar);
+        P.Add("StreamFormat", &TKxRichEdit::StreamFormat, &TKxRichEdit::SetStreamFormat);
+        P.Add("StreamMode", &TKxRichEdit::StreamMode, &TKxRichEdit::SetStreamMode);
+        P.Add("UndoLimit", &TKxRichEdit::UndoLimit, &TKxRichEdit::SetUndoLimit);
         P.Add("WordSelection", &TKxRichEdit::WordSelection, &TKxRichEdit::SetWordSelection);
+        P.Add("OnProtectChange", &TKxRichEdit::OnProtectChange);
+        P.Add("OnProtectChangeEx", &TKxRichEdit::OnProtectChangeEx);
+        P.Add("OnResizeRequest", &TKxRichEdit::OnResizeRequest);
+        P.Add("OnSaveClipboard", &TKxRichEdit::OnSaveClipboard);
         P.Add("OnSelectionChange", &TKxRichEdit::OnSelectionChange);
+        P.Add("OnTextNotFound", &TKxRichEdit::OnTextNotFound);
+        P.Add("OnCloseFindDialog", &TKxRichEdit::OnCloseFindDialog);
+        P.Add("OnURLClick", &TKxRichEdit::OnURLClick);
     });
 
 } // namespace

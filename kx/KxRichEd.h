@@ -254,6 +254,12 @@ public:
     bool AutoURLDetect() const { return AutoUrlDetect(); }
     void SetAutoURLDetect(bool Value) { SetAutoUrlDetect(Value); }
     // Kept for the caller: the text's own word selection and input languages stand.
+    // Kept for form designs and property storage: the scroll bars and the selection bar
+    // are the toolkit's own.
+    bool HideScrollBars() const { return FHideScrollBars; }
+    void SetHideScrollBars(bool Value) { FHideScrollBars = Value; }
+    bool SelectionBar() const { return FSelectionBar; }
+    void SetSelectionBar(bool Value) { FSelectionBar = Value; }
     bool WordSelection() const { return FWordSelection; }
     void SetWordSelection(bool Value) { FWordSelection = Value; }
     TRichLangOptions LangOptions() const { return FLangOptions; }
@@ -410,6 +416,8 @@ private:
     TPopupMenu* FPopupMenu = nullptr;
     bool FLinesUpdating = false;
     bool FWordSelection = true;
+    bool FHideScrollBars = true;
+    bool FSelectionBar = true;
     TRichLangOptions FLangOptions{rlAutoFont};
     TFindDialog* FFindDialog = nullptr;       // owned as components of the edit
     TReplaceDialog* FReplaceDialog = nullptr;

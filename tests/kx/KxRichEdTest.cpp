@@ -2,6 +2,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/TypInfo.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/Messages.h"
@@ -1268,6 +1270,83 @@ TEST_F(RichMenuTest, ARightClickPopsUpThePopupMenu)
     delete Menu;
     EXPECT_EQ(Edit->PopupMenu(), nullptr);
     ContextMenuOnControl(Edit, 20, 20);
+}
+
+// A form whose design names the rich edit's handlers.
+class TNotesForm : public TForm
+{
+public:
+    explicit TNotesForm(TComponent* AOwner) : TForm(AOwner) {}
+    void NotesProtectChange(TObject*, int, int, bool& Allow) { Allow = true; }
+    void NotesResizeRequest(TObject*, const TRect&) {}
+};
+
+const bool NotesFormRegistered =
+    RegisterClass<TNotesForm, TForm>([](TProperties<TNotesForm>& P) {
+        P.Handler("NotesProtectChange", &TNotesForm::NotesProtectChange);
+        P.Handler("NotesResizeRequest", &TNotesForm::NotesResizeRequest);
+    });
+
+TEST(TKxRichEdit, AFormDesignSetsItsPublishedProperties)
+{
+    ASSERT_TRUE(NotesFormRegistered);
+    TNotesForm Form(nullptr);
+    Form.LoadDesignText("object NotesForm: TNotesForm\n"
+                        "  object Menu1: TPopupMenu\n"
+                        "  end\n"
+                        "  object Notes: TKxRichEdit\n"
+                        "    Left = 80\n"
+                        "    Width = 409\n"
+                        "    Color = 16776176\n"
+                        "    AutoURLDetect = False\n"
+                        "    AutoVerbMenu = False\n"
+                        "    AllowObjects = False\n"
+                        "    AllowInPlace = False\n"
+                        "    HideScrollBars = False\n"
+                        "    HideSelection = False\n"
+                        "    Title = 'Karta pacjenta'\n"
+                        "    LangOptions = [rlAutoKeyboard, rlImeCancelComplete]\n"
+                        "    Lines.Strings = (\n"
+                        "      'Zaż' + #243 + #322 + 'ć'\n"
+                        "      'druga')\n"
+                        "    MaxLength = 200\n"
+                        "    PlainText = True\n"
+                        "    PopupMenu = Menu1\n"
+                        "    SelectionBar = False\n"
+                        "    StreamFormat = sfPlainText\n"
+                        "    StreamMode = [smSelection, smUnicode]\n"
+                        "    UndoLimit = 0\n"
+                        "    WordSelection = False\n"
+                        "    OnProtectChange = NotesProtectChange\n"
+                        "    OnResizeRequest = NotesResizeRequest\n"
+                        "  end\n"
+                        "end\n",
+                        "Notes.form");
+
+    auto* Notes = static_cast<TKxRichEdit*>(Form.FindComponent("Notes"));
+    ASSERT_NE(Notes, nullptr);
+    EXPECT_EQ(Notes->Left(), 80);
+    EXPECT_FALSE(Notes->AutoURLDetect());
+    EXPECT_FALSE(Notes->AutoVerbMenu());
+    EXPECT_FALSE(Notes->AllowObjects());
+    EXPECT_FALSE(Notes->AllowInPlace());
+    EXPECT_FALSE(Notes->HideScrollBars());
+    EXPECT_FALSE(Notes->HideSelection());
+    EXPECT_EQ(Notes->Title(), "Karta pacjenta");
+    EXPECT_EQ(Notes->LangOptions(), (TRichLangOptions{rlAutoKeyboard, rlImeCancelComplete}));
+    EXPECT_EQ(Notes->Lines()->Count(), 2);
+    EXPECT_EQ(Notes->Lines()->Strings(0), "Zażółć");
+    EXPECT_EQ(Notes->MaxLength(), 200);
+    EXPECT_TRUE(Notes->PlainText());
+    EXPECT_EQ(Notes->PopupMenu(), Form.FindComponent("Menu1"));
+    EXPECT_FALSE(Notes->SelectionBar());
+    EXPECT_EQ(Notes->StreamFormat(), sfPlainText);
+    EXPECT_EQ(Notes->StreamMode(), (TRichStreamModes{smSelection, smUnicode}));
+    EXPECT_EQ(Notes->UndoLimit(), 0);
+    EXPECT_FALSE(Notes->WordSelection());
+    EXPECT_TRUE(Notes->OnProtectChange);
+    EXPECT_TRUE(Notes->OnResizeRequest);
+    EXPECT_EQ(GetEnumProp(Notes, "StreamFormat"), "sfPlainText"); // and read back by name
 }
 
 } // namespace
