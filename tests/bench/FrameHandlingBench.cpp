@@ -16,6 +16,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/TestHost.h"
 #include "platform/Timer.h"
+#include "tests/bench/DashboardBench.h"
 #include "tools/devsim/DeviceFrame.h"
 
 #include <benchmark/benchmark.h>
@@ -35,8 +36,6 @@
 namespace {
 
 constexpr double LineLimit = 960.0 / 6; // frames per second at 9600 baud, 8N1
-
-std::string WorkDir;
 
 double CpuSeconds()
 {
@@ -58,22 +57,6 @@ std::string TreatmentFrame(int Step, int Minutes = 20, int Mode = 3)
     State.SetMinutes = static_cast<uint8_t>(Minutes);
     const auto Frame = Devsim::EncodeFrame(State);
     return std::string(Frame.begin(), Frame.end());
-}
-
-// The main form in a fresh directory; the scan and its re-arm stay off (the machine's own
-// ports are no business of the benchmark).
-void StartForm()
-{
-    WorkDir = (std::filesystem::temp_directory_path() / "vonterax-bench-XXXXXX").string();
-    if (!mkdtemp(WorkDir.data()) || chdir(WorkDir.c_str()) != 0)
-        std::abort();
-    // The screen the dashboard was designed for: the layout sizes everything from it (the
-    // offscreen platform's own 800 x 800 is none of the layout's screens).
-    SetTestScreenSize(1024, 768);
-    Application->CreateForm(Form1);
-    Form1->Show(); // the dashboard is painted as on a screen
-    Form1->Timer13->SetEnabled(false);
-    Form1->Timer15->SetEnabled(false);
 }
 
 void FrameHandler(benchmark::State& State)
@@ -205,15 +188,5 @@ BENCHMARK(NoDevice)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime
 
 int main(int argc, char** argv)
 {
-    StartTestHost(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    StartForm();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete Form1;
-    Form1 = nullptr;
-    std::error_code Ignored;
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(WorkDir, Ignored);
-    return 0;
+    return DashboardBench::Main(argc, argv);
 }

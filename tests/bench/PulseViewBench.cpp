@@ -5,35 +5,18 @@
 //
 //   build/<kind>/tests/bench/PulseViewBench
 
-#include "console/Main.h"
 #include "console/Oscyloskop.h"
-#include "platform/Application.h"
-#include "platform/TestHost.h"
 #include "platform/Timer.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include <unistd.h>
+#include "tests/bench/DashboardBench.h"
 
 namespace {
 
-std::string WorkDir;
-
-void StartForm()
+// Only the phases the benchmark runs: no graph, and no watchdog, whose link-lost reset would
+// take the waveform away in the middle of a run.
+void StopGraphAndWatchdog()
 {
-    WorkDir = (std::filesystem::temp_directory_path() / "vonterax-bench-XXXXXX").string();
-    if (!mkdtemp(WorkDir.data()) || chdir(WorkDir.c_str()) != 0)
-        std::abort();
-    SetTestScreenSize(1024, 768);
-    Application->CreateForm(Form1);
-    Form1->Show();
-    // Only the phases the benchmark runs: no scan, no watchdog, no graph.
-    for (TTimer* Timer : {Form1->Timer13, Form1->Timer15, Form1->Timer6})
-        Timer->SetEnabled(false);
+    Form1->Timer6->SetEnabled(false);
+    Form1->Timer8->SetEnabled(false);
 }
 
 void StopChain()
@@ -69,15 +52,5 @@ BENCHMARK(OnePhase)->DenseRange(1, 5)->Unit(benchmark::kMicrosecond)->MinTime(2)
 
 int main(int argc, char** argv)
 {
-    StartTestHost(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    StartForm();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete Form1;
-    Form1 = nullptr;
-    std::error_code Ignored;
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(WorkDir, Ignored);
-    return 0;
+    return DashboardBench::Main(argc, argv, StopGraphAndWatchdog);
 }
