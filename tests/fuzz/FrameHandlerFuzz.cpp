@@ -136,7 +136,12 @@ public:
     // Not instrumented (nor inlined into what is): the restore runs the same getters after
     // every input, and tracing each of their calls and comparisons would cost more than the
     // input itself.
-    __attribute__((noinline, no_sanitize("coverage"))) void Restore() const
+#if defined(__clang__)
+    __attribute__((noinline, no_sanitize("coverage")))
+#else
+    __attribute__((noinline)) // the corpus replay build has no coverage to leave out
+#endif
+    void Restore() const
     {
         for (const TValue& Value : FValues) {
             const TPropInfo& Prop = *Value.Prop;
