@@ -630,14 +630,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
-    void inputMethodEvent(QInputMethodEvent* Event) override
-    {
-        const QString Committed = Event->commitString();
-        if (!Committed.isEmpty()
-            && !Allowed(Selection(), 1, EditMessage(WM_CHAR, WPARAM(Committed.at(0).unicode()))))
-            return;
-        QTextEdit::inputMethodEvent(Event);
-    }
+    void inputMethodEvent(QInputMethodEvent* Event) override;
     void insertFromMimeData(const QMimeData* Source) override;
     // What a drag takes along: the same as a copy.
     QMimeData* createMimeDataFromSelection() const override;
@@ -761,6 +754,45 @@ bool TGuardedTextEdit::Allowed(std::pair<int, int> Range, int Added, const TMess
     if (Added > 0 && MaxLength > 0 && Memo->TextLength() - (End - Start) + Added > MaxLength)
         return false;
     return Memo->CanEdit(Start, End, Message);
+}
+
+// Committed text is typing: it counts by its characters, and what does not fit MaxLength is
+// left out, as each typed character beyond it would be refused.
+void TGuardedTextEdit::inputMethodEvent(QInputMethodEvent* Event)
+{
+    const QString Committed = Event->commitString();
+    if (!FGuard || isReadOnly() || Committed.isEmpty()) {
+        QTextEdit::inputMethodEvent(Event);
+        return;
+    }
+    std::pair<int, int> Range = Selection();
+    if (Event->replacementLength() > 0) {
+        const int From = textCursor().position() + Event->replacementStart();
+        Range = {From, From + Event->replacementLength()};
+    }
+    const TMessage Message = EditMessage(WM_CHAR, WPARAM(Committed.at(0).unicode()));
+    if (!Allowed(Range, 0, Message))
+        return;
+    TRichMemo* Memo = FGuard->FMemo;
+    const std::u32string Characters = Committed.toStdU32String();
+    std::size_t Fits = Characters.size();
+    if (Memo->MaxLength() > 0) {
+        const int Room = Memo->MaxLength()
+                         - (Memo->TextLength() - (FGuard->ToChar(Range.second)
+                                                  - FGuard->ToChar(Range.first)));
+        Fits = std::min(Fits, std::size_t(std::max(0, Room)));
+    }
+    if (Fits == 0)
+        return;
+    const TEditKindScope Naming(FGuard, rekTyping);
+    if (Fits == Characters.size()) {
+        QTextEdit::inputMethodEvent(Event);
+        return;
+    }
+    QInputMethodEvent Cut(Event->preeditString(), Event->attributes());
+    Cut.setCommitString(QString::fromStdU32String(Characters.substr(0, Fits)),
+                        Event->replacementStart(), Event->replacementLength());
+    QTextEdit::inputMethodEvent(&Cut);
 }
 
 void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QAction>
 #include <QApplication>
@@ -203,6 +204,13 @@ void PressKey(TControl* Control, Word Key, TShiftState Shift, const AnsiString& 
     QCoreApplication::sendEvent(Widget, &Press);
     QKeyEvent Release(QEvent::KeyRelease, QtKey, ModifiersOf(Shift), Typed);
     QCoreApplication::sendEvent(Widget, &Release);
+}
+
+void CommitInputMethodText(TControl* Control, const AnsiString& Text)
+{
+    QInputMethodEvent Event;
+    Event.setCommitString(QString::fromStdString(Text.StdString()));
+    QCoreApplication::sendEvent(WidgetOf(Control), &Event);
 }
 
 bool DropClipboardOnControl(TControl* Control, int X, int Y, bool Move)

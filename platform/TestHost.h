@@ -45,6 +45,8 @@ void PressMouse(TControl* Control, int X, int Y, TMouseButton Button = mbLeft);
 void ReleaseMouse(TControl* Control, int X, int Y, TMouseButton Button = mbLeft);
 void PressKey(TControl* Control, Word Key, TShiftState Shift = TShiftState(),
               const AnsiString& Text = AnsiString());
+// Text that an input method commits at once into Control's window (e.g. a composed word).
+void CommitInputMethodText(TControl* Control, const AnsiString& Text);
 
 // Files dragged from the desktop and dropped at client point (X, Y) of Control, as the
 // toolkit delivers them (drag enter, then drop). True when the control took the drop.

@@ -890,6 +890,29 @@ TEST_F(KxRichEdTest, MaxLengthCapsTypingAndPasting)
     EXPECT_EQ(Edit->Text(), "xbc12");
 }
 
+TEST_F(KxRichEdTest, InputMethodTextCountsEveryCharacterAgainstMaxLength)
+{
+    Form->Show();
+    Edit->SetMaxLength(6);
+    Edit->SetFocus();
+    struct TRow { const char* What; const char* Before; int SelStart, SelEnd; const char* Commit;
+                  const char* After; };
+    const TRow Rows[] = {
+        {"fits", "ab", 2, 2, "źćż", "abźćż"},
+        {"filled exactly", "abc", 3, 3, "ąęó", "abcąęó"},
+        {"cut to the room left", "abcd", 4, 4, "żółw", "abcdżó"},
+        {"no room", "abcdef", 6, 6, "ł", "abcdef"},
+        {"replacing makes room", "abcdef", 0, 3, "😀ł", "😀łdef"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Edit->SetText(Row.Before);
+        Edit->SetSelection(Row.SelStart, Row.SelEnd, false);
+        CommitInputMethodText(Edit, Row.Commit);
+        EXPECT_EQ(Edit->Text(), Row.After);
+    }
+}
+
 TEST_F(KxRichEdTest, PrintingToPdfEndsForEmptyTextTinyPagesAndLongText)
 {
     std::string Long;
