@@ -789,15 +789,15 @@ TKxCustomRichEdit::TKxCustomRichEdit(TComponent* AOwner)
     FDefAttributes->AssignFont(Font());
 }
 
+void TKxCustomRichEdit::BeforeDestruction()
+{
+    AskSaveClipboard();
+    TRichMemo::BeforeDestruction();
+}
+
 TKxCustomRichEdit::~TKxCustomRichEdit()
 {
-    // Asked only while whoever handles it is whole: not when the owner is being freed.
-    const TComponent* const Holder = Owner();
-    if (const int Chars = OwnedClipboardChars();
-        Chars >= 0 && (!Holder || !Holder->ComponentState().Contains(csDestroying))) {
-        if (!SaveClipboard(0, Chars))
-            ReleaseClipboard();
-    }
+    AskSaveClipboard(); // an edit freed without delete (one on the stack) asks here
     // The dialogs outlive this part of the edit as its components: they must not call back.
     FLastFindDialog = nullptr;
     for (TFindDialog* Dialog : {FFindDialog, static_cast<TFindDialog*>(FReplaceDialog)})
@@ -1271,6 +1271,23 @@ void TKxCustomRichEdit::RequestSize(const TRect& Rect)
 {
     if (OnResizeRequest)
         OnResizeRequest(this, Rect);
+}
+
+void TKxCustomRichEdit::AskSaveClipboard()
+{
+    if (FClipboardAsked)
+        return;
+    FClipboardAsked = true;
+    const int Chars = OwnedClipboardChars();
+    if (Chars < 0)
+        return;
+    // Asked while whoever handles it is whole: the edit freed alone, or with the form it sits
+    // on (a form frees its controls first, whole); not by an owner that frees it from its
+    // destructor, marked as going before and no longer its owner.
+    const bool HolderWhole =
+        !ComponentState().Contains(csDestroying) || (Parent() && Parent()->Destroying());
+    if (HolderWhole && !SaveClipboard(0, Chars))
+        ReleaseClipboard();
 }
 
 bool TKxCustomRichEdit::SaveClipboard(int NumObj, int NumChars)

@@ -353,7 +353,8 @@ public:
     TRichEditProtectChangeEx OnProtectChangeEx;
     // The text's laid-out size changed; Rect would show it whole.
     TRichEditResizeEvent OnResizeRequest;
-    // The edit is freed while the clipboard holds its text: SaveClipboard false empties it.
+    // The edit is freed, alone or with its form, while the clipboard holds its text:
+    // SaveClipboard false empties the clipboard.
     TRichEditSaveClipboard OnSaveClipboard;
 
 protected:
@@ -367,6 +368,7 @@ protected:
     bool ProtectChange(const TMessage& Message, int StartPos, int EndPos) override;
     void RequestSize(const TRect& Rect) override;
     virtual bool SaveClipboard(int NumObj, int NumChars);
+    void BeforeDestruction() override;
     // The menu a right click shows: the popup menu (no object verbs exist here).
     virtual TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -386,6 +388,8 @@ private:
     // the direction Options give; -1 when there is none.
     int FindIn(const std::u32string& Want, int From, int To,
                const TRichSearchTypes& Options) const;
+    // Asks SaveClipboard, once, when the clipboard holds this edit's text as the edit goes.
+    void AskSaveClipboard();
     // Searches for the dialog's text from the selection in the dialog's direction and selects
     // what it finds.
     bool FindEditText(TFindDialog* Dialog, bool AdjustPos, bool Events);
@@ -419,6 +423,7 @@ private:
     bool FHideScrollBars = true;
     bool FSelectionBar = true;
     TRichLangOptions FLangOptions{rlAutoFont};
+    bool FClipboardAsked = false;             // SaveClipboard is asked once, as the edit goes
     TFindDialog* FFindDialog = nullptr;       // owned as components of the edit
     TReplaceDialog* FReplaceDialog = nullptr;
     TFindDialog* FLastFindDialog = nullptr;   // the dialog FindNext repeats

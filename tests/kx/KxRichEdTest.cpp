@@ -1,6 +1,7 @@
 #include "kx/KxRichEd.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/TypInfo.h"
@@ -1124,17 +1125,30 @@ TEST_F(RichEventsTest, ResizeRequestFollowsTheTextsHeight)
 
 TEST_F(RichEventsTest, SaveClipboardDecidesWhetherAFreedEditsCopyStays)
 {
-    struct TRow { const char* What; bool Keep; bool CopyIsLast; bool Asked; bool Stays; };
+    // Freed alone or with the form it sits on (on a panel of it), the edit asks the same.
+    enum TFreed { fEdit, fForm, fOwnerOnly };
+    struct TRow { const char* What; TFreed Freed; bool Keep; bool CopyIsLast; bool Asked;
+                  bool Stays; };
     const TRow Rows[] = {
-        {"kept", true, true, true, true},
-        {"dropped", false, true, true, false},
-        {"another copy since", false, false, false, true},
+        {"kept", fEdit, true, true, true, true},
+        {"dropped", fEdit, false, true, true, false},
+        {"another copy since", fEdit, false, false, false, true},
+        {"kept with its form", fForm, true, true, true, true},
+        {"dropped with its form", fForm, false, true, true, false},
+        // An owner past freeing its controls can no longer answer: the copy stays.
+        {"owner only, not on it", fOwnerOnly, false, true, false, true},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.What);
         Saves.clear();
         Keep = Row.Keep;
-        auto* Copied = new TKxRichEdit(Form.get());
+        auto* Card = new TForm(nullptr);
+        auto* Panel = new TPanel(Card);
+        Panel->SetParent(Card);
+        auto* Copied = new TKxRichEdit(Card);
+        if (Row.Freed != fOwnerOnly)
+            Copied->SetParent(Panel);
+        Card->Show();
         Copied->SetText("Łódź 1");
         Copied->SetSelection(0, 4, false);
         Copied->CopyToClipboard();
@@ -1145,7 +1159,9 @@ TEST_F(RichEventsTest, SaveClipboardDecidesWhetherAFreedEditsCopyStays)
         }
         Copied->OnSaveClipboard = TRichEditSaveClipboard(this, &RichEventsTest::SaveClipboard);
 
-        delete Copied;
+        if (Row.Freed == fEdit)
+            delete Copied;
+        delete Card;
 
         EXPECT_EQ(Saves.size(), Row.Asked ? 1u : 0u);
         if (Row.Asked) {
