@@ -12,6 +12,11 @@
 #include "platform/SysUtils.h"
 #include "store/Data.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+#include <utility>
+
 TForm2* Form2 = nullptr;
 
 namespace {
@@ -38,13 +43,41 @@ struct TLanguageOffsets
     int W = 0;
 };
 
+// Another language gets the English offsets: with none, the edits would cover the surname and
+// PESEL labels and the postal-code label would sit on the town's. No language chosen keeps the
+// design's Polish captions, so it keeps their offsets.
 TLanguageOffsets OffsetsFor(const AnsiString& Language)
 {
-    if (Language == "english")
-        return {120, 265, 278};
-    if (Language == "polski")
+    if (Language == "polski" || Language.IsEmpty())
         return {125, 310, 315};
-    return {};
+    return {120, 265, 278};
+}
+
+// A column of label and edit pairs, one above the other: when a caption would reach into its
+// edit, the column's labels move left together as far as MinLeft, and what is still missing
+// the column's edits give up on their left, keeping their right edges and at least half their
+// width (a caption longer still runs under its edit).
+void ClearColumn(std::initializer_list<std::pair<TLabel*, TControl*>> Pairs, int MinLeft, int Gap)
+{
+    int Overflow = 0;
+    int Room = std::numeric_limits<int>::max();
+    int EditRoom = std::numeric_limits<int>::max();
+    for (const auto& [Label, Edit] : Pairs) {
+        Overflow = std::max(Overflow, Label->Left() + Label->Width() + Gap - Edit->Left());
+        Room = std::min(Room, Label->Left() - MinLeft);
+        EditRoom = std::min(EditRoom, Edit->Width() / 2);
+    }
+    if (Overflow <= 0)
+        return;
+    const int LabelShift = std::clamp(Room, 0, Overflow);
+    const int EditShift = std::min(Overflow - LabelShift, EditRoom);
+    for (const auto& [Label, Edit] : Pairs) {
+        Label->SetLeft(Label->Left() - LabelShift);
+        if (EditShift > 0) {
+            Edit->SetLeft(Edit->Left() + EditShift);
+            Edit->SetWidth(Edit->Width() - EditShift);
+        }
+    }
 }
 
 } // namespace
@@ -187,6 +220,19 @@ void TForm2::ApplyLayout()
                            ByY(Narrow ? 50 : 40));
     KxRichEdit1->SetWidth(ByX(KxRichEdit1->Width()));
     KxRichEdit1->Font()->SetSize(ByX(Size));
+    KeepCaptionsClear();
+}
+
+void TForm2::KeepCaptionsClear()
+{
+    const int Gap = ByX(4);
+    const auto RightOf = [](const TControl* Control) { return Control->BoundsRect().Right; };
+    ClearColumn({{Label2, Edit2}, {Label4, Edit4}}, RightOf(Bevel1) + Gap, Gap);
+    ClearColumn({{Label5, Edit5}, {Label6, Edit6}, {Label8, Edit1}, {Label9, KxRichEdit1}}, Gap,
+                Gap);
+    // The right column's labels follow the left column's edits on their rows.
+    const int RightColumnMin = std::max(RightOf(Edit2), RightOf(Edit6)) + Gap;
+    ClearColumn({{Label3, Edit3}, {Label7, Edit7}}, RightColumnMin, Gap);
 }
 
 void TForm2::PlaceFieldPair(TLabel* Label, TEdit* Edit, int FontSize, int EditLeft,

@@ -63,6 +63,8 @@ private:
     void ApplyLayout();
     void PlaceFieldPair(TLabel* Label, TEdit* Edit, int FontSize, int EditLeft, int LabelLeft,
                         int Top);
+    // Keeps every caption clear of its edit, however long its translation.
+    void KeepCaptionsClear();
     void ApplyFormColors();
     void ColorFieldPair(TLabel* Label, TEdit* Edit);
     void LoadCard();

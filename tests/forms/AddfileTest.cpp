@@ -35,6 +35,17 @@ const std::string CardFile =
     "[pacjent_002]\r\nnazw=Nowak\r\nimie=Anna\r\npesl=80010112345\r\nadrs=Polna 3\r\n"
     "mias=Lublin\r\nkodm=20-001\r\nuwag=alergia\r\nnc=2\r\nn0=b\xF3l kolana\r\nn1=zabieg 1, 2\r\n";
 
+// Card 002 as the screenshots show it: Polish letters in the fields and notes, one note long
+// enough to wrap at every screen size (Windows-1250).
+const std::string PictureCardFile =
+    "[pacjent_002]\r\nnazw=\xAF\xF3\xB3kiewska\r\nimie=Ma\xB3gorzata\r\npesl=80010112345\r\n"
+    "adrs=ul. \x8Fr\xF3" "dlana 15/3\r\nmias=\xA3\xF3" "d\x9F\r\nkodm=90-001\r\n"
+    "uwag=uczulenie na jod\r\nnc=4\r\nn0=b\xF3l kolana, obrz\xEAk\r\n"
+    "n1=zabieg 1: 20 min, 5 mA\r\n"
+    "n2=Pacjentka zg\xB3" "asza mrowienie pod elektrod\xB9 dodatni\xB9; zmniejszy\xE6 "
+    "nat\xEA\xBF" "enie przy nast\xEApnym zabiegu i obejrze\xE6 sk\xF3r\xEA po "
+    "zako\xF1" "czeniu.\r\nn3=kontrola za tydzie\xF1\r\n";
+
 // Button indexes of the main form's run-time buttons.
 constexpr int ModifyCommand = 2;
 constexpr int AddCommand = 6;
@@ -101,6 +112,36 @@ protected:
                 PressKey(Control, Word(Key >= 'a' && Key <= 'z' ? Key - 32 : Key),
                          TShiftState(), std::string(1, Key));
         }
+    }
+
+    // Every control lies inside the panel, no caption touches another control, and the card
+    // number stays inside its frame: a longer translation must not hide a caption under an edit.
+    static void ExpectReadableLayout()
+    {
+        TKPanelMvGrad* const Panel = Form2->KPanelMvGrad1;
+        for (int i = 0; i < Panel->ControlCount(); ++i) {
+            TControl* const Control = Panel->Controls(i);
+            SCOPED_TRACE(Control->Name().StdString());
+            const TRect R = Control->BoundsRect();
+            EXPECT_GE(R.Left, 0);
+            EXPECT_GE(R.Top, 0);
+            EXPECT_LE(R.Right, Panel->ClientRect().Right);
+            EXPECT_LE(R.Bottom, Panel->ClientRect().Bottom);
+        }
+        for (TLabel* Label : {Form2->Label2, Form2->Label3, Form2->Label4, Form2->Label5,
+                              Form2->Label6, Form2->Label7, Form2->Label8, Form2->Label9}) {
+            for (int i = 0; i < Panel->ControlCount(); ++i) {
+                TControl* const Other = Panel->Controls(i);
+                TRect Common;
+                EXPECT_FALSE(Other != Label &&
+                             IntersectRect(Common, Label->BoundsRect(), Other->BoundsRect()))
+                    << Label->Caption().StdString() << " on " << Other->Name().StdString();
+            }
+        }
+        const TRect Frame = Form2->Bevel1->BoundsRect();
+        const TRect Number = Form2->Label1->BoundsRect();
+        EXPECT_TRUE(Number.Left > Frame.Left && Number.Top > Frame.Top &&
+                    Number.Right < Frame.Right && Number.Bottom < Frame.Bottom);
     }
 
     static std::vector<std::string> CardLabels()
@@ -381,22 +422,63 @@ TEST_F(CardFormTest, At1024TheFormIsHalfTheScreenWithTheButtonsAtTheBottom)
     });
 }
 
-TEST_F(CardFormTest, OtherLanguagesPutTheLanguageDependentPairsAtTheLeftEdge)
+// A language the form has no offsets for, with longer captions, takes the English offsets; a
+// caption that would reach into its edit moves left with its column, and where the column has
+// no room left its edits give way. A saved language that the list does not offer leaves the
+// design's Polish captions, with their offsets.
+TEST_F(CardFormTest, AnotherLanguageKeepsEveryCaptionReadable)
 {
-    TestUtil::WriteFile("deutsch.lng", Shipped("english.lng"));
-    UseScreen(640, 480);
-    Start("deutsch");
+    std::string German = Shipped("english.lng");
+    for (const auto& [Key, Caption] : {std::pair{"Label2", "Nachname"},
+                                       {"Label3", "Vorname"},
+                                       {"Label5", "Anschrift"},
+                                       {"Label6", "Wohnort"},
+                                       {"Label7", "Postleitzahl"},
+                                       {"Label8", "Bemerkungen"},
+                                       {"Label9", "Notizen"}}) {
+        const std::string Line = "Form2." + std::string(Key) + ".Caption=";
+        const std::size_t At = German.find(Line) + Line.size();
+        German.replace(At, German.find('\r', At) - At, Caption);
+    }
+    TestUtil::WriteFile("deutsch.lng", German);
+    TestUtil::WriteFile("setup.ini", "[Languages]\r\npolski=1\r\nenglish=1\r\ndeutsch=1\r\n");
 
-    WithCardForm([&] {
-        EXPECT_EQ(Form2->Edit2->Left(), 0);
-        EXPECT_EQ(Form2->Edit4->Left(), 0);
-        EXPECT_EQ(Form2->Label3->Left(), 0);
-        EXPECT_EQ(Form2->Label7->Left(), 0);
-    });
+    struct TRow
+    {
+        const char* Language;
+        int Width;
+        int Height;
+        const char* Remarks; // Label8's caption
+    };
+    const TRow Rows[] = {
+        {"deutsch", 640, 480, "Bemerkungen"},
+        {"deutsch", 1024, 768, "Bemerkungen"},
+        {"czesky", 640, 480, "Uwagi"}, // not offered
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::string(Row.Language) + " " + std::to_string(Row.Width));
+        UseScreen(Row.Width, Row.Height);
+        Start(Row.Language, CardFile);
+        Form1->ShowChosenCard(LoadPatientByNumber(2));
+
+        WithCardForm(
+            [&] {
+                EXPECT_EQ(Form2->Label8->Caption(), Row.Remarks);
+                ExpectReadableLayout();
+                if (const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS")) {
+                    ASSERT_TRUE(RenderToPng(Form2, Format("%s/card-%s-%dx%d.png",
+                                                          {Folder, Row.Language, Row.Width,
+                                                           Row.Height})));
+                }
+            },
+            ModifyCommand);
+        delete Form1;
+        Form1 = nullptr;
+    }
 }
 
 // The form at the four screen classes in both languages, for a person to look at
-// (VONTERAX_SCREENSHOTS), with a card's notes; every control stays inside the panel.
+// (VONTERAX_SCREENSHOTS), with a card whose notes wrap.
 TEST_F(CardFormTest, FitsEachScreenClassInBothLanguages)
 {
     const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
@@ -406,21 +488,13 @@ TEST_F(CardFormTest, FitsEachScreenClassInBothLanguages)
         for (const auto& [Width, Height] : Screens) {
             SCOPED_TRACE(std::string(Language) + " " + std::to_string(Width));
             UseScreen(Width, Height);
-            Start(Language, CardFile);
+            Start(Language, PictureCardFile);
             Form1->ShowChosenCard(LoadPatientByNumber(2));
 
             WithCardForm(
                 [&] {
-                    const TRect Panel = Form2->KPanelMvGrad1->ClientRect();
-                    for (int i = 0; i < Form2->KPanelMvGrad1->ControlCount(); ++i) {
-                        TControl* const Control = Form2->KPanelMvGrad1->Controls(i);
-                        SCOPED_TRACE(Control->Name().StdString());
-                        const TRect R = Control->BoundsRect();
-                        EXPECT_GE(R.Left, 0);
-                        EXPECT_GE(R.Top, 0);
-                        EXPECT_LE(R.Right, Panel.Right);
-                        EXPECT_LE(R.Bottom, Panel.Bottom);
-                    }
+                    ExpectReadableLayout();
+                    EXPECT_EQ(Form2->KxRichEdit1->Lines()->Count(), 4);
                     if (std::string(Language) == "english") {
                         EXPECT_EQ(Form2->Caption(), "Modify entry");
                         EXPECT_EQ(Form2->Label2->Caption(), "Surname");
