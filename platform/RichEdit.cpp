@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -225,7 +227,13 @@ QTextBlockFormat ToQBlockFormat(const TRtfParaFormat& Format)
                                     : Qt::AlignLeft);
     // Twips shown at 96 pixels per inch: 15 twips a pixel.
     Q.setLeftMargin(Format.LeftIndent / 15.0);
-    Q.setTextIndent(Format.FirstIndent / 15.0);
+    // A numbered paragraph hangs: its marker stands where the first line starts, and the
+    // first line's text goes on at the indent of the others, or the numbering tab past the
+    // marker when that is further.
+    const bool Numbered = Format.Numbering >= 1 && Format.Numbering <= 6;
+    Q.setTextIndent(
+        (Numbered ? std::max(0, Format.FirstIndent + Format.NumberingTab) : Format.FirstIndent)
+        / 15.0);
     Q.setRightMargin(Format.RightIndent / 15.0);
     Q.setTopMargin(Format.SpaceBefore / 15.0);
     Q.setBottomMargin(Format.SpaceAfter / 15.0);
@@ -289,6 +297,101 @@ TRtfParaFormat FromQBlockFormat(const QTextBlockFormat& Q)
     Format.NumberingStyle = Q.intProperty(rpNumberingStyle);
     Format.NumberingTab = Q.intProperty(rpNumberingTab);
     return Format;
+}
+
+// The marker of paragraph Number in a list of that numbering and style: "•", or the number
+// as digits, letters or roman numerals with its brackets or period.
+QString NumberingMarker(int Numbering, int Style, int Number)
+{
+    if (Numbering == 1)
+        return QString(QChar(0x2022));
+    QString Text;
+    if (Numbering == 3 || Numbering == 4) { // a..z, aa..az, ...
+        for (int N = Number; N > 0; N = (N - 1) / 26)
+            Text.prepend(QChar(char16_t(u'a' + (N - 1) % 26)));
+    } else if ((Numbering == 5 || Numbering == 6) && Number < 4000) {
+        static constexpr std::pair<int, const char*> Romans[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+            {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+        for (int N = Number; N > 0;)
+            for (const auto& [Value, Letters] : Romans)
+                if (N >= Value) {
+                    Text += QLatin1String(Letters);
+                    N -= Value;
+                    break;
+                }
+    } else {
+        Text = QString::number(Number);
+    }
+    if (Numbering == 4 || Numbering == 6)
+        Text = Text.toUpper();
+    switch (Style) {
+    case 1:
+        return Text + u'.';
+    case 2:
+        return u'(' + Text + u')';
+    case 3:
+        return Text;
+    default:
+        return Text + u')';
+    }
+}
+
+// Draws the bullets and numbers of the numbered paragraphs that Clip (document coordinates)
+// touches; Text is the colour of text without its own. A marker stands where the paragraph's
+// first line starts; numbers count the paragraphs of one numbering in a row from 1.
+void DrawNumbering(QPainter* Painter, const QTextDocument& Document, const QRectF& Clip,
+                   const QColor& Text)
+{
+    QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+    const int First = Layout->hitTest(Clip.topLeft(), Qt::FuzzyHit);
+    QTextBlock Block = Document.findBlock(std::max(0, First));
+    // The count of a list that starts above the clip.
+    int Number = 0;
+    int Numbering = Block.blockFormat().intProperty(rpNumbering);
+    if (Numbering >= 2 && Numbering <= 6)
+        for (QTextBlock Before = Block.previous();
+             Before.isValid() && Before.blockFormat().intProperty(rpNumbering) == Numbering;
+             Before = Before.previous())
+            ++Number;
+    for (; Block.isValid(); Block = Block.next()) {
+        const QTextBlockFormat Format = Block.blockFormat();
+        const int Own = Format.intProperty(rpNumbering);
+        Number = Own == Numbering ? Number + 1 : 1;
+        Numbering = Own;
+        const QRectF Bounds = Layout->blockBoundingRect(Block);
+        if (Bounds.top() > Clip.bottom())
+            break;
+        const QTextLayout* Lines = Block.layout();
+        if (Own < 1 || Own > 6 || !Block.isVisible() || !Lines || Lines->lineCount() == 0)
+            continue;
+        // The marker takes the look of the paragraph's first character.
+        QTextCharFormat Look = Block.charFormat();
+        if (const auto It = Block.begin(); !It.atEnd())
+            Look = It.fragment().charFormat();
+        const QFont Font = Look.font().resolve(Document.defaultFont());
+        const QString Marker =
+            NumberingMarker(Own, Format.intProperty(rpNumberingStyle), Number);
+        const QTextLine Line = Lines->lineAt(0);
+        const QPointF Origin = Lines->position();
+        const QFontMetricsF Metrics(Font);
+        // Left or justified text: the marker at the first line's start; centred or right
+        // aligned text: the marker just before the text.
+        const double Start =
+            (Format.intProperty(rpLeftIndent) + Format.intProperty(rpFirstIndent)) / 15.0;
+        const double X = (Format.alignment() & (Qt::AlignRight | Qt::AlignHCenter))
+                             ? Line.naturalTextRect().left() - Metrics.horizontalAdvance(Marker)
+                                   - Metrics.horizontalAdvance(u' ')
+                             : Start;
+        Painter->save();
+        Painter->setFont(Font);
+        Painter->setPen(Look.hasProperty(QTextFormat::ForegroundBrush)
+                            ? Look.foreground().color()
+                            : Text);
+        Painter->drawText(QPointF(Origin.x() + X, Origin.y() + Line.y() + Line.ascent()),
+                          Marker);
+        Painter->restore();
+    }
 }
 
 // CR LF, CR and LF as the document's paragraph break; the soft line break stays.
@@ -481,8 +584,9 @@ public:
 
     bool FAutoUrl = true;
     std::vector<QTextCursor> FUrls; // found URLs; the cursors follow the edits
+    std::vector<QTextCursor> FLinks; // runs formatted as links, shown as the URLs are
 
-    // Finds the URLs of the paragraphs First..Last again, and shows them.
+    // Finds the URLs and the link runs of the paragraphs First..Last again, and shows them.
     void FindUrls(QTextBlock First, QTextBlock Last)
     {
         if (!First.isValid())
@@ -491,10 +595,31 @@ public:
             Last = FDoc.lastBlock();
         const int From = First.position();
         const int To = Last.position() + Last.length();
-        std::erase_if(FUrls, [&](const QTextCursor& Url) {
+        const auto Stale = [&](const QTextCursor& Url) {
             return !Url.hasSelection()
                    || (Url.selectionStart() >= From && Url.selectionStart() < To);
-        });
+        };
+        std::erase_if(FUrls, Stale);
+        std::erase_if(FLinks, Stale);
+        for (QTextBlock Block = First; Block.isValid(); Block = Block.next()) {
+            for (auto It = Block.begin(); !It.atEnd(); ++It) {
+                const QTextFragment Fragment = It.fragment();
+                if (Fragment.charFormat().stringProperty(rpLink).isEmpty())
+                    continue;
+                const int End = Fragment.position() + Fragment.length();
+                if (!FLinks.empty() && FLinks.back().selectionEnd() == Fragment.position()
+                    && FLinks.back().selectionStart() >= From) {
+                    FLinks.back().setPosition(End, QTextCursor::KeepAnchor);
+                    continue;
+                }
+                QTextCursor Cursor(&FDoc);
+                Cursor.setPosition(Fragment.position());
+                Cursor.setPosition(End, QTextCursor::KeepAnchor);
+                FLinks.push_back(Cursor);
+            }
+            if (Block == Last)
+                break;
+        }
         if (FAutoUrl) {
             static const QRegularExpression Pattern(
                 "(?<![\\w.@/])(?:(?:https?|ftp|file|gopher|nntp|telnet|wais|prospero)://"
@@ -525,13 +650,14 @@ public:
         if (!FEdit)
             return;
         QList<QTextEdit::ExtraSelection> Selections;
-        for (const QTextCursor& Url : FUrls) {
-            QTextEdit::ExtraSelection Selection;
-            Selection.cursor = Url;
-            Selection.format.setForeground(FEdit->palette().color(QPalette::Link));
-            Selection.format.setFontUnderline(true);
-            Selections.append(Selection);
-        }
+        for (const auto* Links : {&FUrls, &FLinks})
+            for (const QTextCursor& Url : *Links) {
+                QTextEdit::ExtraSelection Selection;
+                Selection.cursor = Url;
+                Selection.format.setForeground(FEdit->palette().color(QPalette::Link));
+                Selection.format.setFontUnderline(true);
+                Selections.append(Selection);
+            }
         FEdit->setExtraSelections(Selections);
     }
 
@@ -700,22 +826,27 @@ protected:
     void paintEvent(QPaintEvent* Event) override
     {
         auto* Memo = static_cast<TRichMemo*>(Control());
-        if (!Memo || !Memo->HideSelection() || Memo->Focused() || !textCursor().hasSelection()) {
+        const bool OwnSelection =
+            !Memo || !Memo->HideSelection() || Memo->Focused() || !textCursor().hasSelection();
+        if (OwnSelection)
             TGuardedTextEdit::paintEvent(Event);
-            return;
-        }
-        // The text as the widget draws it, without the selection it keeps while unfocused.
         QPainter Painter(viewport());
         const QPoint Offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
         Painter.translate(-Offset);
-        QAbstractTextDocumentLayout::PaintContext Context;
-        Context.palette = palette();
-        Context.cursorPosition = -1;
-        Context.clip = QRectF(Event->rect().translated(Offset));
-        for (const ExtraSelection& Extra : extraSelections())
-            Context.selections.append({Extra.cursor, Extra.format});
-        Painter.setClipRect(Context.clip);
-        document()->documentLayout()->draw(&Painter, Context);
+        const QRectF Clip(Event->rect().translated(Offset));
+        Painter.setClipRect(Clip);
+        if (!OwnSelection) {
+            // The text as the widget draws it, without the selection it keeps while unfocused.
+            QAbstractTextDocumentLayout::PaintContext Context;
+            Context.palette = palette();
+            Context.cursorPosition = -1;
+            Context.clip = Clip;
+            for (const ExtraSelection& Extra : extraSelections())
+                Context.selections.append({Extra.cursor, Extra.format});
+            document()->documentLayout()->draw(&Painter, Context);
+        }
+        // The toolkit's layout has no place for our bullets and numbers.
+        DrawNumbering(&Painter, *document(), Clip, palette().color(QPalette::Text));
     }
 
 private:
@@ -1223,6 +1354,9 @@ void TRichMemo::SetCharFormat(TRichScope Scope, const TRtfCharFormat& Format, un
     const QTextCharFormat Q = ToQCharFormat(Format, Mask);
     Cursor.mergeCharFormat(Q);
     --FDoc->FFormatting;
+    if (Mask & rcmLink)
+        FDoc->FindUrls(FDoc->FDoc.findBlock(Cursor.selectionStart()),
+                       FDoc->FDoc.findBlock(Cursor.selectionEnd()));
     if (Scope == rsSelection)
         FDoc->SetCursor(Cursor);
 }
@@ -1596,6 +1730,7 @@ void TRichMemo::PrintPages(TPrinter* Printer, const TRect& Page)
         Painter->translate(0, -i * Sheet.height());
         Context.clip = QRectF(QPointF(0, i * Sheet.height()), Sheet);
         Copy->documentLayout()->draw(Painter, Context);
+        DrawNumbering(Painter, *Copy, Context.clip, Context.palette.color(QPalette::Text));
         Painter->restore();
     }
 }

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -297,6 +299,153 @@ TEST_F(KxRichEdTest, AttributesKeepTheirRules)
     Edit->Paragraph()->SetTab(2, 36);
     EXPECT_EQ(Edit->Paragraph()->TabCount(), 3);
     EXPECT_EQ(Edit->Paragraph()->Tab(2), 36);
+}
+
+// The control as it is drawn, in its own client pixels.
+std::unique_ptr<TBitmap> ShotOf(TControl* Control)
+{
+    auto Shot = std::make_unique<TBitmap>();
+    Shot->SetWidth(Control->Width());
+    Shot->SetHeight(Control->Height());
+    Control->PaintTo(Shot->Canvas(), 0, 0);
+    return Shot;
+}
+
+// The pixels of a rectangle, row by row, as 0x00BBGGRR.
+std::vector<TColor> PixelsOf(TBitmap* Shot, int Left, int Top, int Right, int Bottom)
+{
+    std::vector<TColor> Result;
+    for (int Y = Top; Y < Bottom; ++Y)
+        for (int X = Left; X < Right; ++X)
+            Result.push_back(ColorToRGB(Shot->Canvas()->Pixels(X, Y)));
+    return Result;
+}
+
+int DarkPixels(const std::vector<TColor>& Pixels)
+{
+    return int(std::count_if(Pixels.begin(), Pixels.end(), [](TColor C) {
+        return (C & 0xFF) + ((C >> 8) & 0xFF) + ((C >> 16) & 0xFF) < 3 * 128;
+    }));
+}
+
+// A bulleted or numbered paragraph hangs: its marker stands at the first indent and its text,
+// first line and wrapped lines alike, at the first indent plus the left indent.
+TEST_F(KxRichEdTest, BulletsAndNumbersAreDrawnBeforeTheText)
+{
+    Form->Show();
+    Edit->SetBounds(10, 10, 300, 200);
+    Edit->SetScrollBars(ssNone);
+    Edit->Lines()->SetText("zero\r\nplain\r\nbullet with text long enough to wrap onto a second "
+                           "line of the box\r\none\r\ntwo");
+    auto AtParagraph = [&](int Index) {
+        Edit->SetSelection(Edit->GetLineIndex(Index), Edit->GetLineIndex(Index), false);
+        return Edit->Paragraph();
+    };
+    AtParagraph(1)->SetFirstIndent(10); // indented as far as the bullets' text, no marker
+    AtParagraph(2)->SetNumbering(nsBullet);
+    for (int i : {3, 4}) {
+        AtParagraph(i)->SetNumbering(nsArabicNumbers);
+        AtParagraph(i)->SetNumberingStyle(nsPeriod);
+    }
+    Edit->SetSelection(0, 0, false);
+
+    auto Check = [&] {
+        const int Zero = Edit->GetCharPos(0).X;
+        const int Text = Edit->GetCharPos(Edit->GetLineIndex(1)).X;
+        EXPECT_NEAR(Text - Zero, 13, 1); // 10 points at 96 pixels per inch
+        int Wrapped = -1; // the first character of the bullet's second line
+        const int Bullet = Edit->GetLineIndex(2);
+        for (int i = Bullet; i < Bullet + Edit->GetLineLength(Bullet) && Wrapped < 0; ++i)
+            if (Edit->GetCharPos(i).Y > Edit->GetCharPos(Bullet).Y)
+                Wrapped = i;
+        ASSERT_GT(Wrapped, 0);
+        for (int At : {Bullet, Wrapped, Edit->GetLineIndex(3), Edit->GetLineIndex(4)})
+            EXPECT_EQ(Edit->GetCharPos(At).X, Text) << At;
+
+        const auto Shot = ShotOf(Edit);
+        const int LineHeight = Edit->GetCharPos(Edit->GetLineIndex(1)).Y - Edit->GetCharPos(0).Y;
+        auto MarkerColumn = [&](int Position) {
+            const int Top = Edit->GetCharPos(Position).Y;
+            return PixelsOf(Shot.get(), Zero, Top, Text - 1, Top + LineHeight);
+        };
+        EXPECT_EQ(DarkPixels(MarkerColumn(Edit->GetLineIndex(1))), 0);
+        EXPECT_EQ(DarkPixels(MarkerColumn(Wrapped)), 0);
+        for (int Paragraph : {2, 3, 4})
+            EXPECT_GT(DarkPixels(MarkerColumn(Edit->GetLineIndex(Paragraph))), 0) << Paragraph;
+        EXPECT_NE(MarkerColumn(Edit->GetLineIndex(3)), MarkerColumn(Edit->GetLineIndex(4)))
+            << "the numbers count up";
+        if (const char* Folder = std::getenv("VONTERAX_SCREENSHOTS"))
+            RenderToPng(Form.get(), AnsiString(Folder) + "/rich-edit-bullets.png");
+    };
+    Check();
+
+    // Saved as RTF and read back, the paragraphs keep their markers.
+    Edit->Lines()->SetFormat(sfRichText);
+    TMemoryStream Saved;
+    Edit->Lines()->SaveToStream(&Saved);
+    Edit->Clear();
+    Load(Saved.Bytes(), sfRichText);
+    EXPECT_EQ(AtParagraph(2)->Numbering(), nsBullet);
+    EXPECT_EQ(AtParagraph(4)->Numbering(), nsArabicNumbers);
+    EXPECT_EQ(AtParagraph(4)->NumberingStyle(), nsPeriod);
+    Edit->SetSelection(0, 0, false);
+    Check();
+}
+
+// Text formatted as a link looks like a found URL: in the link colour and underlined. Its
+// stored format stays as it was.
+TEST_F(KxRichEdTest, TextFormattedAsALinkIsDrawnAsAFoundUrl)
+{
+    Form->Show();
+    Edit->SetText("www.a.pl x");
+    Edit->SetSelection(10, 10, false);
+    struct TLook { int Blue; bool Underlined; };
+    auto Look = [&] {
+        const int Left = Edit->GetCharPos(0).X;
+        const TPoint End = Edit->GetCharPos(8);
+        const auto Shot = ShotOf(Edit);
+        TLook Result{0, false};
+        for (int Y = End.Y; Y < End.Y + 20; ++Y) {
+            const auto Row = PixelsOf(Shot.get(), Left, Y, End.X, Y + 1);
+            const int Blue = int(std::count_if(Row.begin(), Row.end(), [](TColor C) {
+                const int R = C & 0xFF, G = (C >> 8) & 0xFF, B = (C >> 16) & 0xFF;
+                return B > R + 80 && B > G + 80;
+            }));
+            Result.Blue += Blue;
+            Result.Underlined = Result.Underlined || Blue >= int(Row.size()) * 9 / 10;
+        }
+        return Result;
+    };
+    const TLook Found = Look();
+    EXPECT_GT(Found.Blue, 0);
+    EXPECT_TRUE(Found.Underlined);
+    Edit->SetAutoURLDetect(false);
+    EXPECT_EQ(Look().Blue, 0);
+    EXPECT_FALSE(Look().Underlined);
+
+    Edit->SetSelection(0, 8, false);
+    Edit->SelAttributes()->SetLink(true);
+    EXPECT_TRUE(Edit->SelAttributes()->Link());
+    EXPECT_EQ(Edit->SelAttributes()->Color(), clWindowText);
+    EXPECT_FALSE(Edit->SelAttributes()->Style().Contains(fsUnderline));
+    Edit->SetSelection(10, 10, false);
+    // The same look, but for the odd pixel where the link's run ends.
+    EXPECT_NEAR(Look().Blue, Found.Blue, Found.Blue / 20);
+    EXPECT_TRUE(Look().Underlined);
+    if (const char* Folder = std::getenv("VONTERAX_SCREENSHOTS"))
+        RenderToPng(Form.get(), AnsiString(Folder) + "/rich-edit-link.png");
+
+    Edit->SetSelection(0, 8, false);
+    Edit->SelAttributes()->SetLink(false);
+    Edit->SetSelection(10, 10, false);
+    EXPECT_EQ(Look().Blue, 0);
+
+    // A link read from RTF shows as well.
+    Load("{\\rtf1{\\field{\\*\\fldinst{HYPERLINK \"http://a.pl\"}}{\\fldrslt www.a.pl}} x}",
+         sfRichText);
+    Edit->SetSelection(10, 10, false);
+    EXPECT_GT(Look().Blue, 0); // in the reader's default size
+    EXPECT_TRUE(Look().Underlined);
 }
 
 TEST_F(KxRichEdTest, AlignmentOutsideItsRangeReadsAsLeft)
