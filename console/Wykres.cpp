@@ -52,6 +52,17 @@ int GridStep(int Length)
     return Grid > 0 ? Grid : Length + 1;
 }
 
+// The top of the time scale's unit row: at its design height, but never above the numbers'
+// baseline (small fonts would run the two rows into each other) and never so low that its
+// letters leave the picture.
+int UnitRowTop(TCanvas* C, int PictureHeight, int NumberTop)
+{
+    TTextMetric Metrics;
+    GetTextMetrics(C->Handle(), &Metrics);
+    const int Top = std::max(ScaleY(19), NumberTop + Metrics.tmAscent);
+    return std::min(Top, PictureHeight - Metrics.tmAscent);
+}
+
 struct TCurrentScaleLook
 {
     const TImage* Image = nullptr;
@@ -154,12 +165,16 @@ void DrawTimeScale(int FontSize)
     const int GraphWidth = Form1->PerformanceGraph1->Width();
     const int Grid = GridStep(GraphWidth);
     const bool Wide = Screen->Width() == 1600;
+    const int NumberTop = 7;
+    const int UnitTop = UnitRowTop(C, Image->Height(), NumberTop);
+    // Overlapping text cells must not blank each other's letters.
+    C->Brush()->SetStyle(bsClear);
     int Elapsed = 0;
     for (int X = GraphWidth; X >= 0; X -= Grid) {
         if (X > 0 && X < Grid) {
-            const int UnitTop = ScaleY(19);
             const AnsiString Min = Form1->TranslateText("min");
-            const int MinLeft = Wide ? X : X - 5;
+            // The leftmost tick can stand closer to the edge than its labels reach.
+            const int MinLeft = std::max(0, Wide ? X : X - 5);
             Text(C, MinLeft, UnitTop, clYellow, Min);
             // Larger fonts (and longer translations) would run "min" into "sek".
             const int SecLeft = std::max(Wide ? X + 35 : X + 18, MinLeft + C->TextWidth(Min) + 4);
@@ -168,7 +183,10 @@ void DrawTimeScale(int FontSize)
         const int Minutes = Elapsed / 60;
         const int Rest = Elapsed % 60;
         const int Shown = Rest != 0 ? Rest : Minutes;
-        Text(C, Shown < 10 ? X - 3 : X - 6, 7, Rest != 0 ? clLime : clYellow, IntToStr(Shown));
+        const AnsiString Number = IntToStr(Shown);
+        const int Left = std::clamp(Shown < 10 ? X - 3 : X - 6, 0,
+                                    std::max(0, Image->Width() - C->TextWidth(Number)));
+        Text(C, Left, NumberTop, Rest != 0 ? clLime : clYellow, Number);
         Elapsed += Seconds;
         Line(C, X, 0, X, 5);
     }

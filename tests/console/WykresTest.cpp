@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace LinkTest;
 
@@ -35,6 +37,61 @@ TRect LabelCell(TBitmap* Bitmap, int X, int Y, const AnsiString& Text)
     C->Font()->SetName("Verdana");
     C->Font()->SetSize(BaseFontSize > 0 ? BaseFontSize : 8);
     return TRect(X, Y, X + C->TextWidth(Text), Y + C->TextHeight(Text));
+}
+
+// The pixels a label's text sets, drawn alone in the scales' font: its ink, as offsets from
+// the point the text is drawn at.
+std::vector<TPoint> Ink(const AnsiString& Text)
+{
+    TBitmap Alone;
+    TCanvas* const C = Alone.Canvas();
+    C->Font()->SetName("Verdana");
+    C->Font()->SetSize(BaseFontSize > 0 ? BaseFontSize : 8);
+    Alone.SetSize(C->TextWidth(Text) + 8, C->TextHeight(Text) + 8);
+    C->Brush()->SetColor(clBlack);
+    C->FillRect(TRect(0, 0, Alone.Width(), Alone.Height()));
+    C->Font()->SetColor(clWhite);
+    C->Brush()->SetStyle(bsClear);
+    C->TextOut(4, 4, Text);
+    std::vector<TPoint> Pixels;
+    for (int Y = 0; Y < Alone.Height(); ++Y)
+        for (int X = 0; X < Alone.Width(); ++X)
+            if (C->Pixels(X, Y) != clBlack)
+                Pixels.push_back(TPoint(X - 4, Y - 4));
+    return Pixels;
+}
+
+// Where in Area of Picture the whole of Text stands in Color: every pixel of its ink, all inside
+// the picture. Empty when the text is cut off, partly painted over, or not there.
+std::vector<TPoint> FindWhole(TBitmap* Picture, const AnsiString& Text, TColor Color,
+                              const TRect& Area)
+{
+    const std::vector<TPoint> Shape = Ink(Text);
+    for (int Y = Area.Top; Y < Area.Bottom; ++Y)
+        for (int X = Area.Left; X < Area.Right; ++X) {
+            std::vector<TPoint> Found;
+            for (const TPoint& P : Shape) {
+                const int PX = X + P.X;
+                const int PY = Y + P.Y;
+                if (PX < 0 || PY < 0 || PX >= Picture->Width() || PY >= Picture->Height() ||
+                    Picture->Canvas()->Pixels(PX, PY) != Color)
+                    break;
+                Found.push_back(TPoint(PX, PY));
+            }
+            if (!Shape.empty() && Found.size() == Shape.size())
+                return Found;
+        }
+    return {};
+}
+
+// Whether a pixel of A touches (or is) a pixel of B.
+bool Touch(const std::vector<TPoint>& A, const std::vector<TPoint>& B)
+{
+    for (const TPoint& P : A)
+        for (const TPoint& Q : B)
+            if (std::abs(P.X - Q.X) <= 1 && std::abs(P.Y - Q.Y) <= 1)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -219,4 +276,44 @@ TEST(DrawTimeScale, KeepsTheUnitsApartInLargerFonts)
         ASSERT_GE(LastYellow, 0);
         EXPECT_GE(FirstLime - LastYellow, LabelCell(Picture, 0, 0, " ").Width());
     }
+}
+
+TEST(DrawTimeScale, ShowsEveryLabelWholeAndClearOfTheOthersAtEveryScreenSize)
+{
+    const std::pair<int, int> Sizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024},
+                                         {1600, 1200}};
+    for (const auto& [Width, Height] : Sizes)
+        for (const char* Language : {"polski", "english"}) {
+            SCOPED_TRACE(std::to_string(Width) + " " + Language);
+            InstallLanguages(Language);
+            TConsole Console;
+            SetTestScreenSize(Width, Height);
+            TForm1* const Form = Console.StartQuiet();
+            Form->KxSlider1->SetValue(8); // 20 s a cell: seconds and minutes both show
+            DrawTimeScale(BaseFontSize);
+
+            TBitmap* const Picture = Form->Image1->Picture()->Bitmap();
+            const int Grid = Form->PerformanceGraph1->GridSize();
+            std::vector<TPoint> Values;
+            int Elapsed = 0;
+            for (int X = Form->PerformanceGraph1->Width(); X >= 0; X -= Grid, Elapsed += 20) {
+                SCOPED_TRACE(X);
+                const bool Minute = Elapsed % 60 == 0;
+                const AnsiString Text = IntToStr(Minute ? Elapsed / 60 : Elapsed % 60);
+                const std::vector<TPoint> Found =
+                    FindWhole(Picture, Text, Minute ? clYellow : clLime,
+                              TRect(X - Grid / 2, 0, X + Grid / 2, Picture->Height()));
+                EXPECT_FALSE(Found.empty()) << Text.c_str() << " is cut or painted over";
+                Values.insert(Values.end(), Found.begin(), Found.end());
+            }
+            const TRect Left(0, 0, 3 * Grid, Picture->Height());
+            const std::vector<TPoint> Min =
+                FindWhole(Picture, Form->TranslateText("min"), clYellow, Left);
+            const std::vector<TPoint> Sec =
+                FindWhole(Picture, Form->TranslateText("sek"), clLime, Left);
+            EXPECT_FALSE(Min.empty());
+            EXPECT_FALSE(Sec.empty());
+            EXPECT_FALSE(Touch(Min, Values));
+            EXPECT_FALSE(Touch(Sec, Values));
+        }
 }
