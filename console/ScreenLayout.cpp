@@ -742,12 +742,15 @@ void PlaceMeters(TForm1* F, int H)
     }
 
     // The titles stand in the strip left of the inner panel: the panel's title in its top
-    // third, the meters' titles level with their meters where there is room.
+    // third, the meters' titles level with their meters where there is room. The strip's
+    // room starts inside the panel's raised edge.
+    const int Edge = Panel->BevelWidth() + 1;
+    const int Room = Inner->Left() - 2 * Edge;
     TLabel* const Title = F->Label32;
-    Title->SetBounds(0, ScaleY(2), Inner->Left(), Title->Height());
+    Title->SetBounds(Edge, ScaleY(2), Room, Title->Height());
     FitLine(Title, fgNone, Panel->Height() / 3 - ScaleY(2));
     for (const TMeterRow& Row : Rows) {
-        Row.Title->SetBounds(0, 0, Inner->Left(), Row.Title->Height());
+        Row.Title->SetBounds(Edge, 0, Room, Row.Title->Height());
         FitLine(Row.Title, fgMeterTitles, Panel->Height() / 3);
     }
     EvenGroup(fgMeterTitles);

@@ -343,6 +343,45 @@ TEST(ScreenLayout, GroupTitlesStayReadableOnTheSmallestScreen)
     }
 }
 
+TEST(ScreenLayout, MeterPanelTitlesKeepClearOfItsEdges)
+{
+    // The panel as the screen shows it: the titles left of the inner panel may not touch the
+    // panel's raised edge nor the inner panel (a pixel of air at each side).
+    for (const int Width : {640, 800, 1024, 1280, 1600})
+        for (const char* Language : {"polski", "english"}) {
+            SCOPED_TRACE(std::to_string(Width) + " " + Language);
+            InstallLanguages(Language);
+            TConsole Console;
+            SetTestScreenSize(Width, Width * 3 / 4 + (Width == 1280 ? 64 : 0));
+            TForm1* const F = Console.StartQuiet();
+            TKPanelMvGrad* const Panel = F->KPanelMvGrad9;
+            ASSERT_TRUE(RenderToPng(Panel, "meters.png"));
+            TBitmap Shot;
+            Shot.LoadFromFile("meters.png");
+            ASSERT_EQ(Shot.Width(), Panel->Width());
+
+            const int Strip = F->KPanelMvGrad11->Left(); // the titles' strip: 0 .. Strip - 1
+            for (TLabel* Title : {F->Label32, F->Label29, F->Label30}) {
+                SCOPED_TRACE(Title->Caption().c_str());
+                int First = Strip;
+                int Last = -1;
+                for (int Y = std::max(0, Title->Top()); Y < std::min(Shot.Height(), Title->Top() + Title->Height()); ++Y)
+                    for (int X = 0; X < Strip; ++X) {
+                        const int Color = ColorToRGB(Shot.Canvas()->Pixels(X, Y));
+                        // The titles' black letters; the edges and the gradient are light.
+                        if ((Color & 0xFF) < 0x60 && (Color >> 8 & 0xFF) < 0x60 &&
+                            (Color >> 16 & 0xFF) < 0x60) {
+                            First = std::min(First, X);
+                            Last = std::max(Last, X);
+                        }
+                    }
+                ASSERT_GE(Last, 0) << "no letters";
+                EXPECT_GE(First, 2);
+                EXPECT_LE(Last, Strip - 3);
+            }
+        }
+}
+
 // Looked at by a reviewer: the dashboard at each screen size and in each language, with a
 // device streaming, the trend graph and the pulse view running.
 TEST(ScreenLayout, RendersTheStreamingDashboardAtEverySize)
