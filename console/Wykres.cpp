@@ -52,15 +52,25 @@ int GridStep(int Length)
     return Grid > 0 ? Grid : Length + 1;
 }
 
-// The top of the time scale's unit row: at its design height, but never above the numbers'
-// baseline (small fonts would run the two rows into each other) and never so low that its
-// letters leave the picture.
-int UnitRowTop(TCanvas* C, int PictureHeight, int NumberTop)
+// The tops of the time scale's two text rows: the numbers at 7 and the units at their design
+// height. Small fonts would run the rows into each other or push the units' letters onto the
+// picture's bottom edge: then the units keep a row of black under their letters, and the
+// numbers move up to end at the units' top.
+struct TTimeRows
+{
+    int NumberTop;
+    int UnitTop;
+};
+
+TTimeRows TimeScaleRows(TCanvas* C, int PictureHeight)
 {
     TTextMetric Metrics;
     GetTextMetrics(C->Handle(), &Metrics);
-    const int Top = std::max(ScaleY(19), NumberTop + Metrics.tmAscent);
-    return std::min(Top, PictureHeight - Metrics.tmAscent);
+    const int Ascent = Metrics.tmAscent;
+    const int DesignNumberTop = 7;
+    const int UnitTop =
+        std::min(std::max(ScaleY(19), DesignNumberTop + Ascent), PictureHeight - Ascent - 1);
+    return {std::min(DesignNumberTop, UnitTop - Ascent), UnitTop};
 }
 
 struct TCurrentScaleLook
@@ -165,8 +175,7 @@ void DrawTimeScale(int FontSize)
     const int GraphWidth = Form1->PerformanceGraph1->Width();
     const int Grid = GridStep(GraphWidth);
     const bool Wide = Screen->Width() == 1600;
-    const int NumberTop = 7;
-    const int UnitTop = UnitRowTop(C, Image->Height(), NumberTop);
+    const auto [NumberTop, UnitTop] = TimeScaleRows(C, Image->Height());
     // Overlapping text cells must not blank each other's letters.
     C->Brush()->SetStyle(bsClear);
     int Elapsed = 0;

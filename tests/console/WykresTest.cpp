@@ -298,12 +298,16 @@ TEST(DrawTimeScale, ShowsEveryLabelWholeAndClearOfTheOthersAtEveryScreenSize)
             int Elapsed = 0;
             for (int X = Form->PerformanceGraph1->Width(); X >= 0; X -= Grid, Elapsed += 20) {
                 SCOPED_TRACE(X);
+                std::vector<TPoint> Tick;
+                for (int Y = 0; Y < 5; ++Y) // the tick's line
+                    Tick.push_back(TPoint(X, Y));
                 const bool Minute = Elapsed % 60 == 0;
                 const AnsiString Text = IntToStr(Minute ? Elapsed / 60 : Elapsed % 60);
                 const std::vector<TPoint> Found =
                     FindWhole(Picture, Text, Minute ? clYellow : clLime,
                               TRect(X - Grid / 2, 0, X + Grid / 2, Picture->Height()));
                 EXPECT_FALSE(Found.empty()) << Text.c_str() << " is cut or painted over";
+                EXPECT_FALSE(Touch(Found, Tick));
                 Values.insert(Values.end(), Found.begin(), Found.end());
             }
             const TRect Left(0, 0, 3 * Grid, Picture->Height());
@@ -315,5 +319,9 @@ TEST(DrawTimeScale, ShowsEveryLabelWholeAndClearOfTheOthersAtEveryScreenSize)
             EXPECT_FALSE(Sec.empty());
             EXPECT_FALSE(Touch(Min, Values));
             EXPECT_FALSE(Touch(Sec, Values));
+            // Letters on the picture's bottom edge read as cut off.
+            for (const std::vector<TPoint>* Unit : {&Min, &Sec})
+                for (const TPoint& P : *Unit)
+                    EXPECT_LT(P.Y, Picture->Height() - 1);
         }
 }
