@@ -379,17 +379,23 @@ void DrawNumbering(QPainter* Painter, const QTextDocument& Document, const QRect
         // aligned text: the marker just before the text.
         const double Start =
             (Format.intProperty(rpLeftIndent) + Format.intProperty(rpFirstIndent)) / 15.0;
+        const double Width = Metrics.horizontalAdvance(Marker);
+        const double Space = Metrics.horizontalAdvance(u' ');
+        const double TextX = Line.naturalTextRect().left();
         const double X = (Format.alignment() & (Qt::AlignRight | Qt::AlignHCenter))
-                             ? Line.naturalTextRect().left() - Metrics.horizontalAdvance(Marker)
-                                   - Metrics.horizontalAdvance(u' ')
+                             ? TextX - Width - Space
                              : Start;
+        // A number wider than the hang is drawn narrower rather than into the text.
+        const double Room = TextX - X - Space / 2;
+        const double Squeeze = Width > Room && Room > 0 ? std::max(Room / Width, 0.6) : 1.0;
         Painter->save();
         Painter->setFont(Font);
         Painter->setPen(Look.hasProperty(QTextFormat::ForegroundBrush)
                             ? Look.foreground().color()
                             : Text);
-        Painter->drawText(QPointF(Origin.x() + X, Origin.y() + Line.y() + Line.ascent()),
-                          Marker);
+        Painter->translate(Origin.x() + X, Origin.y() + Line.y() + Line.ascent());
+        Painter->scale(Squeeze, 1.0);
+        Painter->drawText(QPointF(0, 0), Marker);
         Painter->restore();
     }
 }

@@ -392,6 +392,31 @@ TEST_F(KxRichEdTest, BulletsAndNumbersAreDrawnBeforeTheText)
     Check();
 }
 
+// Numbers wider than the hang ("10)" at 10 points) stay out of the text beside them.
+TEST_F(KxRichEdTest, AWideNumberLeavesTheTextAlone)
+{
+    Form->Show();
+    Edit->SetBounds(10, 10, 300, 200);
+    Edit->SetScrollBars(ssNone);
+    std::string Text;
+    for (int i = 1; i <= 11; ++i)
+        Text += "x\r\n";
+    Edit->Lines()->SetText(Text.c_str());
+    Edit->SetSelection(0, Edit->TextLength(), false);
+    Edit->Paragraph()->SetNumbering(nsArabicNumbers);
+    Edit->SetSelection(0, 0, false);
+    const auto Shot = ShotOf(Edit);
+    const int Height = Edit->GetCharPos(Edit->GetLineIndex(1)).Y - Edit->GetCharPos(0).Y;
+    auto TextOf = [&](int Paragraph) {
+        const TPoint At = Edit->GetCharPos(Edit->GetLineIndex(Paragraph));
+        return PixelsOf(Shot.get(), At.X, At.Y, At.X + 12, At.Y + Height);
+    };
+    EXPECT_EQ(TextOf(9), TextOf(8)) << "10)";
+    EXPECT_EQ(TextOf(10), TextOf(8)) << "11)";
+    if (const char* Folder = std::getenv("VONTERAX_SCREENSHOTS"))
+        RenderToPng(Form.get(), AnsiString(Folder) + "/rich-edit-numbers.png");
+}
+
 // Text formatted as a link looks like a found URL: in the link colour and underlined. Its
 // stored format stays as it was.
 TEST_F(KxRichEdTest, TextFormattedAsALinkIsDrawnAsAFoundUrl)
