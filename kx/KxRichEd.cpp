@@ -809,6 +809,32 @@ TKxCustomRichEdit::~TKxCustomRichEdit()
         FReplaceDialog->OnReplace = TNotifyEvent();
 }
 
+void TKxCustomRichEdit::CreateParams(TCreateParams& Params)
+{
+    TRichMemo::CreateParams(Params);
+    if (!FHideScrollBars)
+        Params.Style |= ES_DISABLENOSCROLL;
+    if (FSelectionBar)
+        Params.Style |= ES_SELECTIONBAR;
+}
+
+// The text lives as long as the edit: a new window keeps it, and Modified with it.
+void TKxCustomRichEdit::SetHideScrollBars(bool Value)
+{
+    if (Value == FHideScrollBars)
+        return;
+    FHideScrollBars = Value;
+    RecreateWnd();
+}
+
+void TKxCustomRichEdit::SetSelectionBar(bool Value)
+{
+    if (Value == FSelectionBar)
+        return;
+    FSelectionBar = Value;
+    RecreateWnd();
+}
+
 void TKxCustomRichEdit::Clear()
 {
     CloseObjects();

@@ -253,13 +253,13 @@ public:
     void SetStreamMode(const TRichStreamModes& Value) { FLines->SetMode(Value); }
     bool AutoURLDetect() const { return AutoUrlDetect(); }
     void SetAutoURLDetect(bool Value) { SetAutoUrlDetect(Value); }
-    // Kept for the caller: the text's own word selection and input languages stand.
-    // Kept for form designs and property storage: the scroll bars and the selection bar
-    // are the toolkit's own.
+    // False keeps the scroll bars shown, disabled, while the text needs none.
     bool HideScrollBars() const { return FHideScrollBars; }
-    void SetHideScrollBars(bool Value) { FHideScrollBars = Value; }
+    void SetHideScrollBars(bool Value);
+    // A margin at the left in which a click selects the line, a double click the paragraph.
     bool SelectionBar() const { return FSelectionBar; }
-    void SetSelectionBar(bool Value) { FSelectionBar = Value; }
+    void SetSelectionBar(bool Value);
+    // Kept for the caller: the text's own word selection and input languages stand.
     bool WordSelection() const { return FWordSelection; }
     void SetWordSelection(bool Value) { FWordSelection = Value; }
     TRichLangOptions LangOptions() const { return FLangOptions; }
@@ -362,6 +362,7 @@ protected:
     void RichTextChanged() override;
     void RichSelectionChanged() override;
     void CMFontChanged(TMessage& Message) override;
+    void CreateParams(TCreateParams& Params) override;
     virtual void SelectionChange();
     // A change of protected text is refused unless OnProtectChangeEx, or else
     // OnProtectChange, allows it.

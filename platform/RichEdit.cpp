@@ -24,6 +24,8 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QPixmap>
+#include <QCursor>
 
 #include <algorithm>
 #include <cmath>
@@ -442,6 +444,9 @@ public:
                              NoteWideCharacters(Position, Added);
                              FindUrls(FDoc.findBlock(Position),
                                       FDoc.findBlock(std::max(Position, Position + Added)));
+                             // Any change of the text marks it; setting the whole text clears
+                             // the mark afterwards.
+                             FMemo->SetModified(true);
                              if (FMemo->FNotifyChanges)
                                  FMemo->RichTextChanged();
                          });
@@ -471,6 +476,7 @@ public:
     int FFormatting = 0;          // format-only edits in progress
     bool FUndoOn = true;
     bool FPlain = false;          // plain-text mode
+    bool FDisableNoScroll = false; // scroll bars stay, disabled, when the text needs none
     int FReportedHeight = -1;     // the text's height last asked for
     // What a copy or a drag of the selection takes along (the caller owns it).
     QMimeData* SelectionData() const;
@@ -753,6 +759,23 @@ bool SourceOf(const QMimeData* Data, int& Id, int& Chars)
     return IdOk && CharsOk;
 }
 
+// The pointer over the selection bar: the arrow, pointing right.
+QCursor SelectionBarCursor()
+{
+    static const QCursor Cursor = [] {
+        QPixmap Picture(16, 20);
+        Picture.fill(Qt::transparent);
+        QPainter Painter(&Picture);
+        const QPolygon Arrow({{15, 0}, {15, 15}, {11, 11}, {8, 18}, {6, 17}, {9, 10}, {4, 10}});
+        Painter.setPen(Qt::black);
+        Painter.setBrush(Qt::white);
+        Painter.drawPolygon(Arrow);
+        Painter.end();
+        return QCursor(Picture, 15, 0);
+    }();
+    return Cursor;
+}
+
 // A text edit whose every editing path asks the memo first: keys, input methods, paste and
 // drop. It shows no menu of its own, as the rich edit has none.
 class TGuardedTextEdit : public QTextEdit
@@ -770,8 +793,39 @@ protected:
     // changed; the toolkit would take the text away before asking at the drop point.
     void dropEvent(QDropEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override { Event->ignore(); }
+    // In the selection bar a click selects the line, a double click the paragraph. The bar
+    // hands its mouse to the viewport, left of the text.
+    void mousePressEvent(QMouseEvent* Event) override
+    {
+        if (Event->button() == Qt::LeftButton && InSelectionBar(Event->position()))
+            SelectFromBar(Event->position(), false);
+        else
+            QTextEdit::mousePressEvent(Event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* Event) override
+    {
+        if (Event->button() == Qt::LeftButton && InSelectionBar(Event->position()))
+            SelectFromBar(Event->position(), true);
+        else
+            QTextEdit::mouseDoubleClickEvent(Event);
+    }
+    bool viewportEvent(QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Resize || Event->type() == QEvent::Move)
+            PlaceSelectionBar();
+        return QTextEdit::viewportEvent(Event);
+    }
+
+public:
+    // A margin of Width pixels left of the text (0: none).
+    void SetSelectionBar(int Width);
 
 private:
+    bool InSelectionBar(const QPointF& Point) const { return FBar && Point.x() < 0; }
+    void SelectFromBar(const QPointF& Point, bool Paragraph);
+    void PlaceSelectionBar();
+
+    QWidget* FBar = nullptr; // a child of the edit
     std::pair<int, int> Selection() const
     {
         const QTextCursor Cursor = textCursor();
@@ -879,6 +933,84 @@ private:
         });
     }
 };
+
+// The selection bar: paints the text's background and passes its mouse on to the viewport.
+class TSelectionBar : public QWidget
+{
+public:
+    TSelectionBar(QWidget* Parent, QWidget* Viewport) : QWidget(Parent), FViewport(Viewport)
+    {
+        setBackgroundRole(QPalette::Base);
+        setAutoFillBackground(true);
+        setCursor(SelectionBarCursor());
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override { Pass(Event); }
+    void mouseReleaseEvent(QMouseEvent* Event) override { Pass(Event); }
+    void mouseDoubleClickEvent(QMouseEvent* Event) override { Pass(Event); }
+    void mouseMoveEvent(QMouseEvent* Event) override { Pass(Event); }
+
+private:
+    void Pass(QMouseEvent* Event)
+    {
+        // Both sit on the edit.
+        const QPointF At = FViewport->mapFromParent(mapToParent(Event->position()));
+        QMouseEvent Passed(Event->type(), At, Event->globalPosition(), Event->button(),
+                           Event->buttons(), Event->modifiers());
+        QCoreApplication::sendEvent(FViewport, &Passed);
+        Event->accept();
+    }
+
+    QWidget* FViewport;
+};
+
+void TGuardedTextEdit::SetSelectionBar(int Width)
+{
+    if (Width <= 0) {
+        delete FBar;
+        FBar = nullptr;
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    if (!FBar)
+        FBar = new TSelectionBar(this, viewport());
+    setViewportMargins(Width, 0, 0, 0);
+    PlaceSelectionBar();
+    FBar->show();
+}
+
+void TGuardedTextEdit::PlaceSelectionBar()
+{
+    if (FBar) {
+        const QRect Text = viewport()->geometry();
+        FBar->setGeometry(Text.left() - viewportMargins().left(), Text.top(),
+                          viewportMargins().left(), Text.height());
+    }
+}
+
+void TGuardedTextEdit::SelectFromBar(const QPointF& Point, bool Paragraph)
+{
+    const QTextCursor At = cursorForPosition(Point.toPoint());
+    const QTextBlock Block = At.block();
+    const int Last = document()->characterCount() - 1;
+    int Start = Block.position();
+    int End = std::min(Block.position() + Block.length(), Last);
+    const QTextLayout* Layout = Block.layout();
+    if (!Paragraph && Layout && Layout->lineCount() > 1) {
+        // A wrapped line: up to the next line of its paragraph; the last takes the break.
+        const QTextLine Line = Layout->lineForTextPosition(At.position() - Block.position());
+        if (Line.isValid()) {
+            Start = Block.position() + Line.textStart();
+            if (Line.lineNumber() + 1 < Layout->lineCount())
+                End = Block.position() + Layout->lineAt(Line.lineNumber() + 1).textStart();
+        }
+    }
+    QTextCursor Cursor(document());
+    Cursor.setPosition(Start);
+    Cursor.setPosition(End, QTextCursor::KeepAnchor);
+    setTextCursor(Cursor);
+}
 
 bool TGuardedTextEdit::Allowed(std::pair<int, int> Range, int Added, const TMessage& Message)
 {
@@ -1077,6 +1209,10 @@ TControlPeer* TRichMemo::CreatePeer()
 {
     auto* Peer = new TRichPeer(this, FDoc.get());
     Peer->setFocusPolicy(Qt::StrongFocus);
+    for (QScrollBar* Bar : {Peer->verticalScrollBar(), Peer->horizontalScrollBar()})
+        QObject::connect(Bar, &QScrollBar::rangeChanged, Bar, [Bar, Doc = FDoc.get()] {
+            Bar->setEnabled(!Doc->FDisableNoScroll || Bar->maximum() > Bar->minimum());
+        });
     QObject::connect(Peer, &QTextEdit::selectionChanged, Peer, [Peer] {
         Peer->Guard([&] {
             if (auto* Memo = static_cast<TRichMemo*>(Peer->Control()))
@@ -1094,9 +1230,16 @@ void TRichMemo::ApplyPeerState()
     Edit->setLineWrapMode(WordWrap() ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
     const bool Vertical = ScrollBars() == ssVertical || ScrollBars() == ssBoth;
     const bool Horizontal = ScrollBars() == ssHorizontal || ScrollBars() == ssBoth;
-    Edit->setVerticalScrollBarPolicy(Vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    Edit->setHorizontalScrollBarPolicy(Horizontal && !WordWrap() ? Qt::ScrollBarAsNeeded
+    FDoc->FDisableNoScroll = (WindowParams().Style & ES_DISABLENOSCROLL) != 0;
+    const Qt::ScrollBarPolicy Shown =
+        FDoc->FDisableNoScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    Edit->setVerticalScrollBarPolicy(Vertical ? Shown : Qt::ScrollBarAlwaysOff);
+    Edit->setHorizontalScrollBarPolicy(Horizontal && !WordWrap() ? Shown
                                                                  : Qt::ScrollBarAlwaysOff);
+    for (QScrollBar* Bar : {Edit->verticalScrollBar(), Edit->horizontalScrollBar()})
+        Bar->setEnabled(!FDoc->FDisableNoScroll || Bar->maximum() > Bar->minimum());
+    static_cast<TGuardedTextEdit*>(Edit)->SetSelectionBar(
+        WindowParams().Style & ES_SELECTIONBAR ? RichSelectionBarWidth : 0);
     // The widget's font would become the document's: keep the default format's.
     FDoc->FDoc.setDefaultFont(DefaultQFont(FDoc->FDefault));
     ApplyTextColors();

@@ -42,6 +42,15 @@ enum TRichEditKind { rekUnknown, rekTyping, rekDelete, rekDragDrop, rekCut, rekP
 // The clipboard formats a paste may take.
 enum TRichPasteFormat { rpfRichText, rpfPlainText };
 
+// Window styles a rich memo's CreateParams may add. ES_DISABLENOSCROLL: the scroll bars stay,
+// disabled, while the text needs none. ES_SELECTIONBAR: a margin at the left where the
+// pointer points right and a click selects the line, a double click the paragraph.
+inline constexpr std::uint32_t ES_DISABLENOSCROLL = 0x00002000;
+inline constexpr std::uint32_t ES_SELECTIONBAR = 0x01000000;
+
+// The width of the selection bar, in pixels.
+inline constexpr int RichSelectionBarWidth = 8;
+
 class TRichMemo : public TCustomMemo
 {
 public:

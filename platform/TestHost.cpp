@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <cstdlib>
 
@@ -105,12 +106,11 @@ QPoint WidgetPoint(TControl* Control, int X, int Y)
 void SendMouse(QWidget* Widget, QEvent::Type Type, QPoint At, Qt::MouseButton Button,
                Qt::MouseButtons Held)
 {
-    // A scrolling view takes the mouse in its viewport, as the user's pointer reaches it.
+    // A scrolling view takes the mouse in its viewport, or in what it shows beside it.
     if (auto* Area = qobject_cast<QAbstractScrollArea*>(Widget)) {
-        QWidget* const Viewport = Area->viewport();
-        if (Viewport->geometry().contains(At)) {
-            At = Viewport->mapFrom(Widget, At);
-            Widget = Viewport;
+        if (QWidget* const Part = Area->childAt(At)) {
+            At = Part->mapFrom(Widget, At);
+            Widget = Part;
         }
     }
     const QPointF Local(At);
@@ -204,6 +204,37 @@ void PressKey(TControl* Control, Word Key, TShiftState Shift, const AnsiString& 
     QCoreApplication::sendEvent(Widget, &Press);
     QKeyEvent Release(QEvent::KeyRelease, QtKey, ModifiersOf(Shift), Typed);
     QCoreApplication::sendEvent(Widget, &Release);
+}
+
+bool ScrollBarShown(TControl* Control, int Bar, bool& Enabled)
+{
+    auto* Area = qobject_cast<QAbstractScrollArea*>(WidgetOf(Control));
+    if (!Area)
+        return false;
+    const QScrollBar* Shown = Bar == SB_VERT ? Area->verticalScrollBar()
+                                             : Area->horizontalScrollBar();
+    Enabled = Shown->isEnabled();
+    return Shown->isVisibleTo(Area);
+}
+
+AnsiString CursorShapeOver(TControl* Control, int X, int Y)
+{
+    MoveMouseOver(Control, X, Y);
+    QWidget* Widget = WidgetOf(Control);
+    if (QWidget* const Part = Widget->childAt(WidgetPoint(Control, X, Y)))
+        Widget = Part;
+    switch (Widget->cursor().shape()) {
+    case Qt::ArrowCursor:
+        return "arrow";
+    case Qt::IBeamCursor:
+        return "ibeam";
+    case Qt::PointingHandCursor:
+        return "hand";
+    case Qt::BitmapCursor:
+        return "drawn";
+    default:
+        return "other";
+    }
 }
 
 void CommitInputMethodText(TControl* Control, const AnsiString& Text)

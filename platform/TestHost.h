@@ -45,6 +45,12 @@ void PressMouse(TControl* Control, int X, int Y, TMouseButton Button = mbLeft);
 void ReleaseMouse(TControl* Control, int X, int Y, TMouseButton Button = mbLeft);
 void PressKey(TControl* Control, Word Key, TShiftState Shift = TShiftState(),
               const AnsiString& Text = AnsiString());
+// Whether Control's window shows its scroll bar Bar (SB_HORZ or SB_VERT); Enabled: whether
+// the bar can be used.
+bool ScrollBarShown(TControl* Control, int Bar, bool& Enabled);
+// The pointer's shape once the mouse moved over client point (X, Y) of Control: "arrow",
+// "ibeam", "hand", or "drawn" for a picture of the program's own.
+AnsiString CursorShapeOver(TControl* Control, int X, int Y);
 // Text that an input method commits at once into Control's window (e.g. a composed word).
 void CommitInputMethodText(TControl* Control, const AnsiString& Text);
 

@@ -800,6 +800,93 @@ TEST_F(KxRichEdTest, AUrlClickNeedsThePressAndTheReleaseOnTheSameLink)
     EXPECT_EQ(Clicks, (TClicks{{"mailto:jan@b.pl", mbLeft}}));
 }
 
+TEST_F(KxRichEdTest, TheSelectionBarSelectsLinesAndParagraphs)
+{
+    Form->Show();
+    const std::string First = "Pacjent zgłosił ból kolana po zabiegu i poprawę po drugim";
+    Edit->SetText(AnsiString(First + "\r\nkoniec"));
+    const int FirstLength = AnsiString(First).Length();
+    auto At = [&](int Position) { return Edit->GetCharPos(Position); };
+    int Wrap = 1; // where the first paragraph's second shown line starts
+    while (Wrap < FirstLength && At(Wrap).Y == At(0).Y)
+        ++Wrap;
+    ASSERT_LT(Wrap, FirstLength) << "the first paragraph must wrap";
+    const int Bar = 2; // inside the bar, left of the text
+
+    EXPECT_GE(At(0).X, RichSelectionBarWidth);
+    EXPECT_EQ(CursorShapeOver(Edit, Bar, At(0).Y + 5), "drawn");
+    EXPECT_EQ(CursorShapeOver(Edit, At(3).X, At(3).Y + 5).StdString(), "ibeam");
+    struct TRow { const char* What; int Line; bool Double; int Start, End; };
+    const TRow Rows[] = {
+        {"first line", 0, false, 0, Wrap},
+        {"last line of a paragraph, with its break", Wrap, false, Wrap, FirstLength + 1},
+        {"paragraph", Wrap, true, 0, FirstLength + 1},
+        {"last paragraph", FirstLength + 2, true, FirstLength + 1, FirstLength + 7},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Edit->SetSelection(0, 0, false);
+        if (Row.Double)
+            DoubleClickControl(Edit, Bar, At(Row.Line).Y + 5);
+        else
+            ClickControl(Edit, Bar, At(Row.Line).Y + 5);
+        EXPECT_EQ(Edit->SelStart(), Row.Start);
+        EXPECT_EQ(Edit->SelStart() + Edit->SelLength(), Row.End);
+    }
+
+    Edit->SetSelectionBar(false);
+    EXPECT_LT(At(0).X, RichSelectionBarWidth);
+    EXPECT_EQ(CursorShapeOver(Edit, 1, At(0).Y + 5), "ibeam");
+    ClickControl(Edit, 1, At(0).Y + 5);
+    EXPECT_EQ(Edit->SelLength(), 0);
+}
+
+TEST_F(KxRichEdTest, ScrollBarsStayDisabledUnlessHidden)
+{
+    Form->Show();
+    Edit->SetScrollBars(ssVertical);
+    Edit->SetText("krótko");
+    bool Enabled = false;
+    EXPECT_FALSE(ScrollBarShown(Edit, SB_VERT, Enabled));
+
+    Edit->SetHideScrollBars(false);
+    EXPECT_TRUE(ScrollBarShown(Edit, SB_VERT, Enabled));
+    EXPECT_FALSE(Enabled);
+    for (int i = 0; i < 30; ++i)
+        Edit->Lines()->Add("wiersz");
+    PumpTestEvents(50);
+    EXPECT_TRUE(ScrollBarShown(Edit, SB_VERT, Enabled));
+    EXPECT_TRUE(Enabled);
+    EXPECT_FALSE(ScrollBarShown(Edit, SB_HORZ, Enabled)); // word wrap needs none
+
+    Edit->SetText("krótko");
+    PumpTestEvents(50);
+    EXPECT_TRUE(ScrollBarShown(Edit, SB_VERT, Enabled));
+    EXPECT_FALSE(Enabled);
+    Edit->SetHideScrollBars(true);
+    EXPECT_FALSE(ScrollBarShown(Edit, SB_VERT, Enabled));
+}
+
+TEST_F(KxRichEdTest, ANewWindowKeepsTheTextModifiedAndUndo)
+{
+    Form->Show();
+    Edit->SetText("Łódź");
+    Edit->SetFocus();
+    Edit->SetSelection(4, 4, false);
+    PressKey(Edit, 'X', TShiftState(), "x");
+    const std::vector<std::function<void()>> Changes = {
+        [&] { Edit->SetSelectionBar(false); }, [&] { Edit->SetHideScrollBars(false); },
+        [&] { Edit->SetSelectionBar(true); }, [&] { Edit->SetHideScrollBars(true); }};
+    for (const auto& Change : Changes) {
+        Change();
+        EXPECT_EQ(Edit->Text(), "Łódźx");
+        EXPECT_TRUE(Edit->Modified());
+        EXPECT_EQ(Edit->GetUndoName(), unTyping);
+    }
+    Edit->Undo();
+    EXPECT_EQ(Edit->Text(), "Łódź");
+}
+
 TEST_F(KxRichEdTest, TextRangesAndSelectionBuffers)
 {
     Edit->Lines()->SetText("Łódź\r\nx");
