@@ -5,6 +5,7 @@
 #include "kx/KXSlider.h"
 #include "platform/ExtCtrls.h"
 #include "platform/PerfGrph.h"
+#include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/Timer.h"
 #include "tests/console/LinkTestUtil.h"
@@ -116,6 +117,8 @@ TEST(PlotTrendPoint, DrawsABarInTheWaveformsColourAndStepsWithoutAMode)
     Graph->SetScale(7000);
     const int W = Graph->Width();
     const int H = Graph->Height();
+    const int Bar = TPerformanceGraph::BarHeight(3500, H, 7000);
+    ASSERT_GT(Bar, 2);
     struct TRow
     {
         int Wave;
@@ -126,17 +129,28 @@ TEST(PlotTrendPoint, DrawsABarInTheWaveformsColourAndStepsWithoutAMode)
 
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.Wave);
+        // A full-height red bar marks where the graph stood before the row's two steps.
+        WaveType = 1;
+        LiveCurrent = 7000;
+        PlotTrendPoint();
         WaveType = Row.Wave;
         LiveCurrent = 3500; // half the scale
         PlotTrendPoint();
-        PlotTrendPoint(); // the graph moved on: the first bar is one step left
-        TBitmap* const Picture = Graph->Picture();
-        const int Bar = TPerformanceGraph::BarHeight(3500, H, 7000);
-        ASSERT_GT(Bar, 2);
+        PlotTrendPoint();
+
+        TCanvas* const C = Graph->Picture()->Canvas();
+        EXPECT_EQ(C->Pixels(W - 3, 0), clRed); // moved on by two steps
         for (const int X : {W - 1, W - 2}) {
-            EXPECT_EQ(Picture->Canvas()->Pixels(X, H - 1) == Row.Color, Row.Color != clNone);
-            EXPECT_EQ(Picture->Canvas()->Pixels(X, H - Bar) == Row.Color, Row.Color != clNone);
-            EXPECT_NE(Picture->Canvas()->Pixels(X, H - Bar - 1), Row.Color);
+            SCOPED_TRACE(X);
+            EXPECT_NE(C->Pixels(X, 0), clRed);
+            for (const int Y : {H - 1, H - Bar}) {
+                const TColor Pixel = C->Pixels(X, Y);
+                if (Row.Color != clNone)
+                    EXPECT_EQ(Pixel, Row.Color);
+                else // the bare graph: its background or a grid line
+                    EXPECT_TRUE(Pixel == Graph->Color() || Pixel == Graph->GridColor()) << Pixel;
+            }
+            EXPECT_NE(C->Pixels(X, H - Bar - 1), Row.Color);
         }
     }
     WaveType = 0;
@@ -199,6 +213,34 @@ TEST(DrawCurrentScale, LabelsTheUnitThenEachGridLineDownToZero)
     }
 }
 
+TEST(DrawCurrentScale, IsRedrawnByTheFrameThatSwitchesTheRange)
+{
+    TConsole Console;
+    TForm1* const Form = Console.StartQuiet();
+    const int Grid = Form->PerformanceGraph1->GridSize();
+    Devsim::TDeviceState State;
+    struct TRow
+    {
+        bool High;
+        TColor Color, Other;
+        const char* Top; // the value on the first grid line under the unit
+    };
+    // 6 mA first: the start may have drawn the scale for either range.
+    for (const TRow& Row : {TRow{false, clLime, clRed, "6"}, TRow{true, clRed, clLime, "60"},
+                            TRow{false, clLime, clRed, "6"}}) {
+        SCOPED_TRACE(Row.High);
+        State.HighRange = Row.High;
+        Feed(State);
+
+        TBitmap* const Picture = Form->Image2->Picture()->Bitmap();
+        const TRect Whole(0, 0, Picture->Width(), Picture->Height());
+        EXPECT_FALSE(HasColor(Picture, Whole, Row.Other));
+        EXPECT_FALSE(FindWhole(Picture, Row.Top, Row.Color,
+                               TRect(0, Grid - 10, Picture->Width(), Grid + 2))
+                         .empty());
+    }
+}
+
 TEST(DrawCurrentScale, EndsWithoutAGrid)
 {
     TConsole Console;
@@ -247,6 +289,33 @@ TEST(DrawTimeScale, PutsNowAtTheRightAndTheUnitsOnTheLeftmostTick)
         EXPECT_TRUE(
             HasColor(Picture, LabelCell(Picture, Leftmost + 18, UnitTop, "sek"), clLime));
     }
+}
+
+TEST(DrawTimeScale, IsRedrawnInTheLanguageChosen)
+{
+    InstallLanguages("polski");
+    TConsole Console;
+    TForm1* const Form = Console.StartQuiet();
+    const int English = Form->LangBox->Items()->IndexOf("english");
+    ASSERT_GE(English, 0);
+    // The seconds' unit as it stands under the graph's leftmost cells.
+    const auto Unit = [&](const AnsiString& Text) {
+        TBitmap* const Picture = Form->Image1->Picture()->Bitmap();
+        const TRect Left(0, 0, 3 * Form->PerformanceGraph1->GridSize(), Picture->Height());
+        return !FindWhole(Picture, Text, clLime, Left).empty();
+    };
+    ASSERT_TRUE(Unit("sek"));
+
+    Form->LangBox->SetItemIndex(English);
+    Form->LangBoxChange(Form->LangBox);
+    ASSERT_EQ(Form->TranslateText("sek"), "sec");
+    EXPECT_TRUE(Unit("sec"));
+    EXPECT_FALSE(Unit("sek"));
+
+    Form->LangBox->SetItemIndex(Form->LangBox->Items()->IndexOf("polski"));
+    Form->LangBoxChange(Form->LangBox);
+    EXPECT_TRUE(Unit("sek"));
+    EXPECT_FALSE(Unit("sec"));
 }
 
 TEST(DrawTimeScale, KeepsTheUnitsApartInLargerFonts)
