@@ -371,18 +371,21 @@ void DrawNumbering(QPainter* Painter, const QTextDocument& Document, const QRect
         QTextCharFormat Look = Block.charFormat();
         if (const auto It = Block.begin(); !It.atEnd())
             Look = It.fragment().charFormat();
+        // Laid out as the text is, on the layout's device, so a printout scales it alike.
         const QFont Font = Look.font().resolve(Document.defaultFont());
-        const QString Marker =
-            NumberingMarker(Own, Format.intProperty(rpNumberingStyle), Number);
+        QTextLayout Mark(NumberingMarker(Own, Format.intProperty(rpNumberingStyle), Number),
+                         Font, Layout->paintDevice());
+        Mark.beginLayout();
+        const QTextLine Glyphs = Mark.createLine();
+        Mark.endLayout();
         const QTextLine Line = Lines->lineAt(0);
         const QPointF Origin = Lines->position();
-        const QFontMetricsF Metrics(Font);
         // Left or justified text: the marker at the first line's start; centred or right
         // aligned text: the marker just before the text.
         const double Start =
             (Format.intProperty(rpLeftIndent) + Format.intProperty(rpFirstIndent)) / 15.0;
-        const double Width = Metrics.horizontalAdvance(Marker);
-        const double Space = Metrics.horizontalAdvance(u' ');
+        const double Width = Glyphs.naturalTextWidth();
+        const double Space = QFontMetricsF(Font, Layout->paintDevice()).horizontalAdvance(u' ');
         const double TextX = Line.naturalTextRect().left();
         const double X = (Format.alignment() & (Qt::AlignRight | Qt::AlignHCenter))
                              ? TextX - Width - Space
@@ -391,13 +394,13 @@ void DrawNumbering(QPainter* Painter, const QTextDocument& Document, const QRect
         const double Room = TextX - X - Space / 2;
         const double Squeeze = Width > Room && Room > 0 ? std::max(Room / Width, 0.6) : 1.0;
         Painter->save();
-        Painter->setFont(Font);
         Painter->setPen(Look.hasProperty(QTextFormat::ForegroundBrush)
                             ? Look.foreground().color()
                             : Text);
-        Painter->translate(Origin.x() + X, Origin.y() + Line.y() + Line.ascent());
+        Painter->translate(Origin.x() + X,
+                           Origin.y() + Line.y() + Line.ascent() - Glyphs.ascent());
         Painter->scale(Squeeze, 1.0);
-        Painter->drawText(QPointF(0, 0), Marker);
+        Mark.draw(Painter, QPointF(0, 0));
         Painter->restore();
     }
 }
