@@ -259,9 +259,11 @@ public:
     // A margin at the left in which a click selects the line, a double click the paragraph.
     bool SelectionBar() const { return FSelectionBar; }
     void SetSelectionBar(bool Value);
-    // Kept for the caller: the text's own word selection and input languages stand.
-    bool WordSelection() const { return FWordSelection; }
-    void SetWordSelection(bool Value) { FWordSelection = Value; }
+    // A mouse drag out of its first word selects whole words.
+    bool WordSelection() const { return AutoWordSelection(); }
+    void SetWordSelection(bool Value) { SetAutoWordSelection(Value); }
+    // Kept for the caller: which keyboard and font to use for each input language, and how
+    // an input method ends, are the desktop's own.
     TRichLangOptions LangOptions() const { return FLangOptions; }
     void SetLangOptions(const TRichLangOptions& Value) { FLangOptions = Value; }
     int UndoLimit() const { return FUndoLimit; }
@@ -420,7 +422,6 @@ private:
     AnsiString FTitle;
     TPopupMenu* FPopupMenu = nullptr;
     bool FLinesUpdating = false;
-    bool FWordSelection = true;
     bool FHideScrollBars = true;
     bool FSelectionBar = true;
     TRichLangOptions FLangOptions{rlAutoFont};

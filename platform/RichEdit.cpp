@@ -480,6 +480,7 @@ public:
     bool FUndoOn = true;
     bool FPlain = false;          // plain-text mode
     bool FDisableNoScroll = false; // scroll bars stay, disabled, when the text needs none
+    bool FWordSelection = true;   // mouse drags select whole words
     int FReportedHeight = -1;     // the text's height last asked for
     // What a copy or a drag of the selection takes along (the caller owns it).
     QMimeData* SelectionData() const;
@@ -800,17 +801,31 @@ protected:
     // hands its mouse to the viewport, left of the text.
     void mousePressEvent(QMouseEvent* Event) override
     {
-        if (Event->button() == Qt::LeftButton && InSelectionBar(Event->position()))
+        FDragFrom = -1;
+        if (Event->button() == Qt::LeftButton && InSelectionBar(Event->position())) {
             SelectFromBar(Event->position(), false);
-        else
-            QTextEdit::mousePressEvent(Event);
+            return;
+        }
+        QTextEdit::mousePressEvent(Event);
+        // A press that placed the caret starts a selection; one inside a selection may
+        // start dragging it instead.
+        if (Event->button() == Qt::LeftButton && !textCursor().hasSelection())
+            FDragFrom = textCursor().position();
     }
     void mouseDoubleClickEvent(QMouseEvent* Event) override
     {
+        FDragFrom = -1; // the toolkit extends a double click's selection by words itself
         if (Event->button() == Qt::LeftButton && InSelectionBar(Event->position()))
             SelectFromBar(Event->position(), true);
         else
             QTextEdit::mouseDoubleClickEvent(Event);
+    }
+    void mouseMoveEvent(QMouseEvent* Event) override
+    {
+        QTextEdit::mouseMoveEvent(Event);
+        if (FDragFrom >= 0 && (Event->buttons() & Qt::LeftButton) && FGuard
+            && FGuard->FWordSelection)
+            SelectWords();
     }
     bool viewportEvent(QEvent* Event) override
     {
@@ -825,10 +840,13 @@ public:
 
 private:
     bool InSelectionBar(const QPointF& Point) const { return FBar && Point.x() < 0; }
+    // Widens the selection a drag made to whole words once it left its first word.
+    void SelectWords();
     void SelectFromBar(const QPointF& Point, bool Paragraph);
     void PlaceSelectionBar();
 
     QWidget* FBar = nullptr; // a child of the edit
+    int FDragFrom = -1;      // where the selecting drag started; -1: none
     std::pair<int, int> Selection() const
     {
         const QTextCursor Cursor = textCursor();
@@ -990,6 +1008,37 @@ void TGuardedTextEdit::PlaceSelectionBar()
         FBar->setGeometry(Text.left() - viewportMargins().left(), Text.top(),
                           viewportMargins().left(), Text.height());
     }
+}
+
+void TGuardedTextEdit::SelectWords()
+{
+    auto WordAt = [this](int Position) {
+        QTextCursor Word(document());
+        Word.setPosition(Position);
+        Word.select(QTextCursor::WordUnderCursor);
+        return Word;
+    };
+    const int To = textCursor().position();
+    const QTextCursor First = WordAt(FDragFrom);
+    int Anchor = FDragFrom;
+    int Position = To;
+    const bool InFirst = First.hasSelection() && To >= First.selectionStart()
+                         && To <= First.selectionEnd();
+    if (!InFirst && To != FDragFrom) {
+        const QTextCursor Last = WordAt(To);
+        const bool Forward = To > FDragFrom;
+        if (First.hasSelection())
+            Anchor = Forward ? First.selectionStart() : First.selectionEnd();
+        if (Last.hasSelection())
+            Position = Forward ? std::max(To, Last.selectionEnd())
+                               : std::min(To, Last.selectionStart());
+    }
+    QTextCursor Cursor = textCursor();
+    if (Cursor.anchor() == Anchor && Cursor.position() == Position)
+        return;
+    Cursor.setPosition(Anchor);
+    Cursor.setPosition(Position, QTextCursor::KeepAnchor);
+    setTextCursor(Cursor);
 }
 
 void TGuardedTextEdit::SelectFromBar(const QPointF& Point, bool Paragraph)
@@ -1376,6 +1425,16 @@ int TRichMemo::ParagraphLength(int Index) const
 int TRichMemo::ParagraphFromChar(int Position) const
 {
     return FDoc->FDoc.findBlock(FDoc->ToPosition(std::max(0, Position))).blockNumber();
+}
+
+bool TRichMemo::AutoWordSelection() const
+{
+    return FDoc->FWordSelection;
+}
+
+void TRichMemo::SetAutoWordSelection(bool Value)
+{
+    FDoc->FWordSelection = Value;
 }
 
 bool TRichMemo::AutoUrlDetect() const

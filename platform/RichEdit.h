@@ -128,6 +128,11 @@ public:
     // A selection the edit keeps is shown only while it has the focus.
     void SetHideSelection(bool Value);
 
+    // A drag of the mouse that leaves the word it started in selects whole words, the
+    // first among them.
+    bool AutoWordSelection() const;
+    void SetAutoWordSelection(bool Value);
+
     // URLs in the text (http://, www. ...) are found as the text changes and shown as links.
     bool AutoUrlDetect() const;
     void SetAutoUrlDetect(bool Value);

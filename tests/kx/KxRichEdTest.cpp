@@ -841,6 +841,31 @@ TEST_F(KxRichEdTest, TheSelectionBarSelectsLinesAndParagraphs)
     EXPECT_EQ(Edit->SelLength(), 0);
 }
 
+TEST_F(KxRichEdTest, ADragOutOfItsFirstWordSelectsWholeWords)
+{
+    Form->Show();
+    Edit->SetText("alfa beta gamma");
+    auto At = [&](int Position) { return Edit->GetCharPos(Position); };
+    struct TRow { const char* What; bool Words; int From, To; int Start, End; };
+    const TRow Rows[] = {
+        {"within the first word", true, 1, 3, 1, 3},
+        {"forward into the next word", true, 1, 7, 0, 9},
+        {"backward over a word", true, 12, 6, 5, 15},
+        {"without word selection", false, 1, 7, 1, 7},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Edit->SetWordSelection(Row.Words);
+        EXPECT_EQ(Edit->WordSelection(), Row.Words);
+        Edit->SetSelection(0, 0, false); // a press inside a selection would drag it
+        PressMouse(Edit, At(Row.From).X, At(Row.From).Y + 5);
+        MoveMouseOver(Edit, At(Row.To).X, At(Row.To).Y + 5, TShiftState() << ssLeft);
+        ReleaseMouse(Edit, At(Row.To).X, At(Row.To).Y + 5);
+        EXPECT_EQ(Edit->SelStart(), Row.Start);
+        EXPECT_EQ(Edit->SelStart() + Edit->SelLength(), Row.End);
+    }
+}
+
 TEST_F(KxRichEdTest, ScrollBarsStayDisabledUnlessHidden)
 {
     Form->Show();
