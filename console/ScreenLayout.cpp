@@ -83,7 +83,8 @@ TDesign ReadDesign(const TForm1* F, const std::vector<TBitBtnWithColor*>& Button
 // ---- Texts that must fit their room ------------------------------------------------------------
 
 enum TFitGroup { fgNone, fgTitles, fgLampCaptions, fgLampLabels, fgDisplayLabels, fgTimeLabels,
-                 fgStatusTexts, fgMeanTexts, fgMeterTitles, fgMeterLabels, fgCombos, FitGroups };
+                 fgStatusTexts, fgMeanTexts, fgMeterTitles, fgMeterLabels, fgCombos,
+                 fgPanelTitle, FitGroups };
 
 // A text whose font the layout chose; where the caption does not fit its room (a long
 // translation, the larger fonts of the small screens' classes) its font shrinks until it fits.
@@ -159,7 +160,7 @@ void FitText(const TFitText& Fit)
     Font->SetName(Fit.Face);
     ShrinkToFit(Fit);
     const int Size = Font->Size();
-    if (Fit.Group != fgTitles || Size >= ReadableTitleSize)
+    if ((Fit.Group != fgTitles && Fit.Group != fgPanelTitle) || Size >= ReadableTitleSize)
         return;
     Font->SetName(NarrowFace);
     ShrinkToFit(Fit);
@@ -748,7 +749,7 @@ void PlaceMeters(TForm1* F, int H)
     const int Room = Inner->Left() - 2 * Edge;
     TLabel* const Title = F->Label32;
     Title->SetBounds(Edge, ScaleY(2), Room, Title->Height());
-    FitLine(Title, fgNone, Panel->Height() / 3 - ScaleY(2));
+    FitLine(Title, fgPanelTitle, Panel->Height() / 3 - ScaleY(2));
     for (const TMeterRow& Row : Rows) {
         Row.Title->SetBounds(Edge, 0, Room, Row.Title->Height());
         FitLine(Row.Title, fgMeterTitles, Panel->Height() / 3);

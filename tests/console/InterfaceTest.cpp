@@ -360,6 +360,7 @@ TEST(ScreenLayout, MeterPanelTitlesKeepClearOfItsEdges)
             Shot.LoadFromFile("meters.png");
             ASSERT_EQ(Shot.Width(), Panel->Width());
 
+            EXPECT_GE(F->Label32->Font()->Size(), 6); // 5 points blur the bold capitals
             const int Strip = F->KPanelMvGrad11->Left(); // the titles' strip: 0 .. Strip - 1
             for (TLabel* Title : {F->Label32, F->Label29, F->Label30}) {
                 SCOPED_TRACE(Title->Caption().c_str());
