@@ -80,6 +80,18 @@ TDesign ReadDesign(const TForm1* F, const std::vector<TBitBtnWithColor*>& Button
             SizeOf(Buttons[5]),      SizeOf(Buttons[10])};
 }
 
+// A meter's segments are whole pixels wide, so the design's count at a scaled width can leave
+// a third of the meter dark (a full meter would read as two thirds of its scale): the count
+// that fills the meter with segments of the width the design's count means.
+int FillingSegments(int MeterWidth, int DesignCount)
+{
+    const int Inside = MeterWidth - 2; // inside the meter's bevel
+    if (DesignCount <= 0 || Inside <= 0)
+        return DesignCount;
+    const int SegmentWidth = std::max(1, static_cast<int>(Round(double(Inside) / DesignCount)));
+    return Inside / SegmentWidth;
+}
+
 // ---- Texts that must fit their room ------------------------------------------------------------
 
 enum TFitGroup { fgNone, fgTitles, fgLampCaptions, fgLampLabels, fgDisplayLabels, fgTimeLabels,
@@ -704,8 +716,9 @@ void PlaceMeters(TForm1* F, int H)
         ScaleX(ForHeight(H, {{480, 70}, {600, 90}, {864, 60}, {1024, 70}, {1200, 65}}, 90));
     const int MeterWidth =
         ScaleX(ForHeight(H, {{480, 244}, {600, 195}, {864, 269}, {1024, 242}, {1200, 258}}, 202));
-    const int Segments =
-        ScaleX(ForHeight(H, {{480, 81}, {600, 65}, {864, 89}, {1024, 80}, {1200, 64}}, 100));
+    const int Segments = FillingSegments(
+        MeterWidth,
+        ScaleX(ForHeight(H, {{480, 81}, {600, 65}, {864, 89}, {1024, 80}, {1200, 64}}, 100)));
     const int MeterHeight = ScaleY(H == 600 ? 15 : 20);
     const int Half = Inner->Height() / 2;
     const int PercentLeft = ScaleX(ForHeight(H, {{480, 5}, {864, 5}, {1024, 5}, {1200, 5}}, 10));

@@ -265,16 +265,17 @@ TEST(ScreenLayout, FollowsTheScreenClass)
         int Lamp;       // LED size in pixels
         bool FixedCard; // the fixed card panel, else the collapsible one
         int Strip;      // the graph strip's design height
-        int InnerLeft, MeterLeft, MeterWidth, Segments; // the meter panel, design values
+        int InnerLeft, MeterLeft, MeterWidth; // the meter panel, design values
+        int Segments; // the design's count scaled, one less where 51 would leave a third dark
         int BaseFont;
     };
     const TRow Rows[] = {
-        {640, 480, 15, false, 190, 90, 70, 244, 81, 5},
-        {800, 600, 23, false, 184, 110, 90, 195, 65, 6},
+        {640, 480, 15, false, 190, 90, 70, 244, 50, 5},
+        {800, 600, 23, false, 184, 110, 90, 195, 50, 6},
         {1024, 768, 23, true, 190, 100, 90, 202, 100, 8},
-        {1152, 864, 23, true, 187, 72, 60, 269, 89, 9},
-        {1280, 1024, 35, true, 186, 85, 70, 242, 80, 10},
-        {1600, 1200, 35, true, 188, 80, 65, 258, 64, 12},
+        {1152, 864, 23, true, 187, 72, 60, 269, 100, 9},
+        {1280, 1024, 35, true, 186, 85, 70, 242, 100, 10},
+        {1600, 1200, 35, true, 188, 80, 65, 258, 100, 12},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.Width);
@@ -314,7 +315,7 @@ TEST(ScreenLayout, FollowsTheScreenClass)
         for (TLEDMeter* Meter : {F->LEDMeter1, F->LEDMeter2}) {
             EXPECT_EQ(Meter->Left(), ScaleX(Row.MeterLeft));
             EXPECT_EQ(Meter->Width(), ScaleX(Row.MeterWidth));
-            EXPECT_EQ(Meter->NumDigits(), ScaleX(Row.Segments));
+            EXPECT_EQ(Meter->NumDigits(), Row.Segments);
         }
         // The hidden frame-byte labels, 20 pixels apart near the bottom right.
         EXPECT_EQ(F->Label33->BoundsRect().TopLeft(), TPoint(Row.Width - 100, Row.Height - 300));
@@ -340,6 +341,28 @@ TEST(ScreenLayout, GroupTitlesStayReadableOnTheSmallestScreen)
         EXPECT_EQ(Title->Font()->Name(), First->Name());
         Measure.Canvas()->Font()->Assign(Title->Font());
         EXPECT_LE(Measure.Canvas()->TextWidth(Title->Caption()), Title->Width());
+    }
+}
+
+TEST(ScreenLayout, MeterSegmentsFillTheMeter)
+{
+    // Segments are whole pixels wide: the design's count at a scaled width can leave a third
+    // of the meter dark, and a full meter would read as two thirds of the scale.
+    for (const TScreenSize& Size : ScreenSizes) {
+        SCOPED_TRACE(Size.Width);
+        TConsole Console;
+        SetTestScreenSize(Size.Width, Size.Height);
+        TForm1* const F = Console.StartQuiet();
+        for (TLEDMeter* Meter : {F->LEDMeter1, F->LEDMeter2}) {
+            const int Count = Meter->NumDigits();
+            ASSERT_GT(Count, 0);
+            const int Bevel = 1;
+            const TRect Last = RackCtls::SegmentRect(mdRight, Count - 1, Count, Meter->Width(),
+                                                     Meter->Height(), Bevel);
+            const int SegmentWidth = Last.Width() - 1;
+            const int DarkColumns = Meter->Width() - Bevel - Last.Right;
+            EXPECT_LT(DarkColumns, SegmentWidth);
+        }
     }
 }
 
