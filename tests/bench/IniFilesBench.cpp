@@ -228,6 +228,45 @@ void BeginRecord(benchmark::State& State)
     std::filesystem::current_path(Previous);
 }
 
+// One per-second sample through the recorder, in a treatment of up to Args samples (5940: the
+// longest, 99 minutes): each iteration appends the next sample; when the treatment is full it is
+// closed and a new one opened (untimed). The file holds 365 closed records before it.
+void AppendSample(benchmark::State& State, const std::string& Base)
+{
+    if (Base.empty()) {
+        State.SkipWithError("no folder");
+        return;
+    }
+    const int Samples = static_cast<int>(State.range(0));
+    const std::filesystem::path Folder = Base + "/append";
+    std::filesystem::create_directories(Folder / "data");
+    const std::filesystem::path Previous = std::filesystem::current_path();
+    std::filesystem::current_path(Folder);
+    const std::string Nr = "a" + std::to_string(Samples);
+    {
+        std::ofstream Out("data/dane_" + Nr + ".ini", std::ios::binary | std::ios::trunc);
+        for (int i = 1; i <= 365; ++i)
+            Out << Record(i, 60);
+    }
+    int Count = Samples;
+    for (auto _ : State) {
+        if (Count == Samples) {
+            State.PauseTiming();
+            if (TreatmentRecordOpen())
+                EndTreatmentRecord(Nr.c_str(), Mmss(Count).c_str(), "0312", "ok");
+            BeginTreatmentRecord(Nr.c_str(), "10:15:30", "2005-03-14", 38425.5, "NF", "99", "N");
+            Count = 0;
+            State.ResumeTiming();
+        }
+        ++Count;
+        AppendTreatmentSample(Nr.c_str(), std::to_string(300 + Count % 50).c_str(),
+                              Mmss(Count).c_str(), "0312");
+    }
+    if (TreatmentRecordOpen())
+        EndTreatmentRecord(Nr.c_str(), Mmss(Count).c_str(), "0312", "ok");
+    std::filesystem::current_path(Previous);
+}
+
 void Sizes(benchmark::internal::Benchmark* Bench)
 {
     for (const int Sections : {10, 365, 2000, 10000})
@@ -247,6 +286,10 @@ BENCHMARK_CAPTURE(CardSave, tmpfs, MemoryFolder())
     ->ArgsProduct({{10, 365, 999, 2000, 10000}, {20}})
     ->Args({999, 50})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AppendSample, disk, DiskFolder())
+    ->Arg(400)->Arg(5940)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AppendSample, tmpfs, MemoryFolder())
+    ->Arg(400)->Arg(5940)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BeginRecord)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FullRead, one_object, false)->Apply(Sizes);
 BENCHMARK_CAPTURE(FullRead, object_per_key, true)->Apply(Sizes);
