@@ -198,12 +198,18 @@ struct TSection
     }
 };
 
-// A change to the image: sections [First, First + Count) are replaced by Text (parsed again).
+// A change to the image: sections [First, First + Count) are replaced by Text (parsed again),
+// or by Parsed, one section an edit has already parsed (Text is then unused): a one-line edit
+// of a long section need not parse all of it again.
 struct TSplice
 {
     std::size_t First = 0;
     std::size_t Count = 0;
     std::string Text;
+    std::optional<TSection> Parsed;
+    std::size_t Same = 0; // leading bytes of Parsed known to equal the old section's
+
+    const std::string& NewText() const { return Parsed ? Parsed->Text : Text; }
 };
 
 struct TEditResult
@@ -261,6 +267,35 @@ void ClassifyBodyLine(std::string_view Bytes, std::size_t Base, std::size_t Firs
     Line.NameEnd = static_cast<std::uint32_t>(NameEnd - Base);
 }
 
+// Where the line that starts at Pos ends (before and after its line end), and its first byte
+// that is not blank.
+struct TLineSpan
+{
+    std::size_t TextEnd = 0;
+    std::size_t End = 0;
+    std::size_t First = 0;
+
+    bool IsHeader(std::string_view Bytes) const { return First < TextEnd && Bytes[First] == '['; }
+};
+
+TLineSpan ScanLine(std::string_view Bytes, std::size_t Pos)
+{
+    const std::size_t Size = Bytes.size();
+    TLineSpan Span;
+    Span.TextEnd = Pos;
+    while (Span.TextEnd < Size && Bytes[Span.TextEnd] != '\n' && Bytes[Span.TextEnd] != '\r')
+        ++Span.TextEnd;
+    Span.End = Span.TextEnd;
+    if (Span.End < Size && Bytes[Span.End] == '\r')
+        ++Span.End;
+    if (Span.End < Size && Bytes[Span.End] == '\n')
+        ++Span.End;
+    Span.First = Pos;
+    while (Span.First < Span.TextEnd && IsBlank(Bytes[Span.First]))
+        ++Span.First;
+    return Span;
+}
+
 // Splits Bytes into sections. At the start of a file the first section holds what stands
 // before the first header (it always exists, maybe empty); elsewhere Bytes starts at a header.
 std::vector<TSection> ParseSections(std::string_view Bytes, bool AtFileStart, bool Utf8)
@@ -278,19 +313,11 @@ std::vector<TSection> ParseSections(std::string_view Bytes, bool AtFileStart, bo
     const std::size_t Size = Bytes.size();
     std::size_t Pos = 0;
     while (Pos < Size) {
-        std::size_t TextEnd = Pos;
-        while (TextEnd < Size && Bytes[TextEnd] != '\n' && Bytes[TextEnd] != '\r')
-            ++TextEnd;
-        std::size_t End = TextEnd;
-        if (End < Size && Bytes[End] == '\r')
-            ++End;
-        if (End < Size && Bytes[End] == '\n')
-            ++End;
-        std::size_t First = Pos;
-        while (First < TextEnd && IsBlank(Bytes[First]))
-            ++First;
-
-        const bool IsHeader = First < TextEnd && Bytes[First] == '[';
+        const TLineSpan Span = ScanLine(Bytes, Pos);
+        const std::size_t TextEnd = Span.TextEnd;
+        const std::size_t End = Span.End;
+        const std::size_t First = Span.First;
+        const bool IsHeader = Span.IsHeader(Bytes);
         if (IsHeader || Result.empty()) {
             if (!Result.empty())
                 Close(Pos);
@@ -325,6 +352,73 @@ std::vector<TSection> ParseSections(std::string_view Bytes, bool AtFileStart, bo
     if (!Result.empty())
         Close(Size);
     return Result;
+}
+
+// Out becomes Old with its lines [FirstLine, FirstLine + LineCount) replaced by Text: whole
+// lines, each with its line end. Only Text's lines are parsed; the others keep what the parse
+// of Old found, moved by the change in length. False when that would not be what parsing
+// Out.Text gives (a new line reads as a header, or a line end joins the next line's);
+// Out.Text is the new section's text either way.
+bool ReplaceLines(const TSection& Old, std::size_t FirstLine, std::size_t LineCount,
+                  std::string_view Text, TSection& Out)
+{
+    assert(Old.HasHeader && FirstLine >= 1 && FirstLine + LineCount <= Old.Lines.size());
+    const std::size_t Begin =
+        FirstLine < Old.Lines.size() ? Old.Lines[FirstLine].Begin : Old.Text.size();
+    const std::size_t End = FirstLine + LineCount < Old.Lines.size()
+                                ? Old.Lines[FirstLine + LineCount].Begin
+                                : Old.Text.size();
+    Out.Text.reserve(Old.Text.size() - (End - Begin) + Text.size());
+    Out.Text.assign(Old.Text, 0, Begin);
+    Out.Text += Text;
+    Out.Text.append(Old.Text, End);
+
+    const std::size_t NewEnd = Begin + Text.size();
+    Out.Lines.reserve(Old.Lines.size() - LineCount + 2);
+    Out.Lines.assign(Old.Lines.begin(), Old.Lines.begin() + static_cast<std::ptrdiff_t>(FirstLine));
+    std::size_t Pos = Begin;
+    while (Pos < NewEnd) {
+        const TLineSpan Span = ScanLine(Out.Text, Pos);
+        if (Span.IsHeader(Out.Text) || Span.End > NewEnd)
+            return false;
+        TLine Line;
+        Line.Begin = static_cast<std::uint32_t>(Pos);
+        Line.TextEnd = static_cast<std::uint32_t>(Span.TextEnd);
+        Line.End = static_cast<std::uint32_t>(Span.End);
+        ClassifyBodyLine(Out.Text, 0, Span.First, Span.TextEnd, Line);
+        Out.Lines.push_back(Line);
+        Pos = Span.End;
+    }
+    const std::uint32_t Shift = static_cast<std::uint32_t>(NewEnd - End); // modulo 2^32
+    for (std::size_t i = FirstLine + LineCount; i < Old.Lines.size(); ++i) {
+        TLine Line = Old.Lines[i];
+        Line.Begin += Shift;
+        Line.TextEnd += Shift;
+        Line.End += Shift;
+        // What the parse left at 0 (no name, no '=') stays 0.
+        if (Line.Kind == TLineKind::Key || Line.Kind == TLineKind::Bare) {
+            Line.NameBegin += Shift;
+            Line.NameEnd += Shift;
+        }
+        if (Line.ValueBegin != 0)
+            Line.ValueBegin += Shift;
+        Out.Lines.push_back(Line);
+    }
+    Out.HasHeader = true;
+    Out.Folded = Old.Folded; // the header is not among the lines replaced
+    const bool TextAscii = std::none_of(Text.begin(), Text.end(), [](char Ch) {
+        return static_cast<unsigned char>(Ch) >= 0x80;
+    });
+    if (!Old.NonAscii && TextAscii) {
+        Out.NonAscii = false;
+        Out.ValidUtf8 = true;
+    } else {
+        Out.NonAscii = std::any_of(Out.Text.begin(), Out.Text.end(), [](char Ch) {
+            return static_cast<unsigned char>(Ch) >= 0x80;
+        });
+        Out.ValidUtf8 = !Out.NonAscii || IsValidUtf8(Out.Text);
+    }
+    return true;
 }
 
 // Value as read: outer blanks removed, then one pair of matching outer quotes.
@@ -383,7 +477,7 @@ public:
     std::size_t IndexOf(const TSection* Section) const { return Section - FSections.data(); }
 
 private:
-    TPlan MakePlan(const TSplice& Splice, bool Utf8) const;
+    TPlan MakePlan(TSplice&& Splice, bool Utf8) const;
     bool WouldLookLikeUtf8(const TPlan& Plan) const;
     TIniImage ConvertedToUtf8() const;
 
@@ -556,11 +650,11 @@ bool TIniImage::SameBytes(std::string_view Other) const
 template <class TEdit>
 TPlan TIniImage::Plan(const TEdit& Edit) const
 {
-    const TEditResult Result = Edit(*this);
+    TEditResult Result = Edit(*this);
     if (!Result.NeedsUtf8) {
         if (!Result.Splice)
             return TPlan();
-        TPlan Plan = MakePlan(*Result.Splice, FUtf8);
+        TPlan Plan = MakePlan(std::move(*Result.Splice), FUtf8);
         if (!WouldLookLikeUtf8(Plan))
             return Plan;
     }
@@ -574,37 +668,42 @@ TPlan TIniImage::Plan(const TEdit& Edit) const
     for (std::size_t i = 0; i < First; ++i)
         Text += Converted.FSections[i].Text;
     if (Again.Splice)
-        Text += Again.Splice->Text;
+        Text += Again.Splice->NewText();
     for (std::size_t i = First + Count; i < Converted.FSections.size(); ++i)
         Text += Converted.FSections[i].Text;
     TSplice Whole;
     Whole.First = 0;
     Whole.Count = FSections.size();
     Whole.Text = std::move(Text);
-    return MakePlan(Whole, true);
+    return MakePlan(std::move(Whole), true);
 }
 
-TPlan TIniImage::MakePlan(const TSplice& Splice, bool Utf8) const
+TPlan TIniImage::MakePlan(TSplice&& Splice, bool Utf8) const
 {
     TPlan Plan;
     Plan.First = Splice.First;
     Plan.Count = Splice.Count;
     Plan.Utf8 = Utf8;
-    Plan.Sections = ParseSections(Splice.Text, Splice.First == 0, Utf8);
+    if (Splice.Parsed)
+        Plan.Sections.push_back(std::move(*Splice.Parsed));
+    else
+        Plan.Sections = ParseSections(Splice.Text, Splice.First == 0, Utf8);
+    const std::string& NewText = Splice.Parsed ? Plan.Sections.front().Text : Splice.Text;
 
     // The first byte where the new text differs from the sections it replaces.
     std::size_t Prefix = 0;
     bool Differs = false;
     for (std::size_t i = Splice.First; i < Splice.First + Splice.Count && !Differs; ++i) {
         const std::string& Old = FSections[i].Text;
-        const std::size_t Room = std::min(Old.size(), Splice.Text.size() - Prefix);
-        const auto Mismatch = std::mismatch(Old.begin(), Old.begin() + Room,
-                                            Splice.Text.begin() + Prefix);
+        const std::size_t Room = std::min(Old.size(), NewText.size() - Prefix);
+        const std::size_t Known = i == Splice.First ? std::min(Splice.Same, Room) : 0;
+        const auto Mismatch = std::mismatch(Old.begin() + Known, Old.begin() + Room,
+                                            NewText.begin() + Prefix + Known);
         const std::size_t Same = Mismatch.first - Old.begin();
         Prefix += Same;
         Differs = Same < Old.size();
     }
-    const bool Grows = Prefix < Splice.Text.size();
+    const bool Grows = Prefix < NewText.size();
     Plan.Changed = Differs || Grows || Utf8 != FUtf8;
     const std::uint64_t Start =
         Splice.First < FSections.size() ? FSections[Splice.First].Offset : Size();
@@ -612,7 +711,7 @@ TPlan TIniImage::MakePlan(const TSplice& Splice, bool Utf8) const
     Plan.OldEnd = Splice.First + Splice.Count < FSections.size()
                       ? FSections[Splice.First + Splice.Count].Offset
                       : Size();
-    Plan.Text = Splice.Text.substr(Prefix);
+    Plan.Text = NewText.substr(Prefix);
     return Plan;
 }
 
@@ -763,14 +862,18 @@ struct TWriteEdit
         TSplice Splice;
         Splice.First = Image.IndexOf(Found);
         Splice.Count = 1;
+        // The key's line is replaced, or a new one goes after the section's last entry.
+        std::size_t FirstLine = 0;
+        std::size_t LineCount = 0;
+        std::string Lines;
         const int KeyLine = Image.FindKey(*Found, Names.FoldedKey);
         if (KeyLine >= 0) {
             // The key keeps its place and its spelling in the file.
             const TLine& Line = Found->Lines[KeyLine];
-            Splice.Text.assign(Found->Text, 0, Line.Begin);
-            Splice.Text += Found->Name(Line);
-            Splice.Text += "=" + Text + "\r\n";
-            Splice.Text.append(Found->Text, Line.End);
+            FirstLine = static_cast<std::size_t>(KeyLine);
+            LineCount = 1;
+            Lines.assign(Found->Name(Line));
+            Lines += "=" + Text + "\r\n";
         } else {
             std::size_t After = 0;
             for (std::size_t i = 1; i < Found->Lines.size(); ++i)
@@ -778,11 +881,24 @@ struct TWriteEdit
                     Found->Lines[i].Kind == TLineKind::Bare)
                     After = i;
             const TLine& Line = Found->Lines[After];
-            Splice.Text.assign(Found->Text, 0, Line.End);
-            if (Line.End == Line.TextEnd)
-                Splice.Text += "\r\n"; // it was the file's last line, without a line end
-            Splice.Text += Key + "=" + Text + "\r\n";
-            Splice.Text.append(Found->Text, Line.End);
+            if (Line.End == Line.TextEnd) {
+                // It was the file's last line, without a line end: it gets one first.
+                Splice.Text.assign(Found->Text, 0, Line.End);
+                Splice.Text += "\r\n" + Key + "=" + Text + "\r\n";
+                Splice.Text.append(Found->Text, Line.End);
+                Result.Splice = std::move(Splice);
+                return Result;
+            }
+            FirstLine = After + 1;
+            Lines = Key + "=" + Text + "\r\n";
+        }
+        TSection Parsed;
+        if (ReplaceLines(*Found, FirstLine, LineCount, Lines, Parsed)) {
+            Splice.Same = FirstLine < Found->Lines.size() ? Found->Lines[FirstLine].Begin
+                                                          : Found->Text.size();
+            Splice.Parsed = std::move(Parsed);
+        } else {
+            Splice.Text = std::move(Parsed.Text);
         }
         Result.Splice = std::move(Splice);
         return Result;

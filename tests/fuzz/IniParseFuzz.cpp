@@ -1,7 +1,8 @@
 // fuzz-links: platform
 // Any bytes as an INI file, in memory (no file is written): parsing must keep every byte,
 // reads must not fail, and after each edit the spliced bytes must equal the image and parse
-// back to the same sections with the written value readable.
+// back to the same sections with the written value readable. A write to an image that earlier
+// edits changed must do what it does to the same bytes parsed afresh.
 
 #include "platform/IniFiles.h"
 
@@ -19,13 +20,28 @@ void Check(bool Condition)
         std::abort();
 }
 
-// The spliced bytes are the image, and a fresh parse of them lists the same names.
+// The spliced bytes are the image, and a fresh parse of them lists the same names and reads
+// the same values.
 void CheckConsistent(const TIniBuffer& Ini, const AnsiString& Section)
 {
     Check(Ini.Bytes() == Ini.ImageBytes());
     const TIniBuffer Again(Ini.Bytes());
     Check(Again.SectionNames() == Ini.SectionNames());
-    Check(Again.KeyNames(Section) == Ini.KeyNames(Section));
+    const std::vector<AnsiString> Keys = Ini.KeyNames(Section);
+    Check(Again.KeyNames(Section) == Keys);
+    for (const AnsiString& Key : Keys)
+        Check(Again.ReadString(Section, Key, "?") == Ini.ReadString(Section, Key, "?"));
+}
+
+void WriteChecked(TIniBuffer& Ini, const AnsiString& Section, const AnsiString& Key,
+                  const AnsiString& Value)
+{
+    TIniBuffer Fresh(Ini.Bytes());
+    Fresh.WriteString(Section, Key, Value);
+    Ini.WriteString(Section, Key, Value);
+    Check(Ini.Bytes() == Fresh.Bytes());
+    Check(Ini.FirstChangedByte() == Fresh.FirstChangedByte());
+    CheckConsistent(Ini, Section);
 }
 
 // Arguments lose only their outer spaces while names in the file lose tabs too, so a name
@@ -62,16 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const AnsiString Value = "v" + std::to_string(Size);
 
     if (!Sections.empty() && !Ini.KeyNames(Sections.front()).empty()) {
-        Ini.WriteString(Sections.front(), Ini.KeyNames(Sections.front()).front(), Value);
-        CheckConsistent(Ini, Sections.front());
+        WriteChecked(Ini, Sections.front(), Ini.KeyNames(Sections.front()).front(), Value);
     }
-    Ini.WriteString(Section, Key, Value);
-    CheckConsistent(Ini, Section);
+    WriteChecked(Ini, Section, Key, Value);
     Check(TIniBuffer(Ini.Bytes()).ReadString(Section, Key, "") == Value);
+    // Lines of the same section edited one after another: longer, new, shorter.
+    WriteChecked(Ini, Section, Key, Value + "," + Value);
+    WriteChecked(Ini, Section, "k2", "w");
+    WriteChecked(Ini, Section, Key, "");
+    WriteChecked(Ini, Section, Key, Value);
 
     // A character Windows-1250 cannot hold: the whole file may turn to UTF-8.
-    Ini.WriteString(Section, "omega", "Ω");
-    CheckConsistent(Ini, Section);
+    WriteChecked(Ini, Section, "omega", "Ω");
     Check(TIniBuffer(Ini.Bytes()).ReadString(Section, "omega", "") == "Ω");
     Check(TIniBuffer(Ini.Bytes()).ReadString(Section, Key, "") == Value);
 

@@ -286,6 +286,41 @@ TEST(TIniFile, WritesWithTheProfileRules)
     }
 }
 
+// Writes one after another into a section: each must find the lines the earlier ones left
+// (line ends of every kind, comments with '=', bare names, blank and non-ASCII lines), and do
+// what it does to the same bytes parsed afresh.
+TEST(TIniBuffer, SuccessiveWritesToASectionMatchAFreshParse)
+{
+    const std::string Files[] = {
+        "[a]\r\nx=1\r\n;c=d\r\nbare\r\n\r\ny=2\r\n[b]\r\nz=3\r\n",
+        "[a]\nx=1\rbare\r;c=d\n\ny = 2 \n;tail\n",
+        "[a]\r\nn=\xA3\xF3" "d\x9F\r\nx=1\r\n[b]\r\n",     // Windows-1250
+        "\xEF\xBB\xBF[a]\r\nn=\xC5\x81\r\nx=1\r\n", // UTF-8 with its mark
+        "[a]\r\n  x=1\r\n[a]\r\nx=9\r\n",
+    };
+    const std::vector<std::pair<std::string, std::string>> Writes = {
+        {"x", "10"}, {"new", "1"}, {"x", ""}, {"y", "a longer value than before"},
+        {"\t[h", "header-like"}, {"new", "2"}, {"n", "\xC5\x81\xC3\xB3d\xC5\xBA"}, // Łódź
+        {"x", "Ω"}, {"bare", "3"}, {"new", "3"}};
+    for (const std::string& File : Files) {
+        SCOPED_TRACE(File);
+        TIniBuffer Ini(File);
+        for (const auto& [Key, Value] : Writes) {
+            SCOPED_TRACE(Key);
+            TIniBuffer Fresh(Ini.Bytes());
+            Fresh.WriteString("a", Key.c_str(), Value.c_str());
+            Ini.WriteString("a", Key.c_str(), Value.c_str());
+
+            EXPECT_EQ(Ini.Bytes(), Fresh.Bytes());
+            EXPECT_EQ(Ini.FirstChangedByte(), Fresh.FirstChangedByte());
+            EXPECT_EQ(Ini.ImageBytes(), Ini.Bytes());
+            EXPECT_EQ(Ini.KeyNames("a"), Fresh.KeyNames("a"));
+            for (const AnsiString& Name : Fresh.KeyNames("a"))
+                EXPECT_EQ(Ini.ReadString("a", Name, "?"), Fresh.ReadString("a", Name, "?"));
+        }
+    }
+}
+
 TEST(TIniFile, EraseAndDeleteNeverCreateAFile)
 {
     TIniFile Ini("none.ini");

@@ -279,6 +279,24 @@ TEST_F(TreatmentRecorder, StartsANewChunkAfterEvery400Samples)
         "gdz", "dat", "val", "typ", "zak", "pol", "dane_ind",
         "prad1", "czas1", "lcz", "srd", "prad2", "czas2"};
     EXPECT_EQ(Keys(Path, "zabieg_001"), Order);
+
+    // The whole file, byte for byte, with a later record after it.
+    AppendTreatmentSample("001", "0778", Elapsed(402), "0252");
+    EndTreatmentRecord("001", "0642", "0252", "ok");
+    Begin("001");
+    AppendTreatmentSample("001", "5", "0001", "0005");
+    std::string Currents;
+    std::string Times;
+    for (int i = 1; i <= 400; ++i) {
+        Currents += (i > 1 ? "," : "") + std::to_string(100 + i);
+        Times += (i > 1 ? "," : "") + Elapsed(i).StdString();
+    }
+    std::string Start = StartLines;
+    Start.replace(Start.find("dane_ind=1"), 10, "dane_ind=2");
+    EXPECT_EQ(ReadFile(Path), "[zabieg_001]\r\n" + Start + "prad1=" + Currents + "\r\nczas1=" +
+                                  Times + "\r\nlcz=0642\r\nsrd=0252\r\nprad2=0777,0778\r\n" +
+                                  "czas2=0641,0642\r\nstat=ok\r\n[zabieg_002]\r\n" + StartLines +
+                                  "prad1=5\r\nczas1=0001\r\nlcz=0001\r\nsrd=0005\r\n");
 }
 
 TEST_F(TreatmentRecorder, AnInterruptedRecordKeepsItsLastSampleWithoutStatus)
