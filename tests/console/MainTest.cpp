@@ -199,6 +199,118 @@ TEST_F(MainFormTest, PolishAfterEnglishGivesBackTheDesignTexts)
     EXPECT_NE(TestUtil::ReadFile("konf.ini").find("Language=polski\r\n"), std::string::npos);
 }
 
+TEST_F(MainFormTest, LanguageSwitchRecaptionsEveryButtonAndCentresTheTitlesAgain)
+{
+    InstallShippedLanguages();
+    Start();
+    struct TRow
+    {
+        const char* Name;
+        const char* Polish;
+        const char* English;
+    };
+    const TRow Rows[] = {
+        {"IAeverButton1", "Wyjście", "Exit"},
+        {"IAeverButton2", "Minimalizuj", "Minimize"},
+        {"IAeverButton3", "Modyfikuj wpis", "Modify entry"},
+        {"IAeverButton10", "Modyfikuj wpis", "Modify entry"},
+        {"IAeverButton4", "Statystyka", "Statistics"},
+        {"IAeverButton8", "Statystyka", "Statistics"},
+        {"IAeverButton5", "Dodaj wpis", "Add entry"},
+        {"IAeverButton7", "Dodaj wpis", "Add entry"},
+        {"IAeverButton6", "Wybierz wpis", "Choose entry"},
+        {"IAeverButton9", "Wybierz wpis", "Choose entry"},
+        {"IAeverButton12", "Zeruj", "Clear"},
+        {"IAeverButton11", "Zeruj", "Clear"},
+    };
+    std::map<std::string, TBitBtnWithColor*> Buttons;
+    for (TBitBtnWithColor* Button : Form1->RunTimeButtons())
+        Buttons[Button->Name().StdString()] = Button;
+    ASSERT_EQ(Buttons.size(), std::size(Rows));
+    TForm1* const F = Form1;
+    TLabel* const Titles[] = {F->Label12, F->Label16, F->Label20, F->Label30,
+                              F->Label29, F->Label32, F->Label5};
+
+    for (const bool English : {true, false}) {
+        SCOPED_TRACE(English);
+        for (TLabel* Title : Titles) // off their places: the switch must put them back
+            Title->SetLeft(Title->Left() + 7);
+        F->LangBox->SetItemIndex(F->LangBox->Items()->IndexOf(English ? "english" : "polski"));
+        F->LangBoxChange(F->LangBox);
+
+        for (const TRow& Row : Rows) {
+            SCOPED_TRACE(Row.Name);
+            ASSERT_EQ(Buttons.count(Row.Name), 1u);
+            const AnsiString Expected = English ? Row.English : Row.Polish;
+            EXPECT_EQ(Buttons[Row.Name]->Caption(), Expected);
+        }
+        const std::pair<TLabel*, TControl*> OverFrames[] = {
+            {F->Label12, F->Bevel4}, {F->Label16, F->Bevel5}, {F->Label20, F->Bevel7}};
+        for (const auto& [Title, Frame] : OverFrames)
+            EXPECT_EQ(Title->Left(), Frame->Left() + (Frame->Width() - Title->Width()) / 2)
+                << Title->Name().c_str();
+        // The treatment panel's titles stand in the room left of the meters.
+        for (TLabel* Title : {F->Label30, F->Label29, F->Label32})
+            EXPECT_EQ(Title->Left(), (F->KPanelMvGrad11->Left() - Title->Width()) / 2)
+                << Title->Name().c_str();
+        EXPECT_EQ(F->Label5->Left(), F->StaticText12->Left() + F->StaticText12->Width());
+    }
+}
+
+// Every path a language file names on the main form takes the file's text; the paths whose
+// component the form does not have are listed, so that a renamed control is noticed.
+TEST_F(MainFormTest, LanguageSwitchSetsEveryPathOfTheMainFormFromTheFile)
+{
+    InstallShippedLanguages();
+    Start();
+    TStrings* const Paths = Form1->Language1->Properties();
+    ASSERT_EQ(Paths->Count(), 68);
+
+    for (const char* Language : {"english", "polski"}) {
+        SCOPED_TRACE(Language);
+        const TIniFile File(std::string("./") + Language + ".lng");
+        // What each path shows before the switch: an empty text in the file leaves it so.
+        std::map<std::string, AnsiString> Before;
+        std::vector<std::string> Missing;
+        std::vector<std::string> Checked;
+        const auto Resolve = [&](int i, AnsiString& Property) -> TComponent* {
+            Property = Paths->Strings(i);
+            AnsiString Form;
+            AnsiString Component;
+            TLanguage::GetFirstPart(Property, Form);
+            TLanguage::GetFirstPart(Property, Component);
+            return Form == "Form1" ? Form1->FindComponent(Component) : nullptr;
+        };
+        for (int i = 0; i < Paths->Count(); ++i) {
+            AnsiString Property;
+            if (TComponent* const Found = Resolve(i, Property))
+                Before[Paths->Strings(i).StdString()] = GetStrProp(Found, Property);
+        }
+
+        Form1->LangBox->SetItemIndex(Form1->LangBox->Items()->IndexOf(Language));
+        Form1->LangBoxChange(Form1->LangBox);
+
+        for (int i = 0; i < Paths->Count(); ++i) {
+            const std::string Path = Paths->Strings(i).StdString();
+            SCOPED_TRACE(Path);
+            AnsiString Property;
+            TComponent* const Found = Resolve(i, Property);
+            if (!Found) {
+                if (Path.rfind("Form1.", 0) == 0)
+                    Missing.push_back(Path);
+                continue;
+            }
+            const AnsiString Text = File.ReadString("Translations", Path, "");
+            EXPECT_EQ(GetStrProp(Found, Property), Text.IsEmpty() ? Before[Path] : Text);
+            Checked.push_back(Path);
+        }
+        // The card search's two choices have their paths on the main form, which has neither.
+        EXPECT_EQ(Missing, (std::vector<std::string>{"Form1.RadioButton1.Caption",
+                                                      "Form1.RadioButton2.Caption"}));
+        EXPECT_EQ(Checked.size(), 40u);
+    }
+}
+
 TEST_F(MainFormTest, ShippedLanguageFilesCoverEveryPathAndMessage)
 {
     InstallShippedLanguages();
