@@ -551,9 +551,12 @@ void PlaceGraphStrip(TForm1* F, int H)
 
     TPerformanceGraph* const Graph = F->PerformanceGraph1;
     const int Top = ScaleY(10);
-    Graph->SetBounds(Strip->Left(), Top, Strip->Width() - Strip->Left() - ScaleX(40),
-                     Strip->Height() - Top - ScaleY(40));
-    Graph->SetGridSize(ScaleY(20));
+    // The graph's height stands for 70 mA and its scale names a grid line every 10 mA: seven
+    // whole cells, or the scaled sizes' roundings would put the scale's ticks off the lines
+    // and the bars (by 8 pixels at 800 x 600).
+    const int Grid = ScaleY(20);
+    Graph->SetBounds(Strip->Left(), Top, Strip->Width() - Strip->Left() - ScaleX(40), 7 * Grid);
+    Graph->SetGridSize(Grid);
     F->Image1->SetBounds(Graph->Left(), Bottom(Graph), Graph->Width() + 6, ScaleY(30));
     F->Image2->SetBounds(Right(Graph), Graph->Top(), ScaleX(30),
                          Graph->Height() + F->Image1->Height());

@@ -394,3 +394,35 @@ TEST(DrawTimeScale, ShowsEveryLabelWholeAndClearOfTheOthersAtEveryScreenSize)
                     EXPECT_LT(P.Y, Picture->Height() - 1);
         }
 }
+
+TEST(DrawCurrentScale, EachTickMeetsTheBarOfItsValueAtEveryScreenSize)
+{
+    // The bars fill the graph's height at 70 mA; the scale names a grid line every 10 mA.
+    const std::pair<int, int> Sizes[] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
+                                         {1280, 1024}, {1600, 1200}, {1920, 1080}};
+    for (const auto& [Width, Height] : Sizes) {
+        SCOPED_TRACE(Width);
+        TConsole Console;
+        SetTestScreenSize(Width, Height);
+        TForm1* const Form = Console.StartQuiet();
+        HighRange = true;
+        DrawCurrentScale(BaseFontSize);
+
+        // The scale shares the graph's top; its ticks reach column 4, its labels start at 7.
+        TBitmap* const Scale = Form->Image2->Picture()->Bitmap();
+        std::vector<int> Ticks;
+        for (int Y = 0; Y < Scale->Height(); ++Y)
+            if (Scale->Canvas()->Pixels(4, Y) == clRed)
+                Ticks.push_back(Y);
+        ASSERT_GE(Ticks.size(), 8u); // the unit's line, then 60 ... 0 (and unnamed ones below)
+        const int GraphHeight = Form->PerformanceGraph1->Height();
+        for (int i = 0; i < 8; ++i) {
+            const int MilliAmps = 70 - 10 * i;
+            SCOPED_TRACE(MilliAmps);
+            const int BarTop = GraphHeight -
+                               TPerformanceGraph::BarHeight(MilliAmps * 100, GraphHeight, 7000);
+            EXPECT_LE(std::abs(Ticks[i] - BarTop), 1);
+        }
+    }
+    HighRange = false;
+}
