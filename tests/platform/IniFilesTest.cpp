@@ -300,7 +300,7 @@ TEST(TIniBuffer, SuccessiveWritesToASectionMatchAFreshParse)
     };
     const std::vector<std::pair<std::string, std::string>> Writes = {
         {"x", "10"}, {"new", "1"}, {"x", ""}, {"y", "a longer value than before"},
-        {"\t[h", "header-like"}, {"new", "2"}, {"n", "\xC5\x81\xC3\xB3d\xC5\xBA"}, // Łódź
+        {"\t[h", "header-like"}, {"new", "2"}, {"n", "\xC5\x81\xC3\xB3" "d\xC5\xBA"}, // Łódź
         {"x", "Ω"}, {"bare", "3"}, {"new", "3"}};
     for (const std::string& File : Files) {
         SCOPED_TRACE(File);

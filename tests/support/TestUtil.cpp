@@ -28,7 +28,7 @@ std::string WorkDir()
 std::string SourceDir()
 {
     const char* Dir = std::getenv("VONTERAX_SOURCE_DIR");
-    return Dir ? Dir : ".";
+    return Dir ? Dir : VONTERAX_BUILT_SOURCE_DIR;
 }
 
 bool WaitFor(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout)
