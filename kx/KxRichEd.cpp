@@ -964,7 +964,7 @@ int TKxCustomRichEdit::FindText(const AnsiString& SearchStr, int StartPos, int L
     const int First = Low;
     const int Last = High - Needle;
     int Found = -1;
-    for (int Done = 0, Size = 4096; Found < 0 && Done <= Last - First;
+    for (int Done = 0, Size = 256; Found < 0 && Done <= Last - First;
          Size = std::min(Size * 2, 1 << 24)) {
         const int From = Backward ? std::max(First, Last - Done - Size + 1) : First + Done;
         const int To = Backward ? Last - Done : std::min(Last, First + Done + Size - 1);
@@ -1211,11 +1211,14 @@ void TKxCustomRichEdit::ReplaceDialogReplace(TObject* Sender)
         }
     };
     try {
-        while (FindEditText(Dialog, false, false)) {
-            Found = true;
-            if (ReplaceFoundText(Replacement))
-                ++Count;
-        }
+        // One undo step, and the text is laid out once rather than after every hit.
+        GroupEdits([&] {
+            while (FindEditText(Dialog, false, false)) {
+                Found = true;
+                if (ReplaceFoundText(Replacement))
+                    ++Count;
+            }
+        });
         if (!Found)
             TextNotFound(Dialog);
         else

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -473,7 +474,8 @@ public:
 
     QTextDocument FDoc;
     TRichMemo* FMemo;
-    QTextCursor FCursor;          // the selection while no widget exists
+    QTextCursor FCursor;          // the selection while no widget exists, or while grouping
+    bool FGrouping = false;       // inside GroupEdits: the widget's selection waits for the end
     QTextEdit* FEdit = nullptr;   // the widget showing the document, when there is one
     TRtfCharFormat FDefault;
     int FFormatting = 0;          // format-only edits in progress
@@ -511,10 +513,10 @@ public:
                                                            : rekUnknown;
     }
 
-    QTextCursor Cursor() const { return FEdit ? FEdit->textCursor() : FCursor; }
+    QTextCursor Cursor() const { return FEdit && !FGrouping ? FEdit->textCursor() : FCursor; }
     void SetCursor(const QTextCursor& Cursor)
     {
-        if (FEdit)
+        if (FEdit && !FGrouping)
             FEdit->setTextCursor(Cursor);
         else
             FCursor = Cursor;
@@ -872,7 +874,8 @@ public:
     ~TRichPeer() override
     {
         if (FDoc && FDoc->FEdit == this) {
-            FDoc->FCursor = textCursor();
+            if (!FDoc->FGrouping)
+                FDoc->FCursor = textCursor();
             FDoc->FEdit = nullptr;
         }
     }
@@ -1369,10 +1372,44 @@ void TRichMemo::SetSelection(int Start, int End, bool ScrollCaret)
     Cursor.setPosition(Start);
     Cursor.setPosition(End, QTextCursor::KeepAnchor);
     FDoc->SetCursor(Cursor);
+    if (FDoc->FGrouping)
+        return; // the widget takes the selection when the group ends
     if (ScrollCaret && FDoc->FEdit)
         FDoc->FEdit->ensureCursorVisible();
     if (!FDoc->FEdit)
         RichSelectionChanged();
+}
+
+void TRichMemo::GroupEdits(const std::function<void()>& Edits)
+{
+    if (FDoc->FGrouping) {
+        Edits();
+        return;
+    }
+    // One edit block: the toolkit lays the text out and reports the change once, at the end,
+    // instead of walking the whole document after every edit.
+    FDoc->FCursor = FDoc->Cursor();
+    const std::pair<int, int> Before(FDoc->FCursor.anchor(), FDoc->FCursor.position());
+    FDoc->FGrouping = true;
+    QTextCursor Block(&FDoc->FDoc);
+    Block.beginEditBlock();
+    const auto Finish = [this, &Block, &Before] {
+        Block.endEditBlock();
+        FDoc->FGrouping = false;
+        if (FDoc->FEdit) {
+            FDoc->FEdit->setTextCursor(FDoc->FCursor);
+            FDoc->FEdit->ensureCursorVisible();
+        } else if (Before != std::make_pair(FDoc->FCursor.anchor(), FDoc->FCursor.position())) {
+            RichSelectionChanged();
+        }
+    };
+    try {
+        Edits();
+    } catch (...) {
+        Finish();
+        throw;
+    }
+    Finish();
 }
 
 void TRichMemo::ReplaceSelection(const AnsiString& Text, bool Undoable)
@@ -1690,6 +1727,15 @@ bool TRichMemo::RangeProtected(int Start, int End) const
     };
     if (End <= Start)
         return Start > 0 && Start < FDoc->Length() && ProtectedAt(Start - 1) && ProtectedAt(Start);
+    // A short range (a word found, a key typed) is looked at character by character: walking
+    // a paragraph's pieces from its start costs more the more edits it has seen.
+    if (End - Start <= 64) {
+        for (int Position = Start; Position < End; ++Position)
+            if (FDoc->FDoc.characterAt(Position) != QChar(QChar::ParagraphSeparator)
+                && ProtectedAt(Position))
+                return true;
+        return false;
+    }
     for (QTextBlock Block = FDoc->FDoc.findBlock(Start); Block.isValid()
                                                          && Block.position() < End;
          Block = Block.next())

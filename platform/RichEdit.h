@@ -7,6 +7,7 @@
 #include "platform/Rtf.h"
 #include "platform/StdCtrls.h"
 
+#include <functional>
 #include <memory>
 
 class TPrinter;
@@ -67,6 +68,10 @@ public:
     void ReplaceSelection(const AnsiString& Text, bool Undoable);
     // Empties the text and the undo history.
     void ClearText();
+    // Runs Edits as one undo step. The text is laid out, searched for URLs and reported as
+    // changed once, at the end, where the widget also takes the selection and scrolls to it;
+    // so many small edits cost in proportion to the text, not to the text per edit.
+    void GroupEdits(const std::function<void()>& Edits);
 
     // Paragraphs: the breaks typed, independent of the width the text is shown at.
     int ParagraphCount() const;

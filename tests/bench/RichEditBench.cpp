@@ -59,15 +59,23 @@ void RichTextSave(benchmark::State& State)
 }
 BENCHMARK(RichTextSave)->Unit(benchmark::kMillisecond);
 
-// Replace-all over 100 kB and 1 MB of notes, one hit in every paragraph: each search starts
-// where the last replacement ended.
+// Replace-all over 100 kB and 1 MB of notes in two shapes: one hit in every paragraph, and a few
+// long paragraphs (about 10 kB each) with hits all along them. Each search starts where the
+// last replacement ended. The third argument shows the form, so the widget follows the edits.
 void ReplaceAllHits(benchmark::State& State)
 {
+    const std::size_t Size = std::size_t(State.range(0));
+    const bool LongParagraphs = State.range(1) != 0;
     TForm Form(nullptr);
     auto* Edit = new TKxRichEdit(&Form);
+    Edit->SetBounds(0, 0, 400, 300);
+    if (State.range(2) != 0)
+        Form.Show();
     std::string Text;
-    for (int i = 0; Text.size() < std::size_t(State.range(0)); ++i)
-        Text += "Zapis zabiegu " + std::to_string(i) + ": pacjent skarg nie zgłasza.\r\n";
+    for (int i = 0; Text.size() < Size; ++i) {
+        Text += "Zapis zabiegu " + std::to_string(i) + ": pacjent skarg nie zgłasza.";
+        Text += !LongParagraphs || i % 200 == 199 ? "\r\n" : " ";
+    }
     TReplaceDialog* Dialog = Edit->ReplaceDialog("zabiegu", "zabiegów");
     Dialog->SetOptions(TFindOptions{frReplaceAll, frDown});
     for (auto _ : State) {
@@ -77,8 +85,17 @@ void ReplaceAllHits(benchmark::State& State)
         Dialog->OnReplace(Dialog);
         benchmark::DoNotOptimize(Edit->TextLength());
     }
+    State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text.size()));
 }
-BENCHMARK(ReplaceAllHits)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplaceAllHits)
+    ->ArgNames({"bytes", "long_paragraphs", "shown"})
+    ->Args({100000, 0, 0})
+    ->Args({1000000, 0, 0})
+    ->Args({100000, 1, 0})
+    ->Args({1000000, 1, 0})
+    ->Args({100000, 0, 1})
+    ->Args({1000000, 0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

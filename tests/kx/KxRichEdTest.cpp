@@ -636,23 +636,33 @@ TEST_F(RichFindTest, ReplaceAllRaisesOneChangeForRealReplacementsOnly)
         const char* Text;
         const char* Find;
         const char* Replace;
-        int ProtectedEnd; // the text up to here is protected
+        int ProtectedEnd; // the text from ProtectedStart up to here is protected
         const char* Expected;
         int Changes;
         int NotFound;
+        int ProtectedStart = 0;
+        int MaxLength = 0;
+        bool ReadOnly = false;
     };
     const TRow Rows[] = {
         {"growing hits", "a a", "a", "aa", 0, "aa aa", 1, 0},
         {"no hit", "a a", "x", "y", 0, "a a", 0, 1},
         {"a protected hit", "a a", "A", "b", 1, "a b", 1, 0},
         {"only protected hits", "a a", "a", "b", 3, "a a", 0, 0},
+        {"a hit whose last letter is protected", "ab\rab", "ab", "x", 2, "ab\r\nx", 1, 0, 1},
+        {"hits past MaxLength", "a a a", "a", "bb", 0, "bb bb a", 1, 0, 0, 7},
+        {"read-only", "a a", "a", "b", 0, "a a", 0, 0, 0, 0, true},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.What);
+        Edit->SetReadOnly(false);
+        Edit->SetMaxLength(0);
         Edit->SetText(Row.Text);
-        Edit->SetSelection(0, Row.ProtectedEnd, false);
+        Edit->SetSelection(Row.ProtectedStart, Row.ProtectedEnd, false);
         Edit->SelAttributes()->SetProtected(Row.ProtectedEnd > 0);
         Edit->SetSelection(0, 0, false);
+        Edit->SetMaxLength(Row.MaxLength);
+        Edit->SetReadOnly(Row.ReadOnly);
         TReplaceDialog* Dialog = Edit->ReplaceDialog("", "");
         Dialog->FindEdit()->SetText("");
         Dialog->ReplaceEdit()->SetText("");
@@ -669,6 +679,9 @@ TEST_F(RichFindTest, ReplaceAllRaisesOneChangeForRealReplacementsOnly)
         Dialog->CloseDialog();
     }
 
+    Edit->SetReadOnly(false);
+    Edit->SetMaxLength(0);
+
     // Nothing to search for finds nothing, so the run ends at once.
     TReplaceDialog* Dialog = Edit->ReplaceDialog("", "");
     Dialog->SetFindText("");
@@ -677,6 +690,37 @@ TEST_F(RichFindTest, ReplaceAllRaisesOneChangeForRealReplacementsOnly)
     Dialog->OnReplace(Dialog);
     EXPECT_EQ(Changes, 0);
     EXPECT_EQ(NotFound, std::vector<std::string>{""});
+}
+
+// However many hits, the run is one step to undo, and it ends with the last new text selected
+// in the window, whichever way it searched.
+TEST_F(RichFindTest, ReplaceAllIsOneUndoStepAndSelectsTheLastReplacement)
+{
+    struct TRow { const char* What; bool Down; std::pair<int, int> Selected; const char* Text; };
+    const TRow Rows[] = {
+        {"down", true, {10, 13}, "xyz b\r\nxyz xyz"},
+        {"up", false, {0, 3}, "xyz b\r\nxyz xyz"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Edit->SetText("a b\ra a");
+        Edit->SetSelection(Row.Down ? 0 : 7, Row.Down ? 0 : 7, false);
+        TReplaceDialog* Dialog = Edit->ReplaceDialog("a", "xyz");
+        Dialog->SetOptions(Row.Down ? TFindOptions{frReplaceAll, frDown}
+                                    : TFindOptions{frReplaceAll});
+        ResetCounts();
+
+        Dialog->OnReplace(Dialog);
+
+        EXPECT_EQ(Edit->Text(), Row.Text);
+        EXPECT_EQ(Selection(), Row.Selected);
+        EXPECT_EQ(Changes, 1);
+        EXPECT_EQ(SelectionChanges, 1);
+        ASSERT_TRUE(Edit->Undo());
+        EXPECT_EQ(Edit->Text(), "a b\r\na a");
+        EXPECT_FALSE(Edit->CanUndo());
+        Dialog->CloseDialog();
+    }
 }
 
 TEST_F(RichFindTest, FindNextWalksTheHitsBothWaysAndRepeatsTheLastSearch)
