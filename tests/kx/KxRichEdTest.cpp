@@ -247,9 +247,8 @@ TEST_F(KxRichEdTest, RichTextRoundTripsThroughTheControl)
     EXPECT_EQ(Bold.Face, "Verdana");
 }
 
-TEST_F(KxRichEdTest, OemConversionReadsCodePage852)
+TEST_F(KxRichEdTest, OemConversionReadsAndWritesCodePage852)
 {
-    Edit->Lines()->SetFormat(sfPlainText);
     TOEMConversion Conversion;
     TMemoryStream Stream;
     Stream.WriteBuffer("\xa5\x88", 2);
@@ -257,8 +256,43 @@ TEST_F(KxRichEdTest, OemConversionReadsCodePage852)
     char Buffer[2];
 
     ASSERT_EQ(Conversion.ConvertReadStream(&Stream, Buffer, 2), 2);
-
     EXPECT_EQ(FromWindows1250(std::string_view(Buffer, 2)), "ął");
+
+    // Notes saved to a file of a format registered with this converter are code page 852
+    // however the save cuts them into pieces, and load back the same.
+    TKxCustomRichEdit::RegisterConversionFormat(ConversionClassOf<TOEMConversion>(), "oem",
+                                                true);
+    const std::string File = TestUtil::WorkDir() + "/notes.oem";
+    Edit->Lines()->SetCommaText("Łódź,żółć");
+    RichEditStreamChunk = 3;
+    Edit->Lines()->SaveToFile(AnsiString(File));
+    EXPECT_EQ(TestUtil::ReadFile(File), "\x9d\xa2" "d" "\xab\r\n\xbe\xa2\x88\x86\r\n");
+    Edit->Clear();
+    Edit->Lines()->LoadFromFile(AnsiString(File));
+    EXPECT_EQ(LinesOf(), (Lines{"Łódź", "żółć"}));
+}
+
+// Only the selected words are saved, as plain text and as rich text.
+TEST_F(KxRichEdTest, SelectionModeSavesOnlyTheSelection)
+{
+    Load("{\\rtf1 one {\\b two}\\par three}", sfRichText);
+    Edit->SetSelection(4, 9, false); // "two" and the break, "t" of "three"
+    Edit->SetStreamMode(TRichStreamModes{smSelection});
+
+    TMemoryStream Plain;
+    Edit->Lines()->SetFormat(sfPlainText);
+    Edit->Lines()->SaveToStream(&Plain);
+    EXPECT_EQ(Plain.Bytes(), "two\r\nt");
+
+    TMemoryStream Rich;
+    Edit->Lines()->SetFormat(sfRichText);
+    Edit->Lines()->SaveToStream(&Rich);
+    Edit->SetStreamMode(TRichStreamModes());
+    Edit->Clear();
+    Load(Rich.Bytes(), sfRichText);
+    EXPECT_EQ(LinesOf(), (Lines{"two", "t"}));
+    Edit->SetSelection(0, 3, false);
+    EXPECT_TRUE(Edit->SelAttributes()->Style().Contains(fsBold));
 }
 
 TEST_F(KxRichEdTest, FontAndColourBecomeTheDefaultFormat)
