@@ -381,6 +381,7 @@ TEST_F(KxRichEdTest, BulletsAndNumbersAreDrawnBeforeTheText)
         AtParagraph(i)->SetNumbering(nsArabicNumbers);
         AtParagraph(i)->SetNumberingStyle(nsPeriod);
     }
+    AtParagraph(4)->SetNumberingTab(20); // the first line's text at least 20 points in
     Edit->SetSelection(0, 0, false);
 
     auto Check = [&] {
@@ -393,8 +394,9 @@ TEST_F(KxRichEdTest, BulletsAndNumbersAreDrawnBeforeTheText)
             if (Edit->GetCharPos(i).Y > Edit->GetCharPos(Bullet).Y)
                 Wrapped = i;
         ASSERT_GT(Wrapped, 0);
-        for (int At : {Bullet, Wrapped, Edit->GetLineIndex(3), Edit->GetLineIndex(4)})
+        for (int At : {Bullet, Wrapped, Edit->GetLineIndex(3)})
             EXPECT_EQ(Edit->GetCharPos(At).X, Text) << At;
+        EXPECT_NEAR(Edit->GetCharPos(Edit->GetLineIndex(4)).X - Zero, 27, 1);
 
         const auto Shot = ShotOf(Edit);
         const int LineHeight = Edit->GetCharPos(Edit->GetLineIndex(1)).Y - Edit->GetCharPos(0).Y;
