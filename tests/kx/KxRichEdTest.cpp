@@ -495,6 +495,11 @@ TEST_F(KxRichEdTest, TextFormattedAsALinkIsDrawnAsAFoundUrl)
     EXPECT_TRUE(Look().Underlined);
     if (const char* Folder = std::getenv("VONTERAX_SCREENSHOTS"))
         RenderToPng(Form.get(), AnsiString(Folder) + "/rich-edit-link.png");
+    // The look follows the format back and forth.
+    ASSERT_TRUE(Edit->Undo());
+    EXPECT_EQ(Look().Blue, 0);
+    ASSERT_TRUE(Edit->Redo());
+    EXPECT_TRUE(Look().Underlined);
 
     Edit->SetSelection(0, 8, false);
     Edit->SelAttributes()->SetLink(false);
