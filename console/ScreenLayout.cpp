@@ -96,7 +96,7 @@ int FillingSegments(int MeterWidth, int DesignCount)
 
 enum TFitGroup { fgNone, fgTitles, fgLampCaptions, fgLampLabels, fgDisplayLabels, fgTimeLabels,
                  fgStatusTexts, fgMeanTexts, fgMeterTitles, fgMeterLabels, fgCombos,
-                 fgPanelTitle, FitGroups };
+                 fgPanelTitle, fgCardButtons, fgCardPanelButtons, FitGroups };
 
 // A text whose font the layout chose; where the caption does not fit its room (a long
 // translation, the larger fonts of the small screens' classes) its font shrinks until it fits.
@@ -599,6 +599,17 @@ int BelowCentre(const TGroupBox* Box, int Height, int H)
     return (Box->Height() - Height) / 2 + ScaleY(H == 1200 ? 7 : 3);
 }
 
+// The top for what a box holds: below the middle, but never over the box's caption, whose
+// letters it would hide (the small screens' boxes are short, large fonts' captions tall). The
+// box grows where the content then needs more room. Measured before the caption's font fits
+// its width: no language's caption is taller.
+int UnderCaption(TGroupBox* Box, int Height, int H)
+{
+    const int Top = std::max(BelowCentre(Box, Height, H), TextSize(Box->Font(), Box->Caption()).cy);
+    Box->SetHeight(std::max(Box->Height(), Top + Height + ScaleY(3)));
+    return Top;
+}
+
 void PlaceSettings(TForm1* F, const TDesign& D, int H)
 {
     TDynPanel* const Panel = F->DynPanel1;
@@ -611,14 +622,14 @@ void PlaceSettings(TForm1* F, const TDesign& D, int H)
     Fit(Panel, Panel->Width() - 4, Panel->Button()->Height());
     const int StripBottom = Panel->Button()->Height() + 4;
     F->GroupBox1->SetBounds(ScaleX(5), std::max(StripBottom, ScaleY(20)), Inner, BoxHeight);
-    F->GroupBox3->SetBounds(ScaleX(5), Bottom(F->GroupBox1) + Gap, Inner, ScaleY(60));
     for (TComboBox* Combo : {F->PortComboBox, F->LangBox})
         Combo->SetBounds(0, 0, ScaleX(D.Combo.cx), ScaleY(D.Combo.cy - (Low ? 2 : 0)));
     // Their items come later; the language change fits them again.
     for (TComboBox* Combo : {F->PortComboBox, F->LangBox})
         Fit(Combo, Combo->Width() - ScaleX(16), 0, nullptr, fgCombos);
     F->PortComboBox->SetLeft(CentredIn(F->PortComboBox->Width(), 0, Inner));
-    F->PortComboBox->SetTop(BelowCentre(F->GroupBox1, F->PortComboBox->Height(), H));
+    F->PortComboBox->SetTop(UnderCaption(F->GroupBox1, F->PortComboBox->Height(), H));
+    F->GroupBox3->SetBounds(ScaleX(5), Bottom(F->GroupBox1) + Gap, Inner, ScaleY(60));
 
     TKxSlider* const Slider = F->KxSlider1;
     // Under the box's caption, whose font grows with the screen faster than the box.
@@ -637,20 +648,20 @@ void PlaceSettings(TForm1* F, const TDesign& D, int H)
 
     F->GroupBox2->SetBounds(ScaleX(5), Bottom(F->GroupBox3) + Gap, Inner, BoxHeight);
     F->LangBox->SetLeft(F->PortComboBox->Left());
-    F->LangBox->SetTop(BelowCentre(F->GroupBox2, F->LangBox->Height(), H));
+    F->LangBox->SetTop(UnderCaption(F->GroupBox2, F->LangBox->Height(), H));
 
     F->GroupBox4->SetBounds(ScaleX(5), Bottom(F->GroupBox2) + Gap, Inner, ScaleY(Low ? 32 : 42));
-    for (TGroupBox* Box : {F->GroupBox1, F->GroupBox2, F->GroupBox4})
-        Fit(Box, Inner - 12);
     const int ColourWidth = ScaleX(D.Colour.cx);
     const int ColourHeight = ScaleY(D.Colour.cy - (Low ? 2 : 0));
+    const int ColourTop = UnderCaption(F->GroupBox4, ColourHeight, H);
     const int Spacing = ColourWidth + ScaleX(3);
     int X = CentredIn(3 * Spacing - ScaleX(3), 0, Inner);
     for (TBitBtnWithColor* Button : {F->BtnColor1, F->BtnColor2, F->BtnColor3}) {
-        Button->SetBounds(X, BelowCentre(F->GroupBox4, ColourHeight, H), ColourWidth,
-                          ColourHeight);
+        Button->SetBounds(X, ColourTop, ColourWidth, ColourHeight);
         X += Spacing;
     }
+    for (TGroupBox* Box : {F->GroupBox1, F->GroupBox2, F->GroupBox4})
+        Fit(Box, Inner - 12);
     // The last row takes what is left when the boxes' captions have grown.
     const int DefTop = Bottom(F->GroupBox4) + ScaleY(H == 1200 ? 5 : 2);
     F->DefBtn->SetBounds(ScaleX(5), DefTop, Inner,
@@ -816,15 +827,19 @@ void PlaceCardLabels(TForm1* F, const TBevel* Frame, TLabel* const (&Labels)[7],
     Remarks->SetHeight(std::max(1, Bottom(Frame) - ScaleY(4) - Remarks->Top()));
 }
 
+// The card's command buttons in a column, their captions at one size (Group).
 void PlaceCardButtons(const std::vector<TBitBtnWithColor*>& Column, int Left, int Top,
-                      int Width, int Height, int FontSize)
+                      int Width, int Height, int FontSize, int Group)
 {
     int Y = Top;
     for (TBitBtnWithColor* Button : Column) {
         Button->SetBounds(Left, Y, Width, Height);
         Button->Font()->SetSize(FontSize);
+        // Inside the button's bevel, two pixels a side.
+        Fit(Button, Width - 4, 0, nullptr, Group);
         Y += Height + ScaleY(5);
     }
+    EvenGroup(Group);
 }
 
 void PlaceClearButton(TBitBtnWithColor* Button, const TBevel* Frame, TSize Design)
@@ -863,7 +878,7 @@ void PlaceCard(TForm1* F, const TDesign& D, const std::vector<TBitBtnWithColor*>
         Fit(F->Label47, Width);
         PlaceCardButtons({Stats, Modify, Add, Choose}, ScaleX(10),
                          Bottom(F->Label47) + ScaleY(5), Width, ScaleY(D.CardButton.cy),
-                         ScaleX(10));
+                         ScaleX(10), fgCardButtons);
         F->Bevel14->SetBounds(Right(Stats) + ScaleX(10), ScaleY(10),
                               Panel->Width() - ScaleX(10) - Right(Stats) - ScaleX(10),
                               Panel->Height() - 2 * ScaleY(10));
@@ -888,7 +903,7 @@ void PlaceCard(TForm1* F, const TDesign& D, const std::vector<TBitBtnWithColor*>
     Panel->SetBounds(Meters->Left(), Top, Meters->Width(),
                      std::max(Base->ClientHeight() - Top, Needed));
     PlaceCardButtons({Stats2, Modify2, Add2, Choose2}, ScaleX(10), ButtonsTop, Width, Height,
-                     ScaleX(W == 640 ? 12 : 10));
+                     ScaleX(W == 640 ? 12 : 10), fgCardPanelButtons);
     F->Bevel15->SetBounds(Right(Stats2) + ScaleX(10), Stats2->Top(),
                           Panel->Width() - ScaleX(10) - Right(Stats2) - ScaleX(10),
                           Panel->Height() - ScaleY(10) - Stats2->Top());

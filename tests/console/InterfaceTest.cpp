@@ -344,6 +344,49 @@ TEST(ScreenLayout, GroupTitlesStayReadableOnTheSmallestScreen)
     }
 }
 
+TEST(ScreenLayout, CaptionsShowWholeInTheSettingsAndTheCard)
+{
+    for (const TScreenSize& Size : ScreenSizes)
+        for (const char* Language : {"polski", "english"}) {
+            SCOPED_TRACE(std::to_string(Size.Width) + " " + Language);
+            InstallLanguages(Language);
+            TConsole Console;
+            SetTestScreenSize(Size.Width, Size.Height);
+            TForm1* const F = Console.StartQuiet();
+            TBitmap Measure;
+            const auto TextSize = [&](TControl* Control, const AnsiString& Text) {
+                Measure.Canvas()->Font()->Assign(Control->Font());
+                return Measure.Canvas()->TextExtent(Text);
+            };
+            // A card button's caption inside its bevel (two pixels a side) with air, the
+            // column's captions at one size.
+            const std::vector<TBitBtnWithColor*> Buttons = F->RunTimeButtons();
+            int ColumnSize = 0;
+            for (std::size_t i = 2; i < 10; ++i) {
+                TBitBtnWithColor* const Button = Buttons[i];
+                if (!Button->Parent()->Visible())
+                    continue;
+                SCOPED_TRACE(Button->Caption().c_str());
+                EXPECT_LE(TextSize(Button, Button->Caption()).cx, Button->Width() - 6);
+                if (ColumnSize == 0)
+                    ColumnSize = Button->Font()->Size();
+                EXPECT_EQ(Button->Font()->Size(), ColumnSize);
+            }
+            // What a settings box holds stands under its caption, whose letters it would hide.
+            struct TBox
+            {
+                TGroupBox* Box;
+                TControl* Content;
+            };
+            for (const TBox& Row : {TBox{F->GroupBox1, F->PortComboBox},
+                                    TBox{F->GroupBox2, F->LangBox},
+                                    TBox{F->GroupBox4, F->BtnColor1}}) {
+                SCOPED_TRACE(Row.Box->Caption().c_str());
+                EXPECT_GE(Row.Content->Top(), TextSize(Row.Box, Row.Box->Caption()).cy);
+            }
+        }
+}
+
 TEST(ScreenLayout, MeterSegmentsFillTheMeter)
 {
     // Segments are whole pixels wide: the design's count at a scaled width can leave a third
