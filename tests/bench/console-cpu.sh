@@ -9,8 +9,10 @@
 # BUILD is a build folder (build/rel); SCENARIO is devsim commands, by default the fastest
 # pulse view: NF at 15 mA in the 60 mA range, 10 frames a second; "idle" starts no device.
 # The platform is Qt's choice from the environment: DISPLAY for an X server, or
-# QT_QPA_PLATFORM=offscreen. The screen is whatever the X server has (Xvfb -screen 0
-# 1024x768x24), 800 x 800 offscreen unless VONTERAX_SCREEN says otherwise.
+# QT_QPA_PLATFORM=offscreen. VONTERAX_XSERVER=Xvfb or Xorg starts that server on a free
+# display for the run (Xorg with the dummy video driver). The screen is VONTERAX_SCREEN
+# (WIDTHxHEIGHT, 1024x768 by default) offscreen and on a server started here, or whatever an
+# X server named by DISPLAY has.
 set -euo pipefail
 Build=$(cd "$1" && pwd)
 Seconds=${2:-60}
@@ -27,6 +29,59 @@ trap cleanup EXIT
 
 mkdir -p "$Work/data"
 cp "$Root"/resources/*.ini "$Root"/resources/*.lng "$Work/" 2>/dev/null || true
+# A lock folder of its own (mktemp made it private): a console already running on the machine
+# would otherwise take this one's command line and let it end at once.
+export XDG_RUNTIME_DIR=$Work
+Screen=${VONTERAX_SCREEN:-1024x768}
+Where=${DISPLAY:+X display $DISPLAY}
+if [[ ${QT_QPA_PLATFORM:-} == offscreen ]]; then
+    printf '{ "screens": [ { "name": "bench", "width": %d, "height": %d, "logicalDpi": 96 } ] }\n' \
+        "${Screen%x*}" "${Screen#*x}" >"$Work/screen.json"
+    export QT_QPA_PLATFORM=offscreen:configfile=$Work/screen.json
+    Where="offscreen $Screen"
+fi
+
+# A display number that no running server holds.
+free_display() {
+    local N
+    for N in $(seq 20 99); do
+        [[ -e /tmp/.X11-unix/X$N || -e /tmp/.X$N-lock ]] || { echo "$N"; return; }
+    done
+    echo "no free X display" >&2
+    return 1
+}
+if [[ -n ${VONTERAX_XSERVER:-} ]]; then
+    Display=$(free_display)
+    case $VONTERAX_XSERVER in
+    Xvfb)
+        Xvfb ":$Display" -screen 0 "${Screen}x24" -nolisten tcp >"$Work/x.log" 2>&1 &
+        ;;
+    Xorg)
+        printf '%s\n' 'Section "Device"' '    Identifier "dummy"' '    Driver "dummy"' \
+            '    VideoRam 65536' 'EndSection' 'Section "Screen"' '    Identifier "screen"' \
+            '    Device "dummy"' '    DefaultDepth 24' '    SubSection "Display"' \
+            '        Depth 24' "        Virtual ${Screen%x*} ${Screen#*x}" '    EndSubSection' \
+            'EndSection' >"$Work/xorg.conf"
+        Xorg ":$Display" -config "$Work/xorg.conf" -noreset -nolisten tcp \
+            -logfile "$Work/x.log" >/dev/null 2>&1 &
+        ;;
+    *)
+        echo "VONTERAX_XSERVER is Xvfb or Xorg" >&2
+        exit 2
+        ;;
+    esac
+    Pids+=($!)
+    for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$Display ]] && break; sleep 0.1; done
+    if [[ ! -e /tmp/.X11-unix/X$Display ]]; then
+        echo "the X server did not start:" >&2
+        cat "$Work/x.log" >&2
+        exit 1
+    fi
+    export DISPLAY=:$Display
+    unset QT_QPA_PLATFORM
+    Where="$VONTERAX_XSERVER $Screen on $DISPLAY"
+fi
+
 Ports=""
 if [[ $Scenario != idle ]]; then
     "$Build/tools/devsim/devsim" --quiet --link "$Work/device" --do "$Scenario" >/dev/null &
@@ -52,6 +107,6 @@ End=$(cpu_ticks)
 EndTime=$(date +%s.%N)
 Hz=$(getconf CLK_TCK)
 awk -v a="$Start" -v b="$End" -v t0="$StartTime" -v t1="$EndTime" -v hz="$Hz" \
-    -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
-    'BEGIN { printf "cpu %.2f%% of a core over %.0f s (load average %s)\n",
-             (b - a) / hz / (t1 - t0) * 100, t1 - t0, load }'
+    -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v where="${Where:-the default platform}" \
+    'BEGIN { printf "cpu %.2f%% of a core over %.0f s on %s (load average %s)\n",
+             (b - a) / hz / (t1 - t0) * 100, t1 - t0, where, load }'
