@@ -95,8 +95,16 @@ TGridLook DrawnGrid;
 bool GridDrawn = false;
 TPulseLook DrawnPulses;
 bool PulsesStale = true;
+// The phase the pulse layer was last drawn for (0: none, the next draw redraws it all), and
+// how far its newest pulse had come.
 int LastPhase = 0;
 int LastProgress = 0;
+// Pulses pushed into the history since the layer was last drawn.
+int PushesSinceDrawn = 0;
+// The phase that ran last, and whether every phase since the last drawn one followed its
+// predecessor: only then does moving the drawn pulses give what a whole redraw gives.
+int LastRunPhase = 0;
+bool RunInOrder = false;
 
 // The part of Image4's picture that no longer matches the layers; only it is composed again.
 TRect StaleArea;
@@ -108,7 +116,8 @@ int PulseRowsTop = 0;
 int PulseRowsBottom = 0;
 
 // The screen shows the picture no more often than this while the next phase follows
-// sooner: a fast chain runs a hundred phases a second, which no eye needs to see.
+// sooner: a fast chain runs a hundred phases a second, which no eye needs to see. A phase that
+// is not shown draws nothing either: the next shown phase draws what changed since.
 constexpr std::chrono::milliseconds ShowEvery(40);
 std::chrono::steady_clock::time_point LastShown;
 
@@ -517,34 +526,42 @@ void PushAmplitude(int Amplitude)
     ScopeHistory[ScopeHistorySize - 1] = Amplitude;
 }
 
+// Whether the pulses drawn for LastPhase, moved on to Phase, are what a whole redraw gives.
+bool CanMoveOn(int Phase, int Shift)
+{
+    if (PulsesStale || LastPhase == 0 || !RunInOrder || PulsePeriod <= 0)
+        return false;
+    // Within one pulse the phases only go forward; a shift past the plot leaves nothing.
+    return (PushesSinceDrawn > 0 || Phase > LastPhase) && Shift <= RightEdge();
+}
+
+// Brings the pulse layer to Phase: the pulses drawn before move left by what was added since,
+// and the pulses finished since then are drawn whole.
 void DrawPhase(int Phase)
 {
     const int R = RightEdge();
     const int Q = Progress(Phase);
-    const bool Follows = LastPhase != 0 && Phase == LastPhase % 5 + 1;
+    const int Pushes = PushesSinceDrawn;
+    const int Shift = Q + Pushes * PulsePeriod - LastProgress;
     TCanvas* const C = PulseLayer->Canvas();
-    if (PulsesStale || !Follows || PulsePeriod <= 0) {
+    if (!CanMoveOn(Phase, Shift)) {
         BlankPulseLayer();
         C->Pen()->SetColor(PulseColor);
         DrawScopeHistory(PulseLayer.get(), Q, ScopeHistoryCount);
         PulsesStale = false;
     } else {
-        ScrollPulses(Phase == 1 ? Q + PulsePeriod - LastProgress : Q - LastProgress);
+        ScrollPulses(Shift);
         C->Pen()->SetColor(PulseColor);
         // Only the rows that may hold pulses need clearing: the others are black.
         const int Top = PulseRowsTop;
         const int Bottom = PulseRowsBottom;
-        if (Phase == 1) {
-            // The pulse just finished joins the history at the amplitude it was pushed with;
-            // the one before it is drawn again for the pixel the two share.
-            Blacken(PulseLayer.get(), TRect(R - Q - PulsePeriod, Top, R + 1, Bottom));
-            for (int k = 1; k <= 2; ++k) {
-                const int Index = ScopeHistoryCount - 1 - k;
-                if (Index >= 0 && ScopeHistory[Index] != -1)
-                    DrawPulse(C, R - Q - (k - 1) * PulsePeriod, ScopeHistory[Index]);
-            }
-        } else {
-            Blacken(PulseLayer.get(), TRect(R - Q, Top, R + 1, Bottom));
+        // The pulses finished since join the history at the amplitudes they were pushed
+        // with; the one before them is drawn again for the pixel the two share.
+        Blacken(PulseLayer.get(), TRect(R - Q - Pushes * PulsePeriod, Top, R + 1, Bottom));
+        for (int k = 1; Pushes > 0 && k <= Pushes + 1; ++k) {
+            const int Index = ScopeHistoryCount - 1 - k;
+            if (Index >= 0 && ScopeHistory[Index] != -1)
+                DrawPulse(C, R - Q - (k - 1) * PulsePeriod, ScopeHistory[Index]);
         }
         Blacken(PulseLayer.get(), TRect(0, PulseRowsTop, ScopeMarginLeft,
                                         std::min(PulseRowsBottom, PlotBottom() + 1)));
@@ -553,6 +570,8 @@ void DrawPhase(int Phase)
     DrawNewestPulse(C, Phase);
     LastPhase = Phase;
     LastProgress = Q;
+    PushesSinceDrawn = 0;
+    RunInOrder = true;
     // Pulses never reach right of the plot's edge: the labels there need no composing.
     MarkStale(TRect(0, PulseRowsTop, R + 2, PulseRowsBottom));
     PulsesBlank = false;
@@ -579,14 +598,10 @@ void ComposeLayers(TBitmap* Picture, const TRect Area)
     }
 }
 
-// Brings Image4's picture up to date with the layers and shows it. When NextSoon, a picture
-// shown less than ShowEvery ago is left as it is: the next phase shows what changed since.
-void ShowLayers(bool NextSoon = false)
+// Brings Image4's picture up to date with the layers and shows it.
+void ShowLayers()
 {
-    const auto Now = std::chrono::steady_clock::now();
-    if (NextSoon && Now - LastShown < ShowEvery)
-        return;
-    LastShown = Now;
+    LastShown = std::chrono::steady_clock::now();
     TBitmap* const Picture = Form1->Image4->Picture()->Bitmap();
     const TRect Whole = WholeOf(GridLayer.get());
     if (Picture->Width() != Whole.Right || Picture->Height() != Whole.Bottom ||
@@ -635,6 +650,23 @@ TTimer* PhaseTimer(int Phase)
     return Timers[Phase - 1];
 }
 
+// Whether the picture at the end of Phase goes to the screen. A chain that passes in less
+// than two screen updates shows each pulse once, when it is whole; a slower one shows a phase
+// unless the next follows soon and the picture on the screen is recent.
+bool ShownAfter(int Phase)
+{
+    if (LastPhase == 0 || PulsesStale)
+        return true; // a restart shows the pulses again at once
+    unsigned Pass = 0;
+    for (int Each = 1; Each <= 5; ++Each)
+        Pass += std::max(TimerFloorMs, PhaseTimer(Each)->Interval());
+    if (std::chrono::milliseconds(Pass) < 2 * ShowEvery)
+        return Phase == 5;
+    const unsigned Next = PhaseTimer(Phase % 5 + 1)->Interval();
+    return std::chrono::milliseconds(Next) >= ShowEvery ||
+           std::chrono::steady_clock::now() - LastShown >= ShowEvery;
+}
+
 void RunPhase(int Phase)
 {
     if (!Form1)
@@ -642,10 +674,16 @@ void RunPhase(int Phase)
     TTimer* const Next = PhaseTimer(Phase % 5 + 1);
     if (Ready()) {
         RefreshGrid();
-        if (Phase == 1)
+        RunInOrder = RunInOrder && Phase == LastRunPhase % 5 + 1;
+        LastRunPhase = Phase;
+        if (Phase == 1) {
             PushAmplitude(PulseAmplitude);
-        DrawPhase(Phase);
-        ShowLayers(std::chrono::milliseconds(Next->Interval()) < ShowEvery);
+            ++PushesSinceDrawn;
+        }
+        if (ShownAfter(Phase)) {
+            DrawPhase(Phase);
+            ShowLayers();
+        }
     }
     if (!Next->Enabled())
         Next->SetEnabled(true);

@@ -131,21 +131,37 @@ TEST_F(ScopeTest, DrawsReversedPulsesDownFromTheTop)
 
 TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDraws)
 {
-    // Each phase only moves the pulses and adds the newest part; the picture must be the one
-    // that drawing the whole history gives. (Phase 1 pushes: it is checked through phase 2,
-    // which moves on from its picture.)
-    for (int Pass = 0; Pass < 4; ++Pass)
-        for (int Number = 1; Number <= 5; ++Number) {
-            SCOPED_TRACE(Pass * 5 + Number);
-            Phase(Number);
-            if (Number == 1)
-                continue;
-            const std::vector<TColor> Scrolled = Pixels(Form->Image4->Picture()->Bitmap());
-            InitScope(10, 10); // forgets what was drawn, keeps the history
-            StopTimers();
-            Phase(Number);
-            EXPECT_EQ(Pixels(Form->Image4->Picture()->Bitmap()), Scrolled);
-        }
+    // A shown phase only moves the pulses drawn before and adds what came since; the picture
+    // must be the one that drawing the whole history gives. S shows every phase (phase 1
+    // pushes: it is checked through phase 2, which moves on from its picture). NF passes in
+    // 50 ms: its phases 1 to 4 leave the picture alone and phase 5 shows the whole pulse.
+    struct TRow
+    {
+        int Wave;
+        bool OnlyLastPhaseShown;
+    };
+    for (const TRow Row : {TRow{4, false}, TRow{1, true}}) {
+        SCOPED_TRACE(Row.Wave);
+        WaveType = Row.Wave;
+        Phase(1); // the new waveform's geometry and intervals
+        for (int Pass = 0; Pass < 4; ++Pass)
+            for (int Number = Pass == 0 ? 2 : 1; Number <= 5; ++Number) {
+                SCOPED_TRACE(Pass * 5 + Number);
+                const std::vector<TColor> Before = Pixels(Form->Image4->Picture()->Bitmap());
+                Phase(Number);
+                const std::vector<TColor> After = Pixels(Form->Image4->Picture()->Bitmap());
+                if (Row.OnlyLastPhaseShown && Number < 5) {
+                    EXPECT_EQ(After, Before);
+                    continue;
+                }
+                if (Number == 1)
+                    continue;
+                InitScope(10, 10); // forgets what was drawn, keeps the history
+                StopTimers();
+                Phase(Number);
+                EXPECT_EQ(Pixels(Form->Image4->Picture()->Bitmap()), After);
+            }
+    }
 }
 
 TEST_F(ScopeTest, KeepsTheLast130AmplitudesAndDrawsFlatPulsesAtZero)
