@@ -74,6 +74,8 @@ public:
     // Paints a painted control: its backing image (and the frame of its non-client area).
     // Returns false when the widget should paint itself.
     bool PaintControlImage(QWidget* Widget);
+    // Shows the control's covering bitmap, when it has one, in place of its backing image.
+    bool PaintCoveringBitmap(QWidget* Widget);
     // After the widget painted itself: the frame a WM_NCPAINT handler drew on the window
     // canvas, over the widget's non-client margin.
     void PaintWidgetNonClient(QWidget* Widget);

@@ -712,6 +712,8 @@ bool TControlPeer::PaintControlImage(QWidget* Widget)
     TControl* Control = FControl;
     if (!Control || !Control->PaintsItself())
         return false;
+    if (PaintCoveringBitmap(Widget))
+        return true;
     ++FEventDepth;
     try {
         Control->PaintBackingImage();
@@ -753,6 +755,23 @@ bool TControlPeer::PaintControlImage(QWidget* Widget)
             Painter.setCompositionMode(QPainter::CompositionMode_Source); // a plain copy
         Painter.drawImage(QPoint(Inset, Inset), Control->FImage->Image);
     }
+    return true;
+}
+
+bool TControlPeer::PaintCoveringBitmap(QWidget* Widget)
+{
+    TControl* const Control = FControl;
+    const TBitmap* const Bitmap = Control->IsWindowed() ? nullptr : Control->CoveringBitmap();
+    if (!Bitmap || BitmapQImage(Bitmap).format() != QImage::Format_RGB32)
+        return false;
+    // What the paint would have copied goes to the screen. The backing image falls behind;
+    // whatever makes the bitmap stop covering invalidates the whole control.
+    Control->FNeedsPaint = false;
+    Control->FStaleArea = TRect();
+    Control->FPaintDeferred = false;
+    QPainter Painter(Widget);
+    Painter.setCompositionMode(QPainter::CompositionMode_Source);
+    Painter.drawImage(QPoint(0, 0), BitmapQImage(Bitmap));
     return true;
 }
 

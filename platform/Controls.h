@@ -374,6 +374,9 @@ public:
     bool PaintsItself() const { return FPaintsItself; }
     // Paints the backing image when it is marked (called by the peer before it shows it).
     void PaintBackingImage();
+    // A bitmap that the control's paint would only copy, from its client origin over all of it
+    // (an opaque image's picture): the peer shows it without the backing image's copy.
+    virtual const TBitmap* CoveringBitmap() const { return nullptr; }
     bool NeedsPaint() const { return FNeedsPaint; }
     // Draws the control (and a windowed control's children) onto Canvas at X, Y.
     virtual void PaintTo(TCanvas* Canvas, int X, int Y);

@@ -462,6 +462,20 @@ TRect TImage::DestRect() const
     return Bounds(X, Y, PW, PH);
 }
 
+const TBitmap* TImage::CoveringBitmap() const
+{
+    // A solid true-colour bitmap drawn unscaled from the corner: the paint is a plain copy of
+    // it (other formats map through palettes and colours).
+    const auto* const Bitmap = dynamic_cast<const TBitmap*>(FPicture->Graphic());
+    if (!Bitmap || !ControlStyle().Contains(csOpaque) ||
+        (Bitmap->PixelFormat() != pfDevice && Bitmap->PixelFormat() != pf32bit))
+        return nullptr;
+    const TRect Dest = DestRect();
+    const bool Unscaled = Dest.Left == 0 && Dest.Top == 0 && Dest.Width() == Bitmap->Width() &&
+                          Dest.Height() == Bitmap->Height();
+    return Unscaled ? Bitmap : nullptr;
+}
+
 void TImage::Paint()
 {
     TCanvas* const C = TGraphicControl::Canvas();

@@ -141,6 +141,7 @@ public:
 
     void Paint() override;
     void Resize() override;
+    const TBitmap* CoveringBitmap() const override;
 
 protected:
     // Where the picture is drawn in the control.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -140,36 +141,60 @@ TEST_F(TImageTest, CanvasOfAnEmptyImageIsABitmapOfTheControlsSize)
 namespace {
 
 // A 30 x 20 image showing a red picture of its own size.
-TImage* RedImage(TForm* Form)
+TImage* RedImage(TForm* Form, TPixelFormat Format = pfDevice)
 {
     auto* Image = new TImage(Form);
     Image->SetParent(Form);
     Image->SetBounds(0, 0, 30, 20);
     TBitmap* const Picture = Image->Picture()->Bitmap();
+    Picture->SetPixelFormat(Format);
     Picture->SetSize(30, 20);
     Picture->Canvas()->Brush()->SetColor(clRed);
     Picture->Canvas()->FillRect(TRect(0, 0, 30, 20));
     return Image;
 }
 
+// Writes a blue pixel straight into the picture's memory, as a program that draws by scan
+// lines does.
+void PokeBlue(TBitmap* Picture, int X, int Y)
+{
+    auto* const Row = static_cast<std::uint8_t*>(Picture->ScanLine(Y));
+    if (Picture->PixelFormat() == pf24bit) {
+        const std::uint8_t Bgr[] = {0xFF, 0x00, 0x00};
+        std::memcpy(Row + 3 * X, Bgr, 3);
+    } else {
+        reinterpret_cast<std::uint32_t*>(Row)[X] = 0x0000FF; // blue as 0xRRGGBB
+    }
+}
+
 } // namespace
 
 TEST_F(TImageTest, ACoveringPictureRepaintsOnlyTheMarkedArea)
 {
-    TImage* const Image = RedImage(Form.get());
-    TBitmap* const Picture = Image->Picture()->Bitmap();
-    ASSERT_EQ(PixelOf(Image, 20, 15), clRed);
-    EXPECT_TRUE(Image->ControlStyle().Contains(csOpaque));
+    // A true-colour picture is copied to the screen as it is, without a backing image of the
+    // control, so every paint shows all of it; other formats are drawn into the backing
+    // image, where only a marked part is painted again.
+    for (const TPixelFormat Format : {pf24bit, pfDevice}) {
+        SCOPED_TRACE(Format);
+        TImage* const Image = RedImage(Form.get(), Format);
+        TBitmap* const Picture = Image->Picture()->Bitmap();
+        ASSERT_EQ(PixelOf(Image, 20, 15), clRed);
+        EXPECT_TRUE(Image->ControlStyle().Contains(csOpaque));
+        EXPECT_EQ(Image->CoveringBitmap(), Format == pfDevice ? Picture : nullptr);
 
-    // Pixels written straight into the picture, only the first of them marked.
-    static_cast<std::uint32_t*>(Picture->ScanLine(2))[2] = 0x0000FF; // blue as 0xRRGGBB
-    static_cast<std::uint32_t*>(Picture->ScanLine(15))[20] = 0x0000FF;
-    Image->InvalidateArea(TRect(0, 0, 10, 10));
+        // Pixels written straight into the picture, only the first of them marked.
+        PokeBlue(Picture, 2, 2);
+        PokeBlue(Picture, 20, 15);
+        Image->InvalidateArea(TRect(0, 0, 10, 10));
 
-    EXPECT_EQ(PixelOf(Image, 2, 2), clBlue);
-    EXPECT_EQ(PixelOf(Image, 20, 15), clRed); // left as it was: nobody said it changed
-    Image->Invalidate();
-    EXPECT_EQ(PixelOf(Image, 20, 15), clBlue);
+        EXPECT_EQ(PixelOf(Image, 2, 2), clBlue);
+        // Unmarked: the backing image keeps what it had (nobody said it changed); a picture
+        // shown straight shows what it holds.
+        EXPECT_EQ(PixelOf(Image, 20, 15), Format == pfDevice ? clBlue : clRed);
+        Image->Invalidate();
+        EXPECT_EQ(PixelOf(Image, 20, 15), clBlue);
+        delete Image;
+    }
 }
 
 TEST_F(TImageTest, APictureThatLeavesRoomIsNotOpaqueAndRepaintsWhole)
