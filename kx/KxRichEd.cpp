@@ -768,8 +768,9 @@ void TRichEditStrings::LoadFromFile(const AnsiString& FileName)
 void TRichEditStrings::SaveToFile(const AnsiString& FileName)
 {
     WithFileFormat(FileName, [&] {
-        TFileStream Stream(FileName, fmCreate);
+        TSaveFileStream Stream(FileName); // a failed save leaves the old file whole
         SaveToStream(&Stream);
+        Stream.Commit();
     });
 }
 

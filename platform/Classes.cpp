@@ -824,13 +824,14 @@ void TStrings::SaveToFile(const AnsiString& FileName)
     if (Utf8)
         Bytes = (FFileHasBom ? std::string("\xEF\xBB\xBF") : std::string()) + Text.StdString();
 
-    std::ofstream Out(FileName.StdString(), std::ios::binary | std::ios::trunc);
-    if (!Out)
-        throw EFCreateError(SFCreateError, {FileName});
-    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-    Out.close();
-    if (!Out)
-        throw EWriteError(SWriteError);
+    // A failed write (a full disk) leaves the old file as it was.
+    TSaveFileStream Out(FileName);
+    for (std::size_t Done = 0; Done < Bytes.size();) {
+        const int Count = int(std::min<std::size_t>(Bytes.size() - Done, 1 << 20));
+        Out.WriteBuffer(Bytes.data() + Done, Count);
+        Done += std::size_t(Count);
+    }
+    Out.Commit();
 }
 
 // TStringList

@@ -481,8 +481,10 @@ public:
 
     // Text files are Windows-1250; a file that is UTF-8 (byte-order mark, or valid UTF-8 with
     // non-ASCII text) is read as UTF-8 and written back as UTF-8. A text Windows-1250 cannot
-    // hold is written as UTF-8 rather than losing characters. Lines end in CR LF.
-    // Errors: EFOpenError "Cannot open file %s", EFCreateError "Cannot create file %s".
+    // hold is written as UTF-8 rather than losing characters. Lines end in CR LF. A save
+    // that fails leaves the old file as it was (TSaveFileStream).
+    // Errors: EFOpenError "Cannot open file %s", EFCreateError "Cannot create file %s",
+    // EWriteError "Stream write error".
     virtual void LoadFromFile(const AnsiString& FileName);
     virtual void SaveToFile(const AnsiString& FileName);
 
@@ -756,7 +758,43 @@ public:
     int Handle() const { return FHandle; }
     const AnsiString& FileName() const { return FFileName; }
 
+protected:
+    // Takes Handle, already open, as the stream of FileName.
+    TFileStream(int Handle, const AnsiString& FileName) : FFileName(FileName), FHandle(Handle) {}
+    // Closes the handle; false when the system reports that written bytes were lost.
+    bool CloseHandle();
+
 private:
     AnsiString FFileName;
     int FHandle = -1;
+};
+
+// A file saved whole or not at all. The bytes go to a new file beside FileName; Commit puts it
+// in FileName's place, keeping the old file's permissions. Without Commit (an error on the
+// way) the new file is removed and the old one stays as it was. Where the folder takes no new
+// file, the file itself is emptied and written, as fmCreate does.
+// Errors: EFCreateError "Cannot create file %s"; Commit raises EWriteError "Stream write error"
+// when the bytes did not reach the disk, or EFCreateError when the new file cannot replace
+// the old one.
+class TSaveFileStream : public TFileStream
+{
+public:
+    explicit TSaveFileStream(const AnsiString& FileName);
+    ~TSaveFileStream() override;
+
+    void Commit();
+
+private:
+    struct TOpened
+    {
+        int Handle;
+        std::string Target;
+        std::string Temporary;
+    };
+    static TOpened Open(const AnsiString& FileName);
+    TSaveFileStream(const AnsiString& FileName, TOpened Opened);
+
+    std::string FTarget;    // the file replaced: FileName, or where its link points
+    std::string FTemporary; // the new file; empty when writing FileName in place
+    bool FDone = false;
 };

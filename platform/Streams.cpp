@@ -5,8 +5,11 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -72,8 +75,103 @@ TFileStream::TFileStream(const AnsiString& FileName, Word Mode) : FFileName(File
 
 TFileStream::~TFileStream()
 {
-    if (FHandle >= 0)
-        ::close(FHandle);
+    CloseHandle();
+}
+
+bool TFileStream::CloseHandle()
+{
+    if (FHandle < 0)
+        return true;
+    const int Handle = FHandle;
+    FHandle = -1;
+    // After EINTR the handle is already closed on Linux: closing again could close another.
+    return ::close(Handle) == 0 || errno == EINTR;
+}
+
+TSaveFileStream::TOpened TSaveFileStream::Open(const AnsiString& FileName)
+{
+    const auto CreateError = [&] {
+        return EFCreateError(SFCreateError, {ExpandFileName(FileName)});
+    };
+    std::string Target = FileName.StdString();
+    struct stat Old{};
+    bool Exists = ::lstat(Target.c_str(), &Old) == 0;
+    if (Exists && S_ISLNK(Old.st_mode)) {
+        // The file the link points to is replaced, not the link.
+        char* Resolved = ::realpath(Target.c_str(), nullptr);
+        Exists = Resolved && ::stat(Resolved, &Old) == 0;
+        if (Resolved) {
+            Target = Resolved;
+            std::free(Resolved);
+        }
+    }
+    if (Exists && S_ISDIR(Old.st_mode))
+        throw CreateError();
+    const std::size_t Slash = Target.rfind('/');
+    const std::string Folder = Slash == std::string::npos ? "" : Target.substr(0, Slash + 1);
+    const std::string Name = Slash == std::string::npos ? Target : Target.substr(Slash + 1);
+    static std::atomic<unsigned> Counter{0};
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+        const std::string Temporary = Folder + "." + Name + ".save-" +
+                                      std::to_string(::getpid()) + "-" +
+                                      std::to_string(Counter.fetch_add(1));
+        // 0666 less the umask, as a new file gets; an old file's own permissions after.
+        const int Handle = ::open(Temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (Handle >= 0) {
+            if (Exists)
+                ::fchmod(Handle, Old.st_mode & 07777);
+            return {Handle, Target, Temporary};
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    // A folder that takes no new file (but may let the file itself be written).
+    const int Handle = ::open(Target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (Handle < 0)
+        throw CreateError();
+    return {Handle, Target, ""};
+}
+
+TSaveFileStream::TSaveFileStream(const AnsiString& FileName)
+    : TSaveFileStream(FileName, Open(FileName))
+{
+}
+
+TSaveFileStream::TSaveFileStream(const AnsiString& FileName, TOpened Opened)
+    : TFileStream(Opened.Handle, FileName), FTarget(std::move(Opened.Target)),
+      FTemporary(std::move(Opened.Temporary))
+{
+}
+
+TSaveFileStream::~TSaveFileStream()
+{
+    if (!FDone && !FTemporary.empty()) {
+        CloseHandle();
+        ::unlink(FTemporary.c_str());
+    }
+}
+
+void TSaveFileStream::Commit()
+{
+    if (FDone)
+        return;
+    FDone = true;
+    // The bytes on the disk before the name moves, so a crash leaves the old file or the new
+    // one, never an empty one.
+    const bool Written = (::fsync(Handle()) == 0 || errno == EINVAL) && CloseHandle();
+    if (FTemporary.empty()) {
+        if (!Written)
+            throw EWriteError(SWriteError);
+        return;
+    }
+    if (!Written) {
+        ::unlink(FTemporary.c_str());
+        throw EWriteError(SWriteError);
+    }
+    if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
+        ::unlink(FTemporary.c_str());
+        throw EFCreateError(SFCreateError, {ExpandFileName(FileName())});
+    }
 }
 
 int TFileStream::Read(void* Buffer, int Count)
@@ -184,6 +282,7 @@ void TMemoryStream::LoadFromFile(const AnsiString& FileName)
 
 void TMemoryStream::SaveToFile(const AnsiString& FileName)
 {
-    TFileStream File(FileName, fmCreate);
+    TSaveFileStream File(FileName);
     SaveToStream(&File);
+    File.Commit();
 }

@@ -1622,6 +1622,19 @@ TEST_F(KxRichEdTest, RegisteredConversionFormatsChooseTheConverterByExtension)
     EXPECT_EQ(LinesOf(), (Lines{"AB", "CD"}));
 }
 
+TEST_F(KxRichEdTest, AFailedSaveToFileLeavesTheOldFileWhole)
+{
+    const std::string File = TestUtil::WorkDir() + "/notes.rtf";
+    TestUtil::WriteFile(File, "{\\rtf1 old}");
+    Edit->Lines()->Add(AnsiString(std::string(20000, 'x')));
+    {
+        const TestUtil::TFileSizeLimit Full(4096);
+        EXPECT_THROW(Edit->Lines()->SaveToFile(AnsiString(File)), EOutOfResources);
+    }
+    EXPECT_EQ(TestUtil::ReadFile(File), "{\\rtf1 old}");
+    EXPECT_EQ(TestUtil::FilesIn(TestUtil::WorkDir()), std::vector<std::string>{"notes.rtf"});
+}
+
 TEST_F(KxRichEdTest, ObjectsAreNotSupportedAndTheirCallsChangeNothing)
 {
     TScriptedDialogs Dialogs;

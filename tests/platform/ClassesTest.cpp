@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::vector<std::string> Items(const TStrings& List)
@@ -359,6 +362,41 @@ TEST(TStrings, TextWindows1250CannotHoldIsSavedAsUtf8AndMissingFilesRaise)
               "Cannot open file missing.txt");
     EXPECT_THROW(List.SaveToFile("no/such/dir/x.txt"), EFCreateError);
     EXPECT_EQ(List.Count(), 1);
+}
+
+// A save that fails on the way (a full disk) leaves the old file whole and nothing beside it;
+// one that succeeds replaces the file's bytes, keeping its permissions, also through a link.
+TEST(TSaveFileStream, AFailedSaveLeavesTheOldFileWhole)
+{
+    const std::string Old = "old notes\r\n";
+    TestUtil::WriteFile("notes.txt", Old);
+    ASSERT_EQ(::chmod("notes.txt", 0640), 0);
+    ASSERT_EQ(::symlink("notes.txt", "link.txt"), 0);
+    const std::string Big(100000, 'x');
+    TStringList List;
+    List.Add(AnsiString(Big));
+    TMemoryStream Memory;
+    Memory.WriteBuffer(Big.data(), int(Big.size()));
+    {
+        const TestUtil::TFileSizeLimit Full(4096);
+        EXPECT_THROW(List.SaveToFile("notes.txt"), EWriteError);
+        EXPECT_THROW(Memory.SaveToFile("link.txt"), EWriteError);
+        TSaveFileStream Abandoned("notes.txt"); // an error before Commit
+        Abandoned.WriteBuffer("new", 3);
+    }
+    EXPECT_EQ(TestUtil::ReadFile("notes.txt"), Old);
+    EXPECT_EQ(TestUtil::FilesIn("."), (std::vector<std::string>{"link.txt", "notes.txt"}));
+
+    List.SetText("new");
+    List.SaveToFile("link.txt");
+    EXPECT_EQ(TestUtil::ReadFile("notes.txt"), "new\r\n");
+    struct stat Info{};
+    ASSERT_EQ(::lstat("link.txt", &Info), 0);
+    EXPECT_TRUE(S_ISLNK(Info.st_mode));
+    ASSERT_EQ(::stat("notes.txt", &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0640u);
+    EXPECT_EQ(TestUtil::FilesIn("."), (std::vector<std::string>{"link.txt", "notes.txt"}));
+    EXPECT_THROW(List.SaveToFile("."), EFCreateError); // a folder is not replaced
 }
 
 TEST(TList, RaisesListErrorOnBadIndexes)

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -15,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace TestUtil {
@@ -23,6 +27,36 @@ std::string WorkDir()
 {
     char Buffer[4096];
     return getcwd(Buffer, sizeof Buffer) ? std::string(Buffer) : std::string();
+}
+
+TFileSizeLimit::TFileSizeLimit(unsigned long long Bytes)
+{
+    // Growing past the limit raises SIGXFSZ, which would end the program; ignored, the
+    // write fails instead.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit Limit{};
+    getrlimit(RLIMIT_FSIZE, &Limit);
+    FKept = Limit.rlim_cur;
+    Limit.rlim_cur = rlim_t(Bytes);
+    if (setrlimit(RLIMIT_FSIZE, &Limit) != 0)
+        throw std::runtime_error("cannot limit the file size");
+}
+
+TFileSizeLimit::~TFileSizeLimit()
+{
+    rlimit Limit{};
+    getrlimit(RLIMIT_FSIZE, &Limit);
+    Limit.rlim_cur = rlim_t(FKept);
+    setrlimit(RLIMIT_FSIZE, &Limit);
+}
+
+std::vector<std::string> FilesIn(const std::string& Folder)
+{
+    std::vector<std::string> Names;
+    for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+        Names.push_back(Entry.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
 }
 
 std::string SourceDir()

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace TestUtil {
 
@@ -21,5 +22,22 @@ void WriteFile(const std::string& Path, const std::string& Bytes);
 
 // Reads the whole file at Path as bytes ("" when it is missing).
 std::string ReadFile(const std::string& Path);
+
+// While it lives, no file of this process grows past Bytes: a write beyond fails as it would
+// on a full disk.
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(unsigned long long Bytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    unsigned long long FKept;
+};
+
+// The names in Folder, without "." and "..", sorted.
+std::vector<std::string> FilesIn(const std::string& Folder);
 
 } // namespace TestUtil
