@@ -130,9 +130,11 @@ bool NameMatches(std::string_view Raw, std::string_view Folded, bool Utf8)
 std::string CleanText(const AnsiString& Text)
 {
     std::string Out = Text.StdString();
-    for (char& Ch : Out)
-        if (Ch == '\r' || Ch == '\n' || Ch == '\0')
-            Ch = ' ';
+    const auto Has = [&Out](char Ch) { return std::memchr(Out.data(), Ch, Out.size()); };
+    if (Has('\r') || Has('\n') || Has('\0'))
+        for (char& Ch : Out)
+            if (Ch == '\r' || Ch == '\n' || Ch == '\0')
+                Ch = ' ';
     if (IsValidUtf8(Out))
         return Out;
     std::string Valid;
@@ -233,8 +235,7 @@ struct TPlan
 
 void FinishSection(TSection& Section, bool Utf8)
 {
-    Section.NonAscii = std::any_of(Section.Text.begin(), Section.Text.end(),
-                                   [](char Ch) { return static_cast<unsigned char>(Ch) >= 0x80; });
+    Section.NonAscii = AsciiPrefix(Section.Text) < Section.Text.size();
     Section.ValidUtf8 = !Section.NonAscii || IsValidUtf8(Section.Text);
     if (Section.HasHeader)
         Section.Folded = FoldRaw(Section.Name(Section.Lines.front()), Utf8);
@@ -278,13 +279,31 @@ struct TLineSpan
     bool IsHeader(std::string_view Bytes) const { return First < TextEnd && Bytes[First] == '['; }
 };
 
+// The first CR or LF from Pos, or the end. Searched for in windows, so that a file with only
+// one kind of line end is not searched to its end for the other at every line.
+std::size_t LineEndFrom(std::string_view Bytes, std::size_t Pos)
+{
+    constexpr std::size_t Window = 256;
+    while (Pos < Bytes.size()) {
+        const std::size_t Length = std::min(Window, Bytes.size() - Pos);
+        const char* const At = Bytes.data() + Pos;
+        const void* const Lf = std::memchr(At, '\n', Length);
+        const std::size_t Limit = Lf ? static_cast<std::size_t>(static_cast<const char*>(Lf) - At)
+                                     : Length;
+        if (const void* const Cr = std::memchr(At, '\r', Limit))
+            return Pos + static_cast<std::size_t>(static_cast<const char*>(Cr) - At);
+        if (Lf)
+            return Pos + Limit;
+        Pos += Length;
+    }
+    return Bytes.size();
+}
+
 TLineSpan ScanLine(std::string_view Bytes, std::size_t Pos)
 {
     const std::size_t Size = Bytes.size();
     TLineSpan Span;
-    Span.TextEnd = Pos;
-    while (Span.TextEnd < Size && Bytes[Span.TextEnd] != '\n' && Bytes[Span.TextEnd] != '\r')
-        ++Span.TextEnd;
+    Span.TextEnd = LineEndFrom(Bytes, Pos);
     Span.End = Span.TextEnd;
     if (Span.End < Size && Bytes[Span.End] == '\r')
         ++Span.End;
@@ -406,16 +425,11 @@ bool ReplaceLines(const TSection& Old, std::size_t FirstLine, std::size_t LineCo
     }
     Out.HasHeader = true;
     Out.Folded = Old.Folded; // the header is not among the lines replaced
-    const bool TextAscii = std::none_of(Text.begin(), Text.end(), [](char Ch) {
-        return static_cast<unsigned char>(Ch) >= 0x80;
-    });
-    if (!Old.NonAscii && TextAscii) {
+    if (!Old.NonAscii && AsciiPrefix(Text) == Text.size()) {
         Out.NonAscii = false;
         Out.ValidUtf8 = true;
     } else {
-        Out.NonAscii = std::any_of(Out.Text.begin(), Out.Text.end(), [](char Ch) {
-            return static_cast<unsigned char>(Ch) >= 0x80;
-        });
+        Out.NonAscii = AsciiPrefix(Out.Text) < Out.Text.size();
         Out.ValidUtf8 = !Out.NonAscii || IsValidUtf8(Out.Text);
     }
     return true;
@@ -500,9 +514,7 @@ void TIniImage::Load(std::string_view Bytes)
     FBom = Bytes.substr(0, 3) == std::string_view(Bom, 3);
     if (FBom)
         Bytes.remove_prefix(3);
-    const bool NonAscii = std::any_of(Bytes.begin(), Bytes.end(), [](char Ch) {
-        return static_cast<unsigned char>(Ch) >= 0x80;
-    });
+    const bool NonAscii = AsciiPrefix(Bytes) < Bytes.size();
     FUtf8 = FBom || (NonAscii && IsValidUtf8(Bytes));
     FSections = ParseSections(Bytes, true, FUtf8);
     FIndex.clear();
@@ -588,7 +600,7 @@ AnsiString TIniImage::Decode(std::string_view Raw) const
 
 bool TIniImage::Encode(const std::string& Text, std::string& Out) const
 {
-    if (FUtf8) {
+    if (FUtf8 || AsciiPrefix(Text) == Text.size()) { // ASCII is the same in both
         Out = Text;
         return true;
     }
@@ -1410,6 +1422,26 @@ std::string PathOf(const AnsiString& FileName)
     std::replace(Name.begin(), Name.end(), '\\', '/'); // ".\data\x.ini" means ./data/x.ini
     if (Name.empty())
         return Name;
+    // The usual relative name ("./data/x.ini") needs no normalising beyond its leading "./":
+    // the working directory the system reports is absolute and normal already.
+    std::string_view Rest(Name);
+    while (Rest.substr(0, 2) == "./")
+        Rest.remove_prefix(2);
+    bool Plain = !Rest.empty() && Rest.front() != '/' && Rest.back() != '/';
+    for (std::size_t Begin = 0; Plain && Begin <= Rest.size();) {
+        const std::size_t Slash = std::min(Rest.find('/', Begin), Rest.size());
+        const std::string_view Part = Rest.substr(Begin, Slash - Begin);
+        Plain = !Part.empty() && Part != "." && Part != "..";
+        Begin = Slash + 1;
+    }
+    char Current[4096];
+    if (Plain && getcwd(Current, sizeof Current) && Current[0] == '/') {
+        std::string Path = Current;
+        if (Path != "/")
+            Path += '/';
+        Path += Rest;
+        return Path;
+    }
     std::error_code Error;
     std::filesystem::path Path(Name);
     if (Path.is_relative()) {

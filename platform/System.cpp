@@ -3,6 +3,8 @@
 #include "platform/SysUtils.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 
 namespace {
@@ -220,10 +222,28 @@ void AppendUtf8(std::string& Out, char32_t Ch)
     }
 }
 
+std::size_t AsciiPrefix(std::string_view Bytes)
+{
+    // Eight bytes at a time: settings values and record lists run to thousands of bytes.
+    std::size_t Offset = 0;
+    for (; Offset + 8 <= Bytes.size(); Offset += 8) {
+        std::uint64_t Word;
+        std::memcpy(&Word, Bytes.data() + Offset, 8);
+        if (Word & 0x8080808080808080ULL)
+            break;
+    }
+    while (Offset < Bytes.size() && static_cast<unsigned char>(Bytes[Offset]) < 0x80)
+        ++Offset;
+    return Offset;
+}
+
 bool IsValidUtf8(std::string_view Bytes)
 {
     std::size_t Offset = 0;
     while (Offset < Bytes.size()) {
+        Offset += AsciiPrefix(Bytes.substr(Offset));
+        if (Offset == Bytes.size())
+            break;
         const std::size_t Start = Offset;
         const char32_t Ch = NextUtf8Char(Bytes, Offset);
         // U+FFFD written out takes three bytes; a one-byte step means an invalid byte.

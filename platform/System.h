@@ -157,6 +157,8 @@ void AppendUtf8(std::string& Out, char32_t Ch);
 
 // True when Bytes is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(std::string_view Bytes);
+// Length of the leading run of ASCII bytes (below 0x80).
+std::size_t AsciiPrefix(std::string_view Bytes);
 
 // Windows-1250 bytes to UTF-8. Every byte has a meaning: the five unassigned bytes (81 83 88
 // 90 98) become the C1 code points of the same value, so any byte string round-trips.

@@ -413,6 +413,15 @@ TEST(TIniFile, SharesWritesAtOnceAndWritesTheFileAtTheFlush)
     First.WriteString("zabieg_001", "srd", "0151");
 
     EXPECT_EQ(Second.ReadString("zabieg_001", "srd", "").StdString(), "0151");
+    // Every spelling of the name is the same file.
+    const std::string Absolute = (std::filesystem::current_path() / "data/dane_001.ini").string();
+    for (const std::string& Name :
+         {std::string("./data/dane_001.ini"), std::string("././data/dane_001.ini"),
+          std::string("data/./dane_001.ini"), std::string("data//dane_001.ini"),
+          std::string("data/../data/dane_001.ini"), std::string(".\\data/dane_001.ini"),
+          Absolute})
+        EXPECT_EQ(TIniFile(Name.c_str()).ReadString("zabieg_001", "srd", "").StdString(), "0151")
+            << Name;
     EXPECT_EQ(TIniFile("data/dane_001.ini").ReadString("zabieg_001", "lcz", "").StdString(),
               "0006");
     EXPECT_EQ(ReadFile("data/dane_001.ini"), "");
