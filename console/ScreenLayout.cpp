@@ -610,7 +610,7 @@ int UnderCaption(TGroupBox* Box, int Height, int H)
     return Top;
 }
 
-void PlaceSettings(TForm1* F, const TDesign& D, int H)
+void PlaceSettings(TForm1* F, const TDesign& D, int W, int H)
 {
     TDynPanel* const Panel = F->DynPanel1;
     const bool Low = H <= 600; // the low screens fit the settings into less room
@@ -622,11 +622,14 @@ void PlaceSettings(TForm1* F, const TDesign& D, int H)
     Fit(Panel, Panel->Width() - 4, Panel->Button()->Height());
     const int StripBottom = Panel->Button()->Height() + 4;
     F->GroupBox1->SetBounds(ScaleX(5), std::max(StripBottom, ScaleY(20)), Inner, BoxHeight);
+    // The drop button and frame keep their size on every screen: below 1024 the design's
+    // width scaled leaves too little for the items, so the boxes take the group's width.
+    const int ComboWidth = W < 1024 ? Inner - 2 * ScaleX(5) : ScaleX(D.Combo.cx);
     for (TComboBox* Combo : {F->PortComboBox, F->LangBox})
-        Combo->SetBounds(0, 0, ScaleX(D.Combo.cx), ScaleY(D.Combo.cy - (Low ? 2 : 0)));
+        Combo->SetBounds(0, 0, ComboWidth, ScaleY(D.Combo.cy - (Low ? 2 : 0)));
     // Their items come later; the language change fits them again.
     for (TComboBox* Combo : {F->PortComboBox, F->LangBox})
-        Fit(Combo, Combo->Width() - ScaleX(16), 0, nullptr, fgCombos);
+        Fit(Combo, Combo->TextRoom() - 2, 0, nullptr, fgCombos);
     F->PortComboBox->SetLeft(CentredIn(F->PortComboBox->Width(), 0, Inner));
     F->PortComboBox->SetTop(UnderCaption(F->GroupBox1, F->PortComboBox->Height(), H));
     F->GroupBox3->SetBounds(ScaleX(5), Bottom(F->GroupBox1) + Gap, Inner, ScaleY(60));
@@ -667,7 +670,7 @@ void PlaceSettings(TForm1* F, const TDesign& D, int H)
     F->DefBtn->SetBounds(ScaleX(5), DefTop, Inner,
                          std::min(ScaleY(D.Default.cy - (Low ? 4 : 0)),
                                   Panel->ClientHeight() - 3 - DefTop));
-    Fit(F->DefBtn, Inner - 6);
+    Fit(F->DefBtn, Inner - 6, F->DefBtn->Height() - 2);
     Panel->SetExpand(false);
 }
 
@@ -958,7 +961,7 @@ void ApplyScreenLayout()
     DrawTimeScale(BaseFontSize);
     DrawCurrentScale(BaseFontSize);
 
-    PlaceSettings(F, D, H);
+    PlaceSettings(F, D, W, H);
     PlaceClockPanel(F, D, Buttons[1], W);
     PlacePulseView(F);
     PlaceMeters(F, H);

@@ -1595,6 +1595,21 @@ int TCustomComboBox::DroppedWidth() const
     return std::max(Width(), static_cast<QComboBox*>(FPeer->Widget())->view()->minimumWidth());
 }
 
+int TCustomComboBox::TextRoom() const
+{
+    if (!FPeer)
+        return Width();
+    auto* Combo = static_cast<QComboBox*>(FPeer->Widget());
+    QStyleOptionComboBox Option;
+    Option.initFrom(Combo);
+    Option.rect = QRect(0, 0, Width(), Height());
+    Option.editable = Combo->isEditable();
+    Option.frame = Combo->hasFrame();
+    const QRect Field = Combo->style()->subControlRect(QStyle::CC_ComboBox, &Option,
+                                                        QStyle::SC_ComboBoxEditField, Combo);
+    return std::max(0, Field.width());
+}
+
 void TCustomComboBox::ApplyWidgetSelection()
 {
     if (!FPeer)

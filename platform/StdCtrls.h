@@ -568,6 +568,8 @@ public:
     AnsiString ItemListText(int Index) const;
     // The open list's width: the box's, or wider, so that its longest entry is seen whole.
     int DroppedWidth() const;
+    // The width the closed box shows its text in: its width less its frame and drop button.
+    int TextRoom() const;
 
     TNotifyEvent OnChange;
     TNotifyEvent OnDropDown;

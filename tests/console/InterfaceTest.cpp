@@ -372,6 +372,16 @@ TEST(ScreenLayout, CaptionsShowWholeInTheSettingsAndTheCard)
                     ColumnSize = Button->Font()->Size();
                 EXPECT_EQ(Button->Font()->Size(), ColumnSize);
             }
+            // The language box shows each language whole.
+            for (int i = 0; i < F->LangBox->Items()->Count(); ++i) {
+                SCOPED_TRACE(F->LangBox->Items()->Strings(i).c_str());
+                EXPECT_LE(TextSize(F->LangBox, F->LangBox->Items()->Strings(i)).cx,
+                          F->LangBox->TextRoom());
+            }
+            // The last row of the settings takes what the boxes leave: its caption still fits.
+            const TSize Default = TextSize(F->DefBtn, F->DefBtn->Caption());
+            EXPECT_LE(Default.cx, F->DefBtn->Width() - 6);
+            EXPECT_LE(Default.cy, F->DefBtn->Height() - 2);
             // What a settings box holds stands under its caption, whose letters it would hide.
             struct TBox
             {
