@@ -445,7 +445,7 @@ public:
                          [this](int Position, int Removed, int Added) {
                              if (FFormatting != 0 || (Removed == 0 && Added == 0))
                                  return;
-                             NoteWideCharacters(Position, Added);
+                             TextChanged(Position, Position + Added);
                              FindUrls(FDoc.findBlock(Position),
                                       FDoc.findBlock(std::max(Position, Position + Added)));
                              // Any change of the text marks it; setting the whole text clears
@@ -526,71 +526,92 @@ public:
     int Length() const { return FDoc.characterCount() - 1; }
     int Clip(int Position) const { return std::clamp(Position, 0, Length()); }
 
-    bool FWide = false; // the text may hold characters above U+FFFF
+    // Where the characters above U+FFFF are, so that a position maps in logarithmic time:
+    // a cursor at the first unit of each, in text order. The toolkit moves the cursors along
+    // with every edit, also inside an edit block, where it reports no change until the end.
+    mutable std::vector<QTextCursor> FWide;
+    // The span changed since FWide was brought up to date; a null cursor when none. Every edit
+    // widens it: the toolkit's change report, and our own edits inside an edit block.
+    mutable QTextCursor FChanged;
 
-    void NoteWideCharacters(int Position, int Added)
+    // Notes the text from From to To (positions after the edit) as changed.
+    void TextChanged(int From, int To) const
     {
-        if (FDoc.characterCount() <= 1) {
-            FWide = false;
-            return;
+        From = Clip(From);
+        To = Clip(std::max(From, To));
+        if (!FChanged.isNull()) {
+            From = std::min(From, FChanged.selectionStart());
+            To = std::max(To, FChanged.selectionEnd());
         }
-        if (FWide || Added <= 0)
-            return;
-        QTextCursor Cursor(&FDoc);
-        Cursor.setPosition(Clip(Position));
-        Cursor.setPosition(Clip(Position + Added), QTextCursor::KeepAnchor);
-        const QString Text = Cursor.selectedText();
-        FWide = std::any_of(Text.begin(), Text.end(),
-                            [](QChar Ch) { return Ch.isHighSurrogate(); });
+        FChanged = QTextCursor(const_cast<QTextDocument*>(&FDoc));
+        FChanged.setPosition(From);
+        FChanged.setPosition(To, QTextCursor::KeepAnchor);
     }
 
-    // The characters the first Units units of Text hold.
-    static int CharactersIn(const QString& Text, int Units)
+    // Looks again at the changed span, one unit more on each side: a pair may have been
+    // joined or split at its edges, and the cursors of removed text sit at its start.
+    void FindWideCharacters() const
     {
-        Units = std::min(Units, int(Text.size()));
-        int Count = Units;
-        for (int i = 0; i + 1 < Units; ++i)
+        if (FChanged.isNull())
+            return;
+        // The pairs starting from From to End are looked for again; the one at End ends a unit
+        // later.
+        const int From = std::max(0, FChanged.selectionStart() - 1);
+        const int End = FChanged.selectionEnd();
+        FChanged = QTextCursor();
+        const auto Before = [](const QTextCursor& Wide, int Position) {
+            return Wide.position() < Position;
+        };
+        const auto First = std::lower_bound(FWide.begin(), FWide.end(), From, Before);
+        const auto Last = std::lower_bound(First, FWide.end(), End + 1, Before);
+        const auto At = FWide.erase(First, Last);
+        const int To = std::min(Length(), End + 2);
+        if (To - From < 2)
+            return;
+        QTextCursor Range(const_cast<QTextDocument*>(&FDoc));
+        Range.setPosition(From);
+        Range.setPosition(To, QTextCursor::KeepAnchor);
+        const QString Text = Range.selectedText();
+        std::vector<QTextCursor> Found;
+        for (int i = 0; i + 1 < int(Text.size()); ++i)
             if (Text[i].isHighSurrogate() && Text[i + 1].isLowSurrogate()) {
-                --Count;
+                QTextCursor& Wide = Found.emplace_back(const_cast<QTextDocument*>(&FDoc));
+                Wide.setPosition(From + i);
                 ++i;
             }
-        return Count;
+        FWide.insert(At, Found.begin(), Found.end());
     }
 
+    // A position inside a pair counts the pair as not yet passed.
     int ToChar(int Position) const
     {
-        if (!FWide || Position <= 0)
+        FindWideCharacters();
+        if (FWide.empty() || Position <= 0)
             return Position;
-        int Characters = 0;
-        for (QTextBlock Block = FDoc.begin(); Block.isValid(); Block = Block.next()) {
-            const QString Text = Block.text();
-            if (Position < Block.position() + Block.length())
-                return Characters + CharactersIn(Text, Position - Block.position());
-            Characters += CharactersIn(Text, int(Text.size())) + 1;
-        }
-        return Characters - 1;
+        Position = std::min(Position, Length());
+        const auto Passed = std::upper_bound(
+            FWide.begin(), FWide.end(), Position - 2,
+            [](int Unit, const QTextCursor& Wide) { return Unit < Wide.position(); });
+        return Position - int(Passed - FWide.begin());
     }
 
     int ToPosition(int Character) const
     {
-        if (!FWide || Character <= 0)
+        FindWideCharacters();
+        if (FWide.empty() || Character <= 0)
             return Clip(Character);
-        int Characters = 0;
-        for (QTextBlock Block = FDoc.begin(); Block.isValid(); Block = Block.next()) {
-            const QString Text = Block.text();
-            const int InBlock = CharactersIn(Text, int(Text.size()));
-            if (Character <= Characters + InBlock) {
-                int Unit = 0;
-                for (int Count = Characters; Count < Character; ++Count)
-                    Unit += Text[Unit].isHighSurrogate() && Unit + 1 < Text.size()
-                                    && Text[Unit + 1].isLowSurrogate()
-                                ? 2
-                                : 1;
-                return Block.position() + Unit;
-            }
-            Characters += InBlock + 1;
+        // The k-th wide character is character position() - k; those before Character each
+        // take one unit more.
+        std::size_t Low = 0;
+        std::size_t High = FWide.size();
+        while (Low < High) {
+            const std::size_t Middle = (Low + High) / 2;
+            if (FWide[Middle].position() - int(Middle) < Character)
+                Low = Middle + 1;
+            else
+                High = Middle;
         }
-        return Length();
+        return Clip(Character + int(Low));
     }
 
     int CharLength() const { return ToChar(Length()); }
@@ -1236,6 +1257,7 @@ void TGuardedTextEdit::dropEvent(QDropEvent* Event)
     const std::unique_ptr<QMimeData> Moved(FGuard->SelectionData());
     QTextCursor Cursor = textCursor();
     Cursor.removeSelectedText();
+    FGuard->TextChanged(From.first, From.first);
     if (To > From.second)
         To -= From.second - From.first;
     Cursor.setPosition(To);
@@ -1415,10 +1437,12 @@ void TRichMemo::GroupEdits(const std::function<void()>& Edits)
 void TRichMemo::ReplaceSelection(const AnsiString& Text, bool Undoable)
 {
     QTextCursor Cursor = FDoc->Cursor();
+    const int From = Cursor.selectionStart();
     if (Undoable)
         Cursor.insertText(ToDocumentText(Text.StdString()));
     else
         FDoc->WithoutUndo([&] { Cursor.insertText(ToDocumentText(Text.StdString())); });
+    FDoc->TextChanged(From, Cursor.position());
     FDoc->SetCursor(Cursor);
 }
 
@@ -1431,6 +1455,7 @@ void TRichMemo::ClearText()
         Cursor.setBlockFormat(QTextBlockFormat());
         Cursor.setCharFormat(QTextCharFormat());
     });
+    FDoc->TextChanged(0, 0);
     FDoc->SetCursor(Cursor);
     SetModified(false);
 }
@@ -1455,8 +1480,7 @@ int TRichMemo::ParagraphLength(int Index) const
     const QTextBlock Block = FDoc->FDoc.findBlockByNumber(Index);
     if (!Block.isValid())
         return 0;
-    return FDoc->FWide ? TRichDocument::CharactersIn(Block.text(), Block.length() - 1)
-                       : Block.length() - 1;
+    return FDoc->ToChar(Block.position() + Block.length() - 1) - FDoc->ToChar(Block.position());
 }
 
 int TRichMemo::ParagraphFromChar(int Position) const
@@ -1675,6 +1699,7 @@ void TRichMemo::InsertDocument(const TRtfDocument& Rich)
     }
     const TRtfDocument& Document = FDoc->FPlain ? PlainCopy : Rich;
     QTextCursor Cursor = FDoc->Cursor();
+    const int From = Cursor.selectionStart();
     Cursor.beginEditBlock();
     Cursor.removeSelectedText();
     // Runs keep only what differs from the default format, so a later default font or
@@ -1714,6 +1739,7 @@ void TRichMemo::InsertDocument(const TRtfDocument& Rich)
         }
     }
     Cursor.endEditBlock();
+    FDoc->TextChanged(From, Cursor.position());
     FDoc->SetCursor(Cursor);
 }
 
@@ -1887,6 +1913,7 @@ bool TRichMemo::Undo()
     } else {
         FDoc->FDoc.undo(&FDoc->FCursor);
     }
+    FDoc->TextChanged(0, FDoc->Length()); // inside a group the toolkit reports it only later
     return true;
 }
 
@@ -1901,6 +1928,7 @@ bool TRichMemo::Redo()
     } else {
         FDoc->FDoc.redo(&FDoc->FCursor);
     }
+    FDoc->TextChanged(0, FDoc->Length()); // inside a group the toolkit reports it only later
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -59,23 +60,33 @@ void RichTextSave(benchmark::State& State)
 }
 BENCHMARK(RichTextSave)->Unit(benchmark::kMillisecond);
 
-// Replace-all over 100 kB and 1 MB of notes in two shapes: one hit in every paragraph, and a few
-// long paragraphs (about 10 kB each) with hits all along them. Each search starts where the
-// last replacement ended. The third argument shows the form, so the widget follows the edits.
+// Notes of about Size bytes, one hit of "zabiegu" in each paragraph or, with LongParagraphs,
+// paragraphs of about 10 kB with hits all along them. Wide 1 puts one character above U+FFFF
+// first, so that every position after it counts differently from the document's own; Wide 2
+// puts one in every sentence.
+std::string Notes(std::size_t Size, bool LongParagraphs, int Wide)
+{
+    std::string Text = Wide == 1 ? "😀 " : "";
+    for (int i = 0; Text.size() < Size; ++i) {
+        Text += "Zapis zabiegu " + std::to_string(i) + ": pacjent skarg nie zgłasza.";
+        if (Wide == 2)
+            Text += " 😀";
+        Text += !LongParagraphs || i % 200 == 199 ? "\r\n" : " ";
+    }
+    return Text;
+}
+
+// Replace-all over 100 kB and 1 MB of notes. Each search starts where the last replacement
+// ended. The third argument shows the form, so the widget follows the edits.
 void ReplaceAllHits(benchmark::State& State)
 {
-    const std::size_t Size = std::size_t(State.range(0));
-    const bool LongParagraphs = State.range(1) != 0;
     TForm Form(nullptr);
     auto* Edit = new TKxRichEdit(&Form);
     Edit->SetBounds(0, 0, 400, 300);
     if (State.range(2) != 0)
         Form.Show();
-    std::string Text;
-    for (int i = 0; Text.size() < Size; ++i) {
-        Text += "Zapis zabiegu " + std::to_string(i) + ": pacjent skarg nie zgłasza.";
-        Text += !LongParagraphs || i % 200 == 199 ? "\r\n" : " ";
-    }
+    const std::string Text =
+        Notes(std::size_t(State.range(0)), State.range(1) != 0, int(State.range(3)));
     TReplaceDialog* Dialog = Edit->ReplaceDialog("zabiegu", "zabiegów");
     Dialog->SetOptions(TFindOptions{frReplaceAll, frDown});
     for (auto _ : State) {
@@ -88,13 +99,45 @@ void ReplaceAllHits(benchmark::State& State)
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text.size()));
 }
 BENCHMARK(ReplaceAllHits)
-    ->ArgNames({"bytes", "long_paragraphs", "shown"})
-    ->Args({100000, 0, 0})
-    ->Args({1000000, 0, 0})
-    ->Args({100000, 1, 0})
-    ->Args({1000000, 1, 0})
-    ->Args({100000, 0, 1})
-    ->Args({1000000, 0, 1})
+    ->ArgNames({"bytes", "long_paragraphs", "shown", "wide"})
+    ->Args({100000, 0, 0, 0})
+    ->Args({1000000, 0, 0, 0})
+    ->Args({100000, 1, 0, 0})
+    ->Args({1000000, 1, 0, 0})
+    ->Args({100000, 0, 1, 0})
+    ->Args({1000000, 0, 1, 0})
+    ->Args({100000, 0, 0, 1})
+    ->Args({1000000, 0, 0, 1})
+    ->Args({100000, 0, 0, 2})
+    ->Args({1000000, 0, 0, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// A thousand positions spread over the notes, each selected, read back and read at: the
+// calls a find or a caret report makes, in notes with no, one or many characters above U+FFFF.
+void PositionWalk(benchmark::State& State)
+{
+    TForm Form(nullptr);
+    auto* Edit = new TKxRichEdit(&Form);
+    Edit->SetText(AnsiString(Notes(std::size_t(State.range(0)), false, int(State.range(1)))));
+    const int Length = Edit->TextLength();
+    constexpr int Steps = 1000;
+    for (auto _ : State) {
+        for (int i = 0; i < Steps; ++i) {
+            const int At = int(std::int64_t(Length) * i / Steps);
+            Edit->SetSelection(At, At + 1, false);
+            benchmark::DoNotOptimize(Edit->SelStart());
+            benchmark::DoNotOptimize(Edit->GetTextRange(At, At + 1));
+        }
+    }
+    State.SetItemsProcessed(int64_t(State.iterations()) * Steps);
+}
+BENCHMARK(PositionWalk)
+    ->ArgNames({"bytes", "wide"})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000000, 2})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -737,16 +738,25 @@ TEST_F(RichFindTest, ReplaceAllRaisesOneChangeForRealReplacementsOnly)
 // in the window, whichever way it searched.
 TEST_F(RichFindTest, ReplaceAllIsOneUndoStepAndSelectsTheLastReplacement)
 {
-    struct TRow { const char* What; bool Down; std::pair<int, int> Selected; const char* Text; };
+    struct TRow {
+        const char* What;
+        bool Down;
+        const char* Replace;
+        std::pair<int, int> Selected;
+        const char* Text;
+    };
     const TRow Rows[] = {
-        {"down", true, {10, 13}, "xyz b\r\nxyz xyz"},
-        {"up", false, {0, 3}, "xyz b\r\nxyz xyz"},
+        {"down", true, "xyz", {10, 13}, "xyz b\r\nxyz xyz"},
+        {"up", false, "xyz", {0, 3}, "xyz b\r\nxyz xyz"},
+        // The first new character above U+FFFF moves every later position the run uses.
+        {"down, wide", true, "😀", {6, 7}, "😀 b\r\n😀 😀"},
+        {"up, wide", false, "😀", {0, 1}, "😀 b\r\n😀 😀"},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.What);
         Edit->SetText("a b\ra a");
         Edit->SetSelection(Row.Down ? 0 : 7, Row.Down ? 0 : 7, false);
-        TReplaceDialog* Dialog = Edit->ReplaceDialog("a", "xyz");
+        TReplaceDialog* Dialog = Edit->ReplaceDialog("a", Row.Replace);
         Dialog->SetOptions(Row.Down ? TFindOptions{frReplaceAll, frDown}
                                     : TFindOptions{frReplaceAll});
         ResetCounts();
@@ -1056,6 +1066,92 @@ TEST_F(KxRichEdTest, PositionsCountCharactersAsAnsiStringDoes)
     PressKey(Edit, 0, TShiftState(), "😀");
     PressKey(Edit, 0, TShiftState(), "😀");
     EXPECT_EQ(Edit->Text(), "ż😀b\r\nc𝄞d😀");
+}
+
+// The characters of a memo's text, one UTF-8 sequence each, a paragraph break as "\r".
+std::vector<std::string> CharactersOf(const AnsiString& Text)
+{
+    std::vector<std::string> Result;
+    const std::string Bytes = Text.StdString();
+    for (std::size_t i = 0; i < Bytes.size(); ++i) {
+        if (Bytes[i] == '\n' && i > 0 && Bytes[i - 1] == '\r')
+            continue;
+        if ((static_cast<unsigned char>(Bytes[i]) & 0xC0) == 0x80)
+            Result.back() += Bytes[i];
+        else
+            Result.emplace_back(1, Bytes[i]);
+    }
+    return Result;
+}
+
+// Random edits with characters above U+FFFF, paragraph breaks and deletions, some of them run
+// as one group (the toolkit reports those only at the end) and some undone: every position the
+// memo gives or takes still matches a plain count over its text.
+TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
+{
+    const char* const Pieces[] = {"a", "😀", "ż", "\r\n", "𝄞x", "", "bc😀\r\nd", "😀😀", "\r\n😀"};
+    for (const bool Shown : {false, true}) {
+        SCOPED_TRACE(Shown ? "shown" : "hidden");
+        if (Shown)
+            Form->Show();
+        Edit->SetText("x😀y\r\nz");
+        std::vector<std::string> Model = CharactersOf(Edit->Text());
+        std::mt19937 Random(Shown ? 7 : 3);
+        auto Pick = [&](int Count) { return int(Random() % unsigned(Count)); };
+        auto ReplaceAt = [&] {
+            int Start = Pick(int(Model.size()) + 1);
+            int End = Pick(int(Model.size()) + 1);
+            if (End < Start)
+                std::swap(Start, End);
+            if (Pick(2) == 0)
+                End = std::min(End, Start + 2);
+            const std::string Piece = Pieces[Pick(int(std::size(Pieces)))];
+            Edit->SetSelection(Start, End, false);
+            Edit->ReplaceSelection(Piece, true);
+            const std::vector<std::string> Added = CharactersOf(AnsiString(Piece));
+            Model.erase(Model.begin() + Start, Model.begin() + End);
+            Model.insert(Model.begin() + Start, Added.begin(), Added.end());
+        };
+        for (int Step = 0; Step < 150; ++Step) {
+            SCOPED_TRACE(Step);
+            const int What = Pick(10);
+            if (What < 6) {
+                ReplaceAt();
+            } else if (What < 9) {
+                // Lookups between the grouped edits see each edit already.
+                Edit->GroupEdits([&] {
+                    for (int i = 0; i < 3; ++i)
+                        ReplaceAt();
+                });
+            } else {
+                Edit->Undo();
+                Model = CharactersOf(Edit->Text());
+            }
+            ASSERT_EQ(CharactersOf(Edit->Text()), Model);
+            const int Length = int(Model.size());
+            ASSERT_EQ(Edit->TextLength(), Length);
+            int Line = 0;
+            for (int i = 0; i <= Length; ++i) {
+                SCOPED_TRACE(i);
+                if (i < Length) {
+                    ASSERT_EQ(Edit->GetTextRange(i, i + 1).StdString(), Model[std::size_t(i)]);
+                }
+                ASSERT_EQ(Edit->LineFromChar(i), Line);
+                if (i == 0 || Model[std::size_t(i - 1)] == "\r") {
+                    ASSERT_EQ(Edit->GetLineIndex(Line), i);
+                    const auto Break = std::find(Model.begin() + i, Model.end(), "\r");
+                    ASSERT_EQ(Edit->GetLineLength(i), int(Break - Model.begin()) - i);
+                }
+                if (i < Length && Model[std::size_t(i)] == "\r")
+                    ++Line;
+            }
+            const int At = Pick(Length + 1);
+            const int To = At + Pick(Length - At + 1);
+            Edit->SetSelection(At, To, false);
+            ASSERT_EQ(Edit->SelStart(), At);
+            ASSERT_EQ(Edit->SelLength(), To - At);
+        }
+    }
 }
 
 TEST_F(KxRichEdTest, WordAtCursorTakesTheWordAtOrBeforeTheCaret)
