@@ -445,7 +445,8 @@ public:
                          [this](int Position, int Removed, int Added) {
                              if (FFormatting != 0 || (Removed == 0 && Added == 0))
                                  return;
-                             TextChanged(Position, Position + Added);
+                             if (FQuiet == 0)
+                                 Edited(Position, Removed, Added);
                              FindUrls(FDoc.findBlock(Position),
                                       FDoc.findBlock(std::max(Position, Position + Added)));
                              // Any change of the text marks it; setting the whole text clears
@@ -470,6 +471,8 @@ public:
             FUndoKinds.push_back(FEditKind);
             ++FDone;
         });
+        // Making the layout reports the empty document's first block as added text.
+        FKnownLength = Length();
     }
 
     QTextDocument FDoc;
@@ -526,59 +529,83 @@ public:
     int Length() const { return FDoc.characterCount() - 1; }
     int Clip(int Position) const { return std::clamp(Position, 0, Length()); }
 
-    // Where the characters above U+FFFF are, so that a position maps in logarithmic time:
-    // a cursor at the first unit of each, in text order. The toolkit moves the cursors along
-    // with every edit, also inside an edit block, where it reports no change until the end.
-    mutable std::vector<QTextCursor> FWide;
-    // The span changed since FWide was brought up to date; a null cursor when none. Every edit
-    // widens it: the toolkit's change report, and our own edits inside an edit block.
-    mutable QTextCursor FChanged;
+    // Where the characters above U+FFFF are, so that a position maps in logarithmic time: the
+    // first unit of each, in text order. Each edit moves them along as it is reported: by the
+    // toolkit, or, inside our own edit blocks (which the toolkit reports only at their end,
+    // while lookups between the edits need the positions right), by our edit itself.
+    mutable std::vector<int> FWide;
+    mutable int FChangedFrom = -1; // units FWide must look at again, from here...
+    mutable int FChangedTo = -1;   // ...to here; none when FChangedFrom < 0
+    mutable int FKnownLength = 0;  // the text length FWide follows: another means a missed edit
+    int FEditBlocks = 0;           // our edit blocks open: our edits report themselves
+    int FQuiet = 0;                // the toolkit's report of an edit already applied follows
 
-    // Notes the text from From to To (positions after the edit) as changed.
-    void TextChanged(int From, int To) const
+    // Units From..From + Removed became Added units.
+    void Edited(int From, int Removed, int Added) const
     {
-        From = Clip(From);
-        To = Clip(std::max(From, To));
-        if (!FChanged.isNull()) {
-            From = std::min(From, FChanged.selectionStart());
-            To = std::max(To, FChanged.selectionEnd());
+        if (Removed == 0 && Added == 0)
+            return;
+        const int Delta = Added - Removed;
+        // The pair before the edit may have lost its second unit or gained a new one.
+        auto First = std::lower_bound(FWide.begin(), FWide.end(), From - 1);
+        auto Last = std::lower_bound(First, FWide.end(), From + Removed);
+        for (Last = FWide.erase(First, Last); Last != FWide.end(); ++Last)
+            *Last += Delta;
+        const auto Moved = [&](int Unit) {
+            return Unit < From ? Unit : Unit >= From + Removed ? Unit + Delta : From;
+        };
+        int Start = std::max(0, From - 1);
+        int End = From + Added + 1; // the unit after the new text may complete a pair
+        if (FChangedFrom >= 0) {
+            Start = std::min(Start, Moved(FChangedFrom));
+            End = std::max(End, Moved(FChangedTo));
         }
-        FChanged = QTextCursor(const_cast<QTextDocument*>(&FDoc));
-        FChanged.setPosition(From);
-        FChanged.setPosition(To, QTextCursor::KeepAnchor);
+        FChangedFrom = Start;
+        FChangedTo = End;
+        FKnownLength += Delta;
     }
 
-    // Looks again at the changed span, one unit more on each side: a pair may have been
-    // joined or split at its edges, and the cursors of removed text sit at its start.
+    // Looks at the whole text again, as after an edit nobody reported.
+    void EditedAll() const
+    {
+        FWide.clear();
+        FChangedFrom = 0;
+        FChangedTo = Length();
+        FKnownLength = Length();
+    }
+
+    // Ends an edit block of ours, whose edits were applied as they were made.
+    void EndEditBlock(QTextCursor& Block)
+    {
+        ++FQuiet;
+        Block.endEditBlock();
+        --FQuiet;
+        --FEditBlocks;
+    }
+
     void FindWideCharacters() const
     {
-        if (FChanged.isNull())
+        if (FKnownLength != Length())
+            EditedAll(); // not expected; a full look costs time, not correctness
+        if (FChangedFrom < 0)
             return;
-        // The pairs starting from From to End are looked for again; the one at End ends a unit
-        // later.
-        const int From = std::max(0, FChanged.selectionStart() - 1);
-        const int End = FChanged.selectionEnd();
-        FChanged = QTextCursor();
-        const auto Before = [](const QTextCursor& Wide, int Position) {
-            return Wide.position() < Position;
-        };
-        const auto First = std::lower_bound(FWide.begin(), FWide.end(), From, Before);
-        const auto Last = std::lower_bound(First, FWide.end(), End + 1, Before);
-        const auto At = FWide.erase(First, Last);
-        const int To = std::min(Length(), End + 2);
+        const int From = std::max(0, FChangedFrom);
+        const int To = std::min(Length(), FChangedTo);
+        FChangedFrom = FChangedTo = -1;
         if (To - From < 2)
             return;
+        // The pairs starting from From to To - 2 are found again.
+        const auto First = std::lower_bound(FWide.begin(), FWide.end(), From);
+        const auto Last = std::lower_bound(First, FWide.end(), To - 1);
+        const auto At = FWide.erase(First, Last);
         QTextCursor Range(const_cast<QTextDocument*>(&FDoc));
         Range.setPosition(From);
         Range.setPosition(To, QTextCursor::KeepAnchor);
         const QString Text = Range.selectedText();
-        std::vector<QTextCursor> Found;
+        std::vector<int> Found;
         for (int i = 0; i + 1 < int(Text.size()); ++i)
-            if (Text[i].isHighSurrogate() && Text[i + 1].isLowSurrogate()) {
-                QTextCursor& Wide = Found.emplace_back(const_cast<QTextDocument*>(&FDoc));
-                Wide.setPosition(From + i);
-                ++i;
-            }
+            if (Text[i].isHighSurrogate() && Text[i + 1].isLowSurrogate())
+                Found.push_back(From + i++);
         FWide.insert(At, Found.begin(), Found.end());
     }
 
@@ -589,9 +616,7 @@ public:
         if (FWide.empty() || Position <= 0)
             return Position;
         Position = std::min(Position, Length());
-        const auto Passed = std::upper_bound(
-            FWide.begin(), FWide.end(), Position - 2,
-            [](int Unit, const QTextCursor& Wide) { return Unit < Wide.position(); });
+        const auto Passed = std::upper_bound(FWide.begin(), FWide.end(), Position - 2);
         return Position - int(Passed - FWide.begin());
     }
 
@@ -600,13 +625,13 @@ public:
         FindWideCharacters();
         if (FWide.empty() || Character <= 0)
             return Clip(Character);
-        // The k-th wide character is character position() - k; those before Character each
+        // The k-th wide character is character FWide[k] - k; those before Character each
         // take one unit more.
         std::size_t Low = 0;
         std::size_t High = FWide.size();
         while (Low < High) {
             const std::size_t Middle = (Low + High) / 2;
-            if (FWide[Middle].position() - int(Middle) < Character)
+            if (FWide[Middle] - int(Middle) < Character)
                 Low = Middle + 1;
             else
                 High = Middle;
@@ -1254,16 +1279,17 @@ void TGuardedTextEdit::dropEvent(QDropEvent* Event)
     // One step: the text leaves its place and arrives at the drop point.
     QTextCursor Step(document());
     Step.beginEditBlock();
+    ++FGuard->FEditBlocks;
     const std::unique_ptr<QMimeData> Moved(FGuard->SelectionData());
     QTextCursor Cursor = textCursor();
     Cursor.removeSelectedText();
-    FGuard->TextChanged(From.first, From.first);
+    FGuard->Edited(From.first, From.second - From.first, 0);
     if (To > From.second)
         To -= From.second - From.first;
     Cursor.setPosition(To);
     setTextCursor(Cursor);
     InsertMime(Memo, Moved.get());
-    Step.endEditBlock();
+    FGuard->EndEditBlock(Step);
     Event->setDropAction(Qt::MoveAction);
     Event->accept();
 }
@@ -1415,8 +1441,9 @@ void TRichMemo::GroupEdits(const std::function<void()>& Edits)
     FDoc->FGrouping = true;
     QTextCursor Block(&FDoc->FDoc);
     Block.beginEditBlock();
+    ++FDoc->FEditBlocks;
     const auto Finish = [this, &Block, &Before] {
-        Block.endEditBlock();
+        FDoc->EndEditBlock(Block);
         FDoc->FGrouping = false;
         if (FDoc->FEdit) {
             FDoc->FEdit->setTextCursor(FDoc->FCursor);
@@ -1438,24 +1465,28 @@ void TRichMemo::ReplaceSelection(const AnsiString& Text, bool Undoable)
 {
     QTextCursor Cursor = FDoc->Cursor();
     const int From = Cursor.selectionStart();
+    const int Removed = Cursor.selectionEnd() - From;
     if (Undoable)
         Cursor.insertText(ToDocumentText(Text.StdString()));
     else
         FDoc->WithoutUndo([&] { Cursor.insertText(ToDocumentText(Text.StdString())); });
-    FDoc->TextChanged(From, Cursor.position());
+    if (FDoc->FEditBlocks > 0)
+        FDoc->Edited(From, Removed, Cursor.position() - From);
     FDoc->SetCursor(Cursor);
 }
 
 void TRichMemo::ClearText()
 {
     QTextCursor Cursor(&FDoc->FDoc);
+    const int Removed = FDoc->Length();
     FDoc->WithoutUndo([&] {
         Cursor.select(QTextCursor::Document);
         Cursor.removeSelectedText();
         Cursor.setBlockFormat(QTextBlockFormat());
         Cursor.setCharFormat(QTextCharFormat());
     });
-    FDoc->TextChanged(0, 0);
+    if (FDoc->FEditBlocks > 0)
+        FDoc->Edited(0, Removed, 0);
     FDoc->SetCursor(Cursor);
     SetModified(false);
 }
@@ -1700,7 +1731,9 @@ void TRichMemo::InsertDocument(const TRtfDocument& Rich)
     const TRtfDocument& Document = FDoc->FPlain ? PlainCopy : Rich;
     QTextCursor Cursor = FDoc->Cursor();
     const int From = Cursor.selectionStart();
+    const int Removed = Cursor.selectionEnd() - From;
     Cursor.beginEditBlock();
+    ++FDoc->FEditBlocks;
     Cursor.removeSelectedText();
     // Runs keep only what differs from the default format, so a later default font or
     // colour still reaches them.
@@ -1738,8 +1771,8 @@ void TRichMemo::InsertDocument(const TRtfDocument& Rich)
             Cursor.insertText(Text, ToQCharFormat(F, Mask));
         }
     }
-    Cursor.endEditBlock();
-    FDoc->TextChanged(From, Cursor.position());
+    FDoc->Edited(From, Removed, Cursor.position() - From);
+    FDoc->EndEditBlock(Cursor);
     FDoc->SetCursor(Cursor);
 }
 
@@ -1913,7 +1946,8 @@ bool TRichMemo::Undo()
     } else {
         FDoc->FDoc.undo(&FDoc->FCursor);
     }
-    FDoc->TextChanged(0, FDoc->Length()); // inside a group the toolkit reports it only later
+    if (FDoc->FEditBlocks > 0)
+        FDoc->EditedAll(); // the toolkit reports it only when the group ends
     return true;
 }
 
@@ -1928,7 +1962,8 @@ bool TRichMemo::Redo()
     } else {
         FDoc->FDoc.redo(&FDoc->FCursor);
     }
-    FDoc->TextChanged(0, FDoc->Length()); // inside a group the toolkit reports it only later
+    if (FDoc->FEditBlocks > 0)
+        FDoc->EditedAll(); // the toolkit reports it only when the group ends
     return true;
 }
 
