@@ -579,26 +579,46 @@ void DrawPhase(int Phase)
 
 // The pulses over the grid inside Area, pixel by pixel: the chain runs up to a hundred phases
 // a second, and a general transparent draw of the whole picture costs ten times as much.
-void ComposeLayers(TBitmap* Picture, const TRect Area)
+// Returns the part of Area whose pixels changed: a chain that moves by whole periods at a
+// steady current shows the same picture again, and the screen need not be told.
+TRect ComposeLayers(TBitmap* Picture, const TRect Area)
 {
     // Area by value and the row's ends in locals: a store through a row pointer could change
-    // them otherwise, and the loop would not be vectorised.
+    // them otherwise, and the loops would not be vectorised.
     const int Left = Area.Left;
     const int Right = Area.Right;
+    TRect Changed(Right, Area.Bottom, Left, Area.Top);
     for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
         const auto* const Grid = static_cast<const std::uint32_t*>(GridLayer->ScanLine(Y));
         const auto* const Pulses = static_cast<const std::uint32_t*>(PulseLayer->ScanLine(Y));
         auto* const Shown = static_cast<std::uint32_t*>(Picture->ScanLine(Y));
-        for (int X = Left; X < Right; ++X) {
-            // Both read unconditionally, so that the compiler can do many pixels at once.
+        // Both layers read unconditionally, so that the compiler can do many pixels at once.
+        const auto Composed = [Grid, Pulses](int X) {
             const std::uint32_t Pulse = Pulses[X];
-            const std::uint32_t Dot = Grid[X];
-            Shown[X] = (Pulse & 0xFFFFFFu) != 0 ? Pulse : Dot;
-        }
+            return (Pulse & 0xFFFFFFu) != 0 ? Pulse : Grid[X];
+        };
+        std::uint32_t Differs = 0;
+        for (int X = Left; X < Right; ++X)
+            Differs |= Composed(X) ^ Shown[X];
+        if (Differs == 0)
+            continue;
+        int First = Left;
+        while (Composed(First) == Shown[First])
+            ++First;
+        int Last = Right - 1;
+        while (Composed(Last) == Shown[Last])
+            --Last;
+        for (int X = First; X <= Last; ++X)
+            Shown[X] = Composed(X);
+        Changed.Left = std::min(Changed.Left, First);
+        Changed.Right = std::max(Changed.Right, Last + 1);
+        Changed.Top = std::min(Changed.Top, Y);
+        Changed.Bottom = Y + 1;
     }
+    return Changed.Left < Changed.Right ? Changed : TRect();
 }
 
-// Brings Image4's picture up to date with the layers and shows it.
+// Brings Image4's picture up to date with the layers and shows what changed.
 void ShowLayers()
 {
     LastShown = std::chrono::steady_clock::now();
@@ -612,9 +632,10 @@ void ShowLayers()
     }
     TRect Area;
     if (!StaleArea.IsEmpty() && IntersectRect(Area, StaleArea, Whole)) {
-        ComposeLayers(Picture, Area);
-        // Only what was composed goes to the screen again.
-        Form1->Image4->InvalidateArea(Area);
+        // Only what changed goes to the screen again.
+        const TRect Changed = ComposeLayers(Picture, Area);
+        if (!Changed.IsEmpty())
+            Form1->Image4->InvalidateArea(Changed);
     }
     StaleArea = TRect();
 }

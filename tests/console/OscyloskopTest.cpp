@@ -164,6 +164,30 @@ TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDraws)
     }
 }
 
+TEST_F(ScopeTest, APictureThatComesOutTheSameIsNotSentToTheScreenAgain)
+{
+    // NF moves one whole period a pass: at a steady current, with the plot full of pulses,
+    // each pass composes the picture the screen already shows.
+    WaveType = 1;
+    const auto Pass = [] {
+        for (int Number = 1; Number <= 5; ++Number)
+            Phase(Number);
+    };
+    for (int Count = 0; Count < ScopeHistorySize; ++Count)
+        Pass();
+    TBitmap Screen; // what a paint of the image shows
+    Screen.SetSize(Form->Image4->Width(), Form->Image4->Height());
+    Form->Image4->PaintTo(Screen.Canvas(), 0, 0);
+    ASSERT_FALSE(Form->Image4->NeedsPaint());
+
+    Pass();
+    EXPECT_FALSE(Form->Image4->NeedsPaint());
+
+    LiveCurrent = 1500; // the newest pulse is lower: only it is sent
+    Pass();
+    EXPECT_TRUE(Form->Image4->NeedsPaint());
+}
+
 TEST_F(ScopeTest, KeepsTheLast130AmplitudesAndDrawsFlatPulsesAtZero)
 {
     std::vector<int> Pushed;
