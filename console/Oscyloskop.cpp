@@ -595,7 +595,8 @@ TRect ComposeLayers(TBitmap* Picture, const TRect Area)
         // Both layers read unconditionally, so that the compiler can do many pixels at once.
         const auto Composed = [Grid, Pulses](int X) {
             const std::uint32_t Pulse = Pulses[X];
-            return (Pulse & 0xFFFFFFu) != 0 ? Pulse : Grid[X];
+            const std::uint32_t Dot = Grid[X];
+            return (Pulse & 0xFFFFFFu) != 0 ? Pulse : Dot;
         };
         std::uint32_t Differs = 0;
         for (int X = Left; X < Right; ++X)
