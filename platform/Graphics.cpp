@@ -1905,11 +1905,81 @@ QString Ellipsised(const QString& Text, const QFontMetrics& Metrics, int Width)
 
 } // namespace
 
+namespace {
+
+// What a measure depends on: the font as the toolkit font is chosen by it, the format, the
+// width where lines are broken or cut to it, and the text.
+std::string MeasureKey(const TFont* Font, UINT Format, int Width, std::string_view Text)
+{
+    const bool UsesWidth = (Format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) ||
+                           ((Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE));
+    int Style = 0;
+    for (const TFontStyle S : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
+        Style = Style * 2 + (Font->Style().Contains(S) ? 1 : 0);
+    const int Numbers[] = {Font->Height(), Style, int(Font->Pitch()), int(Format),
+                           UsesWidth ? Width : 0};
+    std::string Key(reinterpret_cast<const char*>(Numbers), sizeof Numbers);
+    Key += Font->Name().StdString();
+    Key += '\0';
+    Key += Text;
+    return Key;
+}
+
+// Auto-sized controls measure their text on every change, mostly texts measured before: the
+// size of each (Key, width and height) is kept.
+class TMeasures
+{
+public:
+    bool Find(const std::string& Key, TSize& Size)
+    {
+        const std::lock_guard<std::mutex> Guard(FLock);
+        const auto Found = FSizes.find(Key);
+        if (Found == FSizes.end())
+            return false;
+        Size = Found->second;
+        return true;
+    }
+
+    void Keep(std::string Key, TSize Size)
+    {
+        constexpr size_t Kept = 4096;
+        const std::lock_guard<std::mutex> Guard(FLock);
+        if (FSizes.size() >= Kept)
+            FSizes.clear();
+        FSizes.emplace(std::move(Key), Size);
+    }
+
+private:
+    std::mutex FLock;
+    std::unordered_map<std::string, TSize> FSizes;
+};
+
+TMeasures& Measures()
+{
+    static auto& Kept = *new TMeasures; // never freed, as the fonts it measures
+    return Kept;
+}
+
+} // namespace
+
 int DrawText(HDC DC, const AnsiString& Text, int Count, TRect* R, UINT Format)
 {
     if (!DC || !R)
         return 0;
     TCanvas* Canvas = CanvasOf(DC);
+    std::string Key;
+    if (Format & DT_CALCRECT) {
+        const std::string& Bytes = Text.StdString();
+        Key = MeasureKey(Canvas->Font(), Format, R->Width(),
+                         Count < 0 ? std::string_view(Bytes)
+                                   : std::string_view(Text.SubString(1, Count).StdString()));
+        TSize Size;
+        if (Measures().Find(Key, Size)) {
+            R->Right = R->Left + Size.cx;
+            R->Bottom = R->Top + Size.cy;
+            return Size.cy;
+        }
+    }
     const TCanvasState& State = Canvas->State();
     const QFont Font = ToQFont(Canvas->Font());
     const QFontMetrics Metrics(Font);
@@ -1956,6 +2026,7 @@ int DrawText(HDC DC, const AnsiString& Text, int Count, TRect* R, UINT Format)
     const int TextHeight = LineHeight * int(Lines.size());
 
     if (Format & DT_CALCRECT) {
+        Measures().Keep(std::move(Key), TSize(Widest, TextHeight));
         R->Right = R->Left + Widest;
         R->Bottom = R->Top + TextHeight;
         return TextHeight;

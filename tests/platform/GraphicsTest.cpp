@@ -495,6 +495,33 @@ TEST(DrawText, CalcRectMeasuresLinesAndPrefixes)
     EXPECT_EQ(Bitmap->Canvas()->Pixels(0, 0), clWhite); // nothing drawn
 }
 
+// Measures are kept; what one depends on must still change it.
+TEST(DrawText, CalcRectFollowsFontWidthAndFormat)
+{
+    auto Bitmap = Paper(10, 10);
+    TCanvas* Canvas = Bitmap->Canvas();
+    const auto Measure = [&](const char* Text, int Width, UINT Format) {
+        TRect R = Rect(0, 0, Width, 0);
+        DrawText(Canvas->Handle(), Text, -1, &R, Format | DT_CALCRECT);
+        return R;
+    };
+    const char* Text = "Czas zabiegu";
+    const TRect Small = Measure(Text, 0, DT_SINGLELINE);
+    Canvas->Font()->SetHeight(Canvas->Font()->Height() * 2);
+    const TRect Large = Measure(Text, 0, DT_SINGLELINE);
+    EXPECT_GT(Large.Width(), Small.Width());
+    EXPECT_EQ(Large, Rect(0, 0, Canvas->TextWidth(Text), Canvas->TextHeight(Text)));
+    Canvas->Font()->SetStyle(TFontStyles() << fsBold);
+    EXPECT_EQ(Measure(Text, 0, DT_SINGLELINE).Width(), Canvas->TextWidth(Text));
+
+    const int Wide = Canvas->TextWidth(Text) * 2;
+    EXPECT_EQ(Measure(Text, Wide, DT_WORDBREAK).Height(), Canvas->TextHeight(Text));
+    EXPECT_EQ(Measure(Text, 5, DT_WORDBREAK).Height(), 2 * Canvas->TextHeight(Text));
+    EXPECT_EQ(Measure("Czas\nzabiegu", Wide, DT_WORDBREAK).Height(),
+              2 * Canvas->TextHeight(Text));
+    EXPECT_EQ(Measure("Czas\nzabiegu", Wide, DT_SINGLELINE).Height(), Canvas->TextHeight(Text));
+}
+
 TEST(DrawText, PrefixUnderlinesItsCharacter)
 {
     auto Drawn = Paper(80, 30);
