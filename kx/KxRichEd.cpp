@@ -622,13 +622,15 @@ bool TRichEditStrings::StreamIn(TStream* Stream, TConversion* Converter, bool Pl
         return false;
     }
 
-    if (!FMode.Contains(smSelection))
+    const bool Whole = !FMode.Contains(smSelection);
+    if (Whole)
         FRichEdit->ClearText();
     if (!Plain) {
         TRtfDocument Document;
         if (!ReadRtf(Bytes, Document))
             return false;
         FRichEdit->InsertDocument(Document);
+        FRichEdit->SetModified(FRichEdit->Modified() && !Whole); // a whole text set by code
         return true;
     }
     AnsiString Text;
@@ -656,6 +658,7 @@ bool TRichEditStrings::StreamIn(TStream* Stream, TConversion* Converter, bool Pl
         Text = !Ascii && IsValidUtf8(Bytes) ? AnsiString(Bytes) : FromWindows1250(Bytes);
     }
     FRichEdit->ReplaceSelection(Text, false);
+    FRichEdit->SetModified(FRichEdit->Modified() && !Whole);
     return true;
 }
 

@@ -422,8 +422,10 @@ TCollectionItem* TCollection::Insert(int Index)
 {
     if (Index < 0 || Index > Count())
         throw EListError(SListIndexError, {Index});
+    BeginUpdate(); // the add and the move are one change
     TCollectionItem* const Item = Add();
     MoveItem(Count() - 1, Index);
+    EndUpdate();
     return Item;
 }
 

@@ -440,6 +440,7 @@ class TRichDocument
 public:
     explicit TRichDocument(TRichMemo* Memo) : FMemo(Memo), FCursor(&FDoc)
     {
+        const bool WasModified = Memo->Modified(); // making the layout below is no edit
         FDoc.setUndoRedoEnabled(true);
         QObject::connect(&FDoc, &QTextDocument::contentsChange, &FDoc,
                          [this](int Position, int Removed, int Added) {
@@ -473,6 +474,7 @@ public:
         });
         // Making the layout reports the empty document's first block as added text.
         FKnownLength = Length();
+        Memo->SetModified(WasModified);
     }
 
     QTextDocument FDoc;

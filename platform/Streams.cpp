@@ -94,19 +94,29 @@ TSaveFileStream::TOpened TSaveFileStream::Open(const AnsiString& FileName)
         return EFCreateError(SFCreateError, {ExpandFileName(FileName)});
     };
     std::string Target = FileName.StdString();
+    // Written where it stands, as before: a device, a pipe, or a link to nothing (whose
+    // target the write creates); only a regular file, or none, is replaced by a new one.
+    const auto InPlace = [&] {
+        const int Handle = ::open(Target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (Handle < 0)
+            throw CreateError();
+        return TOpened{Handle, Target, ""};
+    };
     struct stat Old{};
     bool Exists = ::lstat(Target.c_str(), &Old) == 0;
     if (Exists && S_ISLNK(Old.st_mode)) {
         // The file the link points to is replaced, not the link.
         char* Resolved = ::realpath(Target.c_str(), nullptr);
-        Exists = Resolved && ::stat(Resolved, &Old) == 0;
-        if (Resolved) {
-            Target = Resolved;
-            std::free(Resolved);
-        }
+        if (!Resolved)
+            return InPlace();
+        Target = Resolved;
+        std::free(Resolved);
+        Exists = ::stat(Target.c_str(), &Old) == 0;
     }
     if (Exists && S_ISDIR(Old.st_mode))
         throw CreateError();
+    if (Exists && !S_ISREG(Old.st_mode))
+        return InPlace();
     const std::size_t Slash = Target.rfind('/');
     const std::string Folder = Slash == std::string::npos ? "" : Target.substr(0, Slash + 1);
     const std::string Name = Slash == std::string::npos ? Target : Target.substr(Slash + 1);
@@ -126,10 +136,7 @@ TSaveFileStream::TOpened TSaveFileStream::Open(const AnsiString& FileName)
             break;
     }
     // A folder that takes no new file (but may let the file itself be written).
-    const int Handle = ::open(Target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (Handle < 0)
-        throw CreateError();
-    return {Handle, Target, ""};
+    return InPlace();
 }
 
 TSaveFileStream::TSaveFileStream(const AnsiString& FileName)

@@ -42,7 +42,9 @@ void OnePhase(benchmark::State& State)
         StopChain();
         Phase = (Phase + 1) % 5;
     }
-    const char* const Names[] = {"NF", "O", "SVU", "S", "PS"};
+    // Phases run back to back here, so a phase the screen would not show in time is skipped:
+    // PS's phases all come sooner than a screen update, and its figure is mostly such skips.
+    const char* const Names[] = {"NF", "O", "SVU", "S", "PS (mostly skipped)"};
     State.SetLabel(Names[WaveType - 1]);
 }
 

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace LinkTest;
@@ -162,6 +164,29 @@ TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDraws)
                 EXPECT_EQ(Pixels(Form->Image4->Picture()->Bitmap()), After);
             }
     }
+}
+
+TEST_F(ScopeTest, AShownPhaseAfterSkippedOnesDrawsWhatAWholeRedrawDraws)
+{
+    // PS: every phase comes sooner than a screen update, so run back to back only a phase a
+    // screen update after the last shown one is drawn; it catches up on those skipped before.
+    WaveType = 5;
+    Phase(1);
+    for (int Pass = 0; Pass < 3; ++Pass)
+        for (int Number = Pass == 0 ? 2 : 1; Number <= 5; ++Number) {
+            SCOPED_TRACE(Pass * 5 + Number);
+            if (Number != 4) {
+                Phase(Number);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(45));
+            Phase(Number);
+            const std::vector<TColor> After = Pixels(Form->Image4->Picture()->Bitmap());
+            InitScope(10, 10); // forgets what was drawn, keeps the history
+            StopTimers();
+            Phase(Number);
+            EXPECT_EQ(Pixels(Form->Image4->Picture()->Bitmap()), After);
+        }
 }
 
 TEST_F(ScopeTest, APictureThatComesOutTheSameIsNotSentToTheScreenAgain)

@@ -987,6 +987,22 @@ TEST_F(KxRichEdTest, ScrollBarsStayDisabledUnlessHidden)
     EXPECT_FALSE(ScrollBarShown(Edit, SB_VERT, Enabled));
 }
 
+TEST_F(KxRichEdTest, OnlyEditsMarkTheTextModifiedNotItsCreationOrAWholeLoad)
+{
+    EXPECT_FALSE(Edit->Modified());
+    Form->Show();
+    EXPECT_FALSE(Edit->Modified());
+    for (const TRichStreamFormat Format : {sfRichText, sfPlainText}) {
+        Edit->SetModified(true);
+        Load(Format == sfRichText ? "{\\rtf1 {\\b a}}" : "a", Format);
+        EXPECT_EQ(Edit->Text(), "a");
+        EXPECT_FALSE(Edit->Modified()) << int(Format);
+    }
+    Edit->SetStreamMode(TRichStreamModes{smSelection}); // adds to the text
+    Load("b", sfPlainText);
+    EXPECT_TRUE(Edit->Modified());
+}
+
 TEST_F(KxRichEdTest, ANewWindowKeepsTheTextModifiedAndUndo)
 {
     Form->Show();

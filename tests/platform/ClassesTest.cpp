@@ -397,6 +397,17 @@ TEST(TSaveFileStream, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(Info.st_mode & 0777, 0640u);
     EXPECT_EQ(TestUtil::FilesIn("."), (std::vector<std::string>{"link.txt", "notes.txt"}));
     EXPECT_THROW(List.SaveToFile("."), EFCreateError); // a folder is not replaced
+
+    // What is not a regular file is written where it stands, not replaced by one.
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    List.SaveToFile("pipe");
+    ASSERT_EQ(::lstat("pipe", &Info), 0);
+    EXPECT_TRUE(S_ISFIFO(Info.st_mode));
+    ASSERT_EQ(::symlink("later.txt", "dangling.txt"), 0);
+    List.SaveToFile("dangling.txt"); // the link's target is made
+    EXPECT_EQ(TestUtil::ReadFile("later.txt"), "new\r\n");
+    ASSERT_EQ(::lstat("dangling.txt", &Info), 0);
+    EXPECT_TRUE(S_ISLNK(Info.st_mode));
 }
 
 TEST(TList, RaisesListErrorOnBadIndexes)
@@ -456,8 +467,9 @@ TEST(TCollection, OwnsItemsThatKnowTheirIndexAndUpdatesOncePerChange)
     EXPECT_EQ(List.Owner(), &Owner);
     for (const char* Value : {"a", "b", "c"})
         static_cast<TNamedItem*>(List.Add())->Value = Value;
-    static_cast<TNamedItem*>(List.Insert(1))->Value = "x";
     List.Updates = 0;
+    static_cast<TNamedItem*>(List.Insert(1))->Value = "x";
+    EXPECT_EQ(List.Updates, 1); // the add and the move are one change
 
     struct TRow { std::function<void()> Act; const char* Values; int Updates; };
     const TRow Rows[] = {

@@ -33,7 +33,7 @@ TFileSizeLimit::TFileSizeLimit(unsigned long long Bytes)
 {
     // Growing past the limit raises SIGXFSZ, which would end the program; ignored, the
     // write fails instead.
-    std::signal(SIGXFSZ, SIG_IGN);
+    FKeptSignal = std::signal(SIGXFSZ, SIG_IGN);
     rlimit Limit{};
     getrlimit(RLIMIT_FSIZE, &Limit);
     FKept = Limit.rlim_cur;
@@ -48,6 +48,7 @@ TFileSizeLimit::~TFileSizeLimit()
     getrlimit(RLIMIT_FSIZE, &Limit);
     Limit.rlim_cur = rlim_t(FKept);
     setrlimit(RLIMIT_FSIZE, &Limit);
+    std::signal(SIGXFSZ, FKeptSignal);
 }
 
 std::vector<std::string> FilesIn(const std::string& Folder)

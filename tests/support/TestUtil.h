@@ -35,6 +35,7 @@ public:
 
 private:
     unsigned long long FKept;
+    void (*FKeptSignal)(int);
 };
 
 // The names in Folder, without "." and "..", sorted.
