@@ -72,10 +72,10 @@ public:
     void ForwardResize(QResizeEvent* Event);
     void ForwardContextMenu(QContextMenuEvent* Event, const std::function<void()>& Default);
     // Paints a painted control: its backing image (and the frame of its non-client area).
-    // Returns false when the widget should paint itself.
-    bool PaintControlImage(QWidget* Widget);
+    // Returns false when the widget should paint itself. Area is the part to paint.
+    bool PaintControlImage(QWidget* Widget, const QRegion& Area);
     // Shows the control's covering bitmap, when it has one, in place of its backing image.
-    bool PaintCoveringBitmap(QWidget* Widget);
+    bool PaintCoveringBitmap(QWidget* Widget, const QRegion& Area);
     // After the widget painted itself: the frame a WM_NCPAINT handler drew on the window
     // canvas, over the widget's non-client margin.
     void PaintWidgetNonClient(QWidget* Widget);
@@ -186,7 +186,7 @@ protected:
     }
     void paintEvent(QPaintEvent* Event) override
     {
-        if (!PaintControlImage(this)) {
+        if (!PaintControlImage(this, Event->region())) {
             TBase::paintEvent(Event);
             PaintWidgetNonClient(this);
         }

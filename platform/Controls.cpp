@@ -45,6 +45,22 @@ bool IsGraphic(const TControl* Control)
     return !Control->IsWindowed();
 }
 
+// Draws Image at Origin over Area one rectangle at a time. Under a clip of several rectangles
+// the toolkit blends an image line by line on its thread pool, waking every pool thread for
+// one draw; under a single rectangle it copies or blends whole rows on this thread.
+void DrawImageOver(QPainter& Painter, QPoint Origin, const QImage& Image, const QRegion& Area)
+{
+    if (Area.rectCount() <= 1) {
+        Painter.drawImage(Origin, Image);
+        return;
+    }
+    for (const QRect& Piece : Area) {
+        Painter.setClipRect(Piece);
+        Painter.drawImage(Origin, Image);
+    }
+    Painter.setClipping(false);
+}
+
 } // namespace
 
 // ---- Cursors ----------------------------------------------------------------------------------
@@ -707,12 +723,12 @@ void TControlPeer::Guard(const std::function<void()>& Action)
     --FEventDepth;
 }
 
-bool TControlPeer::PaintControlImage(QWidget* Widget)
+bool TControlPeer::PaintControlImage(QWidget* Widget, const QRegion& Area)
 {
     TControl* Control = FControl;
     if (!Control || !Control->PaintsItself())
         return false;
-    if (PaintCoveringBitmap(Widget))
+    if (PaintCoveringBitmap(Widget, Area))
         return true;
     ++FEventDepth;
     try {
@@ -753,12 +769,12 @@ bool TControlPeer::PaintControlImage(QWidget* Widget)
     if (Control->FImage) {
         if (Control->FPaintsOpaque)
             Painter.setCompositionMode(QPainter::CompositionMode_Source); // a plain copy
-        Painter.drawImage(QPoint(Inset, Inset), Control->FImage->Image);
+        DrawImageOver(Painter, QPoint(Inset, Inset), Control->FImage->Image, Area);
     }
     return true;
 }
 
-bool TControlPeer::PaintCoveringBitmap(QWidget* Widget)
+bool TControlPeer::PaintCoveringBitmap(QWidget* Widget, const QRegion& Area)
 {
     TControl* const Control = FControl;
     const TBitmap* const Bitmap = Control->IsWindowed() ? nullptr : Control->CoveringBitmap();
@@ -771,7 +787,7 @@ bool TControlPeer::PaintCoveringBitmap(QWidget* Widget)
     Control->FPaintDeferred = false;
     QPainter Painter(Widget);
     Painter.setCompositionMode(QPainter::CompositionMode_Source);
-    Painter.drawImage(QPoint(0, 0), BitmapQImage(Bitmap));
+    DrawImageOver(Painter, QPoint(0, 0), BitmapQImage(Bitmap), Area);
     return true;
 }
 

@@ -47,16 +47,18 @@ void SetTestScreenSize(int Width, int Height)
     Screen->SetSizeOverride(Width, Height);
 }
 
-bool RenderToPng(TControl* Control, const AnsiString& Path)
+bool RenderToPng(TControl* Control, const AnsiString& Path, const std::vector<TRect>& Parts)
 {
     Control->PeerNeeded();
     QWidget* const Widget = Control->Peer()->Widget();
     QImage Image(std::max(Control->Width(), 1), std::max(Control->Height(), 1),
                  QImage::Format_ARGB32_Premultiplied);
     Image.fill(Qt::white);
+    QRegion Area;
+    for (const TRect& Part : Parts)
+        Area += QRect(Part.Left, Part.Top, Part.Width(), Part.Height());
     QPainter Painter(&Image);
-    Widget->render(&Painter, QPoint(), QRegion(),
-                   QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    Widget->render(&Painter, QPoint(), Area, QWidget::DrawChildren | QWidget::DrawWindowBackground);
     Painter.end();
     return Image.save(QString::fromStdString(Path.StdString()), "PNG");
 }

@@ -25,8 +25,9 @@ void PumpTestEvents(int MaxMilliseconds);
 void SetTestScreenSize(int Width, int Height);
 
 // Draws Control with its children as the screen shows them (a form: its client area) and
-// writes the picture to Path as PNG. False when the file cannot be written.
-bool RenderToPng(TControl* Control, const AnsiString& Path);
+// writes the picture to Path as PNG. False when the file cannot be written. Given Parts,
+// only those rectangles are drawn, over white, as an update of several areas draws them.
+bool RenderToPng(TControl* Control, const AnsiString& Path, const std::vector<TRect>& Parts = {});
 
 // The smallest and largest size to which the user can resize Control's window.
 void WindowSizeLimits(TControl* Control, TSize& MinSize, TSize& MaxSize);

@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include "platform/Forms.h"
+#include "platform/ExtCtrls.h"
 #include "platform/Graphics.h"
 #include "platform/TestHost.h"
 #include "platform/TypInfo.h"
@@ -287,6 +288,42 @@ TEST_F(TFormFixture, PaintedControlsShowTheirImageAndGraphicOnesStayBeneathWindo
     EXPECT_EQ(PixelAt(F(), 7, 2), 0x0000FFu);
     EXPECT_EQ(PixelAt(F(), 30, 30), 0xFFFFFFu);
     EXPECT_EQ(F()->Controls(0), Graphic);
+}
+
+TEST_F(TFormFixture, APaintOfSeveralAreasShowsTheImageInEachAndNothingBetween)
+{
+    auto* Block = new TWindowedBlock(F(), clRed);
+    Block->SetParent(F());
+    Block->SetBounds(0, 0, 200, 200); // large enough for the toolkit to split a blend into lines
+    for (bool Covering : {false, true}) {
+        if (Covering) {
+            auto Picture = std::make_unique<TBitmap>();
+            Picture->SetPixelFormat(pf32bit);
+            Picture->SetSize(200, 200);
+            Picture->Canvas()->Brush()->SetColor(clLime);
+            Picture->Canvas()->FillRect(TRect(0, 0, 200, 200));
+            auto* Image = new TImage(F());
+            Image->SetParent(Block);
+            Image->SetBounds(0, 0, 200, 200);
+            Image->Picture()->Assign(Picture.get());
+        }
+        const unsigned Shown = Covering ? 0x00FF00u : 0xFF0000u;
+        SCOPED_TRACE(Covering ? "covering bitmap" : "backing image");
+        ASSERT_TRUE(RenderToPng(Block, "parts.png", {TRect(0, 0, 200, 150), TRect(20, 170, 60, 190),
+                                                   TRect(150, 170, 200, 200)}));
+        auto Picture = std::make_unique<TBitmap>();
+        Picture->LoadFromFile("parts.png");
+        const auto At = [&](int X, int Y) {
+            const int Color = ColorToRGB(Picture->Canvas()->Pixels(X, Y));
+            return unsigned((Color & 0xFF) << 16 | (Color & 0xFF00) | ((Color >> 16) & 0xFF));
+        };
+        EXPECT_EQ(At(5, 5), Shown);
+        EXPECT_EQ(At(199, 149), Shown);
+        EXPECT_EQ(At(30, 180), Shown);
+        EXPECT_EQ(At(199, 199), Shown);
+        EXPECT_EQ(At(5, 160), 0xFFFFFFu);
+        EXPECT_EQ(At(100, 180), 0xFFFFFFu);
+    }
 }
 
 TEST_F(TFormFixture, DrawingOutsidePaintLandsInTheImageUntilTheNextPaint)
