@@ -282,7 +282,7 @@ void TForm1::ShowRange(bool High)
     SwitchLamp(qLED6, High);
     SwitchLamp(qLED7, !High);
     HighRange = High;
-    Label31->SetCaption(TranslateText(High ? "60mA" : "6mA"));
+    Label31->SetCaption(FRangeText.Of(*this, High ? "60mA" : "6mA"));
     Label31->Font()->SetColor(High ? clRed : clLime);
     Label31->SetVisible(true);
     PerformanceGraph1->SetScale(High ? 7000 : 700);
@@ -300,7 +300,7 @@ void TForm1::ShowPolarity(bool Reverse)
     SwitchLamp(qLED8, Reverse);
     SwitchLamp(qLED9, !Reverse);
     Label34->SetVisible(true);
-    Label34->SetCaption(TranslateText(Reverse ? "Odw." : "Norm."));
+    Label34->SetCaption(FPolarityText.Of(*this, Reverse ? "Odw." : "Norm."));
     Label34->Font()->SetColor(Reverse ? clRed : clLime);
     PolarityNormal = !Reverse;
 }
@@ -408,13 +408,13 @@ void TForm1::ShowDisplayChoice(bool ShowCurrent)
 {
     Label1->SetVisible(true);
     if (ShowCurrent) {
-        Label1->SetCaption(TranslateText("mA"));
+        Label1->SetCaption(FDisplayUnitText.Of(*this, "mA"));
         Label1->Font()->SetColor(clRed);
         StaticText5->SetCaption(StaticText1->Caption());
         StaticText5->Font()->SetColor(clRed);
         CopyGauge(CGauge1, CGauge4, true);
     } else {
-        Label1->SetCaption(TranslateText("min:sek"));
+        Label1->SetCaption(FDisplayUnitText.Of(*this, "min:sek"));
         Label1->Font()->SetColor(clLime);
         StaticText5->SetCaption(StaticText4->Caption());
         StaticText5->Font()->SetColor(clLime);

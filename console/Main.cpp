@@ -321,6 +321,18 @@ AnsiString TForm1::TranslateText(const AnsiString& Text) const
     return Language1 ? Language1->TranslateUserMessage(Text) : Text;
 }
 
+const AnsiString& TShownTranslation::Of(const TForm1& Form, const AnsiString& Text)
+{
+    const AnsiString LanguageFile = Form.Language1 ? Form.Language1->LanguageFile() : AnsiString();
+    if (!FValid || Text != FText || LanguageFile != FLanguageFile) {
+        FShown = Form.TranslateText(Text);
+        FText = Text;
+        FLanguageFile = LanguageFile;
+        FValid = true;
+    }
+    return FShown;
+}
+
 AnsiString TForm1::ChosenLanguage() const
 {
     const int Index = LangBox->ItemIndex();

@@ -34,6 +34,24 @@ class TStaticText;
 class TStringList;
 class TTimer;
 struct _DANE;
+class TForm1;
+
+// A translated text that the frame decoder shows on every frame: translated again only when the
+// text or the chosen language changed, as reading the language file on every frame costs more
+// than the rest of the frame.
+class TShownTranslation
+{
+public:
+    const AnsiString& Of(const TForm1& Form, const AnsiString& Text);
+    // The next call translates again.
+    void Forget() { FValid = false; }
+
+private:
+    bool FValid = false;
+    AnsiString FText;
+    AnsiString FLanguageFile;
+    AnsiString FShown;
+};
 
 // "NN.NN" (mA) of a current in 0.01 mA: four digits at least, the point before the last two.
 AnsiString CurrentText(int Current);
@@ -252,6 +270,9 @@ public:
     // none (no language chosen, no file, no such key). An edited language file counts from the
     // next call on; an unchanged one is not parsed again.
     AnsiString TranslateText(const AnsiString& Text) const;
+    // The current scale's unit, translated once per language (the scale is asked for on every
+    // frame).
+    TShownTranslation ScaleUnitText;
     // The language chosen in the settings; empty when none is.
     AnsiString ChosenLanguage() const;
 
@@ -384,6 +405,9 @@ private:
     AnsiString PortShownName() const;
 
     std::vector<AnsiString> FPortPaths; // by PortComboBox item
+    TShownTranslation FRangeText;
+    TShownTranslation FPolarityText;
+    TShownTranslation FDisplayUnitText;
 };
 
 extern TForm1* Form1;

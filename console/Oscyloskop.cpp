@@ -134,21 +134,17 @@ int PlotBottom()
 // The grid's units in the chosen language. Every phase compares the grid's look, and a
 // translation reads the language file's profile: they are looked up again only when the
 // language changes.
-struct TUnitTexts
-{
-    AnsiString LanguageFile;
-    AnsiString Ms;
-    AnsiString Ma;
-    bool Known = false;
-};
-TUnitTexts UnitTexts;
+TShownTranslation UnitMs;
+TShownTranslation UnitMa;
 
-const TUnitTexts& Units()
+const AnsiString& Ms()
 {
-    const AnsiString& File = Form1->Language1->LanguageFile();
-    if (!UnitTexts.Known || UnitTexts.LanguageFile != File)
-        UnitTexts = {File, Form1->TranslateText("ms"), Form1->TranslateText("mA"), true};
-    return UnitTexts;
+    return UnitMs.Of(*Form1, "ms");
+}
+
+const AnsiString& Ma()
+{
+    return UnitMa.Of(*Form1, "mA");
 }
 
 TGridLook CurrentGridLook(const TBitmap* Bitmap)
@@ -162,8 +158,8 @@ TGridLook CurrentGridLook(const TBitmap* Bitmap)
     Look.High = HighRange;
     Look.Normal = PolarityNormal;
     Look.FontSize = BaseFontSize;
-    Look.UnitMs = Units().Ms;
-    Look.UnitMa = Units().Ma;
+    Look.UnitMs = Ms();
+    Look.UnitMa = Ma();
     return Look;
 }
 
@@ -331,11 +327,11 @@ std::vector<TScopeLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const T
     const TRect Now = Texts[Values - 1].Bounds; // the time value at the right end
     const TRect Top = Texts[Values].Bounds;     // the amplitude value on the top line
     const TRect Zero = Texts.back().Bounds;     // the one on the plot's bottom
-    PlaceUnit(C, Texts, Picture, Units().Ma, Amplitude,
+    PlaceUnit(C, Texts, Picture, Ma(), Amplitude,
               {{Plot.Right() + 5, Plot.Top + Scaled(LowScreen() ? 2 : 5, LayoutScaleY)},
                {Plot.Right() + 5, Top.Bottom},
                {Top.Right + 2, Top.Top}});
-    PlaceUnit(C, Texts, Picture, Units().Ms, clLime,
+    PlaceUnit(C, Texts, Picture, Ms(), clLime,
               {{Plot.Left - Scaled(7, LayoutScaleX),
                 Plot.Bottom() + Scaled(LowScreen() ? 10 : 12, LayoutScaleY)},
                {std::max(Now.Right, Zero.Left) + 1, std::max(Now.Top, Zero.Bottom)},
@@ -734,7 +730,9 @@ void ClearScopeHistory()
 void InitScope(int Left, int Top)
 {
     TImage* const Image = Form1->Image4;
-    UnitTexts.Known = false; // a new form, or a language file written since
+    // A new form, or a language file written since.
+    UnitMs.Forget();
+    UnitMa.Forget();
     const int Width = Image->Width();
     const int Height = Image->Height();
     ScopeMarginLeft = Left;

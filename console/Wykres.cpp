@@ -121,7 +121,7 @@ void DrawCurrentScale(int FontSize)
                                  Form1->PerformanceGraph1->GridSize(),
                                  HighRange,
                                  FontSize,
-                                 Form1->TranslateText("mA")};
+                                 Form1->ScaleUnitText.Of(*Form1, "mA")};
     if (Look == Drawn && !Image->Picture()->Bitmap()->Empty())
         return;
     Drawn = Look;
@@ -150,7 +150,7 @@ void DrawCurrentScale(int FontSize)
         Value -= Step;
         Line(C, 0, Y, 5, Y);
         if (Y == 0)
-            Text(C, 7, 0, Color, Form1->TranslateText("mA"));
+            Text(C, 7, 0, Color, Look.Unit);
         else if (Value >= 0)
             Text(C, 7, Y - 6, Color, IntToStr(Value));
     }

@@ -426,3 +426,48 @@ TEST(DrawCurrentScale, EachTickMeetsTheBarOfItsValueAtEveryScreenSize)
     }
     HighRange = false;
 }
+
+// The texts that every frame shows are translated once per value and language: a language
+// chosen between two frames still reaches all of them, the current scale's unit included.
+TEST(DrawCurrentScale, FrameTextsFollowTheLanguageChosenBetweenFrames)
+{
+    InstallLanguages("polski");
+    std::string English = TestUtil::ReadFile("english.lng");
+    const std::string Unit = "\r\nmA=mA\r\n";
+    ASSERT_NE(English.find(Unit), std::string::npos);
+    English.replace(English.find(Unit), Unit.size(), "\r\nmA=MA\r\n");
+    TestUtil::WriteFile("english.lng", English + "6mA=6 mA\r\nNorm.=Normal\r\n");
+    TConsole Console;
+    TForm1* const Form = Console.StartQuiet();
+    const auto Choose = [Form](const char* Language) {
+        Form->LangBox->SetItemIndex(Form->LangBox->Items()->IndexOf(Language));
+        Form->LangBoxChange(Form->LangBox);
+    };
+    const auto ScaleUnit = [Form](const AnsiString& Text) {
+        TBitmap* const Picture = Form->Image2->Picture()->Bitmap();
+        return !FindWhole(Picture, Text, clLime, TRect(0, 0, Picture->Width(), 12)).empty();
+    };
+    Devsim::TDeviceState State;
+    State.HighRange = false;
+    struct TRow
+    {
+        const char* Language;
+        const char *Range, *Polarity, *CurrentUnit, *TimeUnit;
+    };
+    for (const TRow& Row : {TRow{"polski", "6mA", "Norm.", "mA", "min:sek"},
+                            TRow{"english", "6 mA", "Normal", "MA", "min:sec"},
+                            TRow{"polski", "6mA", "Norm.", "mA", "min:sek"}}) {
+        SCOPED_TRACE(Row.Language);
+        Choose(Row.Language);
+        State.ShowCurrent = true;
+        Feed(State);
+        EXPECT_EQ(Form->Label31->Caption(), AnsiString(Row.Range));
+        EXPECT_EQ(Form->Label34->Caption(), AnsiString(Row.Polarity));
+        EXPECT_EQ(Form->Label1->Caption(), AnsiString(Row.CurrentUnit));
+        EXPECT_TRUE(ScaleUnit(Row.CurrentUnit));
+        EXPECT_FALSE(ScaleUnit(Row.CurrentUnit == std::string("MA") ? "mA" : "MA"));
+        State.ShowCurrent = false;
+        Feed(State);
+        EXPECT_EQ(Form->Label1->Caption(), AnsiString(Row.TimeUnit));
+    }
+}
