@@ -115,11 +115,12 @@ bool PulsesBlank = false;
 int PulseRowsTop = 0;
 int PulseRowsBottom = 0;
 
-// The screen shows the picture no more often than this while the next phase follows
-// sooner: a fast chain runs a hundred phases a second, which no eye needs to see. A phase that
-// is not shown draws nothing either: the next shown phase draws what changed since.
-constexpr std::chrono::milliseconds ShowEvery(40);
-std::chrono::steady_clock::time_point LastShown;
+// A chain that passes in less than this shows each pulse once, when it is whole: no eye
+// follows a pulse that grows in under a tenth of a second, the pictures between would only
+// flicker, and each costs a screen update. At a steady current the whole pulses move by whole
+// periods, and the screen is not touched at all. A phase that is not shown draws nothing
+// either: the next shown phase draws what changed since.
+constexpr std::chrono::milliseconds WholePulsesBelow(100);
 
 int RightEdge()
 {
@@ -618,7 +619,6 @@ TRect ComposeLayers(TBitmap* Picture, const TRect Area)
 // Brings Image4's picture up to date with the layers and shows what changed.
 void ShowLayers()
 {
-    LastShown = std::chrono::steady_clock::now();
     TBitmap* const Picture = Form1->Image4->Picture()->Bitmap();
     const TRect Whole = WholeOf(GridLayer.get());
     if (Picture->Width() != Whole.Right || Picture->Height() != Whole.Bottom ||
@@ -668,9 +668,8 @@ TTimer* PhaseTimer(int Phase)
     return Timers[Phase - 1];
 }
 
-// Whether the picture at the end of Phase goes to the screen. A chain that passes in less
-// than two screen updates shows each pulse once, when it is whole; a slower one shows a phase
-// unless the next follows soon and the picture on the screen is recent.
+// Whether the picture at the end of Phase goes to the screen: every phase of a slow chain
+// (their phases come 48 ms or more apart), only the whole pulse of a fast one.
 bool ShownAfter(int Phase)
 {
     if (LastPhase == 0 || PulsesStale)
@@ -678,11 +677,7 @@ bool ShownAfter(int Phase)
     unsigned Pass = 0;
     for (int Each = 1; Each <= 5; ++Each)
         Pass += std::max(TimerFloorMs, PhaseTimer(Each)->Interval());
-    if (std::chrono::milliseconds(Pass) < 2 * ShowEvery)
-        return Phase == 5;
-    const unsigned Next = PhaseTimer(Phase % 5 + 1)->Interval();
-    return std::chrono::milliseconds(Next) >= ShowEvery ||
-           std::chrono::steady_clock::now() - LastShown >= ShowEvery;
+    return std::chrono::milliseconds(Pass) >= WholePulsesBelow || Phase == 5;
 }
 
 void RunPhase(int Phase)

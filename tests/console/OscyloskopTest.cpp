@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace LinkTest;
@@ -135,14 +134,15 @@ TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDraws)
 {
     // A shown phase only moves the pulses drawn before and adds what came since; the picture
     // must be the one that drawing the whole history gives. S shows every phase (phase 1
-    // pushes: it is checked through phase 2, which moves on from its picture). NF passes in
-    // 50 ms: its phases 1 to 4 leave the picture alone and phase 5 shows the whole pulse.
+    // pushes: it is checked through phase 2, which moves on from its picture). NF and PS pass
+    // in 50 and 87 ms: their phases 1 to 4 leave the picture alone, and phase 5 catches up on
+    // them and shows the whole pulse.
     struct TRow
     {
         int Wave;
         bool OnlyLastPhaseShown;
     };
-    for (const TRow Row : {TRow{4, false}, TRow{1, true}}) {
+    for (const TRow Row : {TRow{4, false}, TRow{1, true}, TRow{5, true}}) {
         SCOPED_TRACE(Row.Wave);
         WaveType = Row.Wave;
         Phase(1); // the new waveform's geometry and intervals
@@ -150,6 +150,9 @@ TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDraws)
             for (int Number = Pass == 0 ? 2 : 1; Number <= 5; ++Number) {
                 SCOPED_TRACE(Pass * 5 + Number);
                 const std::vector<TColor> Before = Pixels(Form->Image4->Picture()->Bitmap());
+                // However long since the screen was last updated.
+                if (Row.OnlyLastPhaseShown && Number == 4)
+                    TestUtil::WaitFor([] { return false; }, std::chrono::milliseconds(45));
                 Phase(Number);
                 const std::vector<TColor> After = Pixels(Form->Image4->Picture()->Bitmap());
                 if (Row.OnlyLastPhaseShown && Number < 5) {
@@ -164,29 +167,6 @@ TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDraws)
                 EXPECT_EQ(Pixels(Form->Image4->Picture()->Bitmap()), After);
             }
     }
-}
-
-TEST_F(ScopeTest, AShownPhaseAfterSkippedOnesDrawsWhatAWholeRedrawDraws)
-{
-    // PS: every phase comes sooner than a screen update, so run back to back only a phase a
-    // screen update after the last shown one is drawn; it catches up on those skipped before.
-    WaveType = 5;
-    Phase(1);
-    for (int Pass = 0; Pass < 3; ++Pass)
-        for (int Number = Pass == 0 ? 2 : 1; Number <= 5; ++Number) {
-            SCOPED_TRACE(Pass * 5 + Number);
-            if (Number != 4) {
-                Phase(Number);
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(45));
-            Phase(Number);
-            const std::vector<TColor> After = Pixels(Form->Image4->Picture()->Bitmap());
-            InitScope(10, 10); // forgets what was drawn, keeps the history
-            StopTimers();
-            Phase(Number);
-            EXPECT_EQ(Pixels(Form->Image4->Picture()->Bitmap()), After);
-        }
 }
 
 TEST_F(ScopeTest, APictureThatComesOutTheSameIsNotSentToTheScreenAgain)
