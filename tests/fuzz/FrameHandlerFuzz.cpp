@@ -17,110 +17,21 @@
 #include "platform/Timer.h"
 #include "platform/TypInfo.h"
 #include "store/Data.h"
+#include "tests/support/FuzzWorkDir.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
-
-// The console works in its current directory; the fuzzer reads its corpus and writes its
-// findings in the caller's. So inputs run in a directory of our own, which they leave again.
-class TWorkDir
-{
-public:
-    TWorkDir()
-    {
-        // In memory when there is such a folder: the store makes every write durable.
-        const fs::path Base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
-                                                           : fs::temp_directory_path();
-        FPath = (Base / "vonterax-fuzz-XXXXXX").string();
-        if (!mkdtemp(FPath.data()))
-            std::abort();
-        FCaller = fs::current_path();
-    }
-
-    ~TWorkDir()
-    {
-        std::error_code Ignored;
-        fs::remove_all(FPath, Ignored);
-    }
-
-    void Enter() const
-    {
-        if (chdir(FPath.c_str()) != 0)
-            std::abort();
-    }
-
-    void Leave() const
-    {
-        if (chdir(FCaller.c_str()) != 0)
-            std::abort();
-    }
-
-    // What the folder holds now is what Restore brings back.
-    void Keep()
-    {
-        FFolders.clear();
-        FFiles.clear();
-        for (const auto& Entry : fs::recursive_directory_iterator(FPath)) {
-            if (Entry.is_directory()) {
-                FFolders.push_back(Entry.path());
-            } else {
-                std::ifstream In(Entry.path(), std::ios::binary);
-                FFiles[Entry.path()] = std::string(std::istreambuf_iterator<char>(In), {});
-            }
-        }
-    }
-
-    // Only what an input changed is undone: most inputs leave the folder as it was.
-    void Restore() const
-    {
-        std::error_code Ignored;
-        std::vector<fs::path> Extra;
-        for (auto It = fs::recursive_directory_iterator(FPath, Ignored);
-             It != fs::recursive_directory_iterator(); It.increment(Ignored)) {
-            const fs::path& Path = It->path();
-            const bool Kept = It->is_directory(Ignored)
-                ? std::find(FFolders.begin(), FFolders.end(), Path) != FFolders.end()
-                : FFiles.count(Path) != 0;
-            if (!Kept) {
-                Extra.push_back(Path);
-                if (It->is_directory(Ignored))
-                    It.disable_recursion_pending();
-            }
-        }
-        for (const fs::path& Path : Extra)
-            fs::remove_all(Path, Ignored);
-        for (const fs::path& Folder : FFolders)
-            fs::create_directories(Folder, Ignored);
-        for (const auto& [Path, Bytes] : FFiles) {
-            std::ifstream In(Path, std::ios::binary);
-            if (!In || std::string(std::istreambuf_iterator<char>(In), {}) != Bytes) {
-                In.close();
-                fs::remove_all(Path, Ignored); // it may have become a folder
-                std::ofstream(Path, std::ios::binary) << Bytes;
-            }
-        }
-    }
-
-private:
-    std::string FPath;
-    fs::path FCaller;
-    std::vector<fs::path> FFolders;
-    std::map<fs::path, std::string> FFiles;
-};
 
 // The published, writable values of a form's components and controls (and of their fonts and
 // other owned objects), put back where an input changed them.
@@ -133,15 +44,9 @@ public:
         Take(Root, Seen);
     }
 
-    // Not instrumented (nor inlined into what is): the restore runs the same getters after
-    // every input, and tracing each of their calls and comparisons would cost more than the
-    // input itself.
-#if defined(__clang__)
-    __attribute__((noinline, no_sanitize("coverage")))
-#else
-    __attribute__((noinline)) // the corpus replay build has no coverage to leave out
-#endif
-    void Restore() const
+    // The restore runs the same getters after every input; tracing each of their calls and
+    // comparisons would cost more than the input itself.
+    FUZZ_HARNESS_UNTRACED void Restore() const
     {
         for (const TValue& Value : FValues) {
             const TPropInfo& Prop = *Value.Prop;
@@ -237,8 +142,15 @@ struct THost
         Application->Initialize();
         // The port list stays empty: the scan would open the machine's own ports.
         setenv("VONTERAX_PORTS", "", 1);
+        // The single-instance guard of a folder of our own: two fuzzers of one program (or
+        // libFuzzer's workers) are not a second start that ends at once.
+        setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
         WorkDir.Enter();
         Application->CreateForm(Form1);
+        if (Application->Terminated()) {
+            std::fprintf(stderr, "the main form ended its start\n");
+            std::exit(1);
+        }
         // The input drives the watchdog and the per-second mean itself; no scan runs.
         for (TTimer* Timer : {Form1->Timer7, Form1->Timer8, Form1->Timer13, Form1->Timer15})
             Timer->SetEnabled(false);
@@ -247,7 +159,11 @@ struct THost
         Start = std::make_unique<TPropertySnapshot>(Form1);
     }
 
-    TWorkDir WorkDir;
+    // The console works in its current directory; the fuzzer reads its corpus and writes
+    // its findings in the caller's. So inputs run in a directory of our own, which they
+    // leave again.
+    TFuzzWorkDir WorkDir;
+    TFuzzWorkDir Runtime;
     std::unique_ptr<TPropertySnapshot> Start;
 };
 
