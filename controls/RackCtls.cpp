@@ -107,6 +107,19 @@ void TLEDMeter::PaintNow()
     Repaint();
 }
 
+std::array<int, 3> TLEDMeter::Segments() const
+{
+    return {RackCtls::LitSegments(FNumDigits, FMin, FMax, FPosition),
+            RackCtls::LitSegments(FNumDigits, FMin, FMax, FStartColor2),
+            RackCtls::LitSegments(FNumDigits, FMin, FMax, FStartColor3)};
+}
+
+void TLEDMeter::PaintIfChanged(const std::array<int, 3>& Before)
+{
+    if (Segments() != Before)
+        PaintNow();
+}
+
 void TLEDMeter::Change()
 {
     if (OnChange)
@@ -117,8 +130,9 @@ void TLEDMeter::SetPosition(int Value)
 {
     if (Value == FPosition)
         return;
+    const std::array<int, 3> Before = Segments();
     FPosition = std::clamp(Value, FMin, std::max(FMin, FMax));
-    PaintNow();
+    PaintIfChanged(Before);
     Change();
 }
 
@@ -126,36 +140,40 @@ void TLEDMeter::SetMax(int Value)
 {
     if (Value == FMax)
         return;
+    const std::array<int, 3> Before = Segments();
     FMax = Value;
     FStartColor2 = std::min(FStartColor2, FMax);
     FStartColor3 = std::min(FStartColor3, FMax);
-    PaintNow();
+    PaintIfChanged(Before);
 }
 
 void TLEDMeter::SetMin(int Value)
 {
     if (Value == FMin)
         return;
+    const std::array<int, 3> Before = Segments();
     FMin = Value;
     FStartColor2 = std::max(FStartColor2, FMin);
     FStartColor3 = std::max(FStartColor3, FMin);
-    PaintNow();
+    PaintIfChanged(Before);
 }
 
 void TLEDMeter::SetStartColor2(int Value)
 {
     if (Value == FStartColor2)
         return;
+    const std::array<int, 3> Before = Segments();
     FStartColor2 = std::min(std::clamp(Value, FMin, std::max(FMin, FMax)), FStartColor3);
-    PaintNow();
+    PaintIfChanged(Before);
 }
 
 void TLEDMeter::SetStartColor3(int Value)
 {
     if (Value == FStartColor3)
         return;
+    const std::array<int, 3> Before = Segments();
     FStartColor3 = std::max(std::clamp(Value, FMin, std::max(FMin, FMax)), FStartColor2);
-    PaintNow();
+    PaintIfChanged(Before);
 }
 
 void TLEDMeter::SetNumDigits(int Value)

@@ -101,6 +101,12 @@ protected:
 private:
     void SetColorLED(int Zone, TColor Value);
     void PaintNow();
+    // What the segments show: how many are lit and where zones 2 and 3 begin.
+    std::array<int, 3> Segments() const;
+    // Paints at once unless the segments show what they showed Before: a new value that lights
+    // the same segments gives the same picture (the time meter moves every second, its
+    // segments every minute or so).
+    void PaintIfChanged(const std::array<int, 3>& Before);
 
     TBevelCut FBevelStyle = bvLowered;
     std::array<TColor, 3> FColorLED = {clLime, clYellow, clRed};

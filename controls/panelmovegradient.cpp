@@ -28,6 +28,8 @@ TKPanelMvGrad::TKPanelMvGrad(TComponent* AOwner)
 {
     FBitmap->Canvas()->Pen()->SetStyle(psSolid);
     FBitmap->Canvas()->Pen()->SetMode(pmCopy);
+    // The gradient covers every pixel: what lies beneath the panel is not painted first.
+    SetPaintsOpaque(true);
 }
 
 TKPanelMvGrad::~TKPanelMvGrad()

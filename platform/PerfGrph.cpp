@@ -11,6 +11,8 @@ TPerformanceGraph::TPerformanceGraph(TComponent* AOwner)
     : TGraphicControl(AOwner), FPicture(std::make_unique<TBitmap>())
 {
     FControlStyle << csOpaque << csReplicatable;
+    // The picture covers the whole graph: what lies beneath it is not painted first.
+    SetPaintsOpaque(true);
     SetColor(clBlack);
     SetBounds(0, 0, 200, 100);
 }

@@ -182,6 +182,53 @@ TEST(TLEDMeter, PaintsAtOnceWithZoneColours)
     EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 18)), clRed);
 }
 
+// The time meter is set every second, yet its segments change only every minute or so.
+TEST(TLEDMeter, PaintsAgainOnlyWhenTheSegmentsChange)
+{
+    struct TCountingMeter : TLEDMeter
+    {
+        using TLEDMeter::TLEDMeter;
+        void Paint() override
+        {
+            ++Paints;
+            TLEDMeter::Paint();
+        }
+        int Paints = 0;
+    };
+    auto Meter = std::make_unique<TCountingMeter>(nullptr);
+    Meter->SetMax(1200); // 20 segments: one per 60
+    Meter->SetStartColor3(1080);
+    Meter->SetStartColor2(900);
+    Meter->SetPosition(600); // 10 lit
+    struct TRow
+    {
+        const char* Step;
+        void (TLEDMeter::*Set)(int);
+        int Value;
+        bool Paints;
+    };
+    const TRow Rows[] = {
+        {"a second on, the same segments", &TLEDMeter::SetPosition, 601, false},
+        {"the next segment lights", &TLEDMeter::SetPosition, 631, true},
+        {"zone 2 starts at the same segment", &TLEDMeter::SetStartColor2, 905, false},
+        {"zone 2 starts a segment later", &TLEDMeter::SetStartColor2, 960, true},
+        {"zone 3 starts a segment earlier", &TLEDMeter::SetStartColor3, 1020, true},
+        {"a maximum that keeps every count", &TLEDMeter::SetMax, 1201, false},
+        {"a maximum that halves them", &TLEDMeter::SetMax, 2400, true},
+        {"a minimum that shifts them", &TLEDMeter::SetMin, 200, true},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Step);
+        const int Before = Meter->Paints;
+        (Meter.get()->*Row.Set)(Row.Value);
+        EXPECT_EQ(Meter->Paints - Before, Row.Paints ? 1 : 0);
+    }
+    // What a whole paint shows now, compared with what the skipped paints left.
+    const TColor Shown = CentreOf(Meter.get(), Segment(Meter.get(), 7));
+    Meter->Repaint();
+    EXPECT_EQ(CentreOf(Meter.get(), Segment(Meter.get(), 7)), Shown);
+}
+
 TEST(TLEDMeter, ReversedAndStandingBars)
 {
     auto Meter = std::make_unique<TLEDMeter>(nullptr);
