@@ -1111,8 +1111,10 @@ void CheckSynchronize()
                 Request->State = TThread::TSyncRequest::Done;
                 Sender = Request->Thread;
             }
-            Request->Finished.notify_all();
         }
+        // Woken after the lock is free, the worker goes on at once instead of waking only to
+        // wait for the lock (two more switches per hand-over). Request keeps the condition.
+        Request->Finished.notify_all();
         // The worker goes on meanwhile: a dialog showing the error must not hold it.
         if (Error)
             ReportOnMainThread(Sender, Error);
