@@ -217,6 +217,7 @@ struct TSplice
 struct TEditResult
 {
     bool NeedsUtf8 = false; // the edit's text has characters Windows-1250 cannot hold
+    bool Declined = false;  // the edit leaves its work to single-key edits
     std::optional<TSplice> Splice; // empty: nothing to change
 };
 
@@ -224,6 +225,7 @@ struct TEditResult
 struct TPlan
 {
     bool Changed = false;
+    bool Declined = false; // as the edit's result
     std::size_t First = 0;
     std::size_t Count = 0;
     std::vector<TSection> Sections; // replacing [First, First + Count)
@@ -659,10 +661,23 @@ bool TIniImage::SameBytes(std::string_view Other) const
     return true;
 }
 
+namespace {
+
+TPlan DeclinedPlan()
+{
+    TPlan Plan;
+    Plan.Declined = true;
+    return Plan;
+}
+
+} // namespace
+
 template <class TEdit>
 TPlan TIniImage::Plan(const TEdit& Edit) const
 {
     TEditResult Result = Edit(*this);
+    if (Result.Declined)
+        return DeclinedPlan();
     if (!Result.NeedsUtf8) {
         if (!Result.Splice)
             return TPlan();
@@ -674,6 +689,8 @@ TPlan TIniImage::Plan(const TEdit& Edit) const
     // rewrite the whole file in UTF-8 rather than lose or garble a character.
     TIniImage Converted = ConvertedToUtf8();
     const TEditResult Again = Edit(Converted);
+    if (Again.Declined)
+        return DeclinedPlan();
     std::string Text;
     const std::size_t First = Again.Splice ? Again.Splice->First : Converted.FSections.size();
     const std::size_t Count = Again.Splice ? Again.Splice->Count : 0;
@@ -838,6 +855,34 @@ bool EndsWithLineEnd(const std::string& Text)
     return !Text.empty() && (Text.back() == '\n' || Text.back() == '\r');
 }
 
+// Where key=value goes inside Section: the first key of the name is replaced in place (its
+// line keeps the key's spelling), a new key goes after the section's last entry. Lines are
+// the new lines for Section.Lines [FirstLine, FirstLine + LineCount). False when that last
+// entry is the file's last line, without a line end.
+bool KeyLines(const TIniImage& Image, const TSection& Section, const std::string& FoldedKey,
+              const std::string& Key, const std::string& Text, std::size_t& FirstLine,
+              std::size_t& LineCount, std::string& Lines)
+{
+    const int KeyLine = Image.FindKey(Section, FoldedKey);
+    if (KeyLine >= 0) {
+        FirstLine = static_cast<std::size_t>(KeyLine);
+        LineCount = 1;
+        Lines.assign(Section.Name(Section.Lines[FirstLine]));
+        Lines += "=" + Text + "\r\n";
+        return true;
+    }
+    std::size_t After = 0;
+    for (std::size_t i = 1; i < Section.Lines.size(); ++i)
+        if (Section.Lines[i].Kind == TLineKind::Key || Section.Lines[i].Kind == TLineKind::Bare)
+            After = i;
+    if (Section.Lines[After].End == Section.Lines[After].TextEnd)
+        return false;
+    FirstLine = After + 1;
+    LineCount = 0;
+    Lines = Key + "=" + Text + "\r\n";
+    return true;
+}
+
 // key=value into the first section of the name: the first key of the name is replaced in
 // place, a new key goes after the section's last entry, a new section at the end of the file.
 struct TWriteEdit
@@ -874,35 +919,14 @@ struct TWriteEdit
         TSplice Splice;
         Splice.First = Image.IndexOf(Found);
         Splice.Count = 1;
-        // The key's line is replaced, or a new one goes after the section's last entry.
         std::size_t FirstLine = 0;
         std::size_t LineCount = 0;
         std::string Lines;
-        const int KeyLine = Image.FindKey(*Found, Names.FoldedKey);
-        if (KeyLine >= 0) {
-            // The key keeps its place and its spelling in the file.
-            const TLine& Line = Found->Lines[KeyLine];
-            FirstLine = static_cast<std::size_t>(KeyLine);
-            LineCount = 1;
-            Lines.assign(Found->Name(Line));
-            Lines += "=" + Text + "\r\n";
-        } else {
-            std::size_t After = 0;
-            for (std::size_t i = 1; i < Found->Lines.size(); ++i)
-                if (Found->Lines[i].Kind == TLineKind::Key ||
-                    Found->Lines[i].Kind == TLineKind::Bare)
-                    After = i;
-            const TLine& Line = Found->Lines[After];
-            if (Line.End == Line.TextEnd) {
-                // It was the file's last line, without a line end: it gets one first.
-                Splice.Text.assign(Found->Text, 0, Line.End);
-                Splice.Text += "\r\n" + Key + "=" + Text + "\r\n";
-                Splice.Text.append(Found->Text, Line.End);
-                Result.Splice = std::move(Splice);
-                return Result;
-            }
-            FirstLine = After + 1;
-            Lines = Key + "=" + Text + "\r\n";
+        if (!KeyLines(Image, *Found, Names.FoldedKey, Key, Text, FirstLine, LineCount, Lines)) {
+            // The section's last entry is the file's last line: it gets its line end first.
+            Splice.Text = Found->Text + "\r\n" + Key + "=" + Text + "\r\n";
+            Result.Splice = std::move(Splice);
+            return Result;
         }
         TSection Parsed;
         if (ReplaceLines(*Found, FirstLine, LineCount, Lines, Parsed)) {
@@ -912,6 +936,73 @@ struct TWriteEdit
         } else {
             Splice.Text = std::move(Parsed.Text);
         }
+        Result.Splice = std::move(Splice);
+        return Result;
+    }
+};
+
+// One key of a batch written to one section: names cleaned and folded, the value cleaned.
+struct TKeyWrite
+{
+    std::string Key;
+    std::string FoldedKey;
+    std::string Value;
+};
+
+// Several writes to one section as one splice of it: the section is copied and parsed once,
+// not once per key. The section must be there, and no write may change the file's encoding
+// (a Windows-1250 file keeps it while ASCII goes into an ASCII section); anything else, and a
+// key that goes after a last line without a line end, is declined and done key by key.
+struct TWriteKeysEdit
+{
+    const TNames& Names;
+    const std::vector<TKeyWrite>& Writes;
+
+    bool AllAscii() const
+    {
+        return std::all_of(Writes.begin(), Writes.end(), [](const TKeyWrite& Write) {
+            return AsciiPrefix(Write.Key) == Write.Key.size() &&
+                   AsciiPrefix(Write.Value) == Write.Value.size();
+        });
+    }
+
+    TEditResult operator()(const TIniImage& Image) const
+    {
+        TEditResult Result;
+        const TSection* Found = Image.FindSection(Names.FoldedSection);
+        if (!Found || (!Image.Utf8() && (Found->NonAscii || !AllAscii()))) {
+            Result.Declined = true;
+            return Result;
+        }
+        if (Writes.empty())
+            return Result;
+        // Each write edits the section the writes before it left, as single writes would.
+        TSection Edited;
+        TSection Next;
+        const TSection* Current = Found;
+        std::size_t Same = Found->Text.size();
+        for (const TKeyWrite& Write : Writes) {
+            std::size_t FirstLine = 0;
+            std::size_t LineCount = 0;
+            std::string Lines;
+            if (!KeyLines(Image, *Current, Write.FoldedKey, Write.Key, Write.Value, FirstLine,
+                          LineCount, Lines) ||
+                !ReplaceLines(*Current, FirstLine, LineCount, Lines, Next)) {
+                Result.Declined = true;
+                return Result;
+            }
+            const std::size_t Begin = FirstLine < Current->Lines.size()
+                                          ? Current->Lines[FirstLine].Begin
+                                          : Current->Text.size();
+            Same = std::min(Same, Begin);
+            std::swap(Edited, Next);
+            Current = &Edited;
+        }
+        TSplice Splice;
+        Splice.First = Image.IndexOf(Found);
+        Splice.Count = 1;
+        Splice.Same = Same;
+        Splice.Parsed = std::move(Edited);
         Result.Splice = std::move(Splice);
         return Result;
     }
@@ -1655,6 +1746,24 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
     Write(TWriteEdit{Names, CleanText(Value)});
 }
 
+void TIniFile::WriteStrings(const AnsiString& Section, const std::vector<TIniKeyValue>& Values)
+{
+    const TNames Names(Section);
+    assert(Names.Section.find(']') == std::string::npos);
+    std::vector<TKeyWrite> Writes;
+    Writes.reserve(Values.size());
+    for (const TIniKeyValue& Value : Values) {
+        std::string Key = CleanName(Value.Ident);
+        assert(Key.find('=') == std::string::npos);
+        std::string FoldedKey = FoldUtf8(Key);
+        Writes.push_back({std::move(Key), std::move(FoldedKey), CleanText(Value.Value)});
+    }
+    if (Write(TWriteKeysEdit{Names, Writes}))
+        return;
+    for (const TIniKeyValue& Value : Values)
+        WriteString(Section, Value.Ident, Value.Value);
+}
+
 void TIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value)
 {
     WriteString(Section, Ident, IntToStr(Value));
@@ -1705,7 +1814,7 @@ bool TIniFile::OpenForWrite(const TIniCacheEntry& Entry)
 }
 
 template <class TEdit>
-void TIniFile::Write(const TEdit& Edit)
+bool TIniFile::Write(const TEdit& Edit)
 {
     const std::lock_guard<std::mutex> Lock(CacheMutex);
     if (FPath.empty())
@@ -1720,8 +1829,10 @@ void TIniFile::Write(const TEdit& Edit)
             RaiseWriteError(); // there, but not a file we can read
         TIniImage Image;
         TPlan Plan = Image.Plan(Edit);
+        if (Plan.Declined)
+            return false;
         if (!Plan.Changed)
-            return; // edits that only remove create nothing
+            return true; // edits that only remove create nothing
         // A record left beside a missing file belongs to a file gone since, whose inode
         // number the new file may get: it must never replay onto the new one.
         const int Stale = FAccess->Open(JournalPath(FPath), TFileAccess::TOpen::Write);
@@ -1754,16 +1865,19 @@ void TIniFile::Write(const TEdit& Edit)
         FCheckedAt = SteadyNs();
         Cache[FKey] = std::move(Created);
         EvictOld();
-        return;
+        return true;
     }
     if (!OpenForWrite(*Entry))
         RaiseWriteError();
     TPlan Plan = Entry->Image.Plan(Edit);
-    if (!Plan.Changed)
-        return;
-    Entry->PendingFrom = std::min(Entry->PendingFrom, Plan.Offset);
-    Entry->Image.Commit(std::move(Plan));
-    FBatch = Entry->Generation;
+    if (Plan.Declined)
+        return false;
+    if (Plan.Changed) {
+        Entry->PendingFrom = std::min(Entry->PendingFrom, Plan.Offset);
+        Entry->Image.Commit(std::move(Plan));
+        FBatch = Entry->Generation;
+    }
+    return true;
 }
 
 bool TIniFile::Flush()

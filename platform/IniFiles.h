@@ -60,6 +60,13 @@ TFileAccess& DiskAccess();
 // access has its own cache, so a stand-in starts as a freshly started program would.
 void SetFileAccess(TFileAccess* Access);
 
+// One key and its new value, for TIniFile::WriteStrings.
+struct TIniKeyValue
+{
+    AnsiString Ident;
+    AnsiString Value;
+};
+
 // One file in the profile format. The object touches no file until a member is called.
 //
 // The writes one object makes between two UpdateFile calls (or up to its end) form one batch.
@@ -98,6 +105,9 @@ public:
 
     void WriteString(const AnsiString& Section, const AnsiString& Ident,
                      const AnsiString& Value);
+    // Several keys of one section, in this order: the file afterwards holds what one
+    // WriteString call per key would leave, made as one edit.
+    void WriteStrings(const AnsiString& Section, const std::vector<TIniKeyValue>& Values);
     void WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value);
     void WriteBool(const AnsiString& Section, const AnsiString& Ident, bool Value);
     void WriteFloat(const AnsiString& Section, const AnsiString& Ident, double Value);
@@ -123,8 +133,9 @@ public:
     std::vector<AnsiString> KeyNames(const AnsiString& Section) const;
 
 private:
+    // False when the edit left the work to single-key edits (nothing was changed then).
     template <class TEdit>
-    void Write(const TEdit& Edit);
+    bool Write(const TEdit& Edit);
     const TIniCacheEntry* ForRead(std::unique_ptr<TIniCacheEntry>& Uncached) const;
     TIniCacheEntry* Checked(std::unique_ptr<TIniCacheEntry>& Uncached) const;
     bool OpenForWrite(const TIniCacheEntry& Entry);

@@ -139,14 +139,14 @@ void BeginTreatmentRecord(AnsiString Nr, AnsiString gdz, AnsiString dat, TDateTi
     TreatSection = FirstFreeSection(Ini);
     bool Wrote = false;
     try {
-        Ini.WriteString(TreatSection, "gdz", gdz);
+        Ini.WriteString(TreatSection, "gdz", gdz); // makes the section
         Wrote = true;
-        Ini.WriteString(TreatSection, "dat", dat);
-        Ini.WriteFloat(TreatSection, "val", val);
-        Ini.WriteString(TreatSection, "typ", typ);
-        Ini.WriteString(TreatSection, "zak", zak);
-        Ini.WriteString(TreatSection, "pol", pol);
-        Ini.WriteInteger(TreatSection, "dane_ind", 1);
+        Ini.WriteStrings(TreatSection, {{"dat", dat},
+                                        {"val", FloatToStr(val)},
+                                        {"typ", typ},
+                                        {"zak", zak},
+                                        {"pol", pol},
+                                        {"dane_ind", "1"}});
         Ini.UpdateFile();
     } catch (const Exception&) {
         if (Wrote)
@@ -168,19 +168,21 @@ void AppendTreatmentSample(AnsiString /*Nr*/, AnsiString prad, AnsiString czas, 
         TIniFile Ini(TreatFile);
         ChunkCount += 1;
         PradList->Add(prad);
-        Ini.WriteString(TreatSection, "prad" + IntToStr(ChunkNo), PradList->CommaText());
         CzasList->Add(czas);
-        Ini.WriteString(TreatSection, "czas" + IntToStr(ChunkNo), CzasList->CommaText());
+        std::vector<TIniKeyValue> Values = {
+            {"prad" + IntToStr(ChunkNo), PradList->CommaText()},
+            {"czas" + IntToStr(ChunkNo), CzasList->CommaText()}};
         if (ChunkCount >= ChunkSize) {
             // The next chunk's keys appear with its first sample.
             ChunkCount = 0;
             ChunkNo += 1;
             PradList->Clear();
             CzasList->Clear();
-            Ini.WriteInteger(TreatSection, "dane_ind", ChunkNo);
+            Values.push_back({"dane_ind", IntToStr(ChunkNo)});
         }
-        Ini.WriteString(TreatSection, "lcz", czas);
-        Ini.WriteString(TreatSection, "srd", srd);
+        Values.push_back({"lcz", czas});
+        Values.push_back({"srd", srd});
+        Ini.WriteStrings(TreatSection, Values);
         Ini.UpdateFile();
     } catch (...) {
         // The lists may now hold a sample the file lacks; the record ends here, as the file
@@ -198,13 +200,10 @@ void EndTreatmentRecord(AnsiString /*Nr*/, AnsiString lcz, AnsiString srd, AnsiS
     CloseRecord(); // closed whatever happens below
     TIniFile Ini(FileName);
     // Converted before anything is written: a bad duration must not erase a record.
-    if (StrToInt(lcz) > 3) {
-        Ini.WriteString(TreatSection, "lcz", lcz);
-        Ini.WriteString(TreatSection, "srd", srd);
-        Ini.WriteString(TreatSection, "stat", stat);
-    } else {
+    if (StrToInt(lcz) > 3)
+        Ini.WriteStrings(TreatSection, {{"lcz", lcz}, {"srd", srd}, {"stat", stat}});
+    else
         Ini.EraseSection(TreatSection);
-    }
     Ini.UpdateFile();
 }
 

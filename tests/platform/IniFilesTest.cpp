@@ -286,6 +286,58 @@ TEST(TIniFile, WritesWithTheProfileRules)
     }
 }
 
+// Several keys written at once leave the bytes (and the encoding later writes see) that one
+// write per key leaves, wherever the section and the keys stand and whatever they hold.
+TEST(TIniFile, WriteStringsLeavesWhatSingleWritesLeave)
+{
+    const std::optional<std::string> Files[] = {
+        std::nullopt,
+        "[z]\r\nx=1\r\n",                                    // no such section yet
+        "[a]\r\nprad1=1,2\r\nczas1=0001\r\n;c=d\r\nbare\r\n\r\n[b]\r\ny=2\r\n",
+        "[a]\nx=1\rK=2\n[a]\nk=3\n",                          // other line ends, duplicates
+        "[a]\r\nx=1",                                          // last line without its end
+        "[a]\r\nn=\xA3\xF3" "d\x9F\r\nx=1\r\n[b]\r\n",     // Windows-1250 in the section
+        "[b]\r\nn=\xB9\r\n[a]\r\nx=1\r\n",                  // ... in another one
+        "[b]\r\nn=\xD3\xA3\xB9\r\n[a]\r\nn=\xB9\r\n",      // only the section's byte breaks UTF-8
+        "\xEF\xBB\xBF[a]\r\nn=\xC5\x81\r\nx=1\r\n",           // UTF-8 with its mark
+    };
+    const std::vector<std::vector<TIniKeyValue>> Batches = {
+        {{"x", "10"}, {"new", "1"}, {"lcz", "0012"}, {"srd", "0312"}},
+        {{"k", "1"}, {"K", "2"}, {"", "e1"}, {"", "e2"}, {" new ", " v "}},
+        {{"x", "a\r\n[evil]"}, {"\t[h", "header-like"}, {"y", "after"}},
+        {{"n", "plain"}, {"x", "2"}},                        // drops the section's non-ASCII
+        {{"x", "\xC5\x81\xC3\xB3" "d\xC5\xBA"}, {"y", "\xCE\xA9"}}, // Łódź, then what 1250 lacks
+        {},
+    };
+    int FileNo = 0;
+    for (const std::optional<std::string>& File : Files) {
+        for (const std::vector<TIniKeyValue>& Batch : Batches) {
+            SCOPED_TRACE(File.value_or("<no file>") + " / batch of " +
+                         std::to_string(Batch.size()));
+            const std::string One = "one" + std::to_string(++FileNo) + ".ini";
+            const std::string Many = "many" + std::to_string(FileNo) + ".ini";
+            if (File) {
+                WriteFile(One, *File);
+                WriteFile(Many, *File);
+            }
+            {
+                TIniFile Ini(One.c_str());
+                for (const TIniKeyValue& Write : Batch)
+                    Ini.WriteString("a", Write.Ident, Write.Value);
+                Ini.WriteString("a", "then", "\xC4\x85"); // ą: shows the encoding kept
+                Ini.UpdateFile();
+            }
+            {
+                TIniFile Ini(Many.c_str());
+                Ini.WriteStrings("a", Batch);
+                Ini.WriteString("a", "then", "\xC4\x85");
+                Ini.UpdateFile();
+            }
+            EXPECT_EQ(ReadFile(Many), ReadFile(One));
+        }
+    }
+}
+
 // Writes one after another into a section: each must find the lines the earlier ones left
 // (line ends of every kind, comments with '=', bare names, blank and non-ASCII lines), and do
 // what it does to the same bytes parsed afresh.
