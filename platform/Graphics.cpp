@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -1908,50 +1909,96 @@ QString Ellipsised(const QString& Text, const QFontMetrics& Metrics, int Width)
 namespace {
 
 // What a measure depends on: the font as the toolkit font is chosen by it, the format, the
-// width where lines are broken or cut to it, and the text.
-std::string MeasureKey(const TFont* Font, UINT Format, int Width, std::string_view Text)
+// width where lines are broken or cut to it, and the text. Looked up as views of the caller's
+// strings, with the hash taken once: a label updated many times a second builds no key.
+struct TMeasureView
+{
+    std::array<int, 5> Numbers;
+    std::string_view Name;
+    std::string_view Text;
+    std::size_t Hash;
+};
+
+TMeasureView MeasureView(const TFont* Font, std::string_view FontName, UINT Format, int Width,
+                         std::string_view Text)
 {
     const bool UsesWidth = (Format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) ||
                            ((Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE));
     int Style = 0;
     for (const TFontStyle S : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
         Style = Style * 2 + (Font->Style().Contains(S) ? 1 : 0);
-    const int Numbers[] = {Font->Height(), Style, int(Font->Pitch()), int(Format),
-                           UsesWidth ? Width : 0};
-    std::string Key(reinterpret_cast<const char*>(Numbers), sizeof Numbers);
-    Key += Font->Name().StdString();
-    Key += '\0';
-    Key += Text;
-    return Key;
+    TMeasureView View{{Font->Height(), Style, int(Font->Pitch()), int(Format),
+                       UsesWidth ? Width : 0},
+                      FontName,
+                      Text,
+                      0};
+    std::size_t Hash = std::hash<std::string_view>()(Text);
+    for (const int Number : View.Numbers)
+        Hash = Hash * 1000003 ^ static_cast<std::size_t>(static_cast<unsigned>(Number));
+    View.Hash = Hash ^ std::hash<std::string_view>()(View.Name) * 31;
+    return View;
 }
 
+// A kept measure's key: the view's numbers and copies of its strings.
+struct TMeasureKey
+{
+    explicit TMeasureKey(const TMeasureView& View)
+        : Numbers(View.Numbers), Name(View.Name), Text(View.Text), Hash(View.Hash)
+    {
+    }
+
+    std::array<int, 5> Numbers;
+    std::string Name;
+    std::string Text;
+    std::size_t Hash;
+};
+
+struct TMeasureHash
+{
+    using is_transparent = void;
+    std::size_t operator()(const TMeasureKey& Key) const { return Key.Hash; }
+    std::size_t operator()(const TMeasureView& View) const { return View.Hash; }
+};
+
+struct TMeasureEqual
+{
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& Left, const B& Right) const
+    {
+        return Left.Hash == Right.Hash && Left.Numbers == Right.Numbers &&
+               std::string_view(Left.Text) == std::string_view(Right.Text) &&
+               std::string_view(Left.Name) == std::string_view(Right.Name);
+    }
+};
+
 // Auto-sized controls measure their text on every change, mostly texts measured before: the
-// size of each (Key, width and height) is kept.
+// size of each (key, width and height) is kept.
 class TMeasures
 {
 public:
-    bool Find(const std::string& Key, TSize& Size)
+    bool Find(const TMeasureView& View, TSize& Size)
     {
         const std::lock_guard<std::mutex> Guard(FLock);
-        const auto Found = FSizes.find(Key);
+        const auto Found = FSizes.find(View);
         if (Found == FSizes.end())
             return false;
         Size = Found->second;
         return true;
     }
 
-    void Keep(std::string Key, TSize Size)
+    void Keep(const TMeasureView& View, TSize Size)
     {
         constexpr size_t Kept = 4096;
         const std::lock_guard<std::mutex> Guard(FLock);
         if (FSizes.size() >= Kept)
             FSizes.clear();
-        FSizes.emplace(std::move(Key), Size);
+        FSizes.emplace(TMeasureKey(View), Size);
     }
 
 private:
     std::mutex FLock;
-    std::unordered_map<std::string, TSize> FSizes;
+    std::unordered_map<TMeasureKey, TSize, TMeasureHash, TMeasureEqual> FSizes;
 };
 
 TMeasures& Measures()
@@ -1967,12 +2014,12 @@ int DrawText(HDC DC, const AnsiString& Text, int Count, TRect* R, UINT Format)
     if (!DC || !R)
         return 0;
     TCanvas* Canvas = CanvasOf(DC);
-    std::string Key;
+    const AnsiString Counted = Count < 0 ? AnsiString() : Text.SubString(1, Count);
+    const AnsiString FontName = Canvas->Font()->Name(); // the key's views point into these
+    TMeasureView Key{};
     if (Format & DT_CALCRECT) {
-        const std::string& Bytes = Text.StdString();
-        Key = MeasureKey(Canvas->Font(), Format, R->Width(),
-                         Count < 0 ? std::string_view(Bytes)
-                                   : std::string_view(Text.SubString(1, Count).StdString()));
+        Key = MeasureView(Canvas->Font(), FontName.StdString(), Format, R->Width(),
+                          (Count < 0 ? Text : Counted).StdString());
         TSize Size;
         if (Measures().Find(Key, Size)) {
             R->Right = R->Left + Size.cx;
@@ -2026,7 +2073,7 @@ int DrawText(HDC DC, const AnsiString& Text, int Count, TRect* R, UINT Format)
     const int TextHeight = LineHeight * int(Lines.size());
 
     if (Format & DT_CALCRECT) {
-        Measures().Keep(std::move(Key), TSize(Widest, TextHeight));
+        Measures().Keep(Key, TSize(Widest, TextHeight));
         R->Right = R->Left + Widest;
         R->Bottom = R->Top + TextHeight;
         return TextHeight;

@@ -247,7 +247,7 @@ unsigned TCustomLabel::DrawTextFlags() const
 AnsiString TCustomLabel::LabelText() const
 {
     const AnsiString Text = Caption();
-    if (Text.IsEmpty() || (FShowAccelChar && Text == AnsiString("&")))
+    if (Text.IsEmpty() || (FShowAccelChar && Text.StdString() == "&"))
         return Text + " ";
     return Text;
 }

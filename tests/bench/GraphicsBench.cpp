@@ -1,10 +1,16 @@
 // Drawing figures of the canvas: a full-screen gradient panel painted as the dashboard paints
-// its backgrounds (256 bands, then one copy to the control's image), text and a LED meter.
+// its backgrounds (256 bands, then one copy to the control's image), text, an auto-sized
+// label whose caption changes, and a LED meter.
 
 #include "platform/Graphics.h"
+#include "platform/StdCtrls.h"
 #include "platform/TestHost.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +41,27 @@ void TextOutLabel(benchmark::State& State)
         Buffer.Canvas()->TextOut(2, 2, "Prąd zabiegu 12,34 mA");
 }
 BENCHMARK(TextOutLabel)->Unit(benchmark::kMicrosecond);
+
+// A value label as the frame handler updates it: each new caption is measured for the label's
+// size; the values come round again, so after the first round every size is known.
+void LabelCaptionChange(benchmark::State& State)
+{
+    auto Label = std::make_unique<TLabel>(nullptr);
+    Label->SetAutoSize(true);
+    Label->Font()->SetName("Verdana");
+    Label->Font()->SetSize(12);
+    std::vector<AnsiString> Values;
+    for (int i = 0; i < 100; ++i)
+        Values.push_back(("Prąd " + std::to_string(i / 10) + "," + std::to_string(i % 10) +
+                          " mA")
+                             .c_str());
+    std::size_t Next = 0;
+    for (auto _ : State) {
+        Label->SetCaption(Values[Next]);
+        Next = (Next + 1) % Values.size();
+    }
+}
+BENCHMARK(LabelCaptionChange)->Unit(benchmark::kMicrosecond);
 
 void LedMeterSegments(benchmark::State& State)
 {

@@ -513,6 +513,11 @@ TEST(DrawText, CalcRectFollowsFontWidthAndFormat)
     EXPECT_EQ(Large, Rect(0, 0, Canvas->TextWidth(Text), Canvas->TextHeight(Text)));
     Canvas->Font()->SetStyle(TFontStyles() << fsBold);
     EXPECT_EQ(Measure(Text, 0, DT_SINGLELINE).Width(), Canvas->TextWidth(Text));
+    Canvas->Font()->SetName("Monospace");
+    EXPECT_EQ(Measure(Text, 0, DT_SINGLELINE).Width(), Canvas->TextWidth(Text));
+    TRect Start = Rect(0, 0, 0, 0);
+    DrawText(Canvas->Handle(), Text, 4, &Start, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(Start.Width(), Canvas->TextWidth("Czas"));
 
     const int Wide = Canvas->TextWidth(Text) * 2;
     EXPECT_EQ(Measure(Text, Wide, DT_WORDBREAK).Height(), Canvas->TextHeight(Text));
