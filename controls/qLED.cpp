@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <tuple>
 #include <vector>
 
@@ -72,16 +71,18 @@ void TqLED::SetState(TLEDState Value)
 namespace {
 
 // Loading a lamp changes the bitmap at every step (size, each row, each palette entry) and the
-// image lays itself out again after each; a lamp loaded once is copied in in one step.
-TBitmap* LoadedLamp(const AnsiString& Name)
+// image lays itself out again after each; a lamp loaded once is copied in in one step. The
+// lamps are kept by size and name index: a dashboard switches lamps with every frame.
+TBitmap* LoadedLamp(TLEDSize Size, TLEDColor Color, TLEDState State)
 {
     static std::mutex Guard;
-    static std::map<std::string, std::unique_ptr<TBitmap>> Loaded;
+    static std::array<std::unique_ptr<TBitmap>, 3 * 8> Loaded;
+    const int SizeIndex = Size == lzSmall ? 0 : Size == lzBig ? 2 : 1;
     const std::lock_guard Lock(Guard);
-    std::unique_ptr<TBitmap>& Lamp = Loaded[Name.StdString()];
+    std::unique_ptr<TBitmap>& Lamp = Loaded[SizeIndex * 8 + NameIndex(Color, State)];
     if (!Lamp) {
         Lamp = std::make_unique<TBitmap>();
-        Lamp->LoadFromResourceName(0, Name);
+        Lamp->LoadFromResourceName(0, TqLED::ResourceName(Size, Color, State));
     }
     return Lamp.get();
 }
@@ -90,7 +91,7 @@ TBitmap* LoadedLamp(const AnsiString& Name)
 
 void TqLED::DrawLED(TLEDSize Size, TLEDColor Color, TLEDState State)
 {
-    Picture()->Bitmap()->Assign(LoadedLamp(ResourceName(Size, Color, State)));
+    Picture()->Bitmap()->Assign(LoadedLamp(Size, Color, State));
     Invalidate();
 }
 

@@ -2701,7 +2701,9 @@ void TBitmap::Assign(TPersistent* Source)
     if (auto* Other = dynamic_cast<TBitmap*>(Source)) {
         if (Other == this)
             return;
-        FImage->Image = Other->FImage->Image.copy();
+        // Shared until either bitmap writes: every write detaches first (TPixels, ScanLine,
+        // palette and size changes), so the pixels are copied only when they are to differ.
+        FImage->Image = Other->FImage->Image;
         FImage->EmptyWidth = Other->FImage->EmptyWidth;
         FImage->EmptyHeight = Other->FImage->EmptyHeight;
         FPixelFormat = Other->FPixelFormat;

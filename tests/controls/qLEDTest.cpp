@@ -85,6 +85,38 @@ TEST(TqLED, SettingTheSameStateReloadsTheSamePicture)
     EXPECT_TRUE(SamePixels(LED->Picture()->Bitmap(), &Before));
 }
 
+TEST(TqLED, APictureChangedFromOutsideIsReplacedAndSpoilsNoOtherLamp)
+{
+    // Lamps of one kind share one loaded picture: a change made to one lamp's picture (its
+    // canvas, a scan line, its palette) must not reach the others, and setting the lamp again,
+    // even to the state it has, shows the lamp once more.
+    struct TRow { const char* Name; void (*Spoil)(TBitmap*); };
+    const TRow Rows[] = {
+        {"canvas", [](TBitmap* Bitmap) { Bitmap->Canvas()->SetPixels(0, 0, clBlack); }},
+        {"scan line", [](TBitmap* Bitmap) { static_cast<Byte*>(Bitmap->ScanLine(11))[11] = 0; }},
+        {"palette", [](TBitmap* Bitmap) { Bitmap->SetPaletteColor(0, clWhite); }},
+    };
+    const auto Clean = Resource("RON");
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        auto Spoilt = std::make_unique<TqLED>(nullptr);
+        auto Other = std::make_unique<TqLED>(nullptr);
+        Spoilt->SetState(lsON);
+        Other->SetState(lsON);
+
+        Row.Spoil(Spoilt->Picture()->Bitmap());
+        ASSERT_FALSE(SamePixels(Spoilt->Picture()->Bitmap(), Clean.get()));
+        EXPECT_TRUE(SamePixels(Other->Picture()->Bitmap(), Clean.get()));
+        auto Later = std::make_unique<TqLED>(nullptr);
+        Later->SetState(lsON);
+        EXPECT_TRUE(SamePixels(Later->Picture()->Bitmap(), Clean.get()));
+
+        Spoilt->SetState(lsON);
+        EXPECT_TRUE(SamePixels(Spoilt->Picture()->Bitmap(), Clean.get()));
+    }
+}
+
 TEST(LampResources, TwentyFourRoundLampsOnAKeyColour)
 {
     struct TSizeRow { const char* Suffix; int Size; };

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -608,6 +609,36 @@ TEST(TBitmap, AssignCopiesAndCanvasDrawingReportsAChange)
     Copy.Canvas()->SetPixels(1, 1, clRed);
     EXPECT_EQ(Picture.Bitmap()->Canvas()->Pixels(1, 1), clWhite);
     EXPECT_EQ(Picture.Width(), 4);
+}
+
+TEST(TBitmap, AssignedBitmapsStayApartWhicheverIsWritten)
+{
+    // An assigned bitmap may hold the very pixels of its source until one of them is written.
+    struct TRow { const char* Name; void (*Write)(TBitmap*); };
+    const TRow Rows[] = {
+        {"canvas", [](TBitmap* Bitmap) { Bitmap->Canvas()->SetPixels(1, 2, clRed); }},
+        {"scan line", [](TBitmap* Bitmap) { static_cast<Byte*>(Bitmap->ScanLine(2))[1] = 1; }},
+        {"palette", [](TBitmap* Bitmap) { Bitmap->SetPaletteColor(0, clRed); }},
+        {"size", [](TBitmap* Bitmap) { Bitmap->SetSize(2, 2); }},
+    };
+
+    for (const TRow& Row : Rows)
+        for (const bool WriteSource : {true, false}) {
+            SCOPED_TRACE(std::string(Row.Name) + (WriteSource ? " of the source" : " of the copy"));
+            auto Source = Paper(4, 4, pf8bit);
+            TBitmap Copy;
+            Copy.Assign(Source.get());
+            const TColor FirstEntry = Source->PaletteColor(0);
+
+            Row.Write(WriteSource ? Source.get() : &Copy);
+
+            TBitmap* const Untouched = WriteSource ? &Copy : Source.get();
+            EXPECT_EQ(Untouched->Width(), 4);
+            EXPECT_EQ(Untouched->PaletteColor(0), FirstEntry);
+            for (int Y = 0; Y < 4; ++Y)
+                for (int X = 0; X < 4; ++X)
+                    EXPECT_EQ(Untouched->Canvas()->Pixels(X, Y), clWhite);
+        }
 }
 
 TEST(TBitmap, KeepsEachDimensionSetOnItsOwn)
