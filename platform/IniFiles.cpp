@@ -125,6 +125,14 @@ bool NameMatches(std::string_view Raw, std::string_view Folded, bool Utf8)
     return j == Folded.size();
 }
 
+// False when Name, all ASCII, cannot fold to Folded: each ASCII letter folds to one byte. Lets a
+// search pass over most names without folding them.
+bool AsciiNameMayMatch(std::string_view Name, std::string_view Folded)
+{
+    return Name.size() == Folded.size() &&
+           (Name.empty() || AsciiUpper(static_cast<unsigned char>(Name[0])) == Folded[0]);
+}
+
 // Text that callers pass, made safe to write: CR, LF and NUL become blanks (no value can start
 // a line of its own), and bytes that are not UTF-8 become '?'.
 std::string CleanText(const AnsiString& Text)
@@ -375,6 +383,37 @@ std::vector<TSection> ParseSections(std::string_view Bytes, bool AtFileStart, bo
     return Result;
 }
 
+// Line, moved by Shift bytes (modulo 2^32) within its section's text.
+TLine ShiftedLine(TLine Line, std::uint32_t Shift)
+{
+    Line.Begin += Shift;
+    Line.TextEnd += Shift;
+    Line.End += Shift;
+    // What the parse left at 0 (no name, no '=') stays 0.
+    if (Line.Kind == TLineKind::Key || Line.Kind == TLineKind::Bare) {
+        Line.NameBegin += Shift;
+        Line.NameEnd += Shift;
+    }
+    if (Line.ValueBegin != 0)
+        Line.ValueBegin += Shift;
+    return Line;
+}
+
+// Out, an edit of Old's lines below its header, takes Old's name; its text is looked at for
+// non-ASCII bytes only when Old or the new lines (NewAscii false) have some.
+void FinishEditedSection(const TSection& Old, bool NewAscii, TSection& Out)
+{
+    Out.HasHeader = true;
+    Out.Folded = Old.Folded; // the header is not among the lines replaced
+    if (!Old.NonAscii && NewAscii) {
+        Out.NonAscii = false;
+        Out.ValidUtf8 = true;
+    } else {
+        Out.NonAscii = AsciiPrefix(Out.Text) < Out.Text.size();
+        Out.ValidUtf8 = !Out.NonAscii || IsValidUtf8(Out.Text);
+    }
+}
+
 // Out becomes Old with its lines [FirstLine, FirstLine + LineCount) replaced by Text: whole
 // lines, each with its line end. Only Text's lines are parsed; the others keep what the parse
 // of Old found, moved by the change in length. False when that would not be what parsing
@@ -411,29 +450,9 @@ bool ReplaceLines(const TSection& Old, std::size_t FirstLine, std::size_t LineCo
         Pos = Span.End;
     }
     const std::uint32_t Shift = static_cast<std::uint32_t>(NewEnd - End); // modulo 2^32
-    for (std::size_t i = FirstLine + LineCount; i < Old.Lines.size(); ++i) {
-        TLine Line = Old.Lines[i];
-        Line.Begin += Shift;
-        Line.TextEnd += Shift;
-        Line.End += Shift;
-        // What the parse left at 0 (no name, no '=') stays 0.
-        if (Line.Kind == TLineKind::Key || Line.Kind == TLineKind::Bare) {
-            Line.NameBegin += Shift;
-            Line.NameEnd += Shift;
-        }
-        if (Line.ValueBegin != 0)
-            Line.ValueBegin += Shift;
-        Out.Lines.push_back(Line);
-    }
-    Out.HasHeader = true;
-    Out.Folded = Old.Folded; // the header is not among the lines replaced
-    if (!Old.NonAscii && AsciiPrefix(Text) == Text.size()) {
-        Out.NonAscii = false;
-        Out.ValidUtf8 = true;
-    } else {
-        Out.NonAscii = AsciiPrefix(Out.Text) < Out.Text.size();
-        Out.ValidUtf8 = !Out.NonAscii || IsValidUtf8(Out.Text);
-    }
+    for (std::size_t i = FirstLine + LineCount; i < Old.Lines.size(); ++i)
+        Out.Lines.push_back(ShiftedLine(Old.Lines[i], Shift));
+    FinishEditedSection(Old, AsciiPrefix(Text) == Text.size(), Out);
     return true;
 }
 
@@ -589,7 +608,11 @@ int TIniImage::FindKey(const TSection& Section, const std::string& Folded) const
         return -1; // an empty key is never found
     for (std::size_t i = 1; i < Section.Lines.size(); ++i) {
         const TLine& Line = Section.Lines[i];
-        if (Line.Kind == TLineKind::Key && NameMatches(Section.Name(Line), Folded, FUtf8))
+        if (Line.Kind != TLineKind::Key)
+            continue;
+        const std::string_view Name = Section.Name(Line);
+        if ((Section.NonAscii || AsciiNameMayMatch(Name, Folded)) &&
+            NameMatches(Name, Folded, FUtf8))
             return static_cast<int>(i);
     }
     return -1;
@@ -949,10 +972,161 @@ struct TKeyWrite
     std::string Value;
 };
 
-// Several writes to one section as one splice of it: the section is copied and parsed once,
-// not once per key. The section must be there, and no write may change the file's encoding
-// (a Windows-1250 file keeps it while ASCII goes into an ASCII section); anything else, and a
-// key that goes after a last line without a line end, is declined and done key by key.
+// How the line Key=... reads inside a section: a key with Key's name less its outer blanks, or
+// a comment. False when it would read as a header.
+bool NewLineReads(std::string_view Key, TLineKind& Kind, std::string_view& Name)
+{
+    std::size_t First = 0;
+    while (First < Key.size() && IsBlank(Key[First]))
+        ++First;
+    if (First < Key.size() && Key[First] == '[')
+        return false;
+    std::size_t End = Key.size();
+    while (End > First && IsBlank(Key[End - 1]))
+        --End;
+    Kind = First < Key.size() && Key[First] == ';' ? TLineKind::Comment : TLineKind::Key;
+    Name = Kind == TLineKind::Key ? Key.substr(First, End - First) : std::string_view();
+    return true;
+}
+
+// The lines a batch of writes leaves in one section, found against the section as it stands,
+// as one write per key would leave them: each key's first line gets the key's last value in
+// place, and a key not there goes after the entry that is last when it is written.
+class TSectionWrites
+{
+public:
+    TSectionWrites(const TIniImage& Image, const TSection& Old)
+        : FImage(Image), FOld(Old), FValues(Old.Lines.size(), nullptr)
+    {
+        for (std::size_t i = 1; i < Old.Lines.size(); ++i)
+            if (Old.Lines[i].Kind == TLineKind::Key || Old.Lines[i].Kind == TLineKind::Bare)
+                FLastEntry = i;
+    }
+
+    // False when the write must be done on its own: its line would read as a header, or it
+    // goes after a last entry that is the file's last line, without a line end.
+    bool Add(const TKeyWrite& Write)
+    {
+        const int KeyLine = FImage.FindKey(FOld, Write.FoldedKey);
+        if (KeyLine >= 0) {
+            FValues[static_cast<std::size_t>(KeyLine)] = &Write.Value;
+            FNewBytes += Write.Value.size() + 2; // the line may gain its line end
+            return true;
+        }
+        if (!Write.FoldedKey.empty()) {
+            for (TNewLine& Line : FNew) {
+                if (Line.Kind == TLineKind::Key &&
+                    (!Line.Ascii || AsciiNameMayMatch(Line.Name, Write.FoldedKey)) &&
+                    NameMatches(Line.Name, Write.FoldedKey, FImage.Utf8())) {
+                    Line.Value = &Write.Value;
+                    Line.Rewritten = true;
+                    FNewBytes += Write.Value.size();
+                    return true;
+                }
+            }
+        }
+        FNewBytes += Write.Key.size() + Write.Value.size() + 3;
+        TNewLine Line{Write.Key, {}, TLineKind::Key, &Write.Value, false, true};
+        if (!NewLineReads(Write.Key, Line.Kind, Line.Name))
+            return false;
+        Line.Ascii = AsciiPrefix(Line.Name) == Line.Name.size();
+        // New lines go after the last of the new entries, or else after the section's own.
+        std::size_t At = FNew.size();
+        while (At > 0 && FNew[At - 1].Kind != TLineKind::Key)
+            --At;
+        const TLine& LastEntry = FOld.Lines[FLastEntry];
+        if (At == 0 && LastEntry.End == LastEntry.TextEnd && !FValues[FLastEntry])
+            return false;
+        FNew.insert(FNew.begin() + static_cast<std::ptrdiff_t>(At), Line);
+        return true;
+    }
+
+    // Out becomes the section with the writes: its lines copied, and only the written ones
+    // parsed. Same is the length of its text known to equal the old section's. AllAscii: the
+    // writes' keys and values are all ASCII. False when a written line would not read as
+    // planned.
+    bool Build(bool AllAscii, TSection& Out, std::size_t& Same) const
+    {
+        Out.Text.reserve(FOld.Text.size() + FNewBytes);
+        Out.Lines.reserve(FOld.Lines.size() + FNew.size());
+        Same = std::string::npos;
+        const auto Append = [&](std::string_view Name, const std::string& Value,
+                                std::string_view Key, TLineKind Kind) {
+            if (Same == std::string::npos)
+                Same = Out.Text.size();
+            return AppendWrittenLine(Out, Key, Value, Kind, Name);
+        };
+        const auto AppendNew = [&] {
+            for (const TNewLine& Line : FNew)
+                if (!Append(Line.Name, *Line.Value, Line.Rewritten ? Line.Name : Line.Key,
+                            Line.Kind))
+                    return false;
+            return true;
+        };
+        for (std::size_t i = 0; i < FOld.Lines.size(); ++i) {
+            const TLine& Line = FOld.Lines[i];
+            if (!FValues[i]) {
+                const auto Shift = static_cast<std::uint32_t>(Out.Text.size() - Line.Begin);
+                Out.Text.append(FOld.Text, Line.Begin, Line.End - Line.Begin);
+                Out.Lines.push_back(ShiftedLine(Line, Shift));
+            } else if (!Append(FOld.Name(Line), *FValues[i], FOld.Name(Line), TLineKind::Key)) {
+                return false;
+            }
+            if (i == FLastEntry && !AppendNew())
+                return false;
+        }
+        FinishEditedSection(FOld, AllAscii, Out);
+        if (Same == std::string::npos)
+            Same = Out.Text.size();
+        return true;
+    }
+
+private:
+    // A key's new line: its key as spelled, its value, and how it reads.
+    struct TNewLine
+    {
+        std::string_view Key;
+        std::string_view Name;
+        TLineKind Kind;
+        const std::string* Value;
+        bool Rewritten; // by a later key: it is then spelled as its name
+        bool Ascii;     // Name is all ASCII
+    };
+
+    // Appends Key=Value with its line end to Out, parsed; false when it does not read as Kind
+    // with Name.
+    static bool AppendWrittenLine(TSection& Out, std::string_view Key, const std::string& Value,
+                                  TLineKind Kind, std::string_view Name)
+    {
+        const std::size_t Begin = Out.Text.size();
+        Out.Text += Key;
+        Out.Text += '=';
+        Out.Text += Value;
+        Out.Text += "\r\n";
+        const TLineSpan Span = ScanLine(Out.Text, Begin);
+        if (Span.IsHeader(Out.Text) || Span.End != Out.Text.size())
+            return false;
+        TLine Line;
+        Line.Begin = static_cast<std::uint32_t>(Begin);
+        Line.TextEnd = static_cast<std::uint32_t>(Span.TextEnd);
+        Line.End = static_cast<std::uint32_t>(Span.End);
+        ClassifyBodyLine(Out.Text, 0, Span.First, Span.TextEnd, Line);
+        Out.Lines.push_back(Line);
+        return Line.Kind == Kind && (Kind != TLineKind::Key || Out.Name(Line) == Name);
+    }
+
+    const TIniImage& FImage;
+    const TSection& FOld;
+    std::size_t FLastEntry = 0;               // the header when the section has no entry
+    std::vector<const std::string*> FValues;  // per line of FOld: its new value, if any
+    std::vector<TNewLine> FNew;               // in the order they go after FLastEntry
+    std::size_t FNewBytes = 0;                // at least what the written lines add
+};
+
+// Several writes to one section as one splice of it: the section is copied and its written
+// lines parsed once, not once per key. The section must be there, and no write may change the
+// file's encoding (a Windows-1250 file keeps it while ASCII goes into an ASCII section);
+// anything else, and what TSectionWrites cannot place, is declined and done key by key.
 struct TWriteKeysEdit
 {
     const TNames& Names;
@@ -970,39 +1144,28 @@ struct TWriteKeysEdit
     {
         TEditResult Result;
         const TSection* Found = Image.FindSection(Names.FoldedSection);
-        if (!Found || (!Image.Utf8() && (Found->NonAscii || !AllAscii()))) {
+        const bool Ascii = Found && AllAscii();
+        if (!Found || (!Image.Utf8() && (Found->NonAscii || !Ascii))) {
             Result.Declined = true;
             return Result;
         }
         if (Writes.empty())
             return Result;
-        // Each write edits the section the writes before it left, as single writes would.
-        TSection Edited;
-        TSection Next;
-        const TSection* Current = Found;
-        std::size_t Same = Found->Text.size();
+        TSectionWrites Placed(Image, *Found);
         for (const TKeyWrite& Write : Writes) {
-            std::size_t FirstLine = 0;
-            std::size_t LineCount = 0;
-            std::string Lines;
-            if (!KeyLines(Image, *Current, Write.FoldedKey, Write.Key, Write.Value, FirstLine,
-                          LineCount, Lines) ||
-                !ReplaceLines(*Current, FirstLine, LineCount, Lines, Next)) {
+            if (!Placed.Add(Write)) {
                 Result.Declined = true;
                 return Result;
             }
-            const std::size_t Begin = FirstLine < Current->Lines.size()
-                                          ? Current->Lines[FirstLine].Begin
-                                          : Current->Text.size();
-            Same = std::min(Same, Begin);
-            std::swap(Edited, Next);
-            Current = &Edited;
         }
         TSplice Splice;
+        Splice.Parsed.emplace();
+        if (!Placed.Build(Ascii, *Splice.Parsed, Splice.Same)) {
+            Result.Declined = true;
+            return Result;
+        }
         Splice.First = Image.IndexOf(Found);
         Splice.Count = 1;
-        Splice.Same = Same;
-        Splice.Parsed = std::move(Edited);
         Result.Splice = std::move(Splice);
         return Result;
     }

@@ -300,6 +300,10 @@ TEST(TIniFile, WriteStringsLeavesWhatSingleWritesLeave)
         "[b]\r\nn=\xB9\r\n[a]\r\nx=1\r\n",                  // ... in another one
         "[b]\r\nn=\xD3\xA3\xB9\r\n[a]\r\nn=\xB9\r\n",      // only the section's byte breaks UTF-8
         "\xEF\xBB\xBF[a]\r\nn=\xC5\x81\r\nx=1\r\n",           // UTF-8 with its mark
+        "[a]\nX=1\ny=2\n;tail\n\n[b]\nz=3\n",                 // comments after the entries
+        "[a]\r\n;only\r\n",                                   // no entry yet
+        "[a]",                                                 // a header without its line end
+        "[a]\r\nx=1\r\n;c",                                    // a comment ends the file
     };
     const std::vector<std::vector<TIniKeyValue>> Batches = {
         {{"x", "10"}, {"new", "1"}, {"lcz", "0012"}, {"srd", "0312"}},
@@ -308,6 +312,10 @@ TEST(TIniFile, WriteStringsLeavesWhatSingleWritesLeave)
         {{"n", "plain"}, {"x", "2"}},                        // drops the section's non-ASCII
         {{"x", "\xC5\x81\xC3\xB3" "d\xC5\xBA"}, {"y", "\xCE\xA9"}}, // Łódź, then what 1250 lacks
         {},
+        // Lines whose names are not the keys as given, and comments among the new lines.
+        {{"x\t", "1"}, {"X", "2"}, {"\ty", "3"}, {"Y", "4"}, {";c", "5"}, {"z", "6"},
+         {";c", "7"}, {"\t", "8"}, {"z", "9"}},
+        {{"new", "1"}, {"x", "2"}, {"NEW", "3"}, {"x", "4"}},      // new, then replaced twice
     };
     int FileNo = 0;
     for (const std::optional<std::string>& File : Files) {
@@ -330,6 +338,12 @@ TEST(TIniFile, WriteStringsLeavesWhatSingleWritesLeave)
             {
                 TIniFile Ini(Many.c_str());
                 Ini.WriteStrings("a", Batch);
+                Ini.UpdateFile();
+                // What the edit parsed is what a fresh parse of the bytes finds.
+                const TIniBuffer Fresh(ReadFile(Many));
+                EXPECT_EQ(Ini.KeyNames("a"), Fresh.KeyNames("a"));
+                for (const AnsiString& Key : Fresh.KeyNames("a"))
+                    EXPECT_EQ(Ini.ReadString("a", Key, "?"), Fresh.ReadString("a", Key, "?"));
                 Ini.WriteString("a", "then", "\xC4\x85");
                 Ini.UpdateFile();
             }
