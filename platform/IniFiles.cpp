@@ -1171,6 +1171,20 @@ struct TWriteKeysEdit
     }
 };
 
+// The keys of a batch, names cleaned and folded, values cleaned.
+std::vector<TKeyWrite> KeyWrites(const std::vector<TIniKeyValue>& Values)
+{
+    std::vector<TKeyWrite> Writes;
+    Writes.reserve(Values.size());
+    for (const TIniKeyValue& Value : Values) {
+        std::string Key = CleanName(Value.Ident);
+        assert(Key.find('=') == std::string::npos);
+        std::string FoldedKey = FoldUtf8(Key);
+        Writes.push_back({std::move(Key), std::move(FoldedKey), CleanText(Value.Value)});
+    }
+    return Writes;
+}
+
 // Removes the first section of the name: its header and entries; comment lines stay.
 struct TEraseEdit
 {
@@ -1913,14 +1927,7 @@ void TIniFile::WriteStrings(const AnsiString& Section, const std::vector<TIniKey
 {
     const TNames Names(Section);
     assert(Names.Section.find(']') == std::string::npos);
-    std::vector<TKeyWrite> Writes;
-    Writes.reserve(Values.size());
-    for (const TIniKeyValue& Value : Values) {
-        std::string Key = CleanName(Value.Ident);
-        assert(Key.find('=') == std::string::npos);
-        std::string FoldedKey = FoldUtf8(Key);
-        Writes.push_back({std::move(Key), std::move(FoldedKey), CleanText(Value.Value)});
-    }
+    const std::vector<TKeyWrite> Writes = KeyWrites(Values);
     if (Write(TWriteKeysEdit{Names, Writes}))
         return;
     for (const TIniKeyValue& Value : Values)
@@ -2166,6 +2173,20 @@ void TIniBuffer::WriteString(const AnsiString& Section, const AnsiString& Ident,
     Apply(TWriteEdit{Names, CleanText(Value)});
 }
 
+void TIniBuffer::WriteStrings(const AnsiString& Section, const std::vector<TIniKeyValue>& Values)
+{
+    const TNames Names(Section);
+    const std::vector<TKeyWrite> Writes = KeyWrites(Values);
+    if (Apply(TWriteKeysEdit{Names, Writes}))
+        return;
+    std::uint64_t FirstChanged = FBytes.size();
+    for (const TIniKeyValue& Value : Values) {
+        WriteString(Section, Value.Ident, Value.Value);
+        FirstChanged = std::min(FirstChanged, FFirstChanged);
+    }
+    FFirstChanged = FirstChanged;
+}
+
 void TIniBuffer::EraseSection(const AnsiString& Section)
 {
     const TNames Names(Section);
@@ -2179,17 +2200,20 @@ void TIniBuffer::DeleteKey(const AnsiString& Section, const AnsiString& Ident)
 }
 
 template <class TEdit>
-void TIniBuffer::Apply(const TEdit& Edit)
+bool TIniBuffer::Apply(const TEdit& Edit)
 {
     TPlan Plan = FImage->Plan(Edit);
+    if (Plan.Declined)
+        return false;
     if (!Plan.Changed) {
         FFirstChanged = FBytes.size();
-        return;
+        return true;
     }
     FFirstChanged = Plan.Offset;
     FBytes.replace(static_cast<std::size_t>(Plan.Offset),
                    static_cast<std::size_t>(Plan.OldEnd - Plan.Offset), Plan.Text);
     FImage->Commit(std::move(Plan));
+    return true;
 }
 
 std::string TIniBuffer::ImageBytes() const

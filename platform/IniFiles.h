@@ -174,6 +174,8 @@ public:
 
     void WriteString(const AnsiString& Section, const AnsiString& Ident,
                      const AnsiString& Value);
+    // As TIniFile::WriteStrings; FirstChangedByte() is then the first byte any key changed.
+    void WriteStrings(const AnsiString& Section, const std::vector<TIniKeyValue>& Values);
     void EraseSection(const AnsiString& Section);
     void DeleteKey(const AnsiString& Section, const AnsiString& Ident);
 
@@ -187,8 +189,9 @@ public:
     bool IsUtf8() const;
 
 private:
+    // False when the edit left the work to single-key edits (nothing was changed then).
     template <class TEdit>
-    void Apply(const TEdit& Edit);
+    bool Apply(const TEdit& Edit);
 
     std::unique_ptr<TIniImage> FImage;
     std::string FBytes;

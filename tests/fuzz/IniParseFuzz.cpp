@@ -2,15 +2,18 @@
 // Any bytes as an INI file, in memory (no file is written): parsing must keep every byte,
 // reads must not fail, and after each edit the spliced bytes must equal the image and parse
 // back to the same sections with the written value readable. A write to an image that earlier
-// edits changed must do what it does to the same bytes parsed afresh.
+// edits changed must do what it does to the same bytes parsed afresh, and several keys written
+// at once what one write per key does.
 
 #include "platform/IniFiles.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,25 @@ void WriteChecked(TIniBuffer& Ini, const AnsiString& Section, const AnsiString& 
     Ini.WriteString(Section, Key, Value);
     Check(Ini.Bytes() == Fresh.Bytes());
     Check(Ini.FirstChangedByte() == Fresh.FirstChangedByte());
+    CheckConsistent(Ini, Section);
+}
+
+// Several keys written at once leave what one write per key leaves, and change no byte before
+// the first one they report changed.
+void WriteStringsChecked(TIniBuffer& Ini, const AnsiString& Section,
+                         const std::vector<TIniKeyValue>& Values)
+{
+    TIniBuffer Single(Ini.Bytes());
+    for (const TIniKeyValue& Value : Values)
+        Single.WriteString(Section, Value.Ident, Value.Value);
+    const std::string Before = Ini.Bytes();
+    Ini.WriteStrings(Section, Values);
+    Check(Ini.Bytes() == Single.Bytes());
+    const std::string& After = Ini.Bytes();
+    const std::size_t Room = std::min(Before.size(), After.size());
+    const std::size_t Same =
+        std::mismatch(Before.begin(), Before.begin() + Room, After.begin()).first - Before.begin();
+    Check(Ini.FirstChangedByte() <= Same);
     CheckConsistent(Ini, Section);
 }
 
@@ -87,6 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     WriteChecked(Ini, Section, "k2", "w");
     WriteChecked(Ini, Section, Key, "");
     WriteChecked(Ini, Section, Key, Value);
+    // The same as one batch, with a new key written twice under two spellings.
+    const std::vector<AnsiString> Now = Ini.KeyNames(Section);
+    WriteStringsChecked(Ini, Section,
+                        {{Now.empty() ? AnsiString("k") : Now.front(), Value + "," + Value},
+                         {"k3", "w"},
+                         {Key, ""},
+                         {"K3", Value},
+                         {Key, Value}});
 
     // A character Windows-1250 cannot hold: the whole file may turn to UTF-8.
     WriteChecked(Ini, Section, "omega", "Ω");
