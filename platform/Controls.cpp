@@ -986,9 +986,14 @@ void TControl::SetEnabled(bool Value)
 
 void TControl::SetText(const AnsiString& Value)
 {
-    if (GetText() == Value)
+    if (TextIs(Value))
         return;
     SetTextBuf(Value);
+}
+
+bool TControl::TextIs(const AnsiString& Value) const
+{
+    return FText == Value;
 }
 
 void TControl::SetTextBuf(const AnsiString& Value)

@@ -393,6 +393,9 @@ protected:
     friend class TSystemWindow;
 
     virtual AnsiString GetText() const { return FText; }
+    // Whether the text is Value: compared where it is kept, not copied out. A control that
+    // keeps its text elsewhere (overrides GetText) overrides this too.
+    virtual bool TextIs(const AnsiString& Value) const;
     // Stores the text and sends CM_TEXTCHANGED (controls keeping text in the widget override).
     virtual void SetTextBuf(const AnsiString& Value);
     // Makes the toolkit widget for this control; platform units override it in their .cpp.

@@ -371,6 +371,7 @@ protected:
     void ApplyPeerState() override;
     void SetTextBuf(const AnsiString& Value) override;
     AnsiString GetText() const override { return FText; }
+    bool TextIs(const AnsiString& Value) const override { return GetText() == Value; }
     virtual void Change();
     // The text typed or pasted by the user replaced the widget's text (keeps FText, Modified).
     void UserChangedText(const AnsiString& Value);
@@ -579,6 +580,7 @@ protected:
     TControlPeer* CreatePeer() override;
     void ApplyPeerState() override;
     AnsiString GetText() const override;
+    bool TextIs(const AnsiString& Value) const override { return GetText() == Value; }
     void SetTextBuf(const AnsiString& Value) override;
     virtual void Change();
     void ItemsChanged(TListItems::TChange Change, int Index);

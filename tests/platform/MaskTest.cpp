@@ -222,6 +222,22 @@ TEST_F(TMaskEditTest, TextFollowsTheMaskAndAMaskChangeKeepsTheValue)
     EXPECT_FALSE(Edit->IsMasked());
 }
 
+TEST_F(TMaskEditTest, SettingTheTextItHasChangesNothing)
+{
+    // Its text is read through the mask; the edit text kept for the widget holds the literals.
+    Edit->SetEditMask("000-000;0;_");
+    Edit->SetText("123456");
+    Edit->SetSelStart(2);
+    const int Before = Changes;
+
+    Edit->SetText("123456");
+
+    EXPECT_EQ(Changes, Before);
+    EXPECT_EQ(Edit->SelStart(), 2); // text set by code would put the caret at the start
+    Edit->SetText("654321");
+    EXPECT_EQ(Changes, Before + 1);
+}
+
 TEST_F(TMaskEditTest, ValidationNamesTheMissingPositionOnlyAfterUserChanges)
 {
     Edit->SetEditMask("00-000;1;_");
