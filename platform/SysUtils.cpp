@@ -1285,7 +1285,9 @@ private:
 
     static bool HasAmPm(const std::string& Format, std::size_t From)
     {
-        for (std::size_t i = From; i < Format.size(); ++i)
+        // Every marker starts with an 'a': only those places are looked at.
+        for (std::size_t i = Format.find_first_of("aA", From); i != std::string::npos;
+             i = Format.find_first_of("aA", i + 1))
             if (StartsWithNoCase(Format, i, "am/pm") || StartsWithNoCase(Format, i, "a/p") ||
                 StartsWithNoCase(Format, i, "ampm"))
                 return true;
