@@ -47,17 +47,30 @@ bool IsBlank(char Ch)
     return Ch == ' ' || Ch == '\t' || Ch == '\v';
 }
 
+// Each byte with its ASCII letters upper-cased: a look-up, not a test, per byte of a name.
+constexpr std::array<char, 256> AsciiUpperTable = [] {
+    std::array<char, 256> Table{};
+    for (int Byte = 0; Byte < 256; ++Byte)
+        Table[Byte] = static_cast<char>(Byte >= 'a' && Byte <= 'z' ? Byte - 'a' + 'A' : Byte);
+    return Table;
+}();
+
 char AsciiUpper(unsigned char Ch)
 {
-    return static_cast<char>(Ch >= 'a' && Ch <= 'z' ? Ch - 'a' + 'A' : Ch);
+    return AsciiUpperTable[Ch];
 }
 
 // Upper-case fold of UTF-8 text (ASCII and the Windows-1250 letters), for matching names.
 std::string FoldUtf8(std::string_view Text)
 {
-    std::string Out;
+    const std::size_t Ascii = AsciiPrefix(Text);
+    std::string Out(Ascii, '\0');
+    for (std::size_t i = 0; i < Ascii; ++i)
+        Out[i] = AsciiUpper(static_cast<unsigned char>(Text[i]));
+    if (Ascii == Text.size())
+        return Out;
     Out.reserve(Text.size());
-    std::size_t i = 0;
+    std::size_t i = Ascii;
     while (i < Text.size()) {
         const unsigned char Ch = static_cast<unsigned char>(Text[i]);
         if (Ch < 0x80) {
@@ -100,6 +113,14 @@ std::string FoldRaw(std::string_view Raw, bool Utf8)
 // True when a name as it stands in a file folds to Folded (no allocation for ASCII names).
 bool NameMatches(std::string_view Raw, std::string_view Folded, bool Utf8)
 {
+    if (AsciiPrefix(Raw) == Raw.size()) { // ASCII folds byte for byte
+        if (Raw.size() != Folded.size())
+            return false;
+        char Differs = 0;
+        for (std::size_t i = 0; i < Raw.size(); ++i)
+            Differs |= static_cast<char>(Folded[i] ^ AsciiUpper(static_cast<unsigned char>(Raw[i])));
+        return Differs == 0;
+    }
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < Raw.size()) {
@@ -138,11 +159,11 @@ bool AsciiNameMayMatch(std::string_view Name, std::string_view Folded)
 std::string CleanText(const AnsiString& Text)
 {
     std::string Out = Text.StdString();
-    const auto Has = [&Out](char Ch) { return std::memchr(Out.data(), Ch, Out.size()); };
-    if (Has('\r') || Has('\n') || Has('\0'))
-        for (char& Ch : Out)
-            if (Ch == '\r' || Ch == '\n' || Ch == '\0')
-                Ch = ' ';
+    // find() searches with memchr, cheaper than a test per byte; values rarely hold these
+    for (const char LineBreak : {'\r', '\n', '\0'})
+        for (std::size_t At = Out.find(LineBreak); At != std::string::npos;
+             At = Out.find(LineBreak, At + 1))
+            Out[At] = ' ';
     if (IsValidUtf8(Out))
         return Out;
     std::string Valid;
@@ -165,8 +186,9 @@ std::string CleanName(const AnsiString& Name)
     const std::size_t First = Out.find_first_not_of(' ');
     if (First == std::string::npos)
         return std::string();
-    const std::size_t Last = Out.find_last_not_of(' ');
-    return Out.substr(First, Last - First + 1);
+    Out.erase(Out.find_last_not_of(' ') + 1);
+    Out.erase(0, First);
+    return Out;
 }
 
 // ---- The parsed image -------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/SysUtils.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -222,19 +223,36 @@ void AppendUtf8(std::string& Out, char32_t Ch)
     }
 }
 
+namespace {
+
+// Offset within a word of its first byte at or above 0x80, or 8 when there is none.
+std::size_t FirstHighByte(std::uint64_t Word)
+{
+    static_assert(std::endian::native == std::endian::little, "words are read little-endian");
+    return static_cast<std::size_t>(std::countr_zero(Word & 0x8080808080808080ULL)) / 8;
+}
+
+} // namespace
+
 std::size_t AsciiPrefix(std::string_view Bytes)
 {
-    // Eight bytes at a time: settings values and record lists run to thousands of bytes.
+    // Eight bytes at a time, the last few as one word too (padded with zeros, which are ASCII):
+    // settings values and record lists run to thousands of bytes, and the recorder's names and
+    // values, a few bytes each, are checked several times with every sample.
     std::size_t Offset = 0;
     for (; Offset + 8 <= Bytes.size(); Offset += 8) {
         std::uint64_t Word;
         std::memcpy(&Word, Bytes.data() + Offset, 8);
-        if (Word & 0x8080808080808080ULL)
-            break;
+        const std::size_t High = FirstHighByte(Word);
+        if (High < 8)
+            return Offset + High;
     }
-    while (Offset < Bytes.size() && static_cast<unsigned char>(Bytes[Offset]) < 0x80)
-        ++Offset;
-    return Offset;
+    if (Offset == Bytes.size())
+        return Offset;
+    std::uint64_t Tail = 0;
+    std::memcpy(&Tail, Bytes.data() + Offset, Bytes.size() - Offset);
+    const std::size_t High = FirstHighByte(Tail);
+    return High < 8 ? Offset + High : Bytes.size();
 }
 
 bool IsValidUtf8(std::string_view Bytes)

@@ -246,6 +246,14 @@ TEST(TIniFile, WritesWithTheProfileRules)
              I.WriteString("a", "k", AnsiString(std::string("x\r\n[evil]\r\ny=1\0z", 16)));
          },
          "[a]\r\nk=x  [evil]  y=1 z\r\n"},
+        {"line breaks first, last and side by side; names trimmed after", std::nullopt,
+         [](TIniFile& I) {
+             I.WriteString("a\n", "\rk\n", AnsiString(std::string("\r\0v\n\nw\0", 7)));
+         },
+         "[a]\r\nk=  v  w \r\n"},
+        {"non-ASCII names fold past an ASCII start", "[Zabieg żółty]\r\nPrądŁódź=1\r\n",
+         [](TIniFile& I) { I.WriteString("ZABIEG ŻÓŁTY", "prądłÓdŹ", "2"); },
+         "[Zabieg żółty]\r\nPrądŁódź=2\r\n"},
         {"numbers", std::nullopt,
          [](TIniFile& I) {
              I.WriteInteger("n", "i", -12);

@@ -199,6 +199,7 @@ TEST(Windows1250, ValidatesUtf8Strictly)
         {"\xF4\x90\x80\x80", false},            // past U+10FFFF
         {"\xEF\xBB\xBF" "abc", true},           // byte-order mark
         {std::string("a\0b", 3), true},
+        {"0123456789\xB3", false},             // past a whole word of ASCII
     };
 
     for (const TRow& Row : Rows) {
@@ -216,6 +217,31 @@ enum TEvent { evA, evB, evC, evD, evE, evF, evG, evH, evI };
 typedef Set<TEvent, evA, evI> TEvents;
 
 } // namespace
+
+// The prefix is read a word at a time: the first non-ASCII byte counts wherever it falls in a
+// word, and the last few bytes after the whole words too.
+TEST(Windows1250, AsciiPrefixStopsAtTheFirstHighByte)
+{
+    struct TRow { std::string Bytes; std::size_t Prefix; };
+    const TRow Rows[] = {
+        {"", 0},
+        {"abc", 3},
+        {"abcdefgh", 8},
+        {"abcdefghijklmnopq", 17},
+        {"\x80" "bcdefghij", 0},
+        {"abcdefg\xFF" "ij", 7},
+        {"abcdefgh\xC5\x81", 8},
+        {"abcdefghijklmno\xB3", 15},
+        {"abcdefghijk\xB3", 11},
+        {"ab\xB3" "defghijk\xB3", 2},
+        {std::string("\0\0\0\0\0\0\0\0\0\x7F", 10), 10},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Bytes);
+        EXPECT_EQ(AsciiPrefix(Row.Bytes), Row.Prefix);
+    }
+}
 
 TEST(Set, IncludesExcludesAndCombines)
 {
