@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -720,6 +721,28 @@ void TStrings::SetTextStr(const AnsiString& Value)
         Add(Line);
 }
 
+namespace {
+
+// Blanks, control characters, quotes and commas: an item holding one is quoted in a comma list.
+constexpr std::array<bool, 256> CommaQuotedBytes = [] {
+    std::array<bool, 256> Table{};
+    for (int Byte = 0; Byte <= ' '; ++Byte)
+        Table[Byte] = true;
+    Table['"'] = true;
+    Table[','] = true;
+    return Table;
+}();
+
+bool NeedsCommaQuotes(const std::string& Item)
+{
+    bool Needs = false;
+    for (const char Ch : Item) // a look-up per byte, no test: items are short and many
+        Needs |= CommaQuotedBytes[static_cast<unsigned char>(Ch)];
+    return Needs;
+}
+
+} // namespace
+
 AnsiString TStrings::CommaText() const
 {
     const int Count = GetCount();
@@ -728,14 +751,15 @@ AnsiString TStrings::CommaText() const
     std::string Result;
     for (int i = 0; i < Count; ++i) {
         const AnsiString S = Get(i);
-        const bool NeedsQuotes =
-            std::any_of(S.StdString().begin(), S.StdString().end(), [](char C) {
-                const unsigned char Ch = static_cast<unsigned char>(C);
-                return Ch <= ' ' || Ch == '"' || Ch == ',';
-            });
+        const std::string& Item = S.StdString();
         if (i > 0)
             Result += ',';
-        Result += NeedsQuotes ? AnsiQuotedStr(S, '"').StdString() : S.StdString();
+        if (!NeedsCommaQuotes(Item))
+            Result += Item;
+        else if (Item.find('"') == std::string::npos)
+            Result.append(1, '"').append(Item).append(1, '"');
+        else
+            Result += AnsiQuotedStr(S, '"').StdString();
     }
     return AnsiString(std::move(Result));
 }

@@ -122,6 +122,8 @@ TEST(TStrings, CommaTextWritesQuotesOnlyWhereNeeded)
         {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
         {{"tab\there"}, "\"tab\there\""},
         {{"Łódź", "12"}, "Łódź,12"},
+        {{"\"a\",b", "", " lead", "trail ", "c"}, "\"\"\"a\"\",b\",,\" lead\",\"trail \",c"},
+        {{"\x01", "\x7F"}, "\"\x01\",\x7F"},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.Expected);
