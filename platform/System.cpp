@@ -257,16 +257,15 @@ std::size_t AsciiPrefix(std::string_view Bytes)
 
 bool IsValidUtf8(std::string_view Bytes)
 {
-    std::size_t Offset = 0;
+    // Most text is ASCII throughout: one look at the prefix settles it.
+    std::size_t Offset = AsciiPrefix(Bytes);
     while (Offset < Bytes.size()) {
-        Offset += AsciiPrefix(Bytes.substr(Offset));
-        if (Offset == Bytes.size())
-            break;
         const std::size_t Start = Offset;
         const char32_t Ch = NextUtf8Char(Bytes, Offset);
         // U+FFFD written out takes three bytes; a one-byte step means an invalid byte.
         if (Ch == 0xFFFD && Offset - Start == 1)
             return false;
+        Offset += AsciiPrefix(Bytes.substr(Offset));
     }
     return true;
 }
