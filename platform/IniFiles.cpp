@@ -347,6 +347,17 @@ TLineSpan ScanLine(std::string_view Bytes, std::size_t Pos)
     return Span;
 }
 
+// The body line of a section's Text that starts at Begin and spans Span, classified.
+TLine BodyLine(std::string_view Text, std::size_t Begin, const TLineSpan& Span)
+{
+    TLine Line;
+    Line.Begin = static_cast<std::uint32_t>(Begin);
+    Line.TextEnd = static_cast<std::uint32_t>(Span.TextEnd);
+    Line.End = static_cast<std::uint32_t>(Span.End);
+    ClassifyBodyLine(Text, 0, Span.First, Span.TextEnd, Line);
+    return Line;
+}
+
 // Splits Bytes into sections. At the start of a file the first section holds what stands
 // before the first header (it always exists, maybe empty); elsewhere Bytes starts at a header.
 std::vector<TSection> ParseSections(std::string_view Bytes, bool AtFileStart, bool Utf8)
@@ -463,12 +474,7 @@ bool ReplaceLines(const TSection& Old, std::size_t FirstLine, std::size_t LineCo
         const TLineSpan Span = ScanLine(Out.Text, Pos);
         if (Span.IsHeader(Out.Text) || Span.End > NewEnd)
             return false;
-        TLine Line;
-        Line.Begin = static_cast<std::uint32_t>(Pos);
-        Line.TextEnd = static_cast<std::uint32_t>(Span.TextEnd);
-        Line.End = static_cast<std::uint32_t>(Span.End);
-        ClassifyBodyLine(Out.Text, 0, Span.First, Span.TextEnd, Line);
-        Out.Lines.push_back(Line);
+        Out.Lines.push_back(BodyLine(Out.Text, Pos, Span));
         Pos = Span.End;
     }
     const std::uint32_t Shift = static_cast<std::uint32_t>(NewEnd - End); // modulo 2^32
@@ -1128,12 +1134,7 @@ private:
         const TLineSpan Span = ScanLine(Out.Text, Begin);
         if (Span.IsHeader(Out.Text) || Span.End != Out.Text.size())
             return false;
-        TLine Line;
-        Line.Begin = static_cast<std::uint32_t>(Begin);
-        Line.TextEnd = static_cast<std::uint32_t>(Span.TextEnd);
-        Line.End = static_cast<std::uint32_t>(Span.End);
-        ClassifyBodyLine(Out.Text, 0, Span.First, Span.TextEnd, Line);
-        Out.Lines.push_back(Line);
+        const TLine& Line = Out.Lines.emplace_back(BodyLine(Out.Text, Begin, Span));
         return Line.Kind == Kind && (Kind != TLineKind::Key || Out.Name(Line) == Name);
     }
 
