@@ -49,7 +49,10 @@ struct TRegistry
     std::vector<std::unique_ptr<TTypeInfo>> IdentTypes;
     // Nearest registered class of unregistered dynamic types, valid for one generation.
     std::unordered_map<std::type_index, std::pair<int, TClass>> Nearest;
-    int Generation = 0;
+    // Each class's properties with its ancestors', valid for one generation: property storage
+    // asks for them once per stored item.
+    std::unordered_map<TClass, std::pair<int, std::vector<PPropInfo>>> Merged;
+    int Generation = 0; // changes whenever a class is registered or gains a property
 };
 
 TRegistry& Registry()
@@ -204,7 +207,10 @@ TPropInfo& TypInfoDetail::AddProperty(TClassInfo* Info, const char* Name, PTypeI
     Property->Name = Name;
     Property->PropType = Type;
     Property->Owner = Info;
+    TRegistry& R = Registry();
+    const std::lock_guard<std::recursive_mutex> Lock(R.Lock);
     Info->FProperties.push_back(std::move(Property));
+    ++R.Generation;
     return *Info->FProperties.back();
 }
 
@@ -453,7 +459,10 @@ PPropInfo GetPropInfo(const TObject* Instance, const AnsiString& PropName)
     return Instance ? GetPropInfo(Instance->ClassType(), PropName) : nullptr;
 }
 
-std::vector<PPropInfo> GetPropList(TClass AClass, const TTypeKinds& Kinds)
+namespace {
+
+// The properties of AClass and its ancestors, ancestors' first.
+std::vector<PPropInfo> MergedProperties(TClass AClass)
 {
     std::vector<TClass> Chain;
     for (TClass Class = AClass; Class; Class = Class->ClassParent())
@@ -471,8 +480,21 @@ std::vector<PPropInfo> GetPropList(TClass AClass, const TTypeKinds& Kinds)
             if (!Replaced)
                 All.push_back(Info.get());
         }
+    return All;
+}
+
+} // namespace
+
+std::vector<PPropInfo> GetPropList(TClass AClass, const TTypeKinds& Kinds)
+{
     std::vector<PPropInfo> Result;
-    for (PPropInfo Info : All)
+    TRegistry& R = Registry();
+    const std::lock_guard<std::recursive_mutex> Lock(R.Lock);
+    auto Found = R.Merged.find(AClass);
+    if (Found == R.Merged.end() || Found->second.first != R.Generation)
+        Found = R.Merged.insert_or_assign(AClass, std::pair(R.Generation, MergedProperties(AClass)))
+                    .first;
+    for (PPropInfo Info : Found->second.second)
         if (Kinds.Contains(Info->Kind()))
             Result.push_back(Info);
     return Result;

@@ -106,6 +106,24 @@ const bool FormRegistered = RegisterClass<TGaugeForm, TComponent>([](TProperties
     P.Handler("GaugeKeyPress", &TGaugeForm::GaugeKeyPress);
 });
 
+// Registered by a test only, after their lists were asked for.
+class TLateBase : public TComponent
+{
+public:
+    using TComponent::TComponent;
+    int Level() const { return FLevel; }
+    void SetLevel(int Value) { FLevel = Value; }
+
+private:
+    int FLevel = 0;
+};
+
+class TLateGauge : public TLateBase
+{
+public:
+    using TLateBase::TLateBase;
+};
+
 template <class F>
 std::string MessageOf(F Body)
 {
@@ -171,6 +189,26 @@ TEST(GetPropList, ListsAncestorsFirstFilteredByKinds)
     EXPECT_EQ(GetPropList(ClassInfoOf<TBigGauge>(), tkMethods).size(), 2u);
     // The redeclared Caption is the derived class's.
     EXPECT_EQ(GetPropInfo(ClassInfoOf<TBigGauge>(), "Caption")->Owner, ClassInfoOf<TBigGauge>());
+}
+
+TEST(GetPropList, ShowsWhatIsRegisteredAfterAListWasMade)
+{
+    // Lists are kept per class: a class registered later, and a property its ancestor gains
+    // later, must show in the next list.
+    const auto Names = [] {
+        std::vector<std::string> Result;
+        for (PPropInfo Info : GetPropList(ClassInfoOf<TLateGauge>()))
+            Result.push_back(Info->Name.StdString());
+        return Result;
+    };
+    EXPECT_EQ(Names(), std::vector<std::string>{}); // not registered yet: no parent known
+    RegisterClass<TLateBase, TComponent>([](TProperties<TLateBase>&) {});
+    RegisterClass<TLateGauge, TLateBase>([](TProperties<TLateGauge>&) {});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Name", "Tag"}));
+
+    TProperties<TLateBase>(TypInfoDetail::ClassEntry(typeid(TLateBase)))
+        .Add("Level", &TLateBase::Level, &TLateBase::SetLevel);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Name", "Tag", "Level"}));
 }
 
 TEST(TypInfo, ReadsAndWritesEveryKind)
