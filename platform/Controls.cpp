@@ -767,8 +767,8 @@ bool TControlPeer::PaintControlImage(QWidget* Widget, const QRegion& Area)
         }
     }
     if (Control->FImage) {
-        if (Control->FPaintsOpaque)
-            Painter.setCompositionMode(QPainter::CompositionMode_Source); // a plain copy
+        // Drawn over, even when it covers every pixel: a plain copy of this image format into
+        // a screen of another converts the whole image first, on the toolkit's thread pool.
         DrawImageOver(Painter, QPoint(Inset, Inset), Control->FImage->Image, Area);
     }
     return true;
