@@ -323,7 +323,8 @@ AnsiString TForm1::TranslateText(const AnsiString& Text) const
 
 const AnsiString& TShownTranslation::Of(const TForm1& Form, const AnsiString& Text)
 {
-    const AnsiString LanguageFile = Form.Language1 ? Form.Language1->LanguageFile() : AnsiString();
+    static const AnsiString NoLanguage;
+    const AnsiString& LanguageFile = Form.Language1 ? Form.Language1->LanguageFile() : NoLanguage;
     if (!FValid || Text != FText || LanguageFile != FLanguageFile) {
         FShown = Form.TranslateText(Text);
         FText = Text;

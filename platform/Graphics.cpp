@@ -2034,7 +2034,7 @@ int DrawText(HDC DC, const AnsiString& Text, int Count, TRect* R, UINT Format)
     if (Format & DT_EXTERNALLEADING)
         LineHeight += std::max(0, Metrics.leading());
 
-    QString Whole = ToQString(Count < 0 ? Text : Text.SubString(1, Count));
+    QString Whole = ToQString(Count < 0 ? Text : Counted);
     if (Format & DT_EXPANDTABS)
         Whole = ExpandTabs(Whole);
     QStringList Paragraphs;

@@ -906,6 +906,17 @@ bool EndsWithLineEnd(const std::string& Text)
     return !Text.empty() && (Text.back() == '\n' || Text.back() == '\r');
 }
 
+// The section's last entry (key or bare name), or its header line (0) when it has none: where
+// a new key goes after.
+std::size_t LastEntry(const TSection& Section)
+{
+    std::size_t Last = 0;
+    for (std::size_t i = 1; i < Section.Lines.size(); ++i)
+        if (Section.Lines[i].Kind == TLineKind::Key || Section.Lines[i].Kind == TLineKind::Bare)
+            Last = i;
+    return Last;
+}
+
 // Where key=value goes inside Section: the first key of the name is replaced in place (its
 // line keeps the key's spelling), a new key goes after the section's last entry. Lines are
 // the new lines for Section.Lines [FirstLine, FirstLine + LineCount). False when that last
@@ -922,10 +933,7 @@ bool KeyLines(const TIniImage& Image, const TSection& Section, const std::string
         Lines += "=" + Text + "\r\n";
         return true;
     }
-    std::size_t After = 0;
-    for (std::size_t i = 1; i < Section.Lines.size(); ++i)
-        if (Section.Lines[i].Kind == TLineKind::Key || Section.Lines[i].Kind == TLineKind::Bare)
-            After = i;
+    const std::size_t After = LastEntry(Section);
     if (Section.Lines[After].End == Section.Lines[After].TextEnd)
         return false;
     FirstLine = After + 1;
@@ -1024,11 +1032,8 @@ class TSectionWrites
 {
 public:
     TSectionWrites(const TIniImage& Image, const TSection& Old)
-        : FImage(Image), FOld(Old), FValues(Old.Lines.size(), nullptr)
+        : FImage(Image), FOld(Old), FLastEntry(LastEntry(Old)), FValues(Old.Lines.size(), nullptr)
     {
-        for (std::size_t i = 1; i < Old.Lines.size(); ++i)
-            if (Old.Lines[i].Kind == TLineKind::Key || Old.Lines[i].Kind == TLineKind::Bare)
-                FLastEntry = i;
     }
 
     // False when the write must be done on its own: its line would read as a header, or it
@@ -1140,7 +1145,7 @@ private:
 
     const TIniImage& FImage;
     const TSection& FOld;
-    std::size_t FLastEntry = 0;               // the header when the section has no entry
+    const std::size_t FLastEntry;             // the header when the section has no entry
     std::vector<const std::string*> FValues;  // per line of FOld: its new value, if any
     std::vector<TNewLine> FNew;               // in the order they go after FLastEntry
     std::size_t FNewBytes = 0;                // at least what the written lines add
