@@ -4,8 +4,10 @@
 // line carries.
 //
 // Input: pieces of one control byte and its delivery. Control bits 0-4: the delivery's length
-// (clipped to what is left); bit 5: the per-second mean runs after it; bit 6: the treatment
-// tick; bit 7: the link watchdog.
+// (clipped to what is left); bits 5-7, read as a number, what runs after it: 5 the per-second
+// mean, 6 the treatment tick, 7 the link watchdog, anything else nothing. A second holds many
+// of the device's frames: a one-second handler follows one delivery in eight, not every other
+// one, so an input's time goes to frames rather than to a store write at each tick.
 //
 // Every input starts from the same state: one form is made (that takes far longer than an
 // input), and after each input its published properties, the link's module state, the open
@@ -201,12 +203,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         Form->HandleDeviceBytes(reinterpret_cast<const char*>(Data + At),
                                 static_cast<int>(Length));
         At += Length;
-        if (Control & 0x20)
+        switch (Control >> 5) {
+        case 5:
             Form->Timer7Timer(nullptr);
-        if (Control & 0x40)
+            break;
+        case 6:
             Form->Timer14Timer(nullptr);
-        if (Control & 0x80)
+            break;
+        case 7:
             Form->Timer8Timer(nullptr);
+            break;
+        default:
+            break;
+        }
     }
     // Back to the state after the start, for the next input.
     if (TreatmentRecordOpen())
