@@ -806,12 +806,26 @@ TWeight WeightOf(char32_t Lower)
 }
 
 // Case-insensitive collation; CaseSensitive adds the tie-break "lower case first".
+// Where two texts' common start ends, at most: after its last ASCII byte, which ends a
+// character in both. Equal characters decide nothing, so comparisons start there; sorted names
+// ("zabieg_001", "zabieg_002") share most of their bytes.
+std::size_t CommonStart(const std::string& A, const std::string& B)
+{
+    const std::size_t Limit = std::min(A.size(), B.size());
+    std::size_t Same = 0;
+    while (Same < Limit && A[Same] == B[Same])
+        ++Same;
+    while (Same > 0 && static_cast<unsigned char>(A[Same - 1]) >= 0x80)
+        --Same;
+    return Same;
+}
+
 int Collate(const AnsiString& A, const AnsiString& B, bool CaseSensitive)
 {
     const std::string& TextA = A.StdString();
     const std::string& TextB = B.StdString();
-    std::size_t OffsetA = 0;
-    std::size_t OffsetB = 0;
+    std::size_t OffsetA = CommonStart(TextA, TextB);
+    std::size_t OffsetB = OffsetA;
     int SecondaryOrder = 0;
     int CaseOrder = 0;
     while (OffsetA < TextA.size() && OffsetB < TextB.size()) {
@@ -852,8 +866,8 @@ int CompareText(const AnsiString& A, const AnsiString& B)
 {
     const std::string& TextA = A.StdString();
     const std::string& TextB = B.StdString();
-    std::size_t OffsetA = 0;
-    std::size_t OffsetB = 0;
+    std::size_t OffsetA = CommonStart(TextA, TextB);
+    std::size_t OffsetB = OffsetA;
     while (OffsetA < TextA.size() && OffsetB < TextB.size()) {
         const char32_t CharA = UpCaseChar(NextChar(TextA, OffsetA));
         const char32_t CharB = UpCaseChar(NextChar(TextB, OffsetB));

@@ -337,6 +337,25 @@ TEST(AnsiCompareText, IsCaseInsensitiveAndAnsiCompareStrPutsLowerCaseFirst)
     EXPECT_TRUE(AnsiSameText("Łąka", "ŁĄKA"));
 }
 
+// Comparisons pass over the texts' common start: where it ends inside a character ("ą" and
+// "ć" share their first byte), that character still decides.
+TEST(AnsiCompareText, TextsPartingInsideACharacterCompareByIt)
+{
+    struct TRow { const char* Less; const char* More; };
+    const TRow Rows[] = {
+        {"zą", "zć"}, {"zabieg_ą1", "zabieg_ć0"}, {"é", "ó"}, {"\xC3\xA9", "\xC3" "a"},
+        {"zabieg_001", "zabieg_002"}, {"abc", "abcd"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Less);
+        for (const auto Compare : {&AnsiCompareText, &AnsiCompareStr, &CompareText}) {
+            EXPECT_LT(Compare(Row.Less, Row.More), 0);
+            EXPECT_GT(Compare(Row.More, Row.Less), 0);
+            EXPECT_EQ(Compare(Row.Less, Row.Less), 0);
+        }
+    }
+}
+
 TEST(QuotedStr, QuotesAndExtractsBack)
 {
     struct TRow { const char* Text; const char* Quoted; };
