@@ -41,9 +41,13 @@ constexpr int SplitSeconds = 6000; // a record is closed after 100 minutes
 
 const char* const NotRecordedText = "Zabieg nie jest zapisywany !";
 
+// The clock texts are built as bytes: they are set with every frame and every tick.
 AnsiString TwoDigits(int Value)
 {
-    return Value < 10 && Value >= 0 ? "0" + IntToStr(Value) : IntToStr(Value);
+    std::string Text = std::to_string(Value);
+    if (Value < 10 && Value >= 0)
+        Text.insert(Text.begin(), '0');
+    return AnsiString(std::move(Text));
 }
 
 void ShowPercent(TLabel* Label, const TLEDMeter* Meter)
@@ -56,11 +60,11 @@ void ShowPercent(TLabel* Label, const TLEDMeter* Meter)
 
 AnsiString CurrentText(int Current)
 {
-    AnsiString Digits = IntToStr(Current < 0 ? 0 : Current);
-    while (Digits.Length() < 4)
-        Digits = "0" + Digits;
-    const int Whole = Digits.Length() - 2;
-    return Digits.SubString(1, Whole) + "." + Digits.SubString(Whole + 1, 2);
+    std::string Digits = std::to_string(Current < 0 ? 0 : Current);
+    if (Digits.size() < 4)
+        Digits.insert(0, 4 - Digits.size(), '0');
+    Digits.insert(Digits.size() - 2, 1, '.'); // hundredths of a milliampere
+    return AnsiString(std::move(Digits));
 }
 
 AnsiString MinutesSecondsText(int Minutes, int Seconds)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,12 +40,13 @@ AnsiString TreatmentFileName(const AnsiString& Nr)
 // "zabieg_" + the number, padded to three digits.
 AnsiString TreatmentSectionName(int Number)
 {
-    AnsiString Text = IntToStr(Number);
+    // Made as bytes: a record's start tries a name for every section of the file.
+    std::string Text = "zabieg_";
     if (Number < 10)
-        Text = "00" + Text;
+        Text += "00";
     else if (Number < 100)
-        Text = "0" + Text;
-    return "zabieg_" + Text;
+        Text += "0";
+    return AnsiString(Text + std::to_string(Number));
 }
 
 // A list that sorts as the console's scratch list boxes do, for a store without them.
