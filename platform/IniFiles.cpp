@@ -544,8 +544,19 @@ private:
     bool WouldLookLikeUtf8(const TPlan& Plan) const;
     TIniImage ConvertedToUtf8() const;
 
+    // Folded names are found by their hash at any count. With the library's own string hash a
+    // table of up to twenty is searched by comparing the name with every entry instead, and
+    // section names mostly share their length (zabieg_001, zabieg_002, ...).
+    struct TNameHash
+    {
+        std::size_t operator()(const std::string& Name) const noexcept
+        {
+            return std::hash<std::string_view>()(Name);
+        }
+    };
+
     std::vector<TSection> FSections;
-    std::unordered_map<std::string, std::size_t> FIndex;
+    std::unordered_map<std::string, std::size_t, TNameHash> FIndex;
     bool FUtf8 = false;
     bool FBom = false;
     std::size_t FNonAsciiSections = 0;
@@ -889,10 +900,15 @@ namespace {
 // Names of a call, cleaned and folded once.
 struct TNames
 {
+    // Without a key only the section is cleaned and folded: section lookups are the most
+    // frequent calls.
     TNames(const AnsiString& Section, const AnsiString& Key = AnsiString())
-        : Section(CleanName(Section)), Key(CleanName(Key)),
-          FoldedSection(FoldUtf8(this->Section)), FoldedKey(FoldUtf8(this->Key))
+        : Section(CleanName(Section)), FoldedSection(FoldUtf8(this->Section))
     {
+        if (!Key.IsEmpty()) {
+            this->Key = CleanName(Key);
+            FoldedKey = FoldUtf8(this->Key);
+        }
     }
 
     std::string Section;
