@@ -272,9 +272,13 @@ bool IsValidUtf8(std::string_view Bytes)
 
 AnsiString FromWindows1250(std::string_view Bytes)
 {
-    std::string Out;
+    // ASCII is the same in both: the leading run of it is copied whole.
+    const std::size_t Ascii = AsciiPrefix(Bytes);
+    std::string Out(Bytes.substr(0, Ascii));
+    if (Ascii == Bytes.size())
+        return AnsiString(std::move(Out));
     Out.reserve(Bytes.size() + Bytes.size() / 8);
-    for (const char Byte : Bytes) {
+    for (const char Byte : Bytes.substr(Ascii)) {
         const unsigned char Code = static_cast<unsigned char>(Byte);
         if (Code < 0x80)
             Out += Byte;
