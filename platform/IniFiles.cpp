@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -177,6 +179,27 @@ std::string CleanText(const AnsiString& Text)
             Valid.append(Out, Start, i - Start);
     }
     return Valid;
+}
+
+// How many leading bytes two texts share, compared a word at a time: an edit compares whole
+// sections with their new text (a record's sample lists run to kilobytes) to find where the
+// file starts to change.
+std::size_t SharedPrefix(std::string_view A, std::string_view B)
+{
+    static_assert(std::endian::native == std::endian::little, "words are read little-endian");
+    const std::size_t Limit = std::min(A.size(), B.size());
+    std::size_t Offset = 0;
+    for (; Offset + 8 <= Limit; Offset += 8) {
+        std::uint64_t WordA;
+        std::uint64_t WordB;
+        std::memcpy(&WordA, A.data() + Offset, 8);
+        std::memcpy(&WordB, B.data() + Offset, 8);
+        if (WordA != WordB)
+            return Offset + static_cast<std::size_t>(std::countr_zero(WordA ^ WordB)) / 8;
+    }
+    while (Offset < Limit && A[Offset] == B[Offset])
+        ++Offset;
+    return Offset;
 }
 
 // Section and key arguments lose their outer spaces (not tabs), as the profile functions do.
@@ -788,9 +811,9 @@ TPlan TIniImage::MakePlan(TSplice&& Splice, bool Utf8) const
         const std::string& Old = FSections[i].Text;
         const std::size_t Room = std::min(Old.size(), NewText.size() - Prefix);
         const std::size_t Known = i == Splice.First ? std::min(Splice.Same, Room) : 0;
-        const auto Mismatch = std::mismatch(Old.begin() + Known, Old.begin() + Room,
-                                            NewText.begin() + Prefix + Known);
-        const std::size_t Same = Mismatch.first - Old.begin();
+        const std::size_t Same =
+            Known + SharedPrefix(std::string_view(Old).substr(Known, Room - Known),
+                                 std::string_view(NewText).substr(Prefix + Known, Room - Known));
         Prefix += Same;
         Differs = Same < Old.size();
     }
