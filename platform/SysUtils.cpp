@@ -805,7 +805,6 @@ TWeight WeightOf(char32_t Lower)
     return {Others + Lower, 0};
 }
 
-// Case-insensitive collation; CaseSensitive adds the tie-break "lower case first".
 // Where two texts' common start ends, at most: after its last ASCII byte, which ends a
 // character in both. Equal characters decide nothing, so comparisons start there; sorted names
 // ("zabieg_001", "zabieg_002") share most of their bytes.
@@ -820,6 +819,7 @@ std::size_t CommonStart(const std::string& A, const std::string& B)
     return Same;
 }
 
+// Case-insensitive collation; CaseSensitive adds the tie-break "lower case first".
 int Collate(const AnsiString& A, const AnsiString& B, bool CaseSensitive)
 {
     const std::string& TextA = A.StdString();
