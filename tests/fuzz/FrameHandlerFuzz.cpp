@@ -6,8 +6,8 @@
 // Input: pieces of one control byte and its delivery. Control bits 0-4: the delivery's length
 // (clipped to what is left); bits 5-7, read as a number, what runs after it: 5 the per-second
 // mean, 6 the treatment tick, 7 the link watchdog, anything else nothing. A second holds many
-// of the device's frames: a one-second handler follows one delivery in eight, not every other
-// one, so an input's time goes to frames rather than to a store write at each tick.
+// of the device's frames, so each one-second handler follows only one delivery in eight, and
+// an input's time goes to frames rather than to a store write at each tick.
 //
 // Every input starts from the same state: one form is made (that takes far longer than an
 // input), and after each input its published properties, the link's module state, the open
