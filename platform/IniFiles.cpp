@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -179,27 +177,6 @@ std::string CleanText(const AnsiString& Text)
             Valid.append(Out, Start, i - Start);
     }
     return Valid;
-}
-
-// How many leading bytes two texts share, compared a word at a time: an edit compares whole
-// sections with their new text (a record's sample lists run to kilobytes) to find where the
-// file starts to change.
-std::size_t SharedPrefix(std::string_view A, std::string_view B)
-{
-    static_assert(std::endian::native == std::endian::little, "words are read little-endian");
-    const std::size_t Limit = std::min(A.size(), B.size());
-    std::size_t Offset = 0;
-    for (; Offset + 8 <= Limit; Offset += 8) {
-        std::uint64_t WordA;
-        std::uint64_t WordB;
-        std::memcpy(&WordA, A.data() + Offset, 8);
-        std::memcpy(&WordB, B.data() + Offset, 8);
-        if (WordA != WordB)
-            return Offset + static_cast<std::size_t>(std::countr_zero(WordA ^ WordB)) / 8;
-    }
-    while (Offset < Limit && A[Offset] == B[Offset])
-        ++Offset;
-    return Offset;
 }
 
 // Section and key arguments lose their outer spaces (not tabs), as the profile functions do.

@@ -810,10 +810,7 @@ TWeight WeightOf(char32_t Lower)
 // ("zabieg_001", "zabieg_002") share most of their bytes.
 std::size_t CommonStart(const std::string& A, const std::string& B)
 {
-    const std::size_t Limit = std::min(A.size(), B.size());
-    std::size_t Same = 0;
-    while (Same < Limit && A[Same] == B[Same])
-        ++Same;
+    std::size_t Same = SharedPrefix(A, B);
     while (Same > 0 && static_cast<unsigned char>(A[Same - 1]) >= 0x80)
         --Same;
     return Same;

@@ -2,6 +2,7 @@
 
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -253,6 +254,25 @@ std::size_t AsciiPrefix(std::string_view Bytes)
     std::memcpy(&Tail, Bytes.data() + Offset, Bytes.size() - Offset);
     const std::size_t High = FirstHighByte(Tail);
     return High < 8 ? Offset + High : Bytes.size();
+}
+
+std::size_t SharedPrefix(std::string_view A, std::string_view B)
+{
+    // A word at a time: edits of profile files compare whole sections with their new text,
+    // and a record's sample lists run to kilobytes.
+    const std::size_t Limit = std::min(A.size(), B.size());
+    std::size_t Offset = 0;
+    for (; Offset + 8 <= Limit; Offset += 8) {
+        std::uint64_t WordA;
+        std::uint64_t WordB;
+        std::memcpy(&WordA, A.data() + Offset, 8);
+        std::memcpy(&WordB, B.data() + Offset, 8);
+        if (WordA != WordB) // the first differing byte is the lowest differing one
+            return Offset + static_cast<std::size_t>(std::countr_zero(WordA ^ WordB)) / 8;
+    }
+    while (Offset < Limit && A[Offset] == B[Offset])
+        ++Offset;
+    return Offset;
 }
 
 bool IsValidUtf8(std::string_view Bytes)

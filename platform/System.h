@@ -159,6 +159,8 @@ void AppendUtf8(std::string& Out, char32_t Ch);
 bool IsValidUtf8(std::string_view Bytes);
 // Length of the leading run of ASCII bytes (below 0x80).
 std::size_t AsciiPrefix(std::string_view Bytes);
+// How many leading bytes A and B share.
+std::size_t SharedPrefix(std::string_view A, std::string_view B);
 
 // Windows-1250 bytes to UTF-8. Every byte has a meaning: the five unassigned bytes (81 83 88
 // 90 98) become the C1 code points of the same value, so any byte string round-trips.

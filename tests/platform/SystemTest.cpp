@@ -243,6 +243,29 @@ TEST(Windows1250, AsciiPrefixStopsAtTheFirstHighByte)
     }
 }
 
+TEST(SharedPrefix, FindsTheFirstDifferingByteInAndAcrossWords)
+{
+    struct TRow { std::string A; std::string B; std::size_t Shared; };
+    const TRow Rows[] = {
+        {"", "", 0},
+        {"abc", "", 0},
+        {"abc", "abd", 2},
+        {"abcdefgh", "abcdefgh", 8},
+        {"abcdefgh", "abcdefgX", 7},
+        {"abcdefgh", "Xbcdefgh", 0},
+        {"abcdefghijklmnopq", "abcdefghijklmnopQ", 16},
+        {"abcdefghijkl", "abcdefghiXkl", 9},
+        {"abcdefghij", "abcdefghijklmno", 10},
+        {std::string("ab\0d", 4), std::string("ab\0e", 4), 3},
+    };
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.A + " / " + Row.B);
+        EXPECT_EQ(SharedPrefix(Row.A, Row.B), Row.Shared);
+        EXPECT_EQ(SharedPrefix(Row.B, Row.A), Row.Shared);
+    }
+}
+
 TEST(Set, IncludesExcludesAndCombines)
 {
     TStyles Styles;
