@@ -12,14 +12,20 @@
 // Every input starts from the same state: one form is made (that takes far longer than an
 // input), and after each input its published properties, the link's module state, the open
 // treatment record and the working directory are put back as they were after its start.
+//
+// The treatment records the frames start go to profile files on a disk in memory, emptied
+// after each input: the store's own code runs as it does on a disk, without the dozen system
+// calls of each write, which would cost more than the frames that caused them.
 
 #include "console/Main.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/IniFiles.h"
 #include "platform/Timer.h"
 #include "platform/TypInfo.h"
 #include "store/Data.h"
 #include "tests/support/FuzzWorkDir.h"
+#include "tests/support/MemoryDisk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -157,8 +163,20 @@ struct THost
         for (TTimer* Timer : {Form1->Timer7, Form1->Timer8, Form1->Timer13, Form1->Timer15})
             Timer->SetEnabled(false);
         WorkDir.Keep();
+        DataFolder = (fs::current_path() / "data").string();
+        EmptyFiles();
         WorkDir.Leave();
         Start = std::make_unique<TPropertySnapshot>(Form1);
+    }
+
+    // A new disk in memory with an empty data folder; the one before goes with what the
+    // last input wrote to it.
+    void EmptyFiles()
+    {
+        auto Fresh = std::make_unique<TestUtil::TMemoryDisk>();
+        Fresh->AddFolder(DataFolder);
+        SetFileAccess(Fresh.get());
+        Files = std::move(Fresh);
     }
 
     // The console works in its current directory; the fuzzer reads its corpus and writes
@@ -166,6 +184,8 @@ struct THost
     // leave again.
     TFuzzWorkDir WorkDir;
     TFuzzWorkDir Runtime;
+    std::string DataFolder; // as the profile files name it: absolute
+    std::unique_ptr<TestUtil::TMemoryDisk> Files;
     std::unique_ptr<TPropertySnapshot> Start;
 };
 
@@ -222,6 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         EndTreatmentRecord("", "0000", "0000", "error");
     Form->ResetLinkState();
     Host.Start->Restore();
+    Host.EmptyFiles();
     Host.WorkDir.Restore();
     Host.WorkDir.Leave();
     return 0;
