@@ -544,6 +544,7 @@ void TForm1::ResetDashboard()
         Button->SetEnabled(true);
     ModifyButton->SetEnabled(false);
     ModifyButton2->SetEnabled(false);
+    ApplyPendingCard(); // the treatment has ended with the link
 
     DashboardCleared = true;
     TLabel* const ByteLabels[] = {Label33, Label35, Label36, Label38, Label40, Label41};

@@ -47,6 +47,8 @@ const char* const SettingsNotSaved =
 const char* const DataFolderMissing =
     "Nie można utworzyć katalogu data ! Zabiegi nie będą zapisywane.";
 const char* const NoCard = "brak wpisu";
+const char* const CardAfterTreatment = "Wpis %s zostanie wybrany po zakończeniu zabiegu.";
+const char* const NoCardAfterTreatment = "Wpis zostanie wyzerowany po zakończeniu zabiegu.";
 
 // Centres Label over Frame: Left = frame Left + (frame Width - label Width) / 2.
 void CentreOver(TLabel* Label, const TControl* Frame)
@@ -158,7 +160,9 @@ void TForm1::CreateDataFolder()
     // The store writes into ./data/ but never makes it; without it every treatment is lost.
     if (DirectoryExists(DataFolder))
         return;
-    if (!CreateDir(DataFolder))
+    // Cards and treatments are medical records: the folder is the owner's alone. A clinic
+    // that shares them between accounts gives the folder a group of its own.
+    if (!CreateOwnerDir(DataFolder))
         ReportProblem(DataFolderMissing);
 }
 
@@ -531,25 +535,78 @@ void TForm1::StatisticsClick(TObject* /*Sender*/)
 
 void TForm1::ClearCardClick(TObject* /*Sender*/)
 {
-    StaticText2->SetCaption("00:00");
-    CGauge2->SetProgress(0);
-    Label26->SetCaption("00.00");
-    LEDMeter1->SetPosition(0);
-    LEDMeter1->SetStartColor2(0);
-    CGauge5->SetProgress(0);
-    LEDMeter2->SetPosition(0);
-    LEDMeter2->SetStartColor3(0);
-    LEDMeter2->SetStartColor2(0);
-    Label27->SetCaption("0%");
-    Label43->SetCaption("0");
-    Label45->SetCaption("0");
-    Label46->SetCaption("0");
-    Label28->SetCaption("0%");
-
+    // The treatment displays belong to a running treatment until it ends.
+    if (!CardLocked()) {
+        StaticText2->SetCaption("00:00");
+        CGauge2->SetProgress(0);
+        Label26->SetCaption("00.00");
+        LEDMeter1->SetPosition(0);
+        LEDMeter1->SetStartColor2(0);
+        CGauge5->SetProgress(0);
+        LEDMeter2->SetPosition(0);
+        LEDMeter2->SetStartColor3(0);
+        LEDMeter2->SetStartColor2(0);
+        Label27->SetCaption("0%");
+        Label43->SetCaption("0");
+        Label45->SetCaption("0");
+        Label46->SetCaption("0");
+        Label28->SetCaption("0%");
+    }
     ShowNoCard();
 }
 
+bool TForm1::CardLocked() const
+{
+    // The tick runs from the first current to the end, across a 100-minute split too; a
+    // stop-pause keeps the record open with the tick off.
+    return Recording || Timer14->Enabled();
+}
+
+void TForm1::ShowChosenCard(const _DANE& Card)
+{
+    if (CardLocked() && Card.nr != Label60->Caption()) {
+        FPendingChange = TCardChange::Choose;
+        FPendingCard = Card;
+        FPendingCard.lines = nullptr; // the form's list is gone by the treatment's end
+        ShowStatus(TranslateWith(CardAfterTreatment, Card.nr), ThemeColor3);
+        return;
+    }
+    FPendingChange = TCardChange::None; // the card shown is the one asked for
+    ShowCard(Card);
+}
+
 void TForm1::ShowNoCard()
+{
+    if (CardLocked() && Label60->Caption() != "000") {
+        FPendingChange = TCardChange::Clear;
+        ShowStatus(TranslateText(NoCardAfterTreatment), ThemeColor3);
+        return;
+    }
+    FPendingChange = TCardChange::None;
+    ShowNoCardNow();
+}
+
+void TForm1::CardDeleted(const AnsiString& Number)
+{
+    if (FPendingChange == TCardChange::Choose && FPendingCard.nr == Number)
+        FPendingChange = TCardChange::Clear;
+    if (Label60->Caption() == Number)
+        ShowNoCard();
+}
+
+void TForm1::ApplyPendingCard()
+{
+    if (FPendingChange == TCardChange::None || CardLocked())
+        return;
+    const TCardChange Change = FPendingChange;
+    FPendingChange = TCardChange::None;
+    if (Change == TCardChange::Choose)
+        ShowCard(FPendingCard);
+    else
+        ShowNoCardNow();
+}
+
+void TForm1::ShowNoCardNow()
 {
     Label60->SetCaption("000");
     Label61->SetCaption(Label60->Caption());
@@ -558,11 +615,10 @@ void TForm1::ShowNoCard()
     for (TLabel* First : {Label51, Label52, Label53, Label54, Label50})
         First->SetCaption("");
     CopyCardLabels();
-    ModifyButton->SetEnabled(false);
-    ModifyButton2->SetEnabled(ModifyButton->Enabled());
+    EnableModifyButtons();
 }
 
-void TForm1::ShowChosenCard(const _DANE& Card)
+void TForm1::ShowCard(const _DANE& Card)
 {
     Label60->SetCaption(Card.nr);
     Label49->SetCaption(Card.nazw);
@@ -574,7 +630,13 @@ void TForm1::ShowChosenCard(const _DANE& Card)
     Label61->SetCaption(Label60->Caption());
     Label55->SetCaption(Label49->Caption());
     CopyCardLabels();
-    ModifyButton->SetEnabled(true);
+    EnableModifyButtons();
+}
+
+void TForm1::EnableModifyButtons()
+{
+    // With the other card buttons: all of them are off while current flows.
+    ModifyButton->SetEnabled(ChooseButton->Enabled() && Label60->Caption() != "000");
     ModifyButton2->SetEnabled(ModifyButton->Enabled());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/System.h"
+#include "store/Data.h"
 
 #include <vector>
 
@@ -248,13 +249,20 @@ public:
     void ModifyEntryClick(TObject* Sender);
     void StatisticsClick(TObject* Sender);
     void ClearCardClick(TObject* Sender);
-    // Both label sets of the card panel show Card and the modify buttons are enabled: the
-    // next treatment is recorded for it.
+    // Both label sets of the card panel show Card and the modify buttons are enabled with the
+    // other card buttons: the next treatment is recorded for it. While a treatment runs the
+    // panel keeps its card; another card waits for the treatment's end, and the status line
+    // says so.
     void ShowChosenCard(const _DANE& Card);
-    // Both label sets show no card ("000", "brak wpisu") and the modify buttons are disabled.
+    // Both label sets show no card ("000", "brak wpisu") and the modify buttons are disabled;
+    // while a treatment runs, that waits for its end as a chosen card does.
     void ShowNoCard();
+    // A card deleted from the card file: a panel showing it, or waiting to, shows no card.
+    void CardDeleted(const AnsiString& Number);
     // A store failure's message in the chosen language (a file name in it kept as it is).
     AnsiString StoreErrorText(const AnsiString& Message) const;
+    // The translation of Template with its %s replaced by Value.
+    AnsiString TranslateWith(const AnsiString& Template, const AnsiString& Value) const;
     void LangBoxChange(TObject* Sender);
     void KxSlider1Change(TObject* Sender);
     // The theme colour buttons: each asks for its colour and keeps it in konf.ini.
@@ -342,6 +350,14 @@ private:
     void RecaptionButtons();
     // The second label set of the card panel takes the first's texts.
     void CopyCardLabels();
+    // True from a treatment's first current to its end: the card panel then shows the card
+    // the treatment is recorded for.
+    bool CardLocked() const;
+    void ShowCard(const _DANE& Card);
+    void ShowNoCardNow();
+    // The card change that waited for the running treatment, once it has ended.
+    void ApplyPendingCard();
+    void EnableModifyButtons();
     // Stops the link watchdog and the scan re-arm timer while a card form is open.
     template <class TShowForm>
     void RunCardCommand(TShowForm ShowForm);
@@ -362,6 +378,11 @@ private:
     TBitBtnWithColor* ChooseButton2 = nullptr;
     TBitBtnWithColor* ClearButton = nullptr;
     TBitBtnWithColor* ClearButton2 = nullptr;
+
+    // A card change asked for while a treatment ran, made when it ends.
+    enum class TCardChange { None, Choose, Clear };
+    TCardChange FPendingChange = TCardChange::None;
+    _DANE FPendingCard;
 
     bool FStarting = false;
     bool FSettingsFailureReported = false;

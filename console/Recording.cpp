@@ -110,6 +110,7 @@ void TForm1::TreatmentFrameSteps(int Current)
         RestartSession(); // after a pause the counters were kept for this record
     }
     BlockRecording(false); // the next treatment tries the store again
+    ApplyPendingCard();
 }
 
 void TForm1::RestartSession()
@@ -193,6 +194,7 @@ void TForm1::RecordFailed(const Exception& Error)
     Label21->SetCaption(StoreErrorText(Error.Message()));
     Label21->SetVisible(true);
     Timer9->SetEnabled(true);
+    ApplyPendingCard(); // a paused treatment ends its record here
 }
 
 void TForm1::BlockRecording(bool Block)
@@ -214,14 +216,20 @@ AnsiString TForm1::StoreErrorText(const AnsiString& Message) const
         if (Message.Pos(Prefix) != 1)
             continue;
         const AnsiString FileName = Message.SubString(Prefix.Length() + 1, Message.Length());
-        const AnsiString Translated = TranslateText(Template);
-        const int Slot = Translated.Pos("%s");
-        if (Slot == 0)
-            return Translated + " " + FileName;
-        return Translated.SubString(1, Slot - 1) + FileName +
-               Translated.SubString(Slot + 2, Translated.Length());
+        return TranslateWith(Template, FileName);
     }
     return TranslateText(Message);
+}
+
+AnsiString TForm1::TranslateWith(const AnsiString& Template, const AnsiString& Value) const
+{
+    // A translation that lost its %s still shows the value.
+    const AnsiString Translated = TranslateText(Template);
+    const int Slot = Translated.Pos("%s");
+    if (Slot == 0)
+        return Translated + " " + Value;
+    return Translated.SubString(1, Slot - 1) + Value +
+           Translated.SubString(Slot + 2, Translated.Length());
 }
 
 void TForm1::Timer14Timer(TObject* /*Sender*/)
@@ -290,12 +298,11 @@ void TForm1::EnableCardButtons(bool Enable)
 {
     for (TBitBtnWithColor* Button : {ClearButton, StatsButton, AddButton, ChooseButton})
         Button->SetEnabled(Enable);
-    ModifyButton->SetEnabled(Enable && Label60->Caption() != "000");
     ClearButton2->SetEnabled(ClearButton->Enabled());
     StatsButton2->SetEnabled(StatsButton->Enabled());
-    ModifyButton2->SetEnabled(ModifyButton->Enabled());
     AddButton2->SetEnabled(AddButton->Enabled());
     ChooseButton2->SetEnabled(ChooseButton->Enabled());
+    EnableModifyButtons();
 }
 
 void TForm1::Timer7Timer(TObject* /*Sender*/)

@@ -1570,6 +1570,11 @@ bool CreateDir(const AnsiString& Dir)
     return !Dir.IsEmpty() && mkdir(Dir.c_str(), 0777) == 0;
 }
 
+bool CreateOwnerDir(const AnsiString& Dir)
+{
+    return !Dir.IsEmpty() && mkdir(Dir.c_str(), 0700) == 0;
+}
+
 bool ForceDirectories(const AnsiString& Dir)
 {
     std::string Path = ExcludeTrailingPathDelimiter(Dir).StdString();

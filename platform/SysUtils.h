@@ -358,6 +358,8 @@ bool TryStrToTime(const AnsiString& Text, TDateTime& Value);
 bool FileExists(const AnsiString& FileName);      // an existing non-directory
 bool DirectoryExists(const AnsiString& Name);
 bool CreateDir(const AnsiString& Dir);
+// As CreateDir, for the owner alone (mode 0700): what the folder holds is nobody else's.
+bool CreateOwnerDir(const AnsiString& Dir);
 // Creates Dir and every missing parent; true when it exists afterwards.
 bool ForceDirectories(const AnsiString& Dir);
 bool RemoveDir(const AnsiString& Dir);

@@ -6,7 +6,7 @@ Build=$(cd "$1" && pwd)
 shift
 Root=$(cd "$(dirname "$0")/.." && pwd)
 Work="$Root/run"
-mkdir -p "$Work/data"
+mkdir -p -m 700 "$Work/data" # cards and treatments are the owner's alone
 for File in "$Root"/resources/*.ini "$Root"/resources/*.lng; do
     [[ -e $File ]] || continue
     [[ -e $Work/$(basename "$File") ]] || cp "$File" "$Work/"

@@ -3,6 +3,7 @@
 #include "components/Comm.h"
 #include "controls/ButtonWithColor.h"
 #include "controls/qLED.h"
+#include "forms/Addfile.h"
 #include "forms/Baza.h"
 #include "platform/Dialogs.h"
 #include "platform/Gauges.h"
@@ -662,9 +663,132 @@ TEST(DeviceLinkRecording, KeepsTheRecordWithThePatientItBeganFor)
     EXPECT_EQ(Value(Sections[0].second, "lcz"), "0004");
 }
 
+namespace {
+
+// The list form: every card listed, the line Index chosen through the form's own handler.
+void ChooseCardThroughTheList(int Index)
+{
+    PostTestAction([Index] {
+        Form3->RadioButton2->SetChecked(true);
+        Form3->SearchClick(nullptr);
+        Form3->ListBox1->SetItemIndex(Index);
+        Form3->ChoosePatient(nullptr);
+    });
+    Form1->ChooseEntryClick(nullptr);
+}
+
+std::vector<std::string> ShownCard()
+{
+    std::vector<std::string> Result;
+    for (TLabel* Label : {Form1->Label60, Form1->Label49, Form1->Label61, Form1->Label55})
+        Result.push_back(Caption(Label));
+    return Result;
+}
+
+} // namespace
+
+// A card saved or chosen while a treatment is recorded waits for its end: the panel shows the
+// card recorded all along, and the status line says what comes next.
+TEST(DeviceLinkRecording, ACardChosenDuringARecordIsShownWhenTheRecordEnds)
+{
+    struct TRow
+    {
+        const char* Language;
+        const char* Said;
+    };
+    const TRow Rows[] = {
+        {"polski", "Wpis 002 zostanie wybrany po zakończeniu zabiegu."},
+        {"english", "Entry 002 will be chosen when the treatment ends."},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Language);
+        InstallLanguages(Row.Language);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        TestUtil::WriteFile("data/pacjenci.ini", "[pacjent_001]\r\nnazw=Kowalski\r\nimie=Jan\r\n");
+        TConsole Console;
+        Console.StartQuiet();
+        Form1->Timer14->SetInterval(3600000); // the test ticks
+        const std::vector<TBitBtnWithColor*> Buttons = Form1->RunTimeButtons();
+        ChooseCardThroughTheList(0);
+        ASSERT_EQ(Caption(Form1->Label60), "001");
+
+        Devsim::TDeviceState State;
+        State.CurrentCode = 15;
+        Feed(State);
+        ASSERT_TRUE(Recording);
+        Form1->Timer7Timer(nullptr); // current flows: the card buttons are off
+        PostTestAction([] {
+            Form2->Edit2->SetText("Nowak");
+            Form2->Edit3->SetText("Anna");
+            Form2->SavePatientClick(nullptr);
+        });
+        Form1->AddEntryClick(nullptr);
+        EXPECT_EQ(Caption(Form1->Label21), Row.Said);
+        EXPECT_TRUE(Form1->Label21->Visible());
+        ChooseCardThroughTheList(1);
+        const std::vector<std::string> First = ShownCard();
+        EXPECT_EQ(First[0], "001");
+        EXPECT_EQ(First[1], "Kowalski");
+        EXPECT_EQ(First[2], "001");
+        EXPECT_EQ(First[3], "Kowalski");
+        EXPECT_FALSE(Buttons[2]->Enabled()); // modify stays off with the others
+        EXPECT_FALSE(Buttons[3]->Enabled());
+        EXPECT_FALSE(Buttons[8]->Enabled());
+
+        for (int Second = 0; Second < 5; ++Second) {
+            State.CurrentCode = static_cast<unsigned char>(Second % 2 ? 15 : 16);
+            Feed(State);
+            Form1->Timer14Timer(nullptr);
+            Form1->Timer7Timer(nullptr);
+            EXPECT_EQ(Caption(Form1->Label60), "001");
+        }
+        State.CurrentCode = 0;
+        Feed(State);
+        EXPECT_FALSE(Recording);
+        EXPECT_EQ(ShownCard(), (std::vector<std::string>{"002", "Nowak", "002", "Nowak"}));
+        Form1->Timer7Timer(nullptr); // no current: the card buttons are back, modify with them
+        EXPECT_TRUE(Buttons[2]->Enabled());
+        EXPECT_TRUE(Buttons[3]->Enabled());
+
+        EXPECT_FALSE(std::filesystem::exists("data/dane_002.ini"));
+        const TSections Sections = ReadSections("data/dane_001.ini");
+        ASSERT_EQ(Sections.size(), 1u);
+        EXPECT_EQ(Value(Sections[0].second, "stat"), "ok");
+        // Six changes of the second's mean and the first whole minute: all of them here.
+        EXPECT_EQ(CommaItems(Value(Sections[0].second, "prad1")).size(), 7u);
+    }
+}
+
+TEST(DeviceLinkRecording, ClearingTheCardDuringARecordWaitsForItsEnd)
+{
+    InstallLanguages("english");
+    std::filesystem::create_directory("data");
+    TestUtil::WriteFile("data/pacjenci.ini", "[pacjent_001]\r\nnazw=Kowalski\r\nimie=Jan\r\n");
+    TConsole Console;
+    Console.StartQuiet();
+    Form1->Timer14->SetInterval(3600000); // the test ticks
+    ChooseCardThroughTheList(0);
+    Devsim::TDeviceState State;
+    State.CurrentCode = 15;
+    Feed(State);
+    Form1->Timer14Timer(nullptr);
+
+    Form1->ClearCardClick(nullptr);
+    EXPECT_EQ(ShownCard(), (std::vector<std::string>{"001", "Kowalski", "001", "Kowalski"}));
+    EXPECT_EQ(Caption(Form1->Label21), "The entry will be cleared when the treatment ends.");
+    EXPECT_EQ(Caption(Form1->StaticText2), "00:00"); // the running treatment's own displays
+    EXPECT_EQ(Caption(Form1->Label26), "15.00");
+    State.CurrentCode = 0;
+    Feed(State);
+
+    EXPECT_EQ(ShownCard(), (std::vector<std::string>{"000", "no entry", "000", "no entry"}));
+    EXPECT_EQ(ReadSections("data/dane_001.ini").size(), 0u); // 1 s: too short to keep
+}
+
 // The card chosen in the list form receives the next treatment; a treatment that starts while
 // the form is open stays, whole, with the card shown at its start, even when another card is
-// chosen before it ends.
+// chosen before it ends: that one is shown when it ends.
 TEST_F(DeviceLink, TreatmentsGoToTheCardShownWhenTheyStart)
 {
     std::filesystem::create_directory("data");
@@ -692,9 +816,11 @@ TEST_F(DeviceLink, TreatmentsGoToTheCardShownWhenTheyStart)
     });
     ClickControl(ChooseButton, 10, 10);
     ASSERT_TRUE(StartedWhileOpen);
+    EXPECT_EQ(Caption(Form1->Label60), "001"); // until the treatment ends
+    EXPECT_EQ(Caption(Form1->Label61), "001");
+    ASSERT_TRUE(WaitFor([] { return !Recording; }, 30s));
     EXPECT_EQ(Caption(Form1->Label60), "002");
     EXPECT_EQ(Caption(Form1->Label61), "002");
-    ASSERT_TRUE(WaitFor([] { return !Recording; }, 30s));
     ASSERT_TRUE(WaitFor([] { return Recording; }, 30s));
     ASSERT_TRUE(WaitFor([] { return !Recording; }, 30s));
 

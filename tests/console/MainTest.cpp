@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string DefaultSettings = "[Setup]\r\n"
@@ -109,10 +111,14 @@ private:
 
 TEST_F(MainFormTest, FirstStartWritesTheSixDefaultsAndMakesTheDataFolder)
 {
+    const mode_t Saved = umask(022); // the usual one, which leaves folders readable by all
     Start();
+    umask(Saved);
 
     EXPECT_EQ(TestUtil::ReadFile("konf.ini"), DefaultSettings);
     EXPECT_TRUE(std::filesystem::is_directory("data"));
+    // Medical records: the folder is its owner's alone.
+    EXPECT_EQ(std::filesystem::status("data").permissions(), std::filesystem::perms::owner_all);
     EXPECT_TRUE(Dialogs.Shown().empty());
     EXPECT_EQ(Form1->LangBox->Items()->Count(), 0);
     EXPECT_EQ(Form1->Label6->Caption(), "ZAKRES");
