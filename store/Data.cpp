@@ -220,6 +220,11 @@ constexpr int LastCardNumber = 999; // numbers have three digits
 const char* const CardFull = "Kartoteka jest pełna !";
 const char* const CardGone = "Wpis nie istnieje !";
 const char* const CardRecording = "Trwa rejestracja zabiegu tego pacjenta !";
+const char* const CardOfNoCard =
+    "Wpisu 000 nie można usunąć: jego plik zawiera zabiegi zapisane bez wybranego wpisu !";
+
+// Treatments recorded while no card is chosen go to this number's file.
+const char* const NoCardNumber = "000";
 
 AnsiString PatientSectionName; // the section the last card write used
 
@@ -452,15 +457,25 @@ void ListAllPatients()
         AppendCardLine(ListLine(Ini, Card.Section, Card.Number));
 }
 
+void CheckPatientDeletable(AnsiString entry)
+{
+    const std::string Number = CardNumberOfLine(entry);
+    if (Number.empty())
+        return;
+    if (Number == NoCardNumber)
+        throw Exception(CardOfNoCard); // its file is not the card's alone
+    // Its file is being written now; refusing loses nothing and leaves nothing to unwind.
+    if (TreatmentRecordOpen() && TreatFile == TreatmentFileName(Number.c_str()))
+        throw Exception(CardRecording);
+}
+
 void DeletePatient(AnsiString entry)
 {
     const std::string Number = CardNumberOfLine(entry);
     if (Number.empty())
         return;
+    CheckPatientDeletable(entry);
     const AnsiString TreatmentFile = TreatmentFileName(Number.c_str());
-    // Its file is being written now; refusing loses nothing and leaves nothing to unwind.
-    if (TreatmentRecordOpen() && TreatFile == TreatmentFile)
-        throw Exception(CardRecording);
     {
         TIniFile Ini(CardFileName);
         Ini.EraseSection(CardSection(Number)); // raises before the treatment file is touched
@@ -656,6 +671,15 @@ int MinutesOfText(const AnsiString& Text)
 }
 
 } // namespace
+
+int CountTreatments(AnsiString nr)
+{
+    const TIniFile Ini(TreatmentFileName(nr));
+    const std::vector<AnsiString> Names = Ini.SectionNames();
+    return static_cast<int>(std::count_if(Names.begin(), Names.end(), [](const AnsiString& Name) {
+        return !TreatmentNumberOf(Name).empty();
+    }));
+}
 
 AnsiString ZeroPad(int width, int value)
 {

@@ -76,11 +76,22 @@ _DANE LoadPatientByLine(AnsiString line);
 void ListAllPatients();
 
 // Deletes the card named by the number before the first blank of entry, and its treatment
-// file. Raises, with nothing deleted, "Trwa rejestracja zabiegu tego pacjenta !" while that
-// card's treatment is being recorded, and the write error when the card cannot be erased; a
-// treatment file that stays raises "Unable to delete <file>" after the card is gone. A card
-// already gone still loses its treatment file. An entry without a card number does nothing.
+// file. Raises, with nothing deleted, what CheckPatientDeletable raises, and the write error
+// when the card cannot be erased; a treatment file that stays raises "Unable to delete
+// <file>" after the card is gone. A card already gone still loses its treatment file. An
+// entry without a card number does nothing.
 void DeletePatient(AnsiString entry);
+
+// Raises what DeletePatient refuses entry with, deleting nothing: "Wpisu 000 nie można
+// usunąć: jego plik zawiera zabiegi zapisane bez wybranego wpisu !" for card 000, whose file
+// dane_000.ini holds every treatment recorded without a chosen card (only a hand-edited card
+// file has that card), and "Trwa rejestracja zabiegu tego pacjenta !" while that card's
+// treatment is being recorded.
+void CheckPatientDeletable(AnsiString entry);
+
+// The number of treatments (sections "zabieg_" + digits) in ./data/dane_<nr>.ini, which
+// deleting card nr deletes; 0 without the file. The scratch lists are left as they are.
+int CountTreatments(AnsiString nr);
 
 // Appends the list line of every card that matches all criteria in use (non-empty), in
 // number order. Case is ignored (Polish letters too); the first six match the start of their

@@ -722,6 +722,8 @@ TEST_F(PatientCards, DeleteRefusesTheCardWhoseTreatmentIsBeingRecorded)
 
     EXPECT_EQ(MessageOf([] { DeletePatient("002 B Jan"); }),
               "Trwa rejestracja zabiegu tego pacjenta !");
+    EXPECT_EQ(MessageOf([] { CheckPatientDeletable("002 B Jan"); }),
+              "Trwa rejestracja zabiegu tego pacjenta !");
     EXPECT_EQ(ReadFile(CardPath), Before);
     EXPECT_EQ(ReadFile("data/dane_002.ini"), Record);
     EXPECT_TRUE(TreatmentRecordOpen());
@@ -731,6 +733,44 @@ TEST_F(PatientCards, DeleteRefusesTheCardWhoseTreatmentIsBeingRecorded)
     DeletePatient("002 B Jan");
     EXPECT_TRUE(Sections(CardPath).empty());
     EXPECT_FALSE(std::filesystem::exists("data/dane_002.ini"));
+}
+
+// dane_000.ini holds every treatment recorded while no card was chosen: a card 000, which
+// only a hand-edited file holds, is never deleted with it. Card 0000 has a file of its own.
+TEST_F(PatientCards, DeleteRefusesCard000AndKeepsTheTreatmentsWithoutACard)
+{
+    const std::string Before = CardText("000", "Reczny") + CardText("0000", "Zera");
+    const std::string Treatments = "[zabieg_001]\r\nlcz=0100\r\n";
+    WriteFile(CardPath, Before);
+    WriteFile("data/dane_000.ini", Treatments);
+    WriteFile("data/dane_0000.ini", Treatments);
+    const std::string Refusal = "Wpisu 000 nie można usunąć: jego plik zawiera zabiegi "
+                                "zapisane bez wybranego wpisu !";
+
+    EXPECT_EQ(MessageOf([] { CheckPatientDeletable("000 Reczny Jan"); }), Refusal);
+    EXPECT_EQ(MessageOf([] { DeletePatient("000 Reczny Jan"); }), Refusal);
+    EXPECT_EQ(ReadFile(CardPath), Before);
+    EXPECT_EQ(ReadFile("data/dane_000.ini"), Treatments);
+
+    EXPECT_EQ(MessageOf([] { CheckPatientDeletable("0000 Zera Jan"); }), "<no exception>");
+    DeletePatient("0000 Zera Jan");
+    EXPECT_EQ(Sections(CardPath), std::vector<std::string>{"pacjent_000"});
+    EXPECT_FALSE(std::filesystem::exists("data/dane_0000.ini"));
+    EXPECT_EQ(ReadFile("data/dane_000.ini"), Treatments);
+}
+
+TEST_F(PatientCards, CountsTheTreatmentsOfACardsFile)
+{
+    WriteFile("data/dane_001.ini", "[zabieg_001]\r\nlcz=0100\r\n[Notatki]\r\nx=1\r\n"
+                                   "[ZABIEG_002]\r\nlcz=0100\r\n[zabieg_x]\r\nlcz=1\r\n"
+                                   "[zabieg_1000]\r\nlcz=0100\r\n");
+    WriteFile("data/dane_01.ini", "[zabieg_001]\r\nlcz=0100\r\n");
+    TempListBoxItems.Add("kept");
+
+    EXPECT_EQ(CountTreatments("001"), 3);
+    EXPECT_EQ(CountTreatments("01"), 1);
+    EXPECT_EQ(CountTreatments("002"), 0); // no file
+    EXPECT_EQ(TempListBoxItems.Count(), 1); // the scratch list is left alone
 }
 
 TEST_F(PatientCards, DeleteFailuresAreReportedInOrder)
