@@ -275,6 +275,14 @@ AnsiString CardSection(const std::string& Number)
     return AnsiString(CardPrefix) + AnsiString(Number.c_str());
 }
 
+// The section of card Number as given; EConvertError when that is no card number.
+AnsiString CardSectionOf(const AnsiString& Number)
+{
+    if (!AllDigits(Number.StdString()))
+        throw EConvertError(SInvalidInteger, {Number});
+    return CardSection(Number.StdString());
+}
+
 AnsiString ListLine(const TIniFile& Ini, const AnsiString& Section, const std::string& Number)
 {
     return AnsiString(Number.c_str()) + " " + Ini.ReadString(Section, "nazw", "") + " " +
@@ -418,8 +426,8 @@ void UpdatePatient(AnsiString nr, AnsiString nazw, AnsiString imie, AnsiString p
                    AnsiString adrs, AnsiString mias, AnsiString kodm, AnsiString uwag,
                    TStrings* lines)
 {
+    const AnsiString Section = CardSectionOf(nr);
     TIniFile Ini(CardFileName);
-    const AnsiString Section = CardPrefix + PaddedNumber(StrToInt(nr));
     if (!Ini.SectionExists(Section))
         throw Exception(CardGone); // deleted meanwhile: writing would bring back half a card
     PatientSectionName = Section;
@@ -436,6 +444,17 @@ _DANE LoadPatientByNumber(int nr)
     if (!Ini.SectionExists(Section))
         return EmptyCard(AnsiString());
     return ReadCard(Ini, Section, Number.StdString());
+}
+
+_DANE LoadPatient(AnsiString nr)
+{
+    const AnsiString Section = CardSectionOf(nr);
+    const TIniFile Ini(CardFileName);
+    if (!Ini.SectionExists(Section)) {
+        EmptyCard(AnsiString());
+        throw Exception(CardGone);
+    }
+    return ReadCard(Ini, Section, nr.StdString());
 }
 
 _DANE LoadPatientByLine(AnsiString line)

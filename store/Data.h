@@ -56,9 +56,10 @@ struct _DANE
 AnsiString AddPatient(AnsiString nazw, AnsiString imie, AnsiString pesl, AnsiString adrs,
                       AnsiString mias, AnsiString kodm, AnsiString uwag, TStrings* lines);
 
-// Rewrites card nr (a decimal number, EConvertError otherwise) in place; note keys beyond the
-// new count stay, as nc tells readers where the note ends. A card that is gone is not
-// written again: raises "Wpis nie istnieje !".
+// Rewrites card nr in place: the card of exactly that number ("01" is not "001"); a text
+// that is no card number raises EConvertError. Note keys beyond the new count stay, as nc
+// tells readers where the note ends. A card that is gone is not written again: raises
+// "Wpis nie istnieje !".
 void UpdatePatient(AnsiString nr, AnsiString nazw, AnsiString imie, AnsiString pesl,
                    AnsiString adrs, AnsiString mias, AnsiString kodm, AnsiString uwag,
                    TStrings* lines);
@@ -66,6 +67,11 @@ void UpdatePatient(AnsiString nr, AnsiString nazw, AnsiString imie, AnsiString p
 // The card of number nr (padded to three digits); a missing card gives empty fields, nc 0
 // and an emptied note list.
 _DANE LoadPatientByNumber(int nr);
+
+// The card of exactly number nr, as its section names it ("01" is not "001"), for a change.
+// Raises "Wpis nie istnieje !" when the file has no such card (the note list then emptied),
+// EConvertError when nr is no card number.
+_DANE LoadPatient(AnsiString nr);
 
 // The card whose list line is exactly line (found by the number before its first blank); a
 // line that matches no card, as after the card was edited, gives number "000", empty fields

@@ -557,7 +557,7 @@ TEST_F(PatientCards, UpdateRewritesInPlaceAndKeepsLongerNotesKeys)
     UpdatePatient("002", "Kowalska", "Anna", "", "", "", "", "", nullptr);
     TStringList One;
     One.Add("nowa");
-    UpdatePatient("2", "Kowalska", "Anna", "", "", "", "", "", &One);
+    UpdatePatient("002", "Kowalska", "Anna", "", "", "", "", "", &One);
 
     const std::vector<std::string> Order = {"nazw", "imie", "pesl", "adrs", "mias", "kodm",
                                             "uwag", "n0",   "n1",   "n2",   "nc"};
@@ -632,6 +632,58 @@ TEST_F(PatientCards, LoadsACardByNumberOrByItsExactListLine)
     EXPECT_TRUE(Missing.nazw.IsEmpty());
     EXPECT_EQ(Missing.nc, 0);
     EXPECT_EQ(TempList.Count(), 0);
+}
+
+// Card numbers are the digits of their section as they stand: a hand-edited "pacjent_01" is
+// card 01, never card 001, and the other way round.
+TEST_F(PatientCards, LoadAndUpdateTakeTheCardOfExactlyThatNumber)
+{
+    const std::string Before = CardText("01", "Jeden") + CardText("001", "Zerojeden") +
+                               CardText("0001", "Dwazera") + CardText("0000", "Zera") +
+                               CardText("1000", "Tysiac");
+    struct TRow
+    {
+        const char* Number;
+        const char* Surname;
+    };
+    const TRow Rows[] = {{"01", "Jeden"},     {"001", "Zerojeden"}, {"0001", "Dwazera"},
+                         {"0000", "Zera"},    {"1000", "Tysiac"}};
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Number);
+        WriteFile(CardPath, Before);
+
+        const _DANE Card = LoadPatient(Row.Number);
+        UpdatePatient(Row.Number, "Nowe", "Imie", "", "", "", "", "", nullptr);
+
+        EXPECT_EQ(Card.nr, Row.Number);
+        EXPECT_EQ(Card.nazw, Row.Surname);
+        for (const TRow& Other : Rows)
+            EXPECT_EQ(Read(CardPath, "pacjent_" + AnsiString(Other.Number), "nazw"),
+                      &Other == &Row ? "Nowe" : Other.Surname);
+    }
+}
+
+TEST_F(PatientCards, LoadAndUpdateOfACardThatIsNotThereRaise)
+{
+    WriteFile(CardPath, CardText("001", "A") + "[Notatki]\r\nnazw=Obcy\r\n");
+    const std::string Before = ReadFile(CardPath);
+
+    for (const char* Number : {"1", "01", "002", "0001"}) {
+        SCOPED_TRACE(Number);
+        EXPECT_EQ(MessageOf([&] { LoadPatient(Number); }), "Wpis nie istnieje !");
+        EXPECT_EQ(MessageOf([&] {
+                      UpdatePatient(Number, "B", "", "", "", "", "", "", nullptr);
+                  }),
+                  "Wpis nie istnieje !");
+    }
+    for (const char* NoNumber : {"", "0x1", " 001", "Notatki", "-1"}) {
+        SCOPED_TRACE(NoNumber);
+        EXPECT_THROW(LoadPatient(NoNumber), EConvertError);
+        EXPECT_THROW(UpdatePatient(NoNumber, "B", "", "", "", "", "", "", nullptr),
+                     EConvertError);
+    }
+    EXPECT_EQ(ReadFile(CardPath), Before);
 }
 
 TEST_F(PatientCards, ListsOnlyCardsInNumberOrder)
