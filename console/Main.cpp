@@ -74,6 +74,8 @@ void TForm1::FormCreate(TObject* /*Sender*/)
     // First of all, so that the store has its lists whatever happens later in the start.
     TempList = new TStringList();
     SetStoreScratchLists(TempListBox->Items(), GrafListBox->Items(), TempList);
+    // Message boxes' buttons ("&Tak", "&Nie" ...) speak the chosen language too.
+    SetDialogButtonCaptions([this](const AnsiString& Caption) { return TranslateText(Caption); });
 
     StartDir = GetCurrentDir();
     SetCurrentDir(".");
@@ -218,6 +220,7 @@ void TForm1::FormDestroy(TObject* /*Sender*/)
 {
     Comm1->Close();
     SetStoreScratchLists(nullptr, nullptr);
+    SetDialogButtonCaptions(nullptr);
     if (TempList) {
         TempList->Clear();
         delete TempList;

@@ -332,7 +332,11 @@ TEST_F(MainFormTest, ShippedLanguageFilesCoverEveryPathAndMessage)
           "Nie można utworzyć katalogu data ! Zabiegi nie będą zapisywane.",
           "Unable to write to %s", "Zabieg nie jest zapisywany !", "Kartoteka jest pełna !",
           "Trwa rejestracja zabiegu tego pacjenta !", "Wpis nie istnieje !",
-          "Unable to delete %s"}) {
+          "Unable to delete %s",
+          "Usunąć wpis %s %s ? Zostaną usunięte także zapisane zabiegi pacjenta: %s.",
+          "Wpisu 000 nie można usunąć: jego plik zawiera zabiegi zapisane bez wybranego wpisu !",
+          "&Tak", "&Nie", "Anuluj", "&Przerwij", "&Ponów próbę", "&Ignoruj", "&Wszystkie",
+          "N&ie dla wszystkich", "T&ak dla wszystkich", "&Pomoc"}) {
         SCOPED_TRACE(Message);
         const AnsiString Translation = English.ReadString("Messages", Message, "");
         EXPECT_FALSE(Translation.IsEmpty());
@@ -472,6 +476,40 @@ TEST_F(MainFormTest, ExitWhileCurrentFlowsAsksFirst)
     Dialogs.Answer(IDYES);
     Form1->ExitClick(nullptr);
     EXPECT_TRUE(Application->Terminated());
+}
+
+// The question and its buttons speak the chosen language.
+TEST_F(MainFormTest, ExitQuestionAndItsButtonsSpeakTheChosenLanguage)
+{
+    struct TRow
+    {
+        const char* Language;
+        const char* Question;
+        std::vector<std::string> Buttons;
+    };
+    const TRow Rows[] = {
+        {"polski", "Trwa rejestracja zabiegu ! - Zamknąć program ?", {"&Tak", "&Nie"}},
+        {"english", "A treatment is being recorded ! - Close the program ?", {"&Yes", "&No"}},
+    };
+    InstallShippedLanguages();
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Language);
+        TestUtil::WriteFile("konf.ini", std::string("[Setup]\r\nLanguage=") + Row.Language +
+                                            "\r\n");
+        Start();
+        LiveCurrent = 1;
+
+        Form1->ExitClick(nullptr);
+
+        const TDialogRequest& Asked = Dialogs.Shown().back();
+        EXPECT_EQ(Asked.Text, Row.Question);
+        std::vector<std::string> Buttons;
+        for (const TDialogButton& Button : Asked.Buttons)
+            Buttons.push_back(Button.Caption.StdString());
+        EXPECT_EQ(Buttons, Row.Buttons);
+        delete Form1;
+        Form1 = nullptr;
+    }
 }
 
 TEST_F(MainFormTest, MinimizeButtonMinimizesTheApplication)
