@@ -459,9 +459,9 @@ void TForm1::RecaptionButtons()
 
 namespace {
 
-// The card form for a new card (Number 0) or card Number, freed and forgotten however it
-// ends, so no one reaches a freed form.
-void ShowCardForm(int Number)
+// The card form for a new card (Tag 0) or for card Number (Tag not 0), freed and forgotten
+// however it ends, so no one reaches a freed form.
+void ShowCardForm(int Tag, const AnsiString& Number = AnsiString())
 {
     Application->CreateForm(Form2);
     const std::unique_ptr<TForm2> Owned(Form2);
@@ -469,7 +469,8 @@ void ShowCardForm(int Number)
     {
         ~TForget() { Form2 = nullptr; }
     } const Forget;
-    Form2->SetTag(Number);
+    Form2->SetTag(Tag);
+    Form2->SetCardNumber(Number);
     Form2->ShowModal();
 }
 
@@ -514,8 +515,11 @@ void TForm1::ChooseEntryClick(TObject* /*Sender*/)
 
 void TForm1::ModifyEntryClick(TObject* /*Sender*/)
 {
-    const int Number = StrToIntDef(Label60->Caption(), 0);
-    RunCardCommand([Number] { ShowCardForm(Number); });
+    // The number as it stands names the card: its value cannot tell "01" from "001", and a
+    // card "0000" has the value 0, which would ask for a new card. Tag is the value, or -1.
+    const AnsiString Number = Label60->Caption();
+    const int Value = StrToIntDef(Number, 0);
+    RunCardCommand([Number, Value] { ShowCardForm(Value > 0 ? Value : -1, Number); });
 }
 
 void TForm1::StatisticsClick(TObject* /*Sender*/)

@@ -555,6 +555,8 @@ TEST_F(MainFormTest, ClearingTheCardShowsNoCardAndDisablesModify)
 TEST_F(MainFormTest, CardCommandsRestartTheWatchdogAndTheScanReArm)
 {
     Start();
+    TestUtil::WriteFile("data/pacjenci.ini", "[pacjent_001]\r\nnazw=A\r\nnc=0\r\n");
+    Form1->Label60->SetCaption("001"); // a card to modify
     using THandler = void (TForm1::*)(TObject*);
     for (const THandler Handler : {&TForm1::AddEntryClick, &TForm1::ChooseEntryClick,
                                    &TForm1::ModifyEntryClick, &TForm1::StatisticsClick}) {
