@@ -76,6 +76,8 @@ void TForm1::FormCreate(TObject* /*Sender*/)
     // First of all, so that the store has its lists whatever happens later in the start.
     TempList = new TStringList();
     SetStoreScratchLists(TempListBox->Items(), GrafListBox->Items(), TempList);
+    // Message boxes' buttons ("&Tak", "&Nie" ...) speak the chosen language too.
+    SetDialogButtonCaptions([this](const AnsiString& Caption) { return TranslateText(Caption); });
 
     StartDir = GetCurrentDir();
     SetCurrentDir(".");
@@ -222,6 +224,7 @@ void TForm1::FormDestroy(TObject* /*Sender*/)
 {
     Comm1->Close();
     SetStoreScratchLists(nullptr, nullptr);
+    SetDialogButtonCaptions(nullptr);
     if (TempList) {
         TempList->Clear();
         delete TempList;
@@ -460,9 +463,9 @@ void TForm1::RecaptionButtons()
 
 namespace {
 
-// The card form for a new card (Number 0) or card Number, freed and forgotten however it
-// ends, so no one reaches a freed form.
-void ShowCardForm(int Number)
+// The card form for a new card (Tag 0) or for card Number (Tag not 0), freed and forgotten
+// however it ends, so no one reaches a freed form.
+void ShowCardForm(int Tag, const AnsiString& Number = AnsiString())
 {
     Application->CreateForm(Form2);
     const std::unique_ptr<TForm2> Owned(Form2);
@@ -470,7 +473,8 @@ void ShowCardForm(int Number)
     {
         ~TForget() { Form2 = nullptr; }
     } const Forget;
-    Form2->SetTag(Number);
+    Form2->SetTag(Tag);
+    Form2->SetCardNumber(Number);
     Form2->ShowModal();
 }
 
@@ -515,8 +519,11 @@ void TForm1::ChooseEntryClick(TObject* /*Sender*/)
 
 void TForm1::ModifyEntryClick(TObject* /*Sender*/)
 {
-    const int Number = StrToIntDef(Label60->Caption(), 0);
-    RunCardCommand([Number] { ShowCardForm(Number); });
+    // The number as it stands names the card: its value cannot tell "01" from "001", and a
+    // card "0000" has the value 0, which would ask for a new card. Tag is the value, or -1.
+    const AnsiString Number = Label60->Caption();
+    const int Value = StrToIntDef(Number, 0);
+    RunCardCommand([Number, Value] { ShowCardForm(Value > 0 ? Value : -1, Number); });
 }
 
 void TForm1::StatisticsClick(TObject* /*Sender*/)

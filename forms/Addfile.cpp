@@ -109,13 +109,19 @@ void TForm2::FormShow(TObject* /*Sender*/)
     }
     ApplyLayout();
     ApplyFormColors();
-    if (Tag() > 0)
-        LoadCard();
+    if (Tag() != 0 && !LoadCard())
+        Close(); // an empty editor for a card that is gone could only fail at the save
 }
 
-void TForm2::LoadCard()
+bool TForm2::LoadCard()
 {
-    const _DANE Card = LoadPatientByNumber(Tag());
+    _DANE Card;
+    try {
+        Card = LoadPatient(FCardNumber.IsEmpty() ? ZeroPad(3, Tag()) : FCardNumber);
+    } catch (const Exception& Error) {
+        ShowMessage(Form1 ? Form1->StoreErrorText(Error.Message()) : Error.Message());
+        return false;
+    }
     Label1->SetCaption(Card.nr);
     Edit2->SetText(Card.nazw);
     Edit3->SetText(Card.imie);
@@ -129,6 +135,7 @@ void TForm2::LoadCard()
     SetCaption(Translated("Modyfikuj wpis"));
     Bevel1->SetVisible(true);
     Label1->SetVisible(true);
+    return true;
 }
 
 void TForm2::FormDestroy(TObject* /*Sender*/)

@@ -1,9 +1,9 @@
 #pragma once
 
-// The patient card form: a new card (Tag 0) or the card of number Tag, typed and saved into
-// the card file, then shown on the main form so that the next treatments are recorded for it.
-// The main form's "Dodaj wpis" and "Modyfikuj wpis" commands make it, show it modally and
-// free it.
+// The patient card form: a new card (Tag 0) or a card to change (Tag not 0), typed and saved
+// into the card file, then shown on the main form so that the next treatments are recorded
+// for it. The main form's "Dodaj wpis" and "Modyfikuj wpis" commands make it, show it modally
+// and free it.
 
 #include "platform/Forms.h"
 #include "platform/System.h"
@@ -56,6 +56,12 @@ public:
     void SavePatientClick(TObject* Sender);
     void ExitClick(TObject* Sender);
 
+    // The card to change, by its number as its section names it ("01", "001" and "0000" are
+    // three cards; Tag, a number, tells them apart from no card). Empty: the card of number
+    // Tag, padded to three digits.
+    const AnsiString& CardNumber() const { return FCardNumber; }
+    void SetCardNumber(const AnsiString& Value) { FCardNumber = Value; }
+
     // The buttons made at creation: save ("Dodaj" or "Modyfikuj"), exit.
     std::array<TBitBtnWithColor*, 2> ColorButtons() const { return {SaveButton, ExitButton}; }
 
@@ -67,12 +73,14 @@ private:
     void KeepCaptionsClear();
     void ApplyFormColors();
     void ColorFieldPair(TLabel* Label, TEdit* Edit);
-    void LoadCard();
+    // Fills the form with the card to change; false, after saying so, when it is gone.
+    bool LoadCard();
     // The chosen language as LangBox shows it; empty when none is chosen.
     AnsiString ChosenLanguage() const;
 
     TBitBtnWithColor* ExitButton = nullptr;
     TBitBtnWithColor* SaveButton = nullptr;
+    AnsiString FCardNumber;
 };
 
 // The card form while its command runs; null otherwise.

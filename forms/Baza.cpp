@@ -12,6 +12,8 @@
 #include "platform/SysUtils.h"
 #include "store/Data.h"
 
+#include <initializer_list>
+
 TForm3* Form3 = nullptr;
 
 namespace {
@@ -32,9 +34,25 @@ AnsiString LineNumber(const AnsiString& Line)
     return Blank == 0 ? Line : Line.SubString(1, Blank - 1);
 }
 
+// The question before a card goes: %s the number, the names, the number of treatments.
+const char* const DeleteQuestion =
+    "Usunąć wpis %s %s ? Zostaną usunięte także zapisane zabiegi pacjenta: %s.";
+
 void ShowStoreError(const Exception& Error)
 {
     ShowMessage(Form1 ? Form1->StoreErrorText(Error.Message()) : Error.Message());
+}
+
+// Template filled with Values, translated; a translation whose slots do not fit the values
+// gives the Polish text rather than no question at all.
+AnsiString TranslatedFormat(const char* Template, std::initializer_list<TVarRec> Values)
+{
+    const AnsiString Translated = Form1 ? Form1->TranslateText(Template) : AnsiString(Template);
+    try {
+        return Format(Translated, Values);
+    } catch (const EConvertError&) {
+        return Format(Template, Values);
+    }
 }
 
 // Whether the card of a list line is still in the card file; a file that cannot be read
@@ -407,10 +425,27 @@ void TForm3::ChoosePatient(TObject* /*Sender*/)
     Close();
 }
 
+bool TForm3::ConfirmDelete(const AnsiString& Line)
+{
+    int Treatments = 0;
+    try {
+        CheckPatientDeletable(Line); // refused before anyone is asked
+        Treatments = CountTreatments(LineNumber(Line));
+    } catch (const Exception& Error) {
+        ShowStoreError(Error);
+        return false;
+    }
+    const int Blank = Line.Pos(" ");
+    const AnsiString Names = Blank == 0 ? AnsiString() : Line.SubString(Blank + 1, Line.Length());
+    const AnsiString Question =
+        TranslatedFormat(DeleteQuestion, {LineNumber(Line), Names, IntToStr(Treatments)});
+    return MessageBox(Question, Caption(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 void TForm3::DeletePatientClick(TObject* /*Sender*/)
 {
     AnsiString Line;
-    if (!ChosenLine(Line))
+    if (!ChosenLine(Line) || !ConfirmDelete(Line))
         return;
     try {
         DeletePatient(Line);
@@ -421,8 +456,8 @@ void TForm3::DeletePatientClick(TObject* /*Sender*/)
         if (CardStays(Line))
             return;
     }
-    if (Form1 && Form1->Label60->Caption() == LineNumber(Line))
-        Form1->ShowNoCard();
+    if (Form1)
+        Form1->CardDeleted(LineNumber(Line));
     ListBox1->Items()->Delete(ListBox1->ItemIndex());
     ListBox1->SetItemIndex(-1);
     EnableLineButtons(false);

@@ -98,6 +98,9 @@ private:
     void EnableLineButtons(bool Enable);
     // The chosen list line; false when none is chosen.
     bool ChosenLine(AnsiString& Line) const;
+    // Asks whether the card of Line and its treatments go ("Nie" is the default); a card the
+    // store refuses to delete is refused here, with its message, before any question.
+    bool ConfirmDelete(const AnsiString& Line);
     // The chosen language as LangBox shows it; empty when none is chosen.
     AnsiString ChosenLanguage() const;
     TCheckBox* CheckBoxOf(int Row) const;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -77,6 +78,18 @@ const char* const SCancel = "Anuluj";
 const char* const SAbort = "&Przerwij";
 const char* const SRetry = "&Ponów próbę";
 const char* const SIgnore = "&Ignoruj";
+
+TButtonCaptionTranslator& CaptionTranslator()
+{
+    static TButtonCaptionTranslator Translate;
+    return Translate;
+}
+
+// A button's caption in the program's language.
+AnsiString ButtonCaption(const char* Polish)
+{
+    return CaptionTranslator() ? CaptionTranslator()(Polish) : AnsiString(Polish);
+}
 
 // Results of the MessageDlg buttons that have no ID* value.
 constexpr int IDALL = 8;
@@ -184,7 +197,10 @@ public:
         auto AddButton = [&](const AnsiString& Text, int Result) {
             Buttons.emplace_back(Box.addButton(ToQString(Text), RoleOf(Result)), Result);
         };
-        for (const TDialogButton& Button : DialogButtons(Request))
+        // A request made without its buttons gets them here.
+        const std::vector<TDialogButton> Shown =
+            Request.Buttons.empty() ? DialogButtons(Request) : Request.Buttons;
+        for (const TDialogButton& Button : Shown)
             AddButton(Button.Caption, Button.Result);
         if (Request.Kind == TDialogKind::MessageBox) {
             switch (Request.Flags & MB_ICONMASK) {
@@ -209,7 +225,7 @@ public:
         } else if (Request.Kind != TDialogKind::MessageDlg) {
             if (Request.Kind == TDialogKind::Exception)
                 Box.setIcon(QMessageBox::Critical);
-            AddButton(SOK, IDOK);
+            AddButton(ButtonCaption(SOK), IDOK);
         }
         Box.exec();
         for (const auto& [Button, Result] : Buttons)
@@ -250,25 +266,41 @@ std::vector<TDialogButton> DialogButtons(const TDialogRequest& Request)
         std::vector<TDialogButton> Buttons;
         for (const auto& Entry : All)
             if (Set.Contains(Entry.Button))
-                Buttons.push_back({Entry.Caption, Entry.Result});
+                Buttons.push_back({ButtonCaption(Entry.Caption), Entry.Result});
         return Buttons;
     }
     if (Request.Kind != TDialogKind::MessageBox)
         return {};
+    std::vector<std::pair<const char*, int>> Polish;
     switch (Request.Flags & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        return {{SOK, IDOK}, {SCancel, IDCANCEL}};
+        Polish = {{SOK, IDOK}, {SCancel, IDCANCEL}};
+        break;
     case MB_ABORTRETRYIGNORE:
-        return {{SAbort, IDABORT}, {SRetry, IDRETRY}, {SIgnore, IDIGNORE}};
+        Polish = {{SAbort, IDABORT}, {SRetry, IDRETRY}, {SIgnore, IDIGNORE}};
+        break;
     case MB_YESNOCANCEL:
-        return {{SYes, IDYES}, {SNo, IDNO}, {SCancel, IDCANCEL}};
+        Polish = {{SYes, IDYES}, {SNo, IDNO}, {SCancel, IDCANCEL}};
+        break;
     case MB_YESNO:
-        return {{SYes, IDYES}, {SNo, IDNO}};
+        Polish = {{SYes, IDYES}, {SNo, IDNO}};
+        break;
     case MB_RETRYCANCEL:
-        return {{SRetry, IDRETRY}, {SCancel, IDCANCEL}};
+        Polish = {{SRetry, IDRETRY}, {SCancel, IDCANCEL}};
+        break;
     default:
-        return {{SOK, IDOK}};
+        Polish = {{SOK, IDOK}};
+        break;
     }
+    std::vector<TDialogButton> Buttons;
+    for (const auto& [Caption, Result] : Polish)
+        Buttons.push_back({ButtonCaption(Caption), Result});
+    return Buttons;
+}
+
+void SetDialogButtonCaptions(TButtonCaptionTranslator Translate)
+{
+    CaptionTranslator() = std::move(Translate);
 }
 
 TDialogService* DialogService()
@@ -290,6 +322,7 @@ int MessageBox(const AnsiString& Text, const AnsiString& Caption, unsigned Flags
     Request.Caption = Caption.IsEmpty() ? ApplicationTitle() : Caption;
     Request.Text = Text;
     Request.Flags = Flags;
+    Request.Buttons = DialogButtons(Request);
     return DialogService()->Show(Request).Result;
 }
 
@@ -301,6 +334,7 @@ int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Button
     Request.Caption = DlgType == mtCustom ? ApplicationTitle() : AnsiString(Captions[DlgType]);
     Request.Text = Msg;
     Request.Flags = unsigned(Buttons.ToBits());
+    Request.Buttons = DialogButtons(Request);
     return DialogService()->Show(Request).Result;
 }
 

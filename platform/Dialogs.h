@@ -89,7 +89,17 @@ private:
 enum class TDialogKind { MessageBox, MessageDlg, ShowMessage, Color, Exception, Folder, OpenFile,
                          SaveFile, Choice };
 
-// What a dialog shows. Buttons: the MB_* type for message boxes (MB_YESNO ...); for
+// A button of a message box or MessageDlg: its caption ("&" marks the accelerator) and the
+// result it gives. The captions are those of the Polish system the program was made for,
+// like the program's fixed Polish settings, unless the program translates them
+// (SetDialogButtonCaptions).
+struct TDialogButton
+{
+    AnsiString Caption;
+    int Result = 0;
+};
+
+// What a dialog shows. Flags: the MB_* type for message boxes (MB_YESNO ...); for
 // MessageDlg the TMsgDlgButtons bits.
 struct TDialogRequest
 {
@@ -107,6 +117,8 @@ struct TDialogRequest
     bool Multiple = false;
     // Choice dialogs: the entries offered (Text is the question above them).
     std::vector<AnsiString> Items;
+    // Message boxes and MessageDlg: the buttons, left to right, as the dialog shows them.
+    std::vector<TDialogButton> Buttons;
 };
 
 struct TDialogAnswer
@@ -119,17 +131,15 @@ struct TDialogAnswer
     int Index = 0;                 // choice dialogs: the entry chosen (0-based)
 };
 
-// A button of a message box or MessageDlg: its caption ("&" marks the accelerator) and the
-// result it gives. The captions are those of the Polish system the program was made for,
-// like the program's fixed Polish settings, whatever the machine's language.
-struct TDialogButton
-{
-    AnsiString Caption;
-    int Result = 0;
-};
-
 // The buttons of a MessageBox or MessageDlg request, left to right (none for other kinds).
 std::vector<TDialogButton> DialogButtons(const TDialogRequest& Request);
+
+// Gives the caption a button shows in the program's language for its Polish caption ("&Tak",
+// "&Nie", "Anuluj" ...).
+typedef std::function<AnsiString(const AnsiString& Caption)> TButtonCaptionTranslator;
+// Every dialog shown from now on translates its button captions with Translate; an empty one
+// keeps them Polish. The program installs its translator at start and removes it at the end.
+void SetDialogButtonCaptions(TButtonCaptionTranslator Translate);
 
 // Asks for a folder (Caption is the dialog's text); true and Folder set when one was chosen.
 bool SelectFolder(const AnsiString& Caption, AnsiString& Folder);

@@ -1334,20 +1334,91 @@ void TCustomMemo::SetWordWrap(bool Value)
 
 // ---- TListItems -----------------------------------------------------------------------------
 
+namespace {
+
+bool SortsBefore(const AnsiString& A, const AnsiString& B)
+{
+    return AnsiCompareText(A, B) < 0;
+}
+
+// A stable sort that merges the runs already in order: names read from a file come in file
+// order, which is a few long runs ("zabieg_001" .. "zabieg_999", then "zabieg_1000" ..), so
+// they cost a few merges instead of a full sort.
+template <class TIterator, class TLess>
+void SortByRuns(TIterator First, TIterator Last, TLess Before)
+{
+    std::vector<TIterator> Bounds{First}; // where each run starts, then Last
+    for (TIterator Item = First; Item != Last; ++Item)
+        if (Item != First && Before(*Item, *std::prev(Item)))
+            Bounds.push_back(Item);
+    Bounds.push_back(Last);
+    while (Bounds.size() > 2) {
+        std::vector<TIterator> Merged;
+        std::size_t Run = 0;
+        for (; Run + 2 < Bounds.size(); Run += 2) {
+            std::inplace_merge(Bounds[Run], Bounds[Run + 1], Bounds[Run + 2], Before);
+            Merged.push_back(Bounds[Run]);
+        }
+        for (; Run < Bounds.size(); ++Run) // an odd run left over, and Last
+            Merged.push_back(Bounds[Run]);
+        Bounds = std::move(Merged);
+    }
+}
+
+} // namespace
+
 void TListItems::CheckIndex(int Index) const
 {
     if (Index < 0 || Index >= GetCount())
         Error(SListIndexError, Index);
 }
 
+void TListItems::SortInWaiting() const
+{
+    if (FWaiting == 0)
+        return;
+    const auto Before = [](const TItem& A, const TItem& B) {
+        return SortsBefore(A.String, B.String);
+    };
+    const auto Waiting = FItems.end() - static_cast<std::ptrdiff_t>(FWaiting);
+    SortByRuns(Waiting, FItems.end(), Before);
+    std::vector<int> Added; // the places of the waiting items, in order
+    Added.reserve(FWaiting);
+    if (Waiting == FItems.begin()) {
+        for (int Index = 0; Index < GetCount(); ++Index)
+            Added.push_back(Index);
+    } else {
+        // An item already placed stays before a waiting one it equals, as it came first.
+        std::vector<TItem> Merged;
+        Merged.reserve(FItems.size());
+        auto Placed = FItems.begin();
+        auto Next = Waiting;
+        while (Placed != Waiting || Next != FItems.end()) {
+            if (Next == FItems.end() || (Placed != Waiting && !Before(*Next, *Placed))) {
+                Merged.push_back(std::move(*Placed++));
+            } else {
+                Added.push_back(static_cast<int>(Merged.size()));
+                Merged.push_back(std::move(*Next++));
+            }
+        }
+        FItems = std::move(Merged);
+    }
+    FWaiting = 0;
+    // In the order of the places, each index is right for the list as it stood then.
+    for (const int Index : Added)
+        Notify(chAdded, Index);
+}
+
 AnsiString TListItems::Get(int Index) const
 {
+    SortInWaiting();
     CheckIndex(Index);
     return FItems[Index].String;
 }
 
 TObject* TListItems::GetObject(int Index) const
 {
+    SortInWaiting();
     CheckIndex(Index);
     return FItems[Index].Object;
 }
@@ -1355,6 +1426,7 @@ TObject* TListItems::GetObject(int Index) const
 void TListItems::Put(int Index, const AnsiString& S)
 {
     // In place, even in a sorted list: the list box does not move a replaced item.
+    SortInWaiting();
     CheckIndex(Index);
     FItems[Index].String = S;
     Notify(chReplaced, Index);
@@ -1362,28 +1434,40 @@ void TListItems::Put(int Index, const AnsiString& S)
 
 void TListItems::PutObject(int Index, TObject* AObject)
 {
+    SortInWaiting();
     CheckIndex(Index);
     FItems[Index].Object = AObject;
 }
 
 int TListItems::Add(const AnsiString& S)
 {
+    return AddObject(S, nullptr);
+}
+
+int TListItems::AddObject(const AnsiString& S, TObject* AObject)
+{
+    if (FSorted && UpdateCount() > 0) {
+        // Sorting each one in would move every item after it.
+        FItems.push_back(TItem{S, AObject});
+        ++FWaiting;
+        return -1;
+    }
     int Index = GetCount();
     if (FSorted) {
-        const auto Place = std::upper_bound(
-            FItems.begin(), FItems.end(), S,
-            [](const AnsiString& Value, const TItem& Item) {
-                return AnsiCompareText(Value, Item.String) < 0;
-            });
+        const auto Place = std::upper_bound(FItems.begin(), FItems.end(), S,
+                                            [](const AnsiString& Value, const TItem& Item) {
+                                                return SortsBefore(Value, Item.String);
+                                            });
         Index = static_cast<int>(Place - FItems.begin());
     }
-    FItems.insert(FItems.begin() + Index, TItem{S, nullptr});
+    FItems.insert(FItems.begin() + Index, TItem{S, AObject});
     Notify(chAdded, Index);
     return Index;
 }
 
 void TListItems::Insert(int Index, const AnsiString& S)
 {
+    SortInWaiting();
     if (Index < 0 || Index > GetCount())
         Error(SListIndexError, Index);
     FItems.insert(FItems.begin() + Index, TItem{S, nullptr});
@@ -1392,6 +1476,7 @@ void TListItems::Insert(int Index, const AnsiString& S)
 
 void TListItems::Delete(int Index)
 {
+    SortInWaiting();
     CheckIndex(Index);
     FItems.erase(FItems.begin() + Index);
     Notify(chDeleted, Index);
@@ -1399,21 +1484,30 @@ void TListItems::Delete(int Index)
 
 void TListItems::Clear()
 {
+    FWaiting = 0;
     if (FItems.empty())
         return;
     FItems.clear();
     Notify(chCleared, -1);
 }
 
+void TListItems::SetUpdateState(bool Updating)
+{
+    TStrings::SetUpdateState(Updating);
+    if (!Updating)
+        SortInWaiting();
+}
+
 void TListItems::SetSorted(bool Value)
 {
     if (FSorted == Value)
         return;
+    SortInWaiting(); // added while sorted: they belong at their places
     FSorted = Value;
     if (!Value || FItems.size() < 2)
         return;
     std::stable_sort(FItems.begin(), FItems.end(), [](const TItem& A, const TItem& B) {
-        return AnsiCompareText(A.String, B.String) < 0;
+        return SortsBefore(A.String, B.String);
     });
     Notify(chReordered, -1);
 }

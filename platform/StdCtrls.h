@@ -495,6 +495,11 @@ public:
 // Items of a list box or combo box with the list-box rules: in a sorted list Add inserts at
 // the sorted place (AnsiCompareText, after equal items), SetStrings replaces in place without
 // re-sorting and Insert puts the item where it is asked.
+// Within BeginUpdate/EndUpdate a sorted list takes what is added at its end and sorts it in
+// at once when the update ends or anything reads or changes the list by index, so that a
+// list filled with many items costs one sort, not a move of the list per item; the result
+// and the changes told are those of adding one by one. Add then returns -1: the item's place
+// is not known yet.
 class TListItems : public TStrings
 {
 public:
@@ -509,6 +514,7 @@ public:
     void SetSorted(bool Value);
 
     int Add(const AnsiString& S) override;
+    int AddObject(const AnsiString& S, TObject* AObject) override;
     void Clear() override;
     void Delete(int Index) override;
     void Insert(int Index, const AnsiString& S) override;
@@ -519,6 +525,7 @@ protected:
     TObject* GetObject(int Index) const override;
     void Put(int Index, const AnsiString& S) override;
     void PutObject(int Index, TObject* AObject) override;
+    void SetUpdateState(bool Updating) override;
 
 private:
     struct TItem
@@ -528,13 +535,18 @@ private:
     };
 
     void CheckIndex(int Index) const;
+    // Moves the items waiting at the end to their sorted places and tells each one's
+    // addition, in the order of the places.
+    void SortInWaiting() const;
     void Notify(TChange Change, int Index) const
     {
         if (FHook)
             FHook(Change, Index);
     }
 
-    std::vector<TItem> FItems;
+    // Sorted but for the last FWaiting items, added during an update; reading sorts them in.
+    mutable std::vector<TItem> FItems;
+    mutable std::size_t FWaiting = 0;
     bool FSorted = false;
     TChangeHook FHook;
 };

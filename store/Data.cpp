@@ -220,6 +220,11 @@ constexpr int LastCardNumber = 999; // numbers have three digits
 const char* const CardFull = "Kartoteka jest pełna !";
 const char* const CardGone = "Wpis nie istnieje !";
 const char* const CardRecording = "Trwa rejestracja zabiegu tego pacjenta !";
+const char* const CardOfNoCard =
+    "Wpisu 000 nie można usunąć: jego plik zawiera zabiegi zapisane bez wybranego wpisu !";
+
+// Treatments recorded while no card is chosen go to this number's file.
+const char* const NoCardNumber = "000";
 
 AnsiString PatientSectionName; // the section the last card write used
 
@@ -268,6 +273,14 @@ std::string CardNumberOfLine(const AnsiString& Line)
 AnsiString CardSection(const std::string& Number)
 {
     return AnsiString(CardPrefix) + AnsiString(Number.c_str());
+}
+
+// The section of card Number as given; EConvertError when that is no card number.
+AnsiString CardSectionOf(const AnsiString& Number)
+{
+    if (!AllDigits(Number.StdString()))
+        throw EConvertError(SInvalidInteger, {Number});
+    return CardSection(Number.StdString());
 }
 
 AnsiString ListLine(const TIniFile& Ini, const AnsiString& Section, const std::string& Number)
@@ -413,8 +426,8 @@ void UpdatePatient(AnsiString nr, AnsiString nazw, AnsiString imie, AnsiString p
                    AnsiString adrs, AnsiString mias, AnsiString kodm, AnsiString uwag,
                    TStrings* lines)
 {
+    const AnsiString Section = CardSectionOf(nr);
     TIniFile Ini(CardFileName);
-    const AnsiString Section = CardPrefix + PaddedNumber(StrToInt(nr));
     if (!Ini.SectionExists(Section))
         throw Exception(CardGone); // deleted meanwhile: writing would bring back half a card
     PatientSectionName = Section;
@@ -431,6 +444,17 @@ _DANE LoadPatientByNumber(int nr)
     if (!Ini.SectionExists(Section))
         return EmptyCard(AnsiString());
     return ReadCard(Ini, Section, Number.StdString());
+}
+
+_DANE LoadPatient(AnsiString nr)
+{
+    const AnsiString Section = CardSectionOf(nr);
+    const TIniFile Ini(CardFileName);
+    if (!Ini.SectionExists(Section)) {
+        EmptyCard(AnsiString());
+        throw Exception(CardGone);
+    }
+    return ReadCard(Ini, Section, nr.StdString());
 }
 
 _DANE LoadPatientByLine(AnsiString line)
@@ -452,15 +476,25 @@ void ListAllPatients()
         AppendCardLine(ListLine(Ini, Card.Section, Card.Number));
 }
 
+void CheckPatientDeletable(AnsiString entry)
+{
+    const std::string Number = CardNumberOfLine(entry);
+    if (Number.empty())
+        return;
+    if (Number == NoCardNumber)
+        throw Exception(CardOfNoCard); // its file is not the card's alone
+    // Its file is being written now; refusing loses nothing and leaves nothing to unwind.
+    if (TreatmentRecordOpen() && TreatFile == TreatmentFileName(Number.c_str()))
+        throw Exception(CardRecording);
+}
+
 void DeletePatient(AnsiString entry)
 {
     const std::string Number = CardNumberOfLine(entry);
     if (Number.empty())
         return;
+    CheckPatientDeletable(entry);
     const AnsiString TreatmentFile = TreatmentFileName(Number.c_str());
-    // Its file is being written now; refusing loses nothing and leaves nothing to unwind.
-    if (TreatmentRecordOpen() && TreatFile == TreatmentFile)
-        throw Exception(CardRecording);
     {
         TIniFile Ini(CardFileName);
         Ini.EraseSection(CardSection(Number)); // raises before the treatment file is touched
@@ -656,6 +690,15 @@ int MinutesOfText(const AnsiString& Text)
 }
 
 } // namespace
+
+int CountTreatments(AnsiString nr)
+{
+    const TIniFile Ini(TreatmentFileName(nr));
+    const std::vector<AnsiString> Names = Ini.SectionNames();
+    return static_cast<int>(std::count_if(Names.begin(), Names.end(), [](const AnsiString& Name) {
+        return !TreatmentNumberOf(Name).empty();
+    }));
+}
 
 AnsiString ZeroPad(int width, int value)
 {

@@ -56,9 +56,10 @@ struct _DANE
 AnsiString AddPatient(AnsiString nazw, AnsiString imie, AnsiString pesl, AnsiString adrs,
                       AnsiString mias, AnsiString kodm, AnsiString uwag, TStrings* lines);
 
-// Rewrites card nr (a decimal number, EConvertError otherwise) in place; note keys beyond the
-// new count stay, as nc tells readers where the note ends. A card that is gone is not
-// written again: raises "Wpis nie istnieje !".
+// Rewrites card nr in place: the card of exactly that number ("01" is not "001"); a text
+// that is no card number raises EConvertError. Note keys beyond the new count stay, as nc
+// tells readers where the note ends. A card that is gone is not written again: raises
+// "Wpis nie istnieje !".
 void UpdatePatient(AnsiString nr, AnsiString nazw, AnsiString imie, AnsiString pesl,
                    AnsiString adrs, AnsiString mias, AnsiString kodm, AnsiString uwag,
                    TStrings* lines);
@@ -66,6 +67,11 @@ void UpdatePatient(AnsiString nr, AnsiString nazw, AnsiString imie, AnsiString p
 // The card of number nr (padded to three digits); a missing card gives empty fields, nc 0
 // and an emptied note list.
 _DANE LoadPatientByNumber(int nr);
+
+// The card of exactly number nr, as its section names it ("01" is not "001"), for a change.
+// Raises "Wpis nie istnieje !" when the file has no such card (the note list then emptied),
+// EConvertError when nr is no card number.
+_DANE LoadPatient(AnsiString nr);
 
 // The card whose list line is exactly line (found by the number before its first blank); a
 // line that matches no card, as after the card was edited, gives number "000", empty fields
@@ -76,11 +82,22 @@ _DANE LoadPatientByLine(AnsiString line);
 void ListAllPatients();
 
 // Deletes the card named by the number before the first blank of entry, and its treatment
-// file. Raises, with nothing deleted, "Trwa rejestracja zabiegu tego pacjenta !" while that
-// card's treatment is being recorded, and the write error when the card cannot be erased; a
-// treatment file that stays raises "Unable to delete <file>" after the card is gone. A card
-// already gone still loses its treatment file. An entry without a card number does nothing.
+// file. Raises, with nothing deleted, what CheckPatientDeletable raises, and the write error
+// when the card cannot be erased; a treatment file that stays raises "Unable to delete
+// <file>" after the card is gone. A card already gone still loses its treatment file. An
+// entry without a card number does nothing.
 void DeletePatient(AnsiString entry);
+
+// Raises what DeletePatient refuses entry with, deleting nothing: "Wpisu 000 nie można
+// usunąć: jego plik zawiera zabiegi zapisane bez wybranego wpisu !" for card 000, whose file
+// dane_000.ini holds every treatment recorded without a chosen card (only a hand-edited card
+// file has that card), and "Trwa rejestracja zabiegu tego pacjenta !" while that card's
+// treatment is being recorded.
+void CheckPatientDeletable(AnsiString entry);
+
+// The number of treatments (sections "zabieg_" + digits) in ./data/dane_<nr>.ini, which
+// deleting card nr deletes; 0 without the file. The scratch lists are left as they are.
+int CountTreatments(AnsiString nr);
 
 // Appends the list line of every card that matches all criteria in use (non-empty), in
 // number order. Case is ignored (Polish letters too); the first six match the start of their

@@ -338,7 +338,11 @@ TEST_F(MainFormTest, ShippedLanguageFilesCoverEveryPathAndMessage)
           "Nie można utworzyć katalogu data ! Zabiegi nie będą zapisywane.",
           "Unable to write to %s", "Zabieg nie jest zapisywany !", "Kartoteka jest pełna !",
           "Trwa rejestracja zabiegu tego pacjenta !", "Wpis nie istnieje !",
-          "Unable to delete %s"}) {
+          "Unable to delete %s",
+          "Usunąć wpis %s %s ? Zostaną usunięte także zapisane zabiegi pacjenta: %s.",
+          "Wpisu 000 nie można usunąć: jego plik zawiera zabiegi zapisane bez wybranego wpisu !",
+          "&Tak", "&Nie", "Anuluj", "&Przerwij", "&Ponów próbę", "&Ignoruj", "&Wszystkie",
+          "N&ie dla wszystkich", "T&ak dla wszystkich", "&Pomoc"}) {
         SCOPED_TRACE(Message);
         const AnsiString Translation = English.ReadString("Messages", Message, "");
         EXPECT_FALSE(Translation.IsEmpty());
@@ -480,6 +484,40 @@ TEST_F(MainFormTest, ExitWhileCurrentFlowsAsksFirst)
     EXPECT_TRUE(Application->Terminated());
 }
 
+// The question and its buttons speak the chosen language.
+TEST_F(MainFormTest, ExitQuestionAndItsButtonsSpeakTheChosenLanguage)
+{
+    struct TRow
+    {
+        const char* Language;
+        const char* Question;
+        std::vector<std::string> Buttons;
+    };
+    const TRow Rows[] = {
+        {"polski", "Trwa rejestracja zabiegu ! - Zamknąć program ?", {"&Tak", "&Nie"}},
+        {"english", "A treatment is being recorded ! - Close the program ?", {"&Yes", "&No"}},
+    };
+    InstallShippedLanguages();
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Language);
+        TestUtil::WriteFile("konf.ini", std::string("[Setup]\r\nLanguage=") + Row.Language +
+                                            "\r\n");
+        Start();
+        LiveCurrent = 1;
+
+        Form1->ExitClick(nullptr);
+
+        const TDialogRequest& Asked = Dialogs.Shown().back();
+        EXPECT_EQ(Asked.Text, Row.Question);
+        std::vector<std::string> Buttons;
+        for (const TDialogButton& Button : Asked.Buttons)
+            Buttons.push_back(Button.Caption.StdString());
+        EXPECT_EQ(Buttons, Row.Buttons);
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
 TEST_F(MainFormTest, MinimizeButtonMinimizesTheApplication)
 {
     Start();
@@ -523,6 +561,8 @@ TEST_F(MainFormTest, ClearingTheCardShowsNoCardAndDisablesModify)
 TEST_F(MainFormTest, CardCommandsRestartTheWatchdogAndTheScanReArm)
 {
     Start();
+    TestUtil::WriteFile("data/pacjenci.ini", "[pacjent_001]\r\nnazw=A\r\nnc=0\r\n");
+    Form1->Label60->SetCaption("001"); // a card to modify
     using THandler = void (TForm1::*)(TObject*);
     for (const THandler Handler : {&TForm1::AddEntryClick, &TForm1::ChooseEntryClick,
                                    &TForm1::ModifyEntryClick, &TForm1::StatisticsClick}) {

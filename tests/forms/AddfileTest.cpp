@@ -7,6 +7,7 @@
 #include "kx/KxRichEd.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
+#include "platform/IniFiles.h"
 #include "platform/Messages.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
@@ -299,6 +300,75 @@ TEST_F(CardFormTest, ModifyShowsTheCardAndSavesItInPlace)
               "n0=b\xF3l kolana\r\nn1=zabieg 1, 2\r\nn2=trzecia\r\n");
     EXPECT_EQ(Form1->Label61->Caption(), "002");
     EXPECT_EQ(Form1->Label55->Caption(), "Nowak-Kowalska");
+}
+
+// Hand-edited card numbers that are not three digits: "Modyfikuj wpis" opens and saves the
+// card of exactly the chosen number ("01" is not "001"; "0000" is a card, not a new one).
+TEST_F(CardFormTest, ModifyTakesTheCardOfExactlyTheChosenNumber)
+{
+    const std::string Cards =
+        "[pacjent_01]\r\nnazw=Jeden\r\nnc=0\r\n[pacjent_001]\r\nnazw=Zerojeden\r\nnc=0\r\n"
+        "[pacjent_0000]\r\nnazw=Zera\r\nnc=0\r\n[pacjent_0001]\r\nnazw=Dwazera\r\nnc=0\r\n";
+    struct TRow
+    {
+        const char* Number;
+        const char* Surname;
+    };
+    const TRow Rows[] = {
+        {"01", "Jeden"}, {"001", "Zerojeden"}, {"0000", "Zera"}, {"0001", "Dwazera"}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Number);
+        Start("polski", Cards);
+        _DANE Chosen;
+        Chosen.nr = Row.Number;
+        Chosen.nazw = Row.Surname;
+        Form1->ShowChosenCard(Chosen);
+
+        WithCardForm(
+            [&] {
+                EXPECT_EQ(Form2->Caption(), "Modyfikuj wpis");
+                EXPECT_EQ(Form2->Label1->Caption(), Row.Number);
+                EXPECT_EQ(Form2->Edit2->Text(), Row.Surname);
+                Form2->Edit2->SetText("Nowe");
+                ClickControl(SaveButton(), 5, 5);
+            },
+            ModifyCommand);
+
+        EXPECT_TRUE(Closed);
+        const TIniFile Ini("./data/pacjenci.ini");
+        EXPECT_EQ(Ini.SectionNames().size(), 4u);
+        for (const TRow& Other : Rows)
+            EXPECT_EQ(Ini.ReadString("pacjent_" + AnsiString(Other.Number), "nazw", ""),
+                      &Other == &Row ? "Nowe" : Other.Surname);
+        EXPECT_EQ(Form1->Label60->Caption(), Row.Number);
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
+// A card gone from the file since it was chosen: the form says so as it opens and closes
+// again, rather than standing open as an empty editor whose save cannot work.
+TEST_F(CardFormTest, ModifyOfACardGoneSinceItWasChosenSaysSoAndCloses)
+{
+    Start("english", CardFile);
+    Form1->ShowChosenCard(LoadPatientByNumber(2));
+    TestUtil::WriteFile("data/pacjenci.ini", "[pacjent_001]\r\nnazw=Inny\r\nnc=0\r\n");
+    bool StayedOpen = false;
+    PostTestAction([&] {
+        StayedOpen = Form2 != nullptr;
+        if (Form2)
+            Form2->Close();
+    });
+
+    ClickControl(Form1->RunTimeButtons()[ModifyCommand], 10, 10);
+    Application->ProcessMessages(); // runs the action above when no form waited for it
+
+    EXPECT_FALSE(StayedOpen);
+    EXPECT_EQ(Form2, nullptr);
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Text, "The entry does not exist !");
+    EXPECT_EQ(TestUtil::ReadFile("data/pacjenci.ini"), "[pacjent_001]\r\nnazw=Inny\r\nnc=0\r\n");
+    EXPECT_TRUE(Form1->Timer8->Enabled()); // the link is watched again
 }
 
 TEST_F(CardFormTest, StoreFailureIsShownTranslatedAndKeepsFormAndDashboard)

@@ -264,6 +264,8 @@ TEST_F(ListFormTest, DeletingTheShownCardShowsNoCardAndAnotherLeavesTheDashboard
         TestUtil::WriteFile("data/dane_002.ini", "[zabieg_001]\r\nlcz=0100\r\n");
         Start();
         Form1->ShowChosenCard(LoadPatientByNumber(2));
+        const std::size_t ShownBefore = Dialogs.Shown().size();
+        Dialogs.Answer(IDYES);
 
         WithListForm([&] {
             ClickLine(Row.Line);
@@ -285,10 +287,96 @@ TEST_F(ListFormTest, DeletingTheShownCardShowsNoCardAndAnotherLeavesTheDashboard
         EXPECT_EQ(TestUtil::ReadFile("data/pacjenci.ini")
                       .find("[pacjent_00" + std::to_string(Row.Line + 1) + "]"),
                   std::string::npos);
-        EXPECT_TRUE(Dialogs.Shown().empty());
+        ASSERT_EQ(Dialogs.Shown().size(), ShownBefore + 1);
+        EXPECT_EQ(Dialogs.Shown().back().Kind, TDialogKind::MessageBox); // the question only
         delete Form1;
         Form1 = nullptr;
     }
+}
+
+// "Usuń" asks first, naming the card and the treatments that go with it, in the chosen
+// language, buttons too; "no" is the default and changes nothing.
+TEST_F(ListFormTest, DeleteAsksFirstNamingTheCardAndItsTreatments)
+{
+    struct TRow
+    {
+        const char* Language;
+        int Answer;
+        const char* Question;
+        std::vector<std::string> Buttons;
+        bool Deleted;
+    };
+    const TRow Rows[] = {
+        {"polski", IDNO,
+         "Usunąć wpis 002 Łuczak Ewa ? Zostaną usunięte także zapisane zabiegi pacjenta: 2.",
+         {"&Tak", "&Nie"}, false},
+        {"english", IDYES,
+         "Delete the entry 002 Łuczak Ewa ? The patient's recorded treatments will be deleted "
+         "too: 2.",
+         {"&Yes", "&No"}, true},
+    };
+    const std::string Treatments = "[zabieg_001]\r\nlcz=0100\r\n[Notatki]\r\nx=1\r\n"
+                                   "[zabieg_002]\r\nlcz=0100\r\n";
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Language);
+        TestUtil::WriteFile("data/pacjenci.ini", CardFile);
+        TestUtil::WriteFile("data/dane_002.ini", Treatments);
+        Start(Row.Language);
+        const std::size_t ShownBefore = Dialogs.Shown().size();
+        Dialogs.Answer(Row.Answer);
+
+        WithListForm([&] {
+            ClickLine(1);
+            ClickControl(DeleteButton(), 5, 5);
+
+            EXPECT_EQ(Lines().size(), Row.Deleted ? 2u : 3u);
+        });
+
+        ASSERT_EQ(Dialogs.Shown().size(), ShownBefore + 1);
+        const TDialogRequest& Asked = Dialogs.Shown().back();
+        EXPECT_EQ(Asked.Kind, TDialogKind::MessageBox);
+        EXPECT_EQ(Asked.Text, Row.Question);
+        EXPECT_EQ(Asked.Flags & (MB_TYPEMASK | MB_DEFMASK), MB_YESNO | MB_DEFBUTTON2);
+        std::vector<std::string> Buttons;
+        for (const TDialogButton& Button : Asked.Buttons)
+            Buttons.push_back(Button.Caption.StdString());
+        EXPECT_EQ(Buttons, Row.Buttons);
+        EXPECT_EQ(std::filesystem::exists("data/dane_002.ini"), !Row.Deleted);
+        EXPECT_EQ(TestUtil::ReadFile("data/pacjenci.ini").find("[pacjent_002]") ==
+                      std::string::npos,
+                  Row.Deleted);
+        if (!Row.Deleted) {
+            EXPECT_EQ(TestUtil::ReadFile("data/dane_002.ini"), Treatments);
+        }
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
+// A card 000 (only a hand-edited file has one) would take with it every treatment recorded
+// without a chosen card: refused before any question, translated, with everything kept.
+TEST_F(ListFormTest, Card000IsRefusedWithoutAQuestionAndKeepsItsFile)
+{
+    const std::string Cards = CardFile + "[pacjent_000]\r\nnazw=Reczny\r\nimie=Jan\r\nnc=0\r\n";
+    const std::string Treatments = "[zabieg_001]\r\nlcz=0100\r\n";
+    TestUtil::WriteFile("data/pacjenci.ini", Cards);
+    TestUtil::WriteFile("data/dane_000.ini", Treatments);
+    Start("english");
+
+    WithListForm([&] {
+        ASSERT_EQ(Lines().front(), "000 Reczny Jan");
+        ClickLine(0);
+        ClickControl(DeleteButton(), 5, 5);
+
+        EXPECT_EQ(Lines().size(), 4u);
+    });
+
+    ASSERT_EQ(Dialogs.Shown().size(), 1u);
+    EXPECT_EQ(Dialogs.Shown()[0].Kind, TDialogKind::ShowMessage);
+    EXPECT_EQ(Dialogs.Shown()[0].Text, "The entry 000 cannot be deleted: its file holds the "
+                                       "treatments recorded without a chosen entry !");
+    EXPECT_EQ(TestUtil::ReadFile("data/pacjenci.ini"), Cards);
+    EXPECT_EQ(TestUtil::ReadFile("data/dane_000.ini"), Treatments);
 }
 
 TEST_F(ListFormTest, StoreRefusalIsShownTranslatedAndChangesNothing)
@@ -321,6 +409,7 @@ TEST_F(ListFormTest, ATreatmentFileThatStaysIsReportedWhileTheGoneCardLeavesList
     std::filesystem::create_directories("data/dane_002.ini/x"); // cannot be deleted as a file
     Start("english");
     Form1->ShowChosenCard(LoadPatientByNumber(2));
+    Dialogs.Answer(IDYES);
 
     WithListForm([&] {
         ClickLine(1);
@@ -330,8 +419,8 @@ TEST_F(ListFormTest, ATreatmentFileThatStaysIsReportedWhileTheGoneCardLeavesList
         EXPECT_FALSE(DeleteButton()->Enabled());
     });
 
-    ASSERT_EQ(Dialogs.Shown().size(), 1u);
-    EXPECT_EQ(Dialogs.Shown()[0].Text, "Cannot delete the file ./data/dane_002.ini !");
+    ASSERT_EQ(Dialogs.Shown().size(), 2u); // the question, then the failure
+    EXPECT_EQ(Dialogs.Shown()[1].Text, "Cannot delete the file ./data/dane_002.ini !");
     EXPECT_EQ(Form1->Label60->Caption(), "000");
     EXPECT_EQ(Form1->Label49->Caption(), "no entry");
 }

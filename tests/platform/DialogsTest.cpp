@@ -108,6 +108,33 @@ TEST(DialogButtons, SpeakPolishWhateverTheMachinesLanguage)
     }
 }
 
+// The request records the buttons as shown, so a test sees them in the program's language.
+TEST_F(TDialogsTest, InstalledCaptionsTranslateEveryButtonUntilRemoved)
+{
+    const auto Captions = [](const TDialogRequest& Request) {
+        std::string Text;
+        for (const TDialogButton& Button : Request.Buttons)
+            Text += (Text.empty() ? "" : "|") + Button.Caption.StdString() + "=" +
+                    std::to_string(Button.Result);
+        return Text;
+    };
+    SetDialogButtonCaptions([](const AnsiString& Caption) {
+        return Caption == "&Tak" ? AnsiString("&Yes")
+               : Caption == "Anuluj" ? AnsiString("Cancel")
+                                     : "[" + Caption + "]";
+    });
+
+    MessageBox("?", "t", MB_YESNOCANCEL);
+    MessageDlg("?", mtConfirmation, TMsgDlgButtons{mbYes, mbHelp}, 0);
+    SetDialogButtonCaptions(nullptr);
+    MessageBox("?", "t", MB_YESNO);
+
+    ASSERT_EQ(Dialogs.Shown().size(), 3u);
+    EXPECT_EQ(Captions(Dialogs.Shown()[0]), "&Yes=6|[&Nie]=7|Cancel=2");
+    EXPECT_EQ(Captions(Dialogs.Shown()[1]), "&Yes=6|[&Pomoc]=0");
+    EXPECT_EQ(Captions(Dialogs.Shown()[2]), "&Tak=6|&Nie=7");
+}
+
 TEST_F(TDialogsTest, ColorDialogKeepsItsColourWhenCancelled)
 {
     TColorDialog Dialog(nullptr);

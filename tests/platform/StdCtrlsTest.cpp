@@ -419,6 +419,95 @@ TEST_F(TListBoxTest, SortingAnUnsortedListSortsWhatItHolds)
     EXPECT_EQ(ItemsOf(List->Items()), (std::vector<AnsiString>{"A", "a", "b"}));
 }
 
+// Many items added in one update are sorted in together; the list, its chosen item and what
+// its owner is told end as when they are added one by one. A hook that replays each change
+// on a copy must end with the list's items.
+TEST_F(TListBoxTest, ItemsAddedInOneUpdateEndAsAddedOneByOne)
+{
+    struct TRow
+    {
+        const char* Name;
+        std::vector<const char*> Before; // added one by one first
+        int Chosen;                      // the item chosen then, -1 none
+        std::vector<const char*> Added;  // added in one update
+    };
+    const TRow Rows[] = {
+        {"into an empty list", {}, -1, {"zabieg_010", "zabieg_1000", "ZABIEG_002", "zabieg_002",
+                                        "ćma", "cma", "zabieg_001", "żaba"}},
+        {"between items, equal ones last", {"b", "d", "f"}, 1, {"e", "B", "a", "D", "g", "d"}},
+        {"runs in file order", {"pacjent_050"}, 0,
+         {"pacjent_001", "pacjent_999", "pacjent_1000", "pacjent_1001", "pacjent_100",
+          "pacjent_101", "pacjent_010"}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        std::vector<std::vector<AnsiString>> Replayed(2);
+        std::vector<std::unique_ptr<TListItems>> Lists;
+        for (std::size_t List = 0; List < 2; ++List) {
+            Lists.push_back(std::make_unique<TListItems>(
+                [&Replayed, &Lists, List](TListItems::TChange Change, int Index) {
+                    if (Change == TListItems::chAdded)
+                        Replayed[List].insert(Replayed[List].begin() + Index,
+                                              Lists[List]->Strings(Index));
+                }));
+            Lists.back()->SetSorted(true);
+        }
+        auto* Box = Make<TListBox>("Box");
+        Box->SetSorted(true);
+        TStrings* const Targets[] = {Lists[0].get(), Lists[1].get(), Box->Items()};
+        for (TStrings* Target : Targets)
+            for (const char* Item : Row.Before)
+                Target->Add(Item);
+        Box->SetItemIndex(Row.Chosen);
+        const AnsiString Chosen =
+            Row.Chosen < 0 ? AnsiString() : Box->Items()->Strings(Row.Chosen);
+
+        for (const char* Item : Row.Added)
+            Lists[0]->Add(Item);
+        for (TStrings* Target : {static_cast<TStrings*>(Lists[1].get()), Box->Items()}) {
+            Target->BeginUpdate();
+            for (const char* Item : Row.Added)
+                EXPECT_EQ(Target->Add(Item), -1); // its place is not known yet
+            Target->EndUpdate();
+        }
+
+        const std::vector<AnsiString> OneByOne = ItemsOf(Lists[0].get());
+        EXPECT_EQ(ItemsOf(Lists[1].get()), OneByOne);
+        EXPECT_EQ(ItemsOf(Box->Items()), OneByOne);
+        EXPECT_EQ(Replayed[0], OneByOne);
+        EXPECT_EQ(Replayed[1], OneByOne);
+        EXPECT_EQ(Box->ItemIndex() < 0 ? AnsiString() : Box->Items()->Strings(Box->ItemIndex()),
+                  Chosen);
+        delete Box;
+    }
+}
+
+// Whatever reads or changes the list by index during the update finds it sorted.
+TEST_F(TListBoxTest, ItemsAddedInAnUpdateAreSortedForAnyoneReadingMeanwhile)
+{
+    TListItems Items(nullptr);
+    Items.SetSorted(true);
+    TObject Tagged;
+
+    Items.BeginUpdate();
+    Items.Add("c");
+    Items.AddObject("a", &Tagged);
+    const AnsiString First = Items.Strings(0);
+    Items.Add("b");
+    const int Found = Items.IndexOf("B");
+    Items.Delete(0);
+    Items.Add("0");
+    Items.EndUpdate();
+
+    EXPECT_EQ(First, "a");
+    EXPECT_EQ(Found, 1);
+    EXPECT_EQ(ItemsOf(&Items), (std::vector<AnsiString>{"0", "b", "c"}));
+    Items.BeginUpdate();
+    Items.AddObject("a", &Tagged);
+    Items.EndUpdate();
+    EXPECT_EQ(Items.Objects(1), &Tagged);
+}
+
 TEST_F(TListBoxTest, ItemIndexByCodeRaisesNothingAndFollowsItsItem)
 {
     auto* List = Make<TListBox>("List");

@@ -557,7 +557,7 @@ TEST_F(PatientCards, UpdateRewritesInPlaceAndKeepsLongerNotesKeys)
     UpdatePatient("002", "Kowalska", "Anna", "", "", "", "", "", nullptr);
     TStringList One;
     One.Add("nowa");
-    UpdatePatient("2", "Kowalska", "Anna", "", "", "", "", "", &One);
+    UpdatePatient("002", "Kowalska", "Anna", "", "", "", "", "", &One);
 
     const std::vector<std::string> Order = {"nazw", "imie", "pesl", "adrs", "mias", "kodm",
                                             "uwag", "n0",   "n1",   "n2",   "nc"};
@@ -632,6 +632,58 @@ TEST_F(PatientCards, LoadsACardByNumberOrByItsExactListLine)
     EXPECT_TRUE(Missing.nazw.IsEmpty());
     EXPECT_EQ(Missing.nc, 0);
     EXPECT_EQ(TempList.Count(), 0);
+}
+
+// Card numbers are the digits of their section as they stand: a hand-edited "pacjent_01" is
+// card 01, never card 001, and the other way round.
+TEST_F(PatientCards, LoadAndUpdateTakeTheCardOfExactlyThatNumber)
+{
+    const std::string Before = CardText("01", "Jeden") + CardText("001", "Zerojeden") +
+                               CardText("0001", "Dwazera") + CardText("0000", "Zera") +
+                               CardText("1000", "Tysiac");
+    struct TRow
+    {
+        const char* Number;
+        const char* Surname;
+    };
+    const TRow Rows[] = {{"01", "Jeden"},     {"001", "Zerojeden"}, {"0001", "Dwazera"},
+                         {"0000", "Zera"},    {"1000", "Tysiac"}};
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Number);
+        WriteFile(CardPath, Before);
+
+        const _DANE Card = LoadPatient(Row.Number);
+        UpdatePatient(Row.Number, "Nowe", "Imie", "", "", "", "", "", nullptr);
+
+        EXPECT_EQ(Card.nr, Row.Number);
+        EXPECT_EQ(Card.nazw, Row.Surname);
+        for (const TRow& Other : Rows)
+            EXPECT_EQ(Read(CardPath, "pacjent_" + AnsiString(Other.Number), "nazw"),
+                      &Other == &Row ? "Nowe" : Other.Surname);
+    }
+}
+
+TEST_F(PatientCards, LoadAndUpdateOfACardThatIsNotThereRaise)
+{
+    WriteFile(CardPath, CardText("001", "A") + "[Notatki]\r\nnazw=Obcy\r\n");
+    const std::string Before = ReadFile(CardPath);
+
+    for (const char* Number : {"1", "01", "002", "0001"}) {
+        SCOPED_TRACE(Number);
+        EXPECT_EQ(MessageOf([&] { LoadPatient(Number); }), "Wpis nie istnieje !");
+        EXPECT_EQ(MessageOf([&] {
+                      UpdatePatient(Number, "B", "", "", "", "", "", "", nullptr);
+                  }),
+                  "Wpis nie istnieje !");
+    }
+    for (const char* NoNumber : {"", "0x1", " 001", "Notatki", "-1"}) {
+        SCOPED_TRACE(NoNumber);
+        EXPECT_THROW(LoadPatient(NoNumber), EConvertError);
+        EXPECT_THROW(UpdatePatient(NoNumber, "B", "", "", "", "", "", "", nullptr),
+                     EConvertError);
+    }
+    EXPECT_EQ(ReadFile(CardPath), Before);
 }
 
 TEST_F(PatientCards, ListsOnlyCardsInNumberOrder)
@@ -722,6 +774,8 @@ TEST_F(PatientCards, DeleteRefusesTheCardWhoseTreatmentIsBeingRecorded)
 
     EXPECT_EQ(MessageOf([] { DeletePatient("002 B Jan"); }),
               "Trwa rejestracja zabiegu tego pacjenta !");
+    EXPECT_EQ(MessageOf([] { CheckPatientDeletable("002 B Jan"); }),
+              "Trwa rejestracja zabiegu tego pacjenta !");
     EXPECT_EQ(ReadFile(CardPath), Before);
     EXPECT_EQ(ReadFile("data/dane_002.ini"), Record);
     EXPECT_TRUE(TreatmentRecordOpen());
@@ -731,6 +785,44 @@ TEST_F(PatientCards, DeleteRefusesTheCardWhoseTreatmentIsBeingRecorded)
     DeletePatient("002 B Jan");
     EXPECT_TRUE(Sections(CardPath).empty());
     EXPECT_FALSE(std::filesystem::exists("data/dane_002.ini"));
+}
+
+// dane_000.ini holds every treatment recorded while no card was chosen: a card 000, which
+// only a hand-edited file holds, is never deleted with it. Card 0000 has a file of its own.
+TEST_F(PatientCards, DeleteRefusesCard000AndKeepsTheTreatmentsWithoutACard)
+{
+    const std::string Before = CardText("000", "Reczny") + CardText("0000", "Zera");
+    const std::string Treatments = "[zabieg_001]\r\nlcz=0100\r\n";
+    WriteFile(CardPath, Before);
+    WriteFile("data/dane_000.ini", Treatments);
+    WriteFile("data/dane_0000.ini", Treatments);
+    const std::string Refusal = "Wpisu 000 nie można usunąć: jego plik zawiera zabiegi "
+                                "zapisane bez wybranego wpisu !";
+
+    EXPECT_EQ(MessageOf([] { CheckPatientDeletable("000 Reczny Jan"); }), Refusal);
+    EXPECT_EQ(MessageOf([] { DeletePatient("000 Reczny Jan"); }), Refusal);
+    EXPECT_EQ(ReadFile(CardPath), Before);
+    EXPECT_EQ(ReadFile("data/dane_000.ini"), Treatments);
+
+    EXPECT_EQ(MessageOf([] { CheckPatientDeletable("0000 Zera Jan"); }), "<no exception>");
+    DeletePatient("0000 Zera Jan");
+    EXPECT_EQ(Sections(CardPath), std::vector<std::string>{"pacjent_000"});
+    EXPECT_FALSE(std::filesystem::exists("data/dane_0000.ini"));
+    EXPECT_EQ(ReadFile("data/dane_000.ini"), Treatments);
+}
+
+TEST_F(PatientCards, CountsTheTreatmentsOfACardsFile)
+{
+    WriteFile("data/dane_001.ini", "[zabieg_001]\r\nlcz=0100\r\n[Notatki]\r\nx=1\r\n"
+                                   "[ZABIEG_002]\r\nlcz=0100\r\n[zabieg_x]\r\nlcz=1\r\n"
+                                   "[zabieg_1000]\r\nlcz=0100\r\n");
+    WriteFile("data/dane_01.ini", "[zabieg_001]\r\nlcz=0100\r\n");
+    TempListBoxItems.Add("kept");
+
+    EXPECT_EQ(CountTreatments("001"), 3);
+    EXPECT_EQ(CountTreatments("01"), 1);
+    EXPECT_EQ(CountTreatments("002"), 0); // no file
+    EXPECT_EQ(TempListBoxItems.Count(), 1); // the scratch list is left alone
 }
 
 TEST_F(PatientCards, DeleteFailuresAreReportedInOrder)
