@@ -36,7 +36,7 @@ AnsiString LineNumber(const AnsiString& Line)
 
 // The question before a card goes: %s the number, the names, the number of treatments.
 const char* const DeleteQuestion =
-    "Usunąć wpis %s %s ? Zostaną usunięte także zapisane zabiegi pacjenta: %s.";
+    "Usunąć wpis %s %s ? Liczba zabiegów, które zostaną usunięte: %s.";
 
 void ShowStoreError(const Exception& Error)
 {

@@ -339,7 +339,7 @@ TEST_F(MainFormTest, ShippedLanguageFilesCoverEveryPathAndMessage)
           "Unable to write to %s", "Zabieg nie jest zapisywany !", "Kartoteka jest pełna !",
           "Trwa rejestracja zabiegu tego pacjenta !", "Wpis nie istnieje !",
           "Unable to delete %s",
-          "Usunąć wpis %s %s ? Zostaną usunięte także zapisane zabiegi pacjenta: %s.",
+          "Usunąć wpis %s %s ? Liczba zabiegów, które zostaną usunięte: %s.",
           "Wpisu 000 nie można usunąć: jego plik zawiera zabiegi zapisane bez wybranego wpisu !",
           "&Tak", "&Nie", "Anuluj", "&Przerwij", "&Ponów próbę", "&Ignoruj", "&Wszystkie",
           "N&ie dla wszystkich", "T&ak dla wszystkich", "&Pomoc"}) {

@@ -308,11 +308,10 @@ TEST_F(ListFormTest, DeleteAsksFirstNamingTheCardAndItsTreatments)
     };
     const TRow Rows[] = {
         {"polski", IDNO,
-         "Usunąć wpis 002 Łuczak Ewa ? Zostaną usunięte także zapisane zabiegi pacjenta: 2.",
+         "Usunąć wpis 002 Łuczak Ewa ? Liczba zabiegów, które zostaną usunięte: 2.",
          {"&Tak", "&Nie"}, false},
         {"english", IDYES,
-         "Delete the entry 002 Łuczak Ewa ? The patient's recorded treatments will be deleted "
-         "too: 2.",
+         "Delete the entry 002 Łuczak Ewa ? Recorded treatments to be deleted: 2.",
          {"&Yes", "&No"}, true},
     };
     const std::string Treatments = "[zabieg_001]\r\nlcz=0100\r\n[Notatki]\r\nx=1\r\n"
