@@ -1417,7 +1417,8 @@ public:
             Flags |= O_RDWR | O_CREAT | O_EXCL;
             break;
         }
-        return open(Path.c_str(), Flags, 0666);
+        // Patient records: a file made here is for the console's user alone.
+        return open(Path.c_str(), Flags, 0600);
     }
 
     void Close(int File) override { close(File); }

@@ -32,7 +32,8 @@ struct TFileStatus
 class TFileAccess
 {
 public:
-    enum class TOpen { Read, Write, CreateNew }; // CreateNew: read-write, fails when it exists
+    // CreateNew: read-write, fails when the name exists; the new file is for its owner alone.
+    enum class TOpen { Read, Write, CreateNew };
 
     TFileAccess() = default;
     virtual ~TFileAccess(); // forgets what was cached through it

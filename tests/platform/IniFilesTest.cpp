@@ -751,3 +751,33 @@ TEST(TIniFile, ARecordOfADeletedFileNeverReplaysOntoItsSuccessor)
     }));
     EXPECT_EQ(ReadFile("r.ini"), "");
 }
+
+// Patient records: the files the layer makes (the file and its journal) are for the
+// console's user alone, whatever the umask; a file already there keeps the permissions its
+// owner gave it.
+TEST(TIniFile, MakesFilesForTheOwnerAloneAndKeepsThePermissionsOfOldOnes)
+{
+    std::filesystem::create_directory("data");
+    WriteFile("data/pacjenci.ini", "[pacjent_001]\r\nnazw=Kowalski\r\n");
+    ASSERT_EQ(chmod("data/pacjenci.ini", 0640), 0);
+    const mode_t OldMask = umask(022);
+    TIniFile("data/dane_001.ini").WriteString("zabieg_001", "lcz", "0100");
+    TIniFile("data/pacjenci.ini").WriteString("pacjent_001", "imie", "Jan");
+    umask(OldMask);
+
+    struct TRow
+    {
+        const char* Path;
+        mode_t Mode;
+    };
+    const TRow Rows[] = {{"data/dane_001.ini", 0600},
+                         {"data/dane_001.ini.jnl", 0600},
+                         {"data/pacjenci.ini", 0640},
+                         {"data/pacjenci.ini.jnl", 0600}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Path);
+        struct stat Info{};
+        ASSERT_EQ(stat(Row.Path, &Info), 0);
+        EXPECT_EQ(Info.st_mode & 07777, Row.Mode);
+    }
+}
