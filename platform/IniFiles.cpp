@@ -501,6 +501,17 @@ std::string_view ValueText(std::string_view Raw)
     return Raw.substr(Begin, End - Begin);
 }
 
+// A value as it goes into the file: cleaned, and put in quotes when reading would take
+// something off it (outer blanks, or a pair of outer quotes). Reading takes the quotes off
+// again, so every value reads back as written; other values are written as they stand.
+std::string StoredValue(const AnsiString& Value)
+{
+    std::string Text = CleanText(Value);
+    if (ValueText(Text).size() == Text.size())
+        return Text;
+    return '"' + Text + '"';
+}
+
 } // namespace
 
 // The parsed form of a file's bytes: sections in file order, each with its text and lines,
@@ -1224,7 +1235,7 @@ std::vector<TKeyWrite> KeyWrites(const std::vector<TIniKeyValue>& Values)
         std::string Key = CleanName(Value.Ident);
         assert(Key.find('=') == std::string::npos);
         std::string FoldedKey = FoldUtf8(Key);
-        Writes.push_back({std::move(Key), std::move(FoldedKey), CleanText(Value.Value)});
+        Writes.push_back({std::move(Key), std::move(FoldedKey), StoredValue(Value.Value)});
     }
     return Writes;
 }
@@ -1965,7 +1976,7 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
     // A '=' in a key or a ']' in a section name cannot be read back: the caller's mistake.
     assert(Names.Key.find('=') == std::string::npos);
     assert(Names.Section.find(']') == std::string::npos);
-    Write(TWriteEdit{Names, CleanText(Value)});
+    Write(TWriteEdit{Names, StoredValue(Value)});
 }
 
 void TIniFile::WriteStrings(const AnsiString& Section, const std::vector<TIniKeyValue>& Values)
@@ -2215,7 +2226,7 @@ void TIniBuffer::WriteString(const AnsiString& Section, const AnsiString& Ident,
                              const AnsiString& Value)
 {
     const TNames Names(Section, Ident);
-    Apply(TWriteEdit{Names, CleanText(Value)});
+    Apply(TWriteEdit{Names, StoredValue(Value)});
 }
 
 void TIniBuffer::WriteStrings(const AnsiString& Section, const std::vector<TIniKeyValue>& Values)

@@ -104,6 +104,8 @@ public:
     // A number with the fixed DecimalSeparator; anything else gives Default.
     double ReadFloat(const AnsiString& Section, const AnsiString& Ident, double Default) const;
 
+    // CR, LF and NUL in Value are written as blanks; a value that reading would trim or
+    // unquote is written in quotes, so that it reads back as written.
     void WriteString(const AnsiString& Section, const AnsiString& Ident,
                      const AnsiString& Value);
     // Several keys of one section, in this order: the file afterwards holds what one

@@ -239,8 +239,8 @@ TEST(TIniFile, WritesWithTheProfileRules)
         {"text before the first header kept", std::string("\0junk\n[a]\n", 10),
          [](TIniFile& I) { I.WriteString("a", "k", "1"); },
          std::string("\0junk\n[a]\nk=1\r\n", 15)},
-        {"names lose outer spaces, value kept whole", std::nullopt,
-         [](TIniFile& I) { I.WriteString(" a ", " k ", "  v  "); }, "[a]\r\nk=  v  \r\n"},
+        {"names lose outer spaces, value kept whole in quotes", std::nullopt,
+         [](TIniFile& I) { I.WriteString(" a ", " k ", "  v  "); }, "[a]\r\nk=\"  v  \"\r\n"},
         {"CR, LF and NUL become blanks", std::nullopt,
          [](TIniFile& I) {
              I.WriteString("a", "k", AnsiString(std::string("x\r\n[evil]\r\ny=1\0z", 16)));
@@ -250,7 +250,7 @@ TEST(TIniFile, WritesWithTheProfileRules)
          [](TIniFile& I) {
              I.WriteString("a\n", "\rk\n", AnsiString(std::string("\r\0v\n\nw\0", 7)));
          },
-         "[a]\r\nk=  v  w \r\n"},
+         "[a]\r\nk=\"  v  w \"\r\n"},
         {"non-ASCII names fold past an ASCII start", "[Zabieg żółty]\r\nPrądŁódź=1\r\n",
          [](TIniFile& I) { I.WriteString("ZABIEG ŻÓŁTY", "prądłÓdŹ", "2"); },
          "[Zabieg żółty]\r\nPrądŁódź=2\r\n"},
@@ -780,4 +780,58 @@ TEST(TIniFile, MakesFilesForTheOwnerAloneAndKeepsThePermissionsOfOldOnes)
         ASSERT_EQ(stat(Row.Path, &Info), 0);
         EXPECT_EQ(Info.st_mode & 07777, Row.Mode);
     }
+}
+
+// What was typed is read back: outer blanks, tabs and quotes of a value survive a save, from
+// the same process, from a fresh cache and from the bytes on disk; only line breaks and NUL
+// still become blanks.
+TEST(TIniFile, ReadsBackEveryValueAsWritten)
+{
+    struct TRow
+    {
+        std::string Value;
+        std::string Read; // what comes back
+    };
+    const TRow Rows[] = {
+        {"  lead", "  lead"},       {"trail  ", "trail  "},     {"\ttab", "\ttab"},
+        {"\"quoted\"", "\"quoted\""}, {"'single'", "'single'"}, {"\"", "\""},
+        {"a\"b", "a\"b"},           {"", ""},                   {"plain text", "plain text"},
+        {"\"a'", "\"a'"},           {"\"\"", "\"\""},           {"   ", "   "},
+        {" \"x\" ", " \"x\" "},     {"'", "'"},                 {"\v", "\v"},
+        {"x\r\n", "x  "},           {std::string("\0y", 2), " y"},
+    };
+    std::vector<TIniKeyValue> Batch;
+    {
+        TIniFile Ini("q.ini");
+        for (std::size_t i = 0; i < std::size(Rows); ++i) {
+            const AnsiString Key = ("k" + std::to_string(i)).c_str();
+            Ini.WriteString("one by one", Key, AnsiString(Rows[i].Value));
+            Batch.push_back({Key, AnsiString(Rows[i].Value)});
+        }
+        Ini.WriteString("batch", "first", "1");
+        Ini.WriteStrings("batch", Batch); // the section is there: one edit for all
+        Ini.UpdateFile();
+    }
+    TIniBuffer Edited("");
+    for (const TIniKeyValue& Write : Batch)
+        Edited.WriteString("a", Write.Ident, Write.Value);
+
+    const TIniFile Cached("q.ini");
+    TestUtil::TDiskPassThrough Fresh; // a cache of its own: the file is parsed again
+    SetFileAccess(&Fresh);
+    const TIniFile Reread("q.ini");
+    const TIniBuffer OnDisk(ReadFile("q.ini"));
+    for (std::size_t i = 0; i < std::size(Rows); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const AnsiString Key = ("k" + std::to_string(i)).c_str();
+        for (const char* Section : {"one by one", "batch"}) {
+            SCOPED_TRACE(Section);
+            EXPECT_EQ(Cached.ReadString(Section, Key, "?").StdString(), Rows[i].Read);
+            EXPECT_EQ(Reread.ReadString(Section, Key, "?").StdString(), Rows[i].Read);
+            EXPECT_EQ(OnDisk.ReadString(Section, Key, "?").StdString(), Rows[i].Read);
+        }
+        EXPECT_EQ(TIniBuffer(Edited.Bytes()).ReadString("a", Key, "?").StdString(),
+                  Rows[i].Read);
+    }
+    SetFileAccess(nullptr);
 }
