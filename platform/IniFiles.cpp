@@ -1364,6 +1364,7 @@ struct TIniCacheEntry
     std::uint64_t PendingFrom = NoOffset;
     std::uint64_t DiskSize = 0; // the file's size on disk, before the pending batch
     bool Created = false;       // made empty for the pending batch; its name is not yet durable
+    bool NewJournal = false;    // the journal, likewise
     bool WrittenHere = false;   // the bytes on disk are those our last flush wrote
 
     bool Pending() const { return PendingFrom != NoOffset; }
@@ -1414,9 +1415,12 @@ TFileStatus StatusFrom(const struct stat& Status)
 class TDiskAccess final : public TFileAccess
 {
 public:
-    int Open(const std::string& Path, TOpen Mode) override
+    int Open(const std::string& Path, TOpen Mode, TLinks Links) override
     {
-        int Flags = O_CLOEXEC;
+        // A pipe must not block the open, nor a terminal become the program's own.
+        int Flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        if (Links == TLinks::Refuse)
+            Flags |= O_NOFOLLOW;
         switch (Mode) {
         case TOpen::Read:
             Flags |= O_RDONLY;
@@ -1429,7 +1433,13 @@ public:
             break;
         }
         // Patient records: a file made here is for the console's user alone.
-        return open(Path.c_str(), Flags, 0600);
+        const int File = open(Path.c_str(), Flags, 0600);
+        struct stat Result;
+        if (File >= 0 && (fstat(File, &Result) != 0 || !S_ISREG(Result.st_mode))) {
+            close(File); // a device or a pipe never ends: it is no profile file
+            return -1;
+        }
+        return File; // O_NONBLOCK does nothing to a regular file
     }
 
     void Close(int File) override { close(File); }
@@ -1505,25 +1515,19 @@ public:
 
 TFileAccess* CurrentAccess = nullptr;
 
-// The whole file from its start.
-bool ReadAll(TFileAccess& Access, int File, std::string& Bytes)
+// The file from its start, at most Size bytes (what its status gave): a file that grows
+// while it is read is not followed.
+bool ReadUpTo(TFileAccess& Access, int File, std::uint64_t Size, std::string& Bytes)
 {
     Bytes.clear();
-    TFileStatus Status;
-    std::size_t Want = 65536;
-    if (Access.StatusOf(File, Status) && Status.Size > 0)
-        Want = static_cast<std::size_t>(Status.Size) + 1; // one more: notices a grown file
-    for (;;) {
-        const std::size_t Had = Bytes.size();
-        Bytes.resize(Had + Want);
-        const std::int64_t Done = Access.Read(File, Had, Bytes.data() + Had, Want);
-        if (Done < 0)
-            return false;
-        Bytes.resize(Had + static_cast<std::size_t>(Done));
-        if (static_cast<std::size_t>(Done) < Want)
-            return true;
-        Want = 65536;
-    }
+    if (Size > Bytes.max_size())
+        return false;
+    Bytes.resize(static_cast<std::size_t>(Size));
+    const std::int64_t Done = Access.Read(File, 0, Bytes.data(), Bytes.size());
+    if (Done < 0)
+        return false;
+    Bytes.resize(static_cast<std::size_t>(Done));
+    return true;
 }
 
 // ---- Journal ----------------------------------------------------------------------------------
@@ -1626,21 +1630,45 @@ void MarkRecord(TFileAccess& Access, int Journal, char State)
     Access.Write(Journal, StateAt, std::string_view(&State, 1));
 }
 
-// Finishes a batch that a crash or power loss interrupted: a committed record of this file
-// is replayed into Bytes and onto the file, then marked applied. False when the file could
-// not be repaired on disk (Bytes then still holds the repaired text).
-bool RecoverJournal(TFileAccess& Access, const std::string& Path, const TStamp& File,
-                    std::string& Bytes)
+// The journal beside Path, opened without following a link: -1 when there is none, or when
+// something else than a file of its own stands at its name (a link, a pipe, a folder).
+int OpenJournal(TFileAccess& Access, const std::string& Path, TFileAccess::TOpen Mode)
 {
-    int Journal = Access.Open(JournalPath(Path), TFileAccess::TOpen::Write);
+    return Access.Open(JournalPath(Path), Mode, TFileAccess::TLinks::Refuse);
+}
+
+// The journal opened for writing, made when there is none (Made); -1 when neither can be
+// done: something else stands at its name, or the folder takes no new file.
+int OpenJournalForWrite(TFileAccess& Access, const std::string& Path, bool& Made)
+{
+    Made = false;
+    int Journal = OpenJournal(Access, Path, TFileAccess::TOpen::Write);
+    if (Journal < 0) {
+        Journal = OpenJournal(Access, Path, TFileAccess::TOpen::CreateNew);
+        Made = Journal >= 0;
+    }
+    return Journal;
+}
+
+// Finishes a batch that a crash or power loss interrupted: a committed record of this file
+// is replayed into Bytes and onto the file (Rewrote), then marked applied. False when the
+// file could not be repaired on disk (Bytes then still holds the repaired text).
+bool RecoverJournal(TFileAccess& Access, const std::string& Path, const TStamp& File,
+                    std::string& Bytes, bool& Rewrote)
+{
+    Rewrote = false;
+    int Journal = OpenJournal(Access, Path, TFileAccess::TOpen::Write);
     if (Journal < 0)
-        Journal = Access.Open(JournalPath(Path), TFileAccess::TOpen::Read);
+        Journal = OpenJournal(Access, Path, TFileAccess::TOpen::Read);
     if (Journal < 0)
-        return true;
+        return true; // none, or one that is refused: the file reads as it stands
+    TFileStatus Status;
     std::string Stored;
     TRecord Record;
-    const bool Found = ReadAll(Access, Journal, Stored) && DecodeRecord(Stored, Record) &&
-                       Record.State == Committed && File.SameFile(Record.Device, Record.Inode) &&
+    const bool Found = Access.StatusOf(Journal, Status) && Status.Regular &&
+                       ReadUpTo(Access, Journal, Status.Size, Stored) &&
+                       DecodeRecord(Stored, Record) && Record.State == Committed &&
+                       File.SameFile(Record.Device, Record.Inode) &&
                        Record.Offset <= Bytes.size();
     if (!Found) {
         Access.Close(Journal);
@@ -1651,7 +1679,8 @@ bool RecoverJournal(TFileAccess& Access, const std::string& Path, const TStamp& 
     if (Bytes.size() != NewSize || std::string_view(Bytes).substr(Record.Offset) != Record.Tail) {
         Bytes.resize(static_cast<std::size_t>(Record.Offset));
         Bytes += Record.Tail;
-        const int Fd = Access.Open(Path, TFileAccess::TOpen::Write);
+        const int Fd = Access.Open(Path, TFileAccess::TOpen::Write, TFileAccess::TLinks::Follow);
+        Rewrote = Fd >= 0;
         Done = Fd >= 0 && Access.Write(Fd, Record.Offset, Record.Tail) &&
                Access.Truncate(Fd, NewSize) && Access.Sync(Fd);
         if (Fd >= 0)
@@ -1684,20 +1713,25 @@ void EvictOld()
 TIniCacheEntry* LoadEntry(TFileAccess& Access, const std::string& Path, const std::string& Key,
                           std::unique_ptr<TIniCacheEntry>& Uncached)
 {
-    const int Fd = Access.Open(Path, TFileAccess::TOpen::Read);
+    const int Fd = Access.Open(Path, TFileAccess::TOpen::Read, TFileAccess::TLinks::Follow);
     if (Fd < 0)
         return nullptr;
     const std::int64_t Now = SinceEpochNs(std::chrono::system_clock::now());
     TFileStatus Status;
     std::string Bytes;
-    const bool Read = Access.StatusOf(Fd, Status) && Status.Regular && ReadAll(Access, Fd, Bytes);
+    const bool Read = Access.StatusOf(Fd, Status) && Status.Regular &&
+                      ReadUpTo(Access, Fd, Status.Size, Bytes);
     if (!Read) {
         Access.Close(Fd);
         return nullptr;
     }
     auto Entry = std::make_unique<TIniCacheEntry>();
-    const bool Repaired = RecoverJournal(Access, Path, TStamp(Status), Bytes);
-    if (Access.StatusOf(Fd, Status))
+    // The stamp the bytes were read under: a file that changes while it is read is read
+    // again at the next check.
+    Entry->Stamp = TStamp(Status);
+    bool Rewrote = false;
+    const bool Repaired = RecoverJournal(Access, Path, TStamp(Status), Bytes, Rewrote);
+    if (Rewrote && Access.StatusOf(Fd, Status))
         Entry->Stamp = TStamp(Status);
     Access.Close(Fd);
     Entry->Image.Load(Bytes);
@@ -1727,11 +1761,12 @@ bool StillCurrent(TFileAccess& Access, const std::string& Path, TIniCacheEntry& 
         Entry.KnownAtNs - Entry.Stamp.ModifiedNs >= ClockTickNs)
         return true;
     const std::int64_t Now = SinceEpochNs(std::chrono::system_clock::now());
-    const int Fd = Access.Open(Path, TFileAccess::TOpen::Read);
+    const int Fd = Access.Open(Path, TFileAccess::TOpen::Read, TFileAccess::TLinks::Follow);
     if (Fd < 0)
         return false;
-    std::string Bytes;
-    const bool Same = ReadAll(Access, Fd, Bytes) && Entry.Image.SameBytes(Bytes);
+    std::string Bytes; // one byte more than the stamp's size: a file grown since differs
+    const bool Same =
+        ReadUpTo(Access, Fd, Status.Size + 1, Bytes) && Entry.Image.SameBytes(Bytes);
     Access.Close(Fd);
     if (Same)
         Entry.KnownAtNs = Now;
@@ -2025,7 +2060,7 @@ bool TIniFile::OpenForWrite(const TIniCacheEntry& Entry)
         return true;
     if (FFile >= 0)
         FAccess->Close(FFile);
-    FFile = FAccess->Open(FPath, TFileAccess::TOpen::Write);
+    FFile = FAccess->Open(FPath, TFileAccess::TOpen::Write, TFileAccess::TLinks::Follow);
     TFileStatus Status;
     if (FFile < 0 || !FAccess->StatusOf(FFile, Status) ||
         !Entry.Stamp.SameFile(Status.Device, Status.Inode)) {
@@ -2059,18 +2094,22 @@ bool TIniFile::Write(const TEdit& Edit)
             return false;
         if (!Plan.Changed)
             return true; // edits that only remove create nothing
+        // The batch needs its journal: one that cannot be written refuses the write now,
+        // before anything is made.
+        bool NewJournal = false;
+        const int Journal = OpenJournalForWrite(*FAccess, FPath, NewJournal);
+        if (Journal < 0)
+            RaiseWriteError();
         // A record left beside a missing file belongs to a file gone since, whose inode
         // number the new file may get: it must never replay onto the new one.
-        const int Stale = FAccess->Open(JournalPath(FPath), TFileAccess::TOpen::Write);
-        if (Stale >= 0) {
-            MarkRecord(*FAccess, Stale, Dropped);
-            FAccess->Close(Stale);
-        }
+        if (!NewJournal)
+            MarkRecord(*FAccess, Journal, Dropped);
+        FAccess->Close(Journal);
         // The empty file stands for the batch's file until the batch is flushed: an empty
         // file is a valid one, and a folder that refuses it refuses the write now.
         if (FFile >= 0)
             FAccess->Close(FFile);
-        FFile = FAccess->Open(FPath, TFileAccess::TOpen::CreateNew);
+        FFile = FAccess->Open(FPath, TFileAccess::TOpen::CreateNew, TFileAccess::TLinks::Follow);
         if (FFile < 0 || !FAccess->StatusOf(FFile, Status)) {
             if (FFile >= 0)
                 FAccess->Close(FFile);
@@ -2085,6 +2124,7 @@ bool TIniFile::Write(const TEdit& Edit)
         Created->Generation = ++Generations;
         Created->LastUse = ++UseCounter;
         Created->Created = true;
+        Created->NewJournal = NewJournal;
         Created->PendingFrom = Plan.Offset;
         Created->Image.Commit(std::move(Plan));
         FChecked = FBatch = Created->Generation;
@@ -2098,6 +2138,16 @@ bool TIniFile::Write(const TEdit& Edit)
     TPlan Plan = Entry->Image.Plan(Edit);
     if (Plan.Declined)
         return false;
+    if (Plan.Changed && !Entry->Pending()) {
+        // A batch begins: a journal that cannot be written refuses it here, in the call
+        // that the caller sees fail, rather than in a flush at the object's end.
+        bool NewJournal = false;
+        const int Journal = OpenJournalForWrite(*FAccess, FPath, NewJournal);
+        if (Journal < 0)
+            RaiseWriteError();
+        FAccess->Close(Journal);
+        Entry->NewJournal = NewJournal;
+    }
     if (Plan.Changed) {
         Entry->PendingFrom = std::min(Entry->PendingFrom, Plan.Offset);
         Entry->Image.Commit(std::move(Plan));
@@ -2138,13 +2188,10 @@ bool TIniFile::Flush()
 
     // 1. The record, made durable: from here on the batch is committed.
     bool NewJournal = false;
-    int Journal = FAccess->Open(JournalPath(FPath), TFileAccess::TOpen::Write);
-    if (Journal < 0) {
-        Journal = FAccess->Open(JournalPath(FPath), TFileAccess::TOpen::CreateNew);
-        NewJournal = true;
-    }
+    const int Journal = OpenJournalForWrite(*FAccess, FPath, NewJournal);
     if (Journal < 0)
         return Drop();
+    NewJournal = NewJournal || Entry.NewJournal;
     const std::string Record =
         EncodeRecord(Entry.Stamp, From, Entry.Image.BytesBetween(From, NewSize));
     bool Done = FAccess->Write(Journal, 0, Record) && FAccess->Sync(Journal);
@@ -2186,6 +2233,7 @@ bool TIniFile::Flush()
     Entry.PendingFrom = NoOffset;
     Entry.DiskSize = NewSize;
     Entry.Created = false;
+    Entry.NewJournal = false;
     Entry.WrittenHere = true;
     return true;
 }

@@ -34,13 +34,16 @@ class TFileAccess
 public:
     // CreateNew: read-write, fails when the name exists; the new file is for its owner alone.
     enum class TOpen { Read, Write, CreateNew };
+    // Refuse: a symbolic link at the name is not followed, and the open fails.
+    enum class TLinks { Follow, Refuse };
 
     TFileAccess() = default;
     virtual ~TFileAccess(); // forgets what was cached through it
     TFileAccess(const TFileAccess&) = delete;
     TFileAccess& operator=(const TFileAccess&) = delete;
 
-    virtual int Open(const std::string& Path, TOpen Mode) = 0; // -1 when it cannot
+    // -1 when it cannot, and for anything but a regular file (opening one never waits).
+    virtual int Open(const std::string& Path, TOpen Mode, TLinks Links) = 0;
     virtual void Close(int File) = 0;
     virtual bool Status(const std::string& Path, TFileStatus& Status) = 0;
     virtual bool StatusOf(int File, TFileStatus& Status) = 0;
@@ -78,7 +81,9 @@ struct TIniKeyValue
 // that durable, then writes the file and makes it durable, two flushes to the disk whatever
 // the number of keys. A write the system refuses raises "Unable to write to <FileName>" from
 // the call that finds it (the write or UpdateFile); the whole batch is then dropped and the
-// file stays as it was before it.
+// file stays as it was before it. The journal is used only when it is a regular file of its
+// own, never through a link: any other journal refuses each batch at its first write, while
+// the file still reads as it stands (nothing is replayed from such a journal).
 //
 // Each object checks the file against the cache (identity, size, modification time) at its
 // first call and again when it is used 100 ms later, so a file changed by another program is

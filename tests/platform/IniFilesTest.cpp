@@ -572,9 +572,9 @@ class TDiesAtTheFileWrite : public TestUtil::TDiskPassThrough
 public:
     explicit TDiesAtTheFileWrite(std::string Name) : FName(std::move(Name)) {}
 
-    int Open(const std::string& Path, TOpen Mode) override
+    int Open(const std::string& Path, TOpen Mode, TLinks Links) override
     {
-        const int File = Disk.Open(Path, Mode);
+        const int File = Disk.Open(Path, Mode, Links);
         if (File >= 0 && Path.size() >= FName.size() &&
             Path.compare(Path.size() - FName.size(), FName.size(), FName) == 0)
             FFiles.push_back(File);
@@ -654,10 +654,10 @@ public:
         ++Checks;
         return Disk.Status(Path, Status);
     }
-    int Open(const std::string& Path, TOpen Mode) override
+    int Open(const std::string& Path, TOpen Mode, TLinks Links) override
     {
         ++Opens;
-        return Disk.Open(Path, Mode);
+        return Disk.Open(Path, Mode, Links);
     }
 
     int Checks = 0;
@@ -834,4 +834,56 @@ TEST(TIniFile, ReadsBackEveryValueAsWritten)
                   Rows[i].Read);
     }
     SetFileAccess(nullptr);
+}
+
+// A journal that is not a plain file of its own (a link, a pipe, a device, a folder) is never
+// written or read: the link's target stays as it was, nothing hangs or fills the memory, the
+// file still reads, and the write that needs the journal raises as a refused write does,
+// leaving the file as it was.
+TEST(TIniFile, RefusesAJournalThatIsNotAFileOfItsOwn)
+{
+    std::filesystem::create_directory("data");
+    const std::string Outside = std::filesystem::current_path().string() + "/outside.txt";
+    WriteFile(Outside, "not the console's\n");
+    struct TRow
+    {
+        const char* Name;
+        std::function<void(const std::string& Journal)> Make;
+    };
+    const TRow Rows[] = {
+        {"link to a file elsewhere", [&](auto& J) { ASSERT_EQ(symlink(Outside.c_str(), J.c_str()), 0); }},
+        {"link to nothing", [](auto& J) { ASSERT_EQ(symlink("../made.txt", J.c_str()), 0); }},
+        {"link to an endless device", [](auto& J) { ASSERT_EQ(symlink("/dev/zero", J.c_str()), 0); }},
+        {"pipe", [](auto& J) { ASSERT_EQ(mkfifo(J.c_str(), 0600), 0); }},
+        {"folder", [](auto& J) { ASSERT_TRUE(std::filesystem::create_directory(J)); }},
+    };
+    int FileNo = 0;
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const std::string Name = "data/c" + std::to_string(++FileNo) + ".ini";
+        const std::string Before = "[a]\r\nk=1\r\n";
+        WriteFile(Name, Before);
+        Row.Make(Name + ".jnl");
+        struct stat Journal{};
+        ASSERT_EQ(lstat((Name + ".jnl").c_str(), &Journal), 0);
+
+        EXPECT_EQ(ReadInNewProcess(Name, "a", "k"), "1");
+        TIniFile Ini(Name.c_str());
+        EXPECT_EQ(Ini.ReadString("a", "k", "").StdString(), "1");
+        // The write itself raises: a batch flushed only at the object's end would fail unseen.
+        EXPECT_EQ(MessageOf([&] { Ini.WriteString("a", "k", "2"); }),
+                  "Unable to write to " + Name);
+        EXPECT_EQ(MessageOf([&] { Ini.UpdateFile(); }), "<no exception>");
+        EXPECT_EQ(MessageOf([&] { Ini.WriteString("b", "k", "2"); }),
+                  "Unable to write to " + Name);
+
+        EXPECT_EQ(Ini.ReadString("a", "k", "").StdString(), "1");
+        EXPECT_EQ(ReadFile(Name), Before);
+        struct stat After{};
+        ASSERT_EQ(lstat((Name + ".jnl").c_str(), &After), 0);
+        EXPECT_EQ(After.st_mode, Journal.st_mode);
+        EXPECT_EQ(After.st_ino, Journal.st_ino);
+    }
+    EXPECT_EQ(ReadFile(Outside), "not the console's\n");
+    EXPECT_FALSE(std::filesystem::exists("made.txt"));
 }

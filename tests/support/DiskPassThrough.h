@@ -11,7 +11,10 @@ namespace TestUtil {
 class TDiskPassThrough : public TFileAccess
 {
 public:
-    int Open(const std::string& Path, TOpen Mode) override { return Disk.Open(Path, Mode); }
+    int Open(const std::string& Path, TOpen Mode, TLinks Links) override
+    {
+        return Disk.Open(Path, Mode, Links);
+    }
     void Close(int File) override { Disk.Close(File); }
     bool Status(const std::string& Path, TFileStatus& Status) override
     {

@@ -65,7 +65,7 @@ public:
     // Called before every change (the power may fail just before it).
     std::function<void()> BeforeChange;
 
-    int Open(const std::string& Path, TOpen Mode) override
+    int Open(const std::string& Path, TOpen Mode, TLinks /*Links*/) override
     {
         auto Found = FNames.find(Path);
         if (Mode == TOpen::CreateNew) {
