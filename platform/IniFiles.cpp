@@ -29,11 +29,14 @@
 //      from `m`, a checksum, and the commit mark; and syncs it (plus the folder once, when
 //      the journal or the file is new);
 //   2. writes the tail at `m`, truncates to the new size, and syncs the file;
-//   3. marks the record applied (not synced: replaying it again changes nothing).
+//   3. empties the journal, so that it keeps no data once the file holds them (not synced:
+//      should the power fail first, the record replays onto the same bytes at the next open,
+//      which empties the journal again).
 // A crash or power loss before step 1 is durable leaves the file as before the batch (a torn
 // record fails its checksum); after it, opening the file replays the record, which gives the
-// batch's file from the file as it was before the batch or as any part of step 2 left it.
-// A failure reported in step 2 puts the old bytes back and marks the record dropped.
+// batch's file from the file as it was before the batch or as any part of step 2 left it,
+// and then empties the journal. A failure reported in step 2 puts the old bytes back and
+// empties the journal durably.
 
 namespace {
 
@@ -1532,14 +1535,15 @@ bool ReadUpTo(TFileAccess& Access, int File, std::uint64_t Size, std::string& By
 
 // ---- Journal ----------------------------------------------------------------------------------
 //
-// "<file>.jnl" holds the last batch as one record, written over the one before at offset 0:
+// "<file>.jnl" holds the batch being flushed as one record at offset 0, and is empty
+// otherwise:
 //   magic (8 bytes) | state (1) | 7 zero bytes | device | inode | offset | tail size | tail |
 //   checksum of everything but the state byte (numbers: 8 bytes each)
-// The state is the commit mark: 'C' once the record is complete and durable, 'A' when the file
-// holds the batch, 'V' when the batch was dropped. A record whose checksum fails was never
-// committed. Replaying a committed record (write the tail at the offset, cut the file there)
-// gives the same file however often it runs, from the file as it was before the batch or as
-// any part of the batch's write left it.
+// The state is the commit mark: 'C' once the record is complete and durable, 'V' when the
+// batch was dropped ('A', applied, is left by earlier versions). A record whose checksum
+// fails was never committed. Replaying a committed record (write the tail at the offset, cut
+// the file there) gives the same file however often it runs, from the file as it was before
+// the batch or as any part of the batch's write left it.
 
 const char JournalMagic[8] = {'V', 'X', 'I', 'N', 'I', 'J', '2', '\n'};
 constexpr std::size_t StateAt = 8;
@@ -1630,6 +1634,23 @@ void MarkRecord(TFileAccess& Access, int Journal, char State)
     Access.Write(Journal, StateAt, std::string_view(&State, 1));
 }
 
+// Empties the journal of a record that must never replay (its batch was dropped, or its file
+// is gone), durably: the record may have reached the disk. The mark holds should the cut not.
+void DropRecord(TFileAccess& Access, int Journal)
+{
+    MarkRecord(Access, Journal, Dropped);
+    Access.Truncate(Journal, 0);
+    Access.Sync(Journal);
+}
+
+// Empties the journal once the file holds what its record carried. Not made durable: a
+// record that comes back after a power loss replays onto the same bytes.
+void EmptyJournal(TFileAccess& Access, int Journal)
+{
+    if (!Access.Truncate(Journal, 0))
+        MarkRecord(Access, Journal, Applied); // the data stay until the next flush or open
+}
+
 // The journal beside Path, opened without following a link: -1 when there is none, or when
 // something else than a file of its own stands at its name (a link, a pipe, a folder).
 int OpenJournal(TFileAccess& Access, const std::string& Path, TFileAccess::TOpen Mode)
@@ -1650,46 +1671,49 @@ int OpenJournalForWrite(TFileAccess& Access, const std::string& Path, bool& Made
     return Journal;
 }
 
-// Finishes a batch that a crash or power loss interrupted: a committed record of this file
-// is replayed into Bytes and onto the file (Rewrote), then marked applied. False when the
-// file could not be repaired on disk (Bytes then still holds the repaired text).
-bool RecoverJournal(TFileAccess& Access, const std::string& Path, const TStamp& File,
+// Finishes a batch that a crash or power loss interrupted: a committed record of the file
+// open as File is replayed into Bytes and onto the file (Rewrote). The journal is emptied
+// once the file holds the record durably, and at once when it holds nothing to replay (a
+// record cut short, dropped, or of a file gone since). False when the file could not be
+// repaired on disk (Bytes then still holds the repaired text; the record stays).
+bool RecoverJournal(TFileAccess& Access, const std::string& Path, int File, const TStamp& Stamp,
                     std::string& Bytes, bool& Rewrote)
 {
     Rewrote = false;
     int Journal = OpenJournal(Access, Path, TFileAccess::TOpen::Write);
     if (Journal < 0)
-        Journal = OpenJournal(Access, Path, TFileAccess::TOpen::Read);
+        Journal = OpenJournal(Access, Path, TFileAccess::TOpen::Read); // then left as it is
     if (Journal < 0)
         return true; // none, or one that is refused: the file reads as it stands
     TFileStatus Status;
     std::string Stored;
     TRecord Record;
-    const bool Found = Access.StatusOf(Journal, Status) && Status.Regular &&
-                       ReadUpTo(Access, Journal, Status.Size, Stored) &&
-                       DecodeRecord(Stored, Record) && Record.State == Committed &&
-                       File.SameFile(Record.Device, Record.Inode) &&
-                       Record.Offset <= Bytes.size();
-    if (!Found) {
-        Access.Close(Journal);
-        return true;
-    }
-    const std::uint64_t NewSize = Record.Offset + Record.Tail.size();
-    bool Done = true;
-    if (Bytes.size() != NewSize || std::string_view(Bytes).substr(Record.Offset) != Record.Tail) {
+    const bool Read = Access.StatusOf(Journal, Status) && Status.Regular &&
+                      ReadUpTo(Access, Journal, Status.Size, Stored);
+    const bool Replay = Read && DecodeRecord(Stored, Record) && Record.State == Committed &&
+                        Stamp.SameFile(Record.Device, Record.Inode) &&
+                        Record.Offset <= Bytes.size();
+    bool Repaired = true;
+    bool Durable = true; // the file on disk holds what the record carried
+    const std::uint64_t NewSize = Replay ? Record.Offset + Record.Tail.size() : 0;
+    if (Replay &&
+        (Bytes.size() != NewSize || std::string_view(Bytes).substr(Record.Offset) != Record.Tail)) {
         Bytes.resize(static_cast<std::size_t>(Record.Offset));
         Bytes += Record.Tail;
         const int Fd = Access.Open(Path, TFileAccess::TOpen::Write, TFileAccess::TLinks::Follow);
         Rewrote = Fd >= 0;
-        Done = Fd >= 0 && Access.Write(Fd, Record.Offset, Record.Tail) &&
-               Access.Truncate(Fd, NewSize) && Access.Sync(Fd);
+        Repaired = Durable = Fd >= 0 && Access.Write(Fd, Record.Offset, Record.Tail) &&
+                             Access.Truncate(Fd, NewSize) && Access.Sync(Fd);
         if (Fd >= 0)
             Access.Close(Fd);
+    } else if (Replay) {
+        // A flush cut short by a crash may have left these bytes in memory only.
+        Durable = Access.Sync(File);
     }
-    if (Done)
-        MarkRecord(Access, Journal, Applied); // replaying again would change nothing
+    if (Durable && Read && !Stored.empty())
+        EmptyJournal(Access, Journal);
     Access.Close(Journal);
-    return Done;
+    return Repaired;
 }
 
 // ---- Cache ------------------------------------------------------------------------------------
@@ -1730,7 +1754,7 @@ TIniCacheEntry* LoadEntry(TFileAccess& Access, const std::string& Path, const st
     // again at the next check.
     Entry->Stamp = TStamp(Status);
     bool Rewrote = false;
-    const bool Repaired = RecoverJournal(Access, Path, TStamp(Status), Bytes, Rewrote);
+    const bool Repaired = RecoverJournal(Access, Path, Fd, TStamp(Status), Bytes, Rewrote);
     if (Rewrote && Access.StatusOf(Fd, Status))
         Entry->Stamp = TStamp(Status);
     Access.Close(Fd);
@@ -2102,8 +2126,8 @@ bool TIniFile::Write(const TEdit& Edit)
             RaiseWriteError();
         // A record left beside a missing file belongs to a file gone since, whose inode
         // number the new file may get: it must never replay onto the new one.
-        if (!NewJournal)
-            MarkRecord(*FAccess, Journal, Dropped);
+        if (!NewJournal && FAccess->StatusOf(Journal, Status) && Status.Size > 0)
+            DropRecord(*FAccess, Journal);
         FAccess->Close(Journal);
         // The empty file stands for the batch's file until the batch is flushed: an empty
         // file is a valid one, and a folder that refuses it refuses the write now.
@@ -2200,8 +2224,7 @@ bool TIniFile::Flush()
         Done = FAccess->SyncFolder(FolderOf(FPath));
     if (!Done) {
         // The file is untouched; a record that may yet be durable must not replay.
-        MarkRecord(*FAccess, Journal, Dropped);
-        FAccess->Sync(Journal);
+        DropRecord(*FAccess, Journal);
         FAccess->Close(Journal);
         return Drop();
     }
@@ -2215,15 +2238,13 @@ bool TIniFile::Flush()
         // Put the old bytes back and drop the record; should that fail too, the record stays
         // and the next open completes the batch, which still leaves the file whole.
         if (FAccess->Write(FFile, From, Old) && FAccess->Truncate(FFile, Entry.DiskSize) &&
-            FAccess->Sync(FFile)) {
-            MarkRecord(*FAccess, Journal, Dropped);
-            FAccess->Sync(Journal);
-        }
+            FAccess->Sync(FFile))
+            DropRecord(*FAccess, Journal);
         FAccess->Close(Journal);
         return Drop();
     }
-    // Not made durable: after a power loss the record replays onto the same bytes.
-    MarkRecord(*FAccess, Journal, Applied);
+    // 3. The file holds the batch durably: the record's data go.
+    EmptyJournal(*FAccess, Journal);
     FAccess->Close(Journal);
 
     if (!FAccess->StatusOf(FFile, Status))

@@ -77,9 +77,10 @@ struct TIniKeyValue
 // Inside the program every read sees every write at once, from any object on the same file
 // (a process-wide cache of parsed files holds them); other programs see a batch when it is
 // flushed. A batch is all or nothing after a crash or a power loss: UpdateFile (or the end of
-// the object) appends it to a journal beside the file as one record with a commit mark, makes
+// the object) writes it to a journal beside the file as one record with a commit mark, makes
 // that durable, then writes the file and makes it durable, two flushes to the disk whatever
-// the number of keys. A write the system refuses raises "Unable to write to <FileName>" from
+// the number of keys, and empties the journal: it keeps no data that the file holds (or that
+// a dropped batch held). A write the system refuses raises "Unable to write to <FileName>" from
 // the call that finds it (the write or UpdateFile); the whole batch is then dropped and the
 // file stays as it was before it. The journal is used only when it is a regular file of its
 // own, never through a link: any other journal refuses each batch at its first write, while

@@ -556,6 +556,7 @@ TEST(TIniFile, FailedBatchLeavesTheFileAsItWas)
 
     EXPECT_EQ(Message, "Unable to write to full.ini");
     EXPECT_EQ(ReadFile("full.ini"), Before);
+    EXPECT_EQ(ReadFile("full.ini.jnl"), ""); // nor does the dropped batch live on beside it
     EXPECT_EQ(Ini.ReadString("zabieg_001", "lcz", "").StdString(), "0100");
     EXPECT_EQ(ReadInNewProcess("full.ini", "zabieg_001", "lcz"), "0100");
     Ini.WriteString("zabieg_001", "srd", "0151");
@@ -640,6 +641,8 @@ TEST(TIniFile, NextOpenReplaysACommittedBatchAndIgnoresABrokenOne)
             EXPECT_EQ(ReadInNewProcess("j.ini", "zabieg_001", "lcz"), Row.Lcz);
             EXPECT_EQ(ReadInNewProcess("j.ini", "zabieg_001", "srd"), Row.Lcz);
             EXPECT_EQ(ReadFresh("j.ini", "zabieg_001", "lcz"), Row.Lcz);
+            // What the record carried is in the file now, or of no use: it is gone.
+            EXPECT_EQ(ReadFile("j.ini.jnl"), "");
         }
     }
 }
@@ -750,6 +753,7 @@ TEST(TIniFile, ARecordOfADeletedFileNeverReplaysOntoItsSuccessor)
         _exit(Empty ? 0 : 1);
     }));
     EXPECT_EQ(ReadFile("r.ini"), "");
+    EXPECT_EQ(ReadFile("r.ini.jnl"), ""); // the old file's record went with it
 }
 
 // Patient records: the files the layer makes (the file and its journal) are for the
@@ -886,4 +890,34 @@ TEST(TIniFile, RefusesAJournalThatIsNotAFileOfItsOwn)
     }
     EXPECT_EQ(ReadFile(Outside), "not the console's\n");
     EXPECT_FALSE(std::filesystem::exists("made.txt"));
+}
+
+// A journal keeps nothing once the file holds what it carried: no treatment samples and no
+// note of a card deleted since live on beside the file.
+TEST(TIniFile, EmptiesTheJournalOnceTheFileHoldsTheBatch)
+{
+    std::filesystem::create_directory("data");
+    const std::string Note = "alergia na lateks, " + std::string(400, 'x');
+    {
+        TIniFile Ini("data/pacjenci.ini");
+        Ini.WriteString("pacjent_001", "nazw", "Kowalski");
+        Ini.WriteString("pacjent_001", "n0", Note.c_str());
+        Ini.UpdateFile();
+        Ini.WriteString("pacjent_002", "nazw", "Nowak");
+        Ini.UpdateFile();
+        EXPECT_EQ(ReadFile("data/pacjenci.ini.jnl"), "");
+        Ini.EraseSection("pacjent_001");
+        Ini.UpdateFile();
+    }
+    {
+        TIniFile Ini("data/dane_001.ini");
+        Ini.WriteString("zabieg_001", "prad1", "310,312,0311");
+        Ini.WriteString("zabieg_001", "czas1", "0001,0002,0100");
+    }
+
+    EXPECT_EQ(ReadFile("data/pacjenci.ini"), "[pacjent_002]\r\nnazw=Nowak\r\n");
+    EXPECT_EQ(ReadFile("data/pacjenci.ini.jnl"), "");
+    EXPECT_EQ(ReadFile("data/dane_001.ini"),
+              "[zabieg_001]\r\nprad1=310,312,0311\r\nczas1=0001,0002,0100\r\n");
+    EXPECT_EQ(ReadFile("data/dane_001.ini.jnl"), "");
 }
