@@ -1514,6 +1514,12 @@ public:
         close(Fd);
         return Done;
     }
+
+    bool Remove(const std::string& Path, bool& Removed) override
+    {
+        Removed = unlink(Path.c_str()) == 0;
+        return Removed || errno == ENOENT || errno == ENOTDIR;
+    }
 };
 
 TFileAccess* CurrentAccess = nullptr;
@@ -1859,6 +1865,23 @@ void SetFileAccess(TFileAccess* Access)
 {
     const std::lock_guard<std::mutex> Lock(CacheMutex);
     CurrentAccess = Access;
+}
+
+bool DeleteIniFile(const AnsiString& FileName)
+{
+    const std::string Path = PathOf(FileName);
+    if (Path.empty())
+        return false;
+    const std::lock_guard<std::mutex> Lock(CacheMutex);
+    TFileAccess& Access = CurrentAccess ? *CurrentAccess : DiskAccess();
+    Cache.erase(CacheKey(&Access, Path)); // a pending batch goes too: it must not recreate it
+    // The journal first: a file left alone by a failure still has its journal.
+    bool RemovedJournal = false;
+    bool RemovedFile = false;
+    if (!Access.Remove(JournalPath(Path), RemovedJournal) || !Access.Remove(Path, RemovedFile))
+        return false;
+    // A removal that a power loss undid would bring a deleted patient's records back.
+    return !(RemovedJournal || RemovedFile) || Access.SyncFolder(FolderOf(Path));
 }
 
 // ---- TIniFile ---------------------------------------------------------------------------------

@@ -53,8 +53,11 @@ public:
     virtual bool Truncate(int File, std::uint64_t Size) = 0;
     // Makes what was written to the file (its bytes and size) survive a power loss.
     virtual bool Sync(int File) = 0;
-    // Makes the names created in the folder survive a power loss.
+    // Makes the names created or removed in the folder survive a power loss.
     virtual bool SyncFolder(const std::string& Folder) = 0;
+    // Removes the name Path (a link as a link); false when something stays there. Removed
+    // tells whether there was anything to remove.
+    virtual bool Remove(const std::string& Path, bool& Removed) = 0;
 };
 
 // The disk, for stand-ins that pass most calls on to it.
@@ -63,6 +66,12 @@ TFileAccess& DiskAccess();
 // The access that TIniFile objects created from now on use; nullptr restores the disk. Each
 // access has its own cache, so a stand-in starts as a freshly started program would.
 void SetFileAccess(TFileAccess* Access);
+
+// Deletes the profile file FileName (named as for TIniFile) and its journal, each name
+// removed as it stands (a link as a link, never what it points to), durably, and forgets
+// what the process holds of the file: writes not yet flushed to it are dropped. True when
+// nothing of it remains; false when something stays, a folder at the name for one.
+bool DeleteIniFile(const AnsiString& FileName);
 
 // One key and its new value, for TIniFile::WriteStrings.
 struct TIniKeyValue

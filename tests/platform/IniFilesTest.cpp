@@ -3,6 +3,7 @@
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "tests/support/DiskPassThrough.h"
+#include "tests/support/MemoryDisk.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -920,4 +921,60 @@ TEST(TIniFile, EmptiesTheJournalOnceTheFileHoldsTheBatch)
     EXPECT_EQ(ReadFile("data/dane_001.ini"),
               "[zabieg_001]\r\nprad1=310,312,0311\r\nczas1=0001,0002,0100\r\n");
     EXPECT_EQ(ReadFile("data/dane_001.ini.jnl"), "");
+}
+
+// Deleting a file takes its journal and what the process holds of it along: nothing of a
+// deleted patient's records stays beside it, and no batch still pending brings it back.
+TEST(DeleteIniFile, RemovesTheFileItsJournalAndWhatIsHeldOfIt)
+{
+    std::filesystem::create_directory("data");
+    TIniFile Pending("data/dane_001.ini");
+    Pending.WriteString("zabieg_001", "lcz", "0100");
+    Pending.UpdateFile();
+    Pending.WriteString("zabieg_001", "srd", "0151"); // not flushed yet
+    ASSERT_EQ(TestUtil::FilesIn("data"),
+              (std::vector<std::string>{"dane_001.ini", "dane_001.ini.jnl"}));
+
+    EXPECT_TRUE(DeleteIniFile(".\\data\\dane_001.ini"));
+
+    EXPECT_EQ(TestUtil::FilesIn("data"), std::vector<std::string>{});
+    EXPECT_EQ(MessageOf([&] { Pending.UpdateFile(); }), "Unable to write to data/dane_001.ini");
+    EXPECT_EQ(TIniFile("data/dane_001.ini").ReadString("zabieg_001", "lcz", "gone").StdString(),
+              "gone");
+    EXPECT_EQ(TestUtil::FilesIn("data"), std::vector<std::string>{});
+    EXPECT_TRUE(DeleteIniFile("data/dane_001.ini")); // nothing there: nothing remains
+    EXPECT_TRUE(DeleteIniFile("nofolder/dane_001.ini"));
+}
+
+TEST(DeleteIniFile, RemovesLinksAsLinksAndLeavesWhatIsNoFile)
+{
+    std::filesystem::create_directory("data");
+    WriteFile("outside.txt", "not the console's\n");
+    WriteFile("data/dane_002.ini", "[zabieg_001]\r\nlcz=0100\r\n");
+    ASSERT_EQ(symlink("../outside.txt", "data/dane_002.ini.jnl"), 0);
+    std::filesystem::create_directories("data/dane_003.ini");
+
+    EXPECT_TRUE(DeleteIniFile("data/dane_002.ini"));
+    EXPECT_FALSE(DeleteIniFile("data/dane_003.ini"));
+
+    EXPECT_EQ(TestUtil::FilesIn("data"), std::vector<std::string>{"dane_003.ini"});
+    EXPECT_EQ(ReadFile("outside.txt"), "not the console's\n");
+}
+
+TEST(DeleteIniFile, TheDeletionOutlivesAPowerLoss)
+{
+    const std::string Folder = std::filesystem::current_path().string() + "/data";
+    TestUtil::TMemoryDisk Disk;
+    Disk.AddFolder(Folder);
+    Disk.Put(Folder + "/dane_001.ini", "[zabieg_001]\r\nlcz=0100\r\n");
+    Disk.Put(Folder + "/dane_001.ini.jnl", "");
+    SetFileAccess(&Disk);
+
+    EXPECT_TRUE(DeleteIniFile("data/dane_001.ini"));
+
+    SetFileAccess(nullptr);
+    const auto After = Disk.Cut(TestUtil::TMemoryDisk::TLoss::Drop);
+    TFileStatus Status;
+    EXPECT_FALSE(After->Status(Folder + "/dane_001.ini", Status));
+    EXPECT_FALSE(After->Status(Folder + "/dane_001.ini.jnl", Status));
 }

@@ -32,6 +32,10 @@ public:
     bool Truncate(int File, std::uint64_t Size) override { return Disk.Truncate(File, Size); }
     bool Sync(int File) override { return Disk.Sync(File); }
     bool SyncFolder(const std::string& Folder) override { return Disk.SyncFolder(Folder); }
+    bool Remove(const std::string& Path, bool& Removed) override
+    {
+        return Disk.Remove(Path, Removed);
+    }
 
 protected:
     TFileAccess& Disk = DiskAccess();

@@ -17,7 +17,7 @@
 namespace TestUtil {
 
 // A disk in memory. Bytes written to a file are only "written" until a Sync of that file;
-// names made in a folder only until a SyncFolder of it. Cut() gives the disk as it is after
+// names made or removed in a folder only until a SyncFolder of it. There are no links. Cut() gives the disk as it is after
 // the power failed now: every unsynced change dropped, or (Tear) all dropped but the last
 // write, which got to the disk up to its first sector boundary (whole when it lies in one
 // sector): a disk that wrote it before anything written earlier.
@@ -144,6 +144,13 @@ public:
         for (const auto& [Path, Node] : FNames)
             if (FolderOf(Path) == Folder)
                 FDurableNames[Path] = Node;
+        return true;
+    }
+
+    bool Remove(const std::string& Path, bool& Removed) override
+    {
+        Change();
+        Removed = FNames.erase(Path) > 0;
         return true;
     }
 
