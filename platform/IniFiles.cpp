@@ -1318,10 +1318,11 @@ struct TStamp
     std::uint64_t Inode = 0;
     std::uint64_t Size = 0;
     std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
 
     explicit TStamp(const TFileStatus& Status)
         : Device(Status.Device), Inode(Status.Inode), Size(Status.Size),
-          ModifiedNs(Status.ModifiedNs)
+          ModifiedNs(Status.ModifiedNs), ChangedNs(Status.ChangedNs)
     {
     }
     TStamp() = default;
@@ -1368,7 +1369,9 @@ struct TIniCacheEntry
     std::uint64_t DiskSize = 0; // the file's size on disk, before the pending batch
     bool Created = false;       // made empty for the pending batch; its name is not yet durable
     bool NewJournal = false;    // the journal, likewise
-    bool WrittenHere = false;   // the bytes on disk are those our last flush wrote
+    // The stamp is the one our last flush left, with a modification time that no later
+    // write gets: while it stands, the bytes on disk are those the flush wrote.
+    bool Unrepeatable = false;
 
     bool Pending() const { return PendingFrom != NoOffset; }
 };
@@ -1411,6 +1414,7 @@ TFileStatus StatusFrom(const struct stat& Status)
     Result.Inode = static_cast<std::uint64_t>(Status.st_ino);
     Result.Size = static_cast<std::uint64_t>(Status.st_size);
     Result.ModifiedNs = std::int64_t(Status.st_mtim.tv_sec) * 1'000'000'000 + Status.st_mtim.tv_nsec;
+    Result.ChangedNs = std::int64_t(Status.st_ctim.tv_sec) * 1'000'000'000 + Status.st_ctim.tv_nsec;
     Result.Regular = S_ISREG(Status.st_mode);
     return Result;
 }
@@ -1500,6 +1504,17 @@ public:
     bool Truncate(int File, std::uint64_t Size) override
     {
         return ftruncate(File, static_cast<off_t>(Size)) == 0;
+    }
+
+    bool SetModified(int File, std::int64_t ModifiedNs) override
+    {
+        constexpr std::int64_t Second = 1'000'000'000;
+        const std::int64_t Seconds = ModifiedNs / Second - (ModifiedNs % Second < 0);
+        struct timespec Times[2] = {};
+        Times[0].tv_nsec = UTIME_OMIT;
+        Times[1].tv_sec = static_cast<time_t>(Seconds);
+        Times[1].tv_nsec = static_cast<long>(ModifiedNs - Seconds * Second);
+        return futimens(File, Times) == 0;
     }
 
     bool Sync(int File) override { return fdatasync(File) == 0; }
@@ -1722,6 +1737,26 @@ bool RecoverJournal(TFileAccess& Access, const std::string& Path, int File, cons
     return Repaired;
 }
 
+// The file's status after our write to it, with a modification time that no later write
+// gets where the file system keeps fractions of a second: one nanosecond before the time the
+// write got. Later writes get that time or a later one, so even a same-size rewrite within
+// the same clock tick changes the stamp (Unrepeatable). Where the time cannot be set (a file
+// of another owner) or is kept in whole seconds (which would move it a tick back, maybe onto
+// an older version's stamp), the write's own stamp stays. False when no status is had.
+bool StampOfOwnWrite(TFileAccess& Access, int File, TFileStatus& Status, bool& Unrepeatable)
+{
+    Unrepeatable = false;
+    if (!Access.StatusOf(File, Status))
+        return false;
+    const std::int64_t Written = Status.ModifiedNs;
+    if (Written % 1'000'000'000 == 0 || !Access.SetModified(File, Written - 1))
+        return true;
+    if (!Access.StatusOf(File, Status))
+        return false;
+    Unrepeatable = Status.ModifiedNs < Written;
+    return true;
+}
+
 // ---- Cache ------------------------------------------------------------------------------------
 
 void EvictOld()
@@ -1787,7 +1822,7 @@ bool StillCurrent(TFileAccess& Access, const std::string& Path, TIniCacheEntry& 
 {
     if (!(Entry.Stamp == TStamp(Status)))
         return false;
-    if (Entry.Pending() || Entry.WrittenHere ||
+    if (Entry.Pending() || Entry.Unrepeatable ||
         Entry.KnownAtNs - Entry.Stamp.ModifiedNs >= ClockTickNs)
         return true;
     const std::int64_t Now = SinceEpochNs(std::chrono::system_clock::now());
@@ -2252,11 +2287,14 @@ bool TIniFile::Flush()
         return Drop();
     }
 
-    // 2. The file, made durable.
+    // 2. The file, made durable. The bytes are known from before the write on: another
+    // program's change after it shows in the stamp, or in a comparison of the bytes.
+    const std::int64_t WrittenAt = SinceEpochNs(std::chrono::system_clock::now());
+    bool Unrepeatable = false;
     Done = FAccess->Write(FFile, From, std::string_view(Record).substr(JournalHeader,
                                                                       NewSize - From)) &&
            (NewSize >= Entry.DiskSize || FAccess->Truncate(FFile, NewSize)) &&
-           FAccess->Sync(FFile);
+           StampOfOwnWrite(*FAccess, FFile, Status, Unrepeatable) && FAccess->Sync(FFile);
     if (!Done) {
         // Put the old bytes back and drop the record; should that fail too, the record stays
         // and the next open completes the batch, which still leaves the file whole.
@@ -2270,15 +2308,13 @@ bool TIniFile::Flush()
     EmptyJournal(*FAccess, Journal);
     FAccess->Close(Journal);
 
-    if (!FAccess->StatusOf(FFile, Status))
-        return Drop();
     Entry.Stamp = TStamp(Status);
-    Entry.KnownAtNs = SinceEpochNs(std::chrono::system_clock::now());
+    Entry.KnownAtNs = WrittenAt;
+    Entry.Unrepeatable = Unrepeatable;
     Entry.PendingFrom = NoOffset;
     Entry.DiskSize = NewSize;
     Entry.Created = false;
     Entry.NewJournal = false;
-    Entry.WrittenHere = true;
     return true;
 }
 

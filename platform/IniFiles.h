@@ -23,6 +23,7 @@ struct TFileStatus
     std::uint64_t Inode = 0;
     std::uint64_t Size = 0;
     std::int64_t ModifiedNs = 0; // since the epoch
+    std::int64_t ChangedNs = 0;  // the status change time, which no program can set
     bool Regular = false;
 };
 
@@ -51,6 +52,8 @@ public:
     virtual std::int64_t Read(int File, std::uint64_t Offset, char* Buffer, std::size_t Size) = 0;
     virtual bool Write(int File, std::uint64_t Offset, std::string_view Bytes) = 0; // all of it
     virtual bool Truncate(int File, std::uint64_t Size) = 0;
+    // Sets the file's modification time (ns since the epoch).
+    virtual bool SetModified(int File, std::int64_t ModifiedNs) = 0;
     // Makes what was written to the file (its bytes and size) survive a power loss.
     virtual bool Sync(int File) = 0;
     // Makes the names created or removed in the folder survive a power loss.
@@ -95,11 +98,12 @@ struct TIniKeyValue
 // own, never through a link: any other journal refuses each batch at its first write, while
 // the file still reads as it stands (nothing is replayed from such a journal).
 //
-// Each object checks the file against the cache (identity, size, modification time) at its
-// first call and again when it is used 100 ms later, so a file changed by another program is
-// seen by the next object; a file whose modification time lies within a coarse clock tick of
-// the moment it was read is compared byte for byte when checked again. (A file this program
-// flushed is trusted as written: one program writes a file at a time.)
+// Each object checks the file against the cache (identity, size, modification and change
+// times) at its first call and again when it is used 100 ms later, so a file changed by
+// another program is seen by the next object; a file whose modification time lies within a
+// coarse clock tick of the moment it was read is compared byte for byte when checked again.
+// A flush leaves the file a modification time just before the one its write got, which no
+// later write gets, so that a same-size rewrite within the same clock tick is seen too.
 class TIniFile
 {
 public:

@@ -978,3 +978,76 @@ TEST(DeleteIniFile, TheDeletionOutlivesAPowerLoss)
     EXPECT_FALSE(After->Status(Folder + "/dane_001.ini", Status));
     EXPECT_FALSE(After->Status(Folder + "/dane_001.ini.jnl", Status));
 }
+
+namespace {
+
+// True when this system stamps two changes of a file apart however close they come (change
+// times fine enough once they were looked at), as the kernels from 6.13 on do.
+bool ChangesAreStampedApart()
+{
+    WriteFile("probe", "a");
+    struct stat First{};
+    struct stat Second{};
+    const bool Seen = stat("probe", &First) == 0;
+    WriteFile("probe", "b");
+    const bool Apart = Seen && stat("probe", &Second) == 0 &&
+                       (First.st_ctim.tv_sec != Second.st_ctim.tv_sec ||
+                        First.st_ctim.tv_nsec != Second.st_ctim.tv_nsec);
+    std::filesystem::remove("probe");
+    return Apart;
+}
+
+} // namespace
+
+// Another program rewrites the file at the same size right after our flush and sets its time
+// back to the stamp the flush left: the next object reads the other program's bytes, and the
+// next write keeps them.
+TEST(TIniFile, SeesASameSizeRewriteRightAfterItsOwnFlush)
+{
+    if (!ChangesAreStampedApart())
+        GTEST_SKIP() << "this system stamps changes within one clock tick alike";
+    WriteFile("c.ini", "[a]\r\nj=0\r\nk=one\r\n");
+    {
+        TIniFile Ini("c.ini");
+        Ini.WriteString("a", "k", "two");
+        Ini.UpdateFile();
+    }
+    struct stat Flushed{};
+    ASSERT_EQ(stat("c.ini", &Flushed), 0);
+
+    WriteFile("c.ini", "[a]\r\nj=0\r\nk=six\r\n");
+    const struct timespec Same[2] = {Flushed.st_atim, Flushed.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, "c.ini", Same, 0), 0);
+
+    EXPECT_EQ(TIniFile("c.ini").ReadString("a", "k", "").StdString(), "six");
+    TIniFile("c.ini").WriteString("a", "j", "1");
+    EXPECT_EQ(ReadFile("c.ini"), "[a]\r\nj=1\r\nk=six\r\n");
+}
+
+// The same on a file system whose clock stamps every change within a tick alike, where the
+// other program's rewrite gets the very stamp of our own write without anyone setting it.
+TEST(TIniFile, SeesASameSizeRewriteWithinTheClockTickOfItsOwnFlush)
+{
+    const std::string Folder = std::filesystem::current_path().string();
+    const std::string Path = Folder + "/c.ini";
+    TestUtil::TMemoryDisk Disk;
+    Disk.AddFolder(Folder);
+    Disk.Put(Path, "[a]\r\nj=0\r\nk=one\r\n");
+    Disk.FreezeClock(1'700'000'000'123'456'789);
+    SetFileAccess(&Disk);
+    {
+        TIniFile Ini("c.ini");
+        Ini.WriteString("a", "k", "two");
+        Ini.UpdateFile();
+    }
+
+    const int Other = Disk.Open(Path, TFileAccess::TOpen::Write, TFileAccess::TLinks::Follow);
+    ASSERT_GE(Other, 0);
+    ASSERT_TRUE(Disk.Write(Other, 0, "[a]\r\nj=0\r\nk=six\r\n"));
+    Disk.Close(Other);
+
+    EXPECT_EQ(TIniFile("c.ini").ReadString("a", "k", "").StdString(), "six");
+    TIniFile("c.ini").WriteString("a", "j", "1");
+    EXPECT_EQ(Disk.Get(Path), "[a]\r\nj=1\r\nk=six\r\n");
+    SetFileAccess(nullptr);
+}

@@ -30,6 +30,10 @@ public:
         return Disk.Write(File, Offset, Bytes);
     }
     bool Truncate(int File, std::uint64_t Size) override { return Disk.Truncate(File, Size); }
+    bool SetModified(int File, std::int64_t ModifiedNs) override
+    {
+        return Disk.SetModified(File, ModifiedNs);
+    }
     bool Sync(int File) override { return Disk.Sync(File); }
     bool SyncFolder(const std::string& Folder) override { return Disk.SyncFolder(Folder); }
     bool Remove(const std::string& Path, bool& Removed) override
