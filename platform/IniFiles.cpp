@@ -29,9 +29,9 @@
 //      from `m`, a checksum, and the commit mark; and syncs it (plus the folder once, when
 //      the journal or the file is new);
 //   2. writes the tail at `m`, truncates to the new size, and syncs the file;
-//   3. empties the journal, so that it keeps no data once the file holds them (not synced:
-//      should the power fail first, the record replays onto the same bytes at the next open,
-//      which empties the journal again).
+//   3. overwrites the record with zero bytes, so that the journal keeps no data once the
+//      file holds them (not synced: should the power fail first, the record replays onto the
+//      same bytes at the next open, which empties the journal).
 // A crash or power loss before step 1 is durable leaves the file as before the batch (a torn
 // record fails its checksum); after it, opening the file replays the record, which gives the
 // batch's file from the file as it was before the batch or as any part of step 2 left it,
@@ -1556,8 +1556,8 @@ bool ReadUpTo(TFileAccess& Access, int File, std::uint64_t Size, std::string& By
 
 // ---- Journal ----------------------------------------------------------------------------------
 //
-// "<file>.jnl" holds the batch being flushed as one record at offset 0, and is empty
-// otherwise:
+// "<file>.jnl" holds the batch being flushed as one record at offset 0, and otherwise
+// nothing but zero bytes (or nothing at all):
 //   magic (8 bytes) | state (1) | 7 zero bytes | device | inode | offset | tail size | tail |
 //   checksum of everything but the state byte (numbers: 8 bytes each)
 // The state is the commit mark: 'C' once the record is complete and durable, 'V' when the
@@ -1664,12 +1664,29 @@ void DropRecord(TFileAccess& Access, int Journal)
     Access.Sync(Journal);
 }
 
-// Empties the journal once the file holds what its record carried. Not made durable: a
-// record that comes back after a power loss replays onto the same bytes.
-void EmptyJournal(TFileAccess& Access, int Journal)
+// Overwrites the journal's first Size bytes (its record) with zero bytes once the file holds
+// what the record carried. The journal keeps its size: the next record goes over blocks it
+// already has, and its sync commits no new ones. Not made durable: a record that comes back
+// after a power loss replays onto the same bytes (and is cleared at that open).
+void ClearJournal(TFileAccess& Access, int Journal, std::uint64_t Size)
 {
-    if (!Access.Truncate(Journal, 0))
-        MarkRecord(Access, Journal, Applied); // the data stay until the next flush or open
+    static const std::array<char, 65536> Zeros{};
+    for (std::uint64_t At = 0; At < Size;) {
+        const auto Part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(Size - At, Zeros.size()));
+        if (!Access.Write(Journal, At, std::string_view(Zeros.data(), Part))) {
+            if (!Access.Truncate(Journal, 0))
+                MarkRecord(Access, Journal, Applied); // the data stay until the next flush
+            return;
+        }
+        At += Part;
+    }
+}
+
+// True when Bytes hold no data: nothing, or zero bytes only (a cleared journal).
+bool HoldsNoData(std::string_view Bytes)
+{
+    return std::all_of(Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == '\0'; });
 }
 
 // The journal beside Path, opened without following a link: -1 when there is none, or when
@@ -1695,8 +1712,9 @@ int OpenJournalForWrite(TFileAccess& Access, const std::string& Path, bool& Made
 // Finishes a batch that a crash or power loss interrupted: a committed record of the file
 // open as File is replayed into Bytes and onto the file (Rewrote). The journal is emptied
 // once the file holds the record durably, and at once when it holds nothing to replay (a
-// record cut short, dropped, or of a file gone since). False when the file could not be
-// repaired on disk (Bytes then still holds the repaired text; the record stays).
+// record cut short, dropped, or of a file gone since); a cleared one is left as it is.
+// False when the file could not be repaired on disk (Bytes then still holds the repaired
+// text; the record stays).
 bool RecoverJournal(TFileAccess& Access, const std::string& Path, int File, const TStamp& Stamp,
                     std::string& Bytes, bool& Rewrote)
 {
@@ -1731,8 +1749,8 @@ bool RecoverJournal(TFileAccess& Access, const std::string& Path, int File, cons
         // A flush cut short by a crash may have left these bytes in memory only.
         Durable = Access.Sync(File);
     }
-    if (Durable && Read && !Stored.empty())
-        EmptyJournal(Access, Journal);
+    if (Durable && Read && !HoldsNoData(Stored))
+        Access.Truncate(Journal, 0);
     Access.Close(Journal);
     return Repaired;
 }
@@ -2305,7 +2323,7 @@ bool TIniFile::Flush()
         return Drop();
     }
     // 3. The file holds the batch durably: the record's data go.
-    EmptyJournal(*FAccess, Journal);
+    ClearJournal(*FAccess, Journal, Record.size());
     FAccess->Close(Journal);
 
     Entry.Stamp = TStamp(Status);

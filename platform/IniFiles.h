@@ -91,7 +91,7 @@ struct TIniKeyValue
 // flushed. A batch is all or nothing after a crash or a power loss: UpdateFile (or the end of
 // the object) writes it to a journal beside the file as one record with a commit mark, makes
 // that durable, then writes the file and makes it durable, two flushes to the disk whatever
-// the number of keys, and empties the journal: it keeps no data that the file holds (or that
+// the number of keys, and clears the journal: it keeps no data that the file holds (or that
 // a dropped batch held). A write the system refuses raises "Unable to write to <FileName>" from
 // the call that finds it (the write or UpdateFile); the whole batch is then dropped and the
 // file stays as it was before it. The journal is used only when it is a regular file of its

@@ -170,7 +170,7 @@ private:
 // Where the writer stops for the kill inside a flush (0: never): at the chosen change to a
 // file (a write, a truncation or a sync); at the chosen truncation of the file (a flush that
 // shrank it has then written its new bytes and not yet cut the old end off); at the chosen
-// emptying of the journal (the file holds the batch; the journal still holds its record).
+// clearing of the journal (the file holds the batch; the journal still holds its record).
 struct TPauses
 {
     int AtChange = 0;
@@ -192,13 +192,15 @@ public:
     }
     bool Write(int File, std::uint64_t Offset, std::string_view Bytes) override
     {
+        const bool Clears = FJournals[File] && TestUtil::HoldsNoData(std::string(Bytes));
+        if (Clears && ++FEmptyings == FPauses.AtEmptying)
+            FReport.Pause();
         Change();
         return Disk.Write(File, Offset, Bytes);
     }
     bool Truncate(int File, std::uint64_t Size) override
     {
-        if (FJournals[File] ? ++FEmptyings == FPauses.AtEmptying
-                            : ++FTruncations == FPauses.AtTruncation)
+        if (!FJournals[File] && ++FTruncations == FPauses.AtTruncation)
             FReport.Pause();
         Change();
         return Disk.Truncate(File, Size);
@@ -443,7 +445,7 @@ TEST(TIniFile, KeepsEveryFlushedBatchWholeWhenTheWriterIsKilled)
         // A quarter of the kills at a random moment, a quarter between the writes of a batch,
         // a quarter at a chosen change to a file inside a flush (journal, file, syncs), and
         // by turns just before a shrunk file is cut to its new size or before the journal of
-        // a written batch is emptied.
+        // a written batch is cleared.
         const int Kind = Round % 4;
         const int PauseAtWrite = Kind == 1 ? 1 + static_cast<int>(Random() % 120) : 0;
         TPauses Pauses;
@@ -480,8 +482,8 @@ TEST(TIniFile, KeepsEveryFlushedBatchWholeWhenTheWriterIsKilled)
         close(Pipe[0]);
         const std::string Problem = Verify(Path, Model, Reports.Flushing());
         ASSERT_EQ(Problem, "") << "round " << Round;
-        // The reader finished or dropped what the journal held: it keeps nothing now.
-        ASSERT_EQ(TestUtil::ReadFile(Path + ".jnl"), "") << "round " << Round;
+        // The reader finished or dropped what the journal held: it keeps no data now.
+        ASSERT_TRUE(TestUtil::HoldsNoData(TestUtil::ReadFile(Path + ".jnl"))) << "round " << Round;
         // The reader finished any committed batch; the next writer continues from the file as
         // a restarted program would. (This process itself never opens it through the cache.)
         Model = TModel::ReadFrom(TIniBuffer(TestUtil::ReadFile(Path)));
@@ -537,19 +539,19 @@ TEST(TIniFile, PowerLossAtAnyStepOfAFlushKeepsBatchesWholeAndLeavesNoDataInTheJo
         Steps[Step]();
         Disk.BeforeChange = nullptr;
         const TModel After = TModel::ReadFrom(TIniFile(Path.c_str()));
-        EXPECT_EQ(Disk.Get(Journal), "");
+        EXPECT_TRUE(TestUtil::HoldsNoData(Disk.Get(Journal)));
         Cuts.push_back(Disk.Cut(TestUtil::TMemoryDisk::TLoss::Drop));
         Cuts.push_back(Disk.Cut(TestUtil::TMemoryDisk::TLoss::Tear));
         const std::size_t Flushed = Cuts.size() - 2; // the last two: after the flush returned
         for (std::size_t Cut = 0; Cut < Cuts.size(); ++Cut) {
             SCOPED_TRACE("power cut " + std::to_string(Cut));
-            const bool Held = !Cuts[Cut]->Get(Journal).empty();
+            const bool Held = !TestUtil::HoldsNoData(Cuts[Cut]->Get(Journal));
             SetFileAccess(Cuts[Cut].get());
             const TModel Found = TModel::ReadFrom(TIniFile(Path.c_str()));
             SetFileAccess(&Disk);
             EXPECT_TRUE(Found == After || (Cut < Flushed && Found == Before))
                 << "found:\n" << Found.Describe();
-            EXPECT_EQ(Cuts[Cut]->Get(Journal), "");
+            EXPECT_TRUE(TestUtil::HoldsNoData(Cuts[Cut]->Get(Journal)));
             Finished += Held && Found == After && Cut < Flushed;
         }
         Before = After;

@@ -557,7 +557,7 @@ TEST(TIniFile, FailedBatchLeavesTheFileAsItWas)
 
     EXPECT_EQ(Message, "Unable to write to full.ini");
     EXPECT_EQ(ReadFile("full.ini"), Before);
-    EXPECT_EQ(ReadFile("full.ini.jnl"), ""); // nor does the dropped batch live on beside it
+    EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("full.ini.jnl"))); // nor the dropped batch
     EXPECT_EQ(Ini.ReadString("zabieg_001", "lcz", "").StdString(), "0100");
     EXPECT_EQ(ReadInNewProcess("full.ini", "zabieg_001", "lcz"), "0100");
     Ini.WriteString("zabieg_001", "srd", "0151");
@@ -643,7 +643,7 @@ TEST(TIniFile, NextOpenReplaysACommittedBatchAndIgnoresABrokenOne)
             EXPECT_EQ(ReadInNewProcess("j.ini", "zabieg_001", "srd"), Row.Lcz);
             EXPECT_EQ(ReadFresh("j.ini", "zabieg_001", "lcz"), Row.Lcz);
             // What the record carried is in the file now, or of no use: it is gone.
-            EXPECT_EQ(ReadFile("j.ini.jnl"), "");
+            EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("j.ini.jnl")));
         }
     }
 }
@@ -754,7 +754,7 @@ TEST(TIniFile, ARecordOfADeletedFileNeverReplaysOntoItsSuccessor)
         _exit(Empty ? 0 : 1);
     }));
     EXPECT_EQ(ReadFile("r.ini"), "");
-    EXPECT_EQ(ReadFile("r.ini.jnl"), ""); // the old file's record went with it
+    EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("r.ini.jnl"))); // nor the old file's record
 }
 
 // Patient records: the files the layer makes (the file and its journal) are for the
@@ -855,12 +855,15 @@ TEST(TIniFile, RefusesAJournalThatIsNotAFileOfItsOwn)
         const char* Name;
         std::function<void(const std::string& Journal)> Make;
     };
+    const auto Link = [](const std::string& Target) {
+        return [Target](const std::string& J) { ASSERT_EQ(symlink(Target.c_str(), J.c_str()), 0); };
+    };
     const TRow Rows[] = {
-        {"link to a file elsewhere", [&](auto& J) { ASSERT_EQ(symlink(Outside.c_str(), J.c_str()), 0); }},
-        {"link to nothing", [](auto& J) { ASSERT_EQ(symlink("../made.txt", J.c_str()), 0); }},
-        {"link to an endless device", [](auto& J) { ASSERT_EQ(symlink("/dev/zero", J.c_str()), 0); }},
-        {"pipe", [](auto& J) { ASSERT_EQ(mkfifo(J.c_str(), 0600), 0); }},
-        {"folder", [](auto& J) { ASSERT_TRUE(std::filesystem::create_directory(J)); }},
+        {"link to a file elsewhere", Link(Outside)},
+        {"link to nothing", Link("../made.txt")},
+        {"link to an endless device", Link("/dev/zero")},
+        {"pipe", [](const std::string& J) { ASSERT_EQ(mkfifo(J.c_str(), 0600), 0); }},
+        {"folder", [](const std::string& J) { ASSERT_TRUE(std::filesystem::create_directory(J)); }},
     };
     int FileNo = 0;
     for (const TRow& Row : Rows) {
@@ -893,9 +896,9 @@ TEST(TIniFile, RefusesAJournalThatIsNotAFileOfItsOwn)
     EXPECT_FALSE(std::filesystem::exists("made.txt"));
 }
 
-// A journal keeps nothing once the file holds what it carried: no treatment samples and no
+// A journal keeps no data once the file holds what it carried: no treatment samples and no
 // note of a card deleted since live on beside the file.
-TEST(TIniFile, EmptiesTheJournalOnceTheFileHoldsTheBatch)
+TEST(TIniFile, ClearsTheJournalOnceTheFileHoldsTheBatch)
 {
     std::filesystem::create_directory("data");
     const std::string Note = "alergia na lateks, " + std::string(400, 'x');
@@ -906,7 +909,7 @@ TEST(TIniFile, EmptiesTheJournalOnceTheFileHoldsTheBatch)
         Ini.UpdateFile();
         Ini.WriteString("pacjent_002", "nazw", "Nowak");
         Ini.UpdateFile();
-        EXPECT_EQ(ReadFile("data/pacjenci.ini.jnl"), "");
+        EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("data/pacjenci.ini.jnl")));
         Ini.EraseSection("pacjent_001");
         Ini.UpdateFile();
     }
@@ -917,10 +920,10 @@ TEST(TIniFile, EmptiesTheJournalOnceTheFileHoldsTheBatch)
     }
 
     EXPECT_EQ(ReadFile("data/pacjenci.ini"), "[pacjent_002]\r\nnazw=Nowak\r\n");
-    EXPECT_EQ(ReadFile("data/pacjenci.ini.jnl"), "");
+    EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("data/pacjenci.ini.jnl")));
     EXPECT_EQ(ReadFile("data/dane_001.ini"),
               "[zabieg_001]\r\nprad1=310,312,0311\r\nczas1=0001,0002,0100\r\n");
-    EXPECT_EQ(ReadFile("data/dane_001.ini.jnl"), "");
+    EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("data/dane_001.ini.jnl")));
 }
 
 // Deleting a file takes its journal and what the process holds of it along: nothing of a

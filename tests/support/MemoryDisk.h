@@ -16,11 +16,11 @@
 
 namespace TestUtil {
 
-// A disk in memory. Bytes written to a file are only "written" until a Sync of that file;
-// names made or removed in a folder only until a SyncFolder of it. There are no links. Cut() gives the disk as it is after
-// the power failed now: every unsynced change dropped, or (Tear) all dropped but the last
-// write, which got to the disk up to its first sector boundary (whole when it lies in one
-// sector): a disk that wrote it before anything written earlier.
+// A disk in memory, without links. Bytes written to a file are only "written" until a Sync
+// of that file; names made or removed in a folder only until a SyncFolder of it. Cut() gives
+// the disk as it is after the power failed now: every unsynced change dropped, or (Tear) all
+// dropped but the last write, which got to the disk up to its first sector boundary (whole
+// when it lies in one sector): a disk that wrote it before anything written earlier.
 class TMemoryDisk : public TFileAccess
 {
 public:
