@@ -16,7 +16,7 @@ class TStrings;
 class TIniImage; // the parsed form of a file's bytes, defined in IniFiles.cpp
 struct TIniCacheEntry;
 
-// What a file is on disk: identity, size and modification time.
+// What a file is on disk: identity, size, modification and change times.
 struct TFileStatus
 {
     std::uint64_t Device = 0;
