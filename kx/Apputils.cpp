@@ -163,14 +163,6 @@ AnsiString GetUniqueFileNameInDir(const AnsiString& Path, const AnsiString& File
 
 namespace {
 
-bool QuotedOnBothEnds(const AnsiString& Value)
-{
-    if (Value.Length() < 2)
-        return false;
-    const char32_t First = Value[1];
-    return (First == U'"' || First == U'\'') && Value[Value.Length()] == First;
-}
-
 // Runs Call on whichever storage Ini holds; Otherwise when it holds none.
 template <class F, class R>
 R OnStorage(const TIniObject& Ini, F Call, R Otherwise)
@@ -204,10 +196,9 @@ AnsiString IniReadString(TIniObject Ini, const AnsiString& Section, const AnsiSt
 void IniWriteString(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,
                     const AnsiString& Value)
 {
-    if (TIniFile* const File = Ini.IniFile())
-        File->WriteString(Section, Ident, QuotedOnBothEnds(Value) ? "\"" + Value + "\"" : Value);
-    else if (TRegIniFile* const Reg = Ini.RegIniFile())
-        Reg->WriteString(Section, Ident, Value);
+    // Either storage keeps the value whole: the INI file puts one whose quotes its reading
+    // would take off in an extra pair of double quotes itself.
+    OnStorage(Ini, [&](auto* Storage) { Storage->WriteString(Section, Ident, Value); });
 }
 
 int IniReadInteger(TIniObject Ini, const AnsiString& Section, const AnsiString& Ident,

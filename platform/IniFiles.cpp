@@ -29,11 +29,14 @@
 //      from `m`, a checksum, and the commit mark; and syncs it (plus the folder once, when
 //      the journal or the file is new);
 //   2. writes the tail at `m`, truncates to the new size, and syncs the file;
-//   3. marks the record applied (not synced: replaying it again changes nothing).
+//   3. overwrites the record with zero bytes, so that the journal keeps no data once the
+//      file holds them (not synced: should the power fail first, the record replays onto the
+//      same bytes at the next open, which empties the journal).
 // A crash or power loss before step 1 is durable leaves the file as before the batch (a torn
 // record fails its checksum); after it, opening the file replays the record, which gives the
-// batch's file from the file as it was before the batch or as any part of step 2 left it.
-// A failure reported in step 2 puts the old bytes back and marks the record dropped.
+// batch's file from the file as it was before the batch or as any part of step 2 left it,
+// and then empties the journal. A failure reported in step 2 puts the old bytes back and
+// empties the journal durably.
 
 namespace {
 
@@ -499,6 +502,17 @@ std::string_view ValueText(std::string_view Raw)
         --End;
     }
     return Raw.substr(Begin, End - Begin);
+}
+
+// A value as it goes into the file: cleaned, and put in quotes when reading would take
+// something off it (outer blanks, or a pair of outer quotes). Reading takes the quotes off
+// again, so every value reads back as written; other values are written as they stand.
+std::string StoredValue(const AnsiString& Value)
+{
+    std::string Text = CleanText(Value);
+    if (ValueText(Text).size() == Text.size())
+        return Text;
+    return '"' + Text + '"';
 }
 
 } // namespace
@@ -1224,7 +1238,7 @@ std::vector<TKeyWrite> KeyWrites(const std::vector<TIniKeyValue>& Values)
         std::string Key = CleanName(Value.Ident);
         assert(Key.find('=') == std::string::npos);
         std::string FoldedKey = FoldUtf8(Key);
-        Writes.push_back({std::move(Key), std::move(FoldedKey), CleanText(Value.Value)});
+        Writes.push_back({std::move(Key), std::move(FoldedKey), StoredValue(Value.Value)});
     }
     return Writes;
 }
@@ -1304,10 +1318,11 @@ struct TStamp
     std::uint64_t Inode = 0;
     std::uint64_t Size = 0;
     std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
 
     explicit TStamp(const TFileStatus& Status)
         : Device(Status.Device), Inode(Status.Inode), Size(Status.Size),
-          ModifiedNs(Status.ModifiedNs)
+          ModifiedNs(Status.ModifiedNs), ChangedNs(Status.ChangedNs)
     {
     }
     TStamp() = default;
@@ -1353,7 +1368,10 @@ struct TIniCacheEntry
     std::uint64_t PendingFrom = NoOffset;
     std::uint64_t DiskSize = 0; // the file's size on disk, before the pending batch
     bool Created = false;       // made empty for the pending batch; its name is not yet durable
-    bool WrittenHere = false;   // the bytes on disk are those our last flush wrote
+    bool NewJournal = false;    // the journal, likewise
+    // The stamp is the one our last flush left, with a modification time that no later
+    // write gets: while it stands, the bytes on disk are those the flush wrote.
+    bool Unrepeatable = false;
 
     bool Pending() const { return PendingFrom != NoOffset; }
 };
@@ -1396,6 +1414,7 @@ TFileStatus StatusFrom(const struct stat& Status)
     Result.Inode = static_cast<std::uint64_t>(Status.st_ino);
     Result.Size = static_cast<std::uint64_t>(Status.st_size);
     Result.ModifiedNs = std::int64_t(Status.st_mtim.tv_sec) * 1'000'000'000 + Status.st_mtim.tv_nsec;
+    Result.ChangedNs = std::int64_t(Status.st_ctim.tv_sec) * 1'000'000'000 + Status.st_ctim.tv_nsec;
     Result.Regular = S_ISREG(Status.st_mode);
     return Result;
 }
@@ -1403,9 +1422,12 @@ TFileStatus StatusFrom(const struct stat& Status)
 class TDiskAccess final : public TFileAccess
 {
 public:
-    int Open(const std::string& Path, TOpen Mode) override
+    int Open(const std::string& Path, TOpen Mode, TLinks Links) override
     {
-        int Flags = O_CLOEXEC;
+        // A pipe must not block the open, nor a terminal become the program's own.
+        int Flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        if (Links == TLinks::Refuse)
+            Flags |= O_NOFOLLOW;
         switch (Mode) {
         case TOpen::Read:
             Flags |= O_RDONLY;
@@ -1417,7 +1439,14 @@ public:
             Flags |= O_RDWR | O_CREAT | O_EXCL;
             break;
         }
-        return open(Path.c_str(), Flags, 0666);
+        // Patient records: a file made here is for the console's user alone.
+        const int File = open(Path.c_str(), Flags, 0600);
+        struct stat Result;
+        if (File >= 0 && (fstat(File, &Result) != 0 || !S_ISREG(Result.st_mode))) {
+            close(File); // a device or a pipe never ends: it is no profile file
+            return -1;
+        }
+        return File; // O_NONBLOCK does nothing to a regular file
     }
 
     void Close(int File) override { close(File); }
@@ -1477,6 +1506,17 @@ public:
         return ftruncate(File, static_cast<off_t>(Size)) == 0;
     }
 
+    bool SetModified(int File, std::int64_t ModifiedNs) override
+    {
+        constexpr std::int64_t Second = 1'000'000'000;
+        const std::int64_t Seconds = ModifiedNs / Second - (ModifiedNs % Second < 0);
+        struct timespec Times[2] = {};
+        Times[0].tv_nsec = UTIME_OMIT;
+        Times[1].tv_sec = static_cast<time_t>(Seconds);
+        Times[1].tv_nsec = static_cast<long>(ModifiedNs - Seconds * Second);
+        return futimens(File, Times) == 0;
+    }
+
     bool Sync(int File) override { return fdatasync(File) == 0; }
 
     bool SyncFolder(const std::string& Folder) override
@@ -1489,41 +1529,42 @@ public:
         close(Fd);
         return Done;
     }
+
+    bool Remove(const std::string& Path, bool& Removed) override
+    {
+        Removed = unlink(Path.c_str()) == 0;
+        return Removed || errno == ENOENT || errno == ENOTDIR;
+    }
 };
 
 TFileAccess* CurrentAccess = nullptr;
 
-// The whole file from its start.
-bool ReadAll(TFileAccess& Access, int File, std::string& Bytes)
+// The file from its start, at most Size bytes (what its status gave): a file that grows
+// while it is read is not followed.
+bool ReadUpTo(TFileAccess& Access, int File, std::uint64_t Size, std::string& Bytes)
 {
     Bytes.clear();
-    TFileStatus Status;
-    std::size_t Want = 65536;
-    if (Access.StatusOf(File, Status) && Status.Size > 0)
-        Want = static_cast<std::size_t>(Status.Size) + 1; // one more: notices a grown file
-    for (;;) {
-        const std::size_t Had = Bytes.size();
-        Bytes.resize(Had + Want);
-        const std::int64_t Done = Access.Read(File, Had, Bytes.data() + Had, Want);
-        if (Done < 0)
-            return false;
-        Bytes.resize(Had + static_cast<std::size_t>(Done));
-        if (static_cast<std::size_t>(Done) < Want)
-            return true;
-        Want = 65536;
-    }
+    if (Size > Bytes.max_size())
+        return false;
+    Bytes.resize(static_cast<std::size_t>(Size));
+    const std::int64_t Done = Access.Read(File, 0, Bytes.data(), Bytes.size());
+    if (Done < 0)
+        return false;
+    Bytes.resize(static_cast<std::size_t>(Done));
+    return true;
 }
 
 // ---- Journal ----------------------------------------------------------------------------------
 //
-// "<file>.jnl" holds the last batch as one record, written over the one before at offset 0:
+// "<file>.jnl" holds the batch being flushed as one record at offset 0, and otherwise
+// nothing but zero bytes (or nothing at all):
 //   magic (8 bytes) | state (1) | 7 zero bytes | device | inode | offset | tail size | tail |
 //   checksum of everything but the state byte (numbers: 8 bytes each)
-// The state is the commit mark: 'C' once the record is complete and durable, 'A' when the file
-// holds the batch, 'V' when the batch was dropped. A record whose checksum fails was never
-// committed. Replaying a committed record (write the tail at the offset, cut the file there)
-// gives the same file however often it runs, from the file as it was before the batch or as
-// any part of the batch's write left it.
+// The state is the commit mark: 'C' once the record is complete and durable, 'V' when the
+// batch was dropped ('A', applied, is left by earlier versions). A record whose checksum
+// fails was never committed. Replaying a committed record (write the tail at the offset, cut
+// the file there) gives the same file however often it runs, from the file as it was before
+// the batch or as any part of the batch's write left it.
 
 const char JournalMagic[8] = {'V', 'X', 'I', 'N', 'I', 'J', '2', '\n'};
 constexpr std::size_t StateAt = 8;
@@ -1614,41 +1655,124 @@ void MarkRecord(TFileAccess& Access, int Journal, char State)
     Access.Write(Journal, StateAt, std::string_view(&State, 1));
 }
 
-// Finishes a batch that a crash or power loss interrupted: a committed record of this file
-// is replayed into Bytes and onto the file, then marked applied. False when the file could
-// not be repaired on disk (Bytes then still holds the repaired text).
-bool RecoverJournal(TFileAccess& Access, const std::string& Path, const TStamp& File,
-                    std::string& Bytes)
+// Empties the journal of a record that must never replay (its batch was dropped, or its file
+// is gone), durably: the record may have reached the disk. The mark holds should the cut not.
+void DropRecord(TFileAccess& Access, int Journal)
 {
-    int Journal = Access.Open(JournalPath(Path), TFileAccess::TOpen::Write);
+    MarkRecord(Access, Journal, Dropped);
+    Access.Truncate(Journal, 0);
+    Access.Sync(Journal);
+}
+
+// Overwrites the journal's first Size bytes (its record) with zero bytes once the file holds
+// what the record carried. The journal keeps its size: the next record goes over blocks it
+// already has, and its sync commits no new ones. Not made durable: a record that comes back
+// after a power loss replays onto the same bytes (and is cleared at that open).
+void ClearJournal(TFileAccess& Access, int Journal, std::uint64_t Size)
+{
+    static const std::array<char, 65536> Zeros{};
+    for (std::uint64_t At = 0; At < Size;) {
+        const auto Part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(Size - At, Zeros.size()));
+        if (!Access.Write(Journal, At, std::string_view(Zeros.data(), Part))) {
+            if (!Access.Truncate(Journal, 0))
+                MarkRecord(Access, Journal, Applied); // the data stay until the next flush
+            return;
+        }
+        At += Part;
+    }
+}
+
+// True when Bytes hold no data: nothing, or zero bytes only (a cleared journal).
+bool HoldsNoData(std::string_view Bytes)
+{
+    return std::all_of(Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == '\0'; });
+}
+
+// The journal beside Path, opened without following a link: -1 when there is none, or when
+// something else than a file of its own stands at its name (a link, a pipe, a folder).
+int OpenJournal(TFileAccess& Access, const std::string& Path, TFileAccess::TOpen Mode)
+{
+    return Access.Open(JournalPath(Path), Mode, TFileAccess::TLinks::Refuse);
+}
+
+// The journal opened for writing, made when there is none (Made); -1 when neither can be
+// done: something else stands at its name, or the folder takes no new file.
+int OpenJournalForWrite(TFileAccess& Access, const std::string& Path, bool& Made)
+{
+    Made = false;
+    int Journal = OpenJournal(Access, Path, TFileAccess::TOpen::Write);
+    if (Journal < 0) {
+        Journal = OpenJournal(Access, Path, TFileAccess::TOpen::CreateNew);
+        Made = Journal >= 0;
+    }
+    return Journal;
+}
+
+// Finishes a batch that a crash or power loss interrupted: a committed record of the file
+// open as File is replayed into Bytes and onto the file (Rewrote). The journal is emptied
+// once the file holds the record durably, and at once when it holds nothing to replay (a
+// record cut short, dropped, or of a file gone since); a cleared one is left as it is.
+// False when the file could not be repaired on disk (Bytes then still holds the repaired
+// text; the record stays).
+bool RecoverJournal(TFileAccess& Access, const std::string& Path, int File, const TStamp& Stamp,
+                    std::string& Bytes, bool& Rewrote)
+{
+    Rewrote = false;
+    int Journal = OpenJournal(Access, Path, TFileAccess::TOpen::Write);
     if (Journal < 0)
-        Journal = Access.Open(JournalPath(Path), TFileAccess::TOpen::Read);
+        Journal = OpenJournal(Access, Path, TFileAccess::TOpen::Read); // then left as it is
     if (Journal < 0)
-        return true;
+        return true; // none, or one that is refused: the file reads as it stands
+    TFileStatus Status;
     std::string Stored;
     TRecord Record;
-    const bool Found = ReadAll(Access, Journal, Stored) && DecodeRecord(Stored, Record) &&
-                       Record.State == Committed && File.SameFile(Record.Device, Record.Inode) &&
-                       Record.Offset <= Bytes.size();
-    if (!Found) {
-        Access.Close(Journal);
-        return true;
-    }
-    const std::uint64_t NewSize = Record.Offset + Record.Tail.size();
-    bool Done = true;
-    if (Bytes.size() != NewSize || std::string_view(Bytes).substr(Record.Offset) != Record.Tail) {
+    const bool Read = Access.StatusOf(Journal, Status) && Status.Regular &&
+                      ReadUpTo(Access, Journal, Status.Size, Stored);
+    const bool Replay = Read && DecodeRecord(Stored, Record) && Record.State == Committed &&
+                        Stamp.SameFile(Record.Device, Record.Inode) &&
+                        Record.Offset <= Bytes.size();
+    bool Repaired = true;
+    bool Durable = true; // the file on disk holds what the record carried
+    const std::uint64_t NewSize = Replay ? Record.Offset + Record.Tail.size() : 0;
+    if (Replay &&
+        (Bytes.size() != NewSize || std::string_view(Bytes).substr(Record.Offset) != Record.Tail)) {
         Bytes.resize(static_cast<std::size_t>(Record.Offset));
         Bytes += Record.Tail;
-        const int Fd = Access.Open(Path, TFileAccess::TOpen::Write);
-        Done = Fd >= 0 && Access.Write(Fd, Record.Offset, Record.Tail) &&
-               Access.Truncate(Fd, NewSize) && Access.Sync(Fd);
+        const int Fd = Access.Open(Path, TFileAccess::TOpen::Write, TFileAccess::TLinks::Follow);
+        Rewrote = Fd >= 0;
+        Repaired = Durable = Fd >= 0 && Access.Write(Fd, Record.Offset, Record.Tail) &&
+                             Access.Truncate(Fd, NewSize) && Access.Sync(Fd);
         if (Fd >= 0)
             Access.Close(Fd);
+    } else if (Replay) {
+        // A flush cut short by a crash may have left these bytes in memory only.
+        Durable = Access.Sync(File);
     }
-    if (Done)
-        MarkRecord(Access, Journal, Applied); // replaying again would change nothing
+    if (Durable && Read && !HoldsNoData(Stored))
+        Access.Truncate(Journal, 0);
     Access.Close(Journal);
-    return Done;
+    return Repaired;
+}
+
+// The file's status after our write to it, with a modification time that no later write
+// gets where the file system keeps fractions of a second: one nanosecond before the time the
+// write got. Later writes get that time or a later one, so even a same-size rewrite within
+// the same clock tick changes the stamp (Unrepeatable). Where the time cannot be set (a file
+// of another owner) or is kept in whole seconds (which would move it a tick back, maybe onto
+// an older version's stamp), the write's own stamp stays. False when no status is had.
+bool StampOfOwnWrite(TFileAccess& Access, int File, TFileStatus& Status, bool& Unrepeatable)
+{
+    Unrepeatable = false;
+    if (!Access.StatusOf(File, Status))
+        return false;
+    const std::int64_t Written = Status.ModifiedNs;
+    if (Written % 1'000'000'000 == 0 || !Access.SetModified(File, Written - 1))
+        return true;
+    if (!Access.StatusOf(File, Status))
+        return false;
+    Unrepeatable = Status.ModifiedNs < Written;
+    return true;
 }
 
 // ---- Cache ------------------------------------------------------------------------------------
@@ -1672,20 +1796,25 @@ void EvictOld()
 TIniCacheEntry* LoadEntry(TFileAccess& Access, const std::string& Path, const std::string& Key,
                           std::unique_ptr<TIniCacheEntry>& Uncached)
 {
-    const int Fd = Access.Open(Path, TFileAccess::TOpen::Read);
+    const int Fd = Access.Open(Path, TFileAccess::TOpen::Read, TFileAccess::TLinks::Follow);
     if (Fd < 0)
         return nullptr;
     const std::int64_t Now = SinceEpochNs(std::chrono::system_clock::now());
     TFileStatus Status;
     std::string Bytes;
-    const bool Read = Access.StatusOf(Fd, Status) && Status.Regular && ReadAll(Access, Fd, Bytes);
+    const bool Read = Access.StatusOf(Fd, Status) && Status.Regular &&
+                      ReadUpTo(Access, Fd, Status.Size, Bytes);
     if (!Read) {
         Access.Close(Fd);
         return nullptr;
     }
     auto Entry = std::make_unique<TIniCacheEntry>();
-    const bool Repaired = RecoverJournal(Access, Path, TStamp(Status), Bytes);
-    if (Access.StatusOf(Fd, Status))
+    // The stamp the bytes were read under: a file that changes while it is read is read
+    // again at the next check.
+    Entry->Stamp = TStamp(Status);
+    bool Rewrote = false;
+    const bool Repaired = RecoverJournal(Access, Path, Fd, TStamp(Status), Bytes, Rewrote);
+    if (Rewrote && Access.StatusOf(Fd, Status))
         Entry->Stamp = TStamp(Status);
     Access.Close(Fd);
     Entry->Image.Load(Bytes);
@@ -1711,15 +1840,16 @@ bool StillCurrent(TFileAccess& Access, const std::string& Path, TIniCacheEntry& 
 {
     if (!(Entry.Stamp == TStamp(Status)))
         return false;
-    if (Entry.Pending() || Entry.WrittenHere ||
+    if (Entry.Pending() || Entry.Unrepeatable ||
         Entry.KnownAtNs - Entry.Stamp.ModifiedNs >= ClockTickNs)
         return true;
     const std::int64_t Now = SinceEpochNs(std::chrono::system_clock::now());
-    const int Fd = Access.Open(Path, TFileAccess::TOpen::Read);
+    const int Fd = Access.Open(Path, TFileAccess::TOpen::Read, TFileAccess::TLinks::Follow);
     if (Fd < 0)
         return false;
-    std::string Bytes;
-    const bool Same = ReadAll(Access, Fd, Bytes) && Entry.Image.SameBytes(Bytes);
+    std::string Bytes; // one byte more than the stamp's size: a file grown since differs
+    const bool Same =
+        ReadUpTo(Access, Fd, Status.Size + 1, Bytes) && Entry.Image.SameBytes(Bytes);
     Access.Close(Fd);
     if (Same)
         Entry.KnownAtNs = Now;
@@ -1788,6 +1918,23 @@ void SetFileAccess(TFileAccess* Access)
 {
     const std::lock_guard<std::mutex> Lock(CacheMutex);
     CurrentAccess = Access;
+}
+
+bool DeleteIniFile(const AnsiString& FileName)
+{
+    const std::string Path = PathOf(FileName);
+    if (Path.empty())
+        return false;
+    const std::lock_guard<std::mutex> Lock(CacheMutex);
+    TFileAccess& Access = CurrentAccess ? *CurrentAccess : DiskAccess();
+    Cache.erase(CacheKey(&Access, Path)); // a pending batch goes too: it must not recreate it
+    // The journal first: a file left alone by a failure still has its journal.
+    bool RemovedJournal = false;
+    bool RemovedFile = false;
+    if (!Access.Remove(JournalPath(Path), RemovedJournal) || !Access.Remove(Path, RemovedFile))
+        return false;
+    // A removal that a power loss undid would bring a deleted patient's records back.
+    return !(RemovedJournal || RemovedFile) || Access.SyncFolder(FolderOf(Path));
 }
 
 // ---- TIniFile ---------------------------------------------------------------------------------
@@ -1964,7 +2111,7 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
     // A '=' in a key or a ']' in a section name cannot be read back: the caller's mistake.
     assert(Names.Key.find('=') == std::string::npos);
     assert(Names.Section.find(']') == std::string::npos);
-    Write(TWriteEdit{Names, CleanText(Value)});
+    Write(TWriteEdit{Names, StoredValue(Value)});
 }
 
 void TIniFile::WriteStrings(const AnsiString& Section, const std::vector<TIniKeyValue>& Values)
@@ -2013,7 +2160,7 @@ bool TIniFile::OpenForWrite(const TIniCacheEntry& Entry)
         return true;
     if (FFile >= 0)
         FAccess->Close(FFile);
-    FFile = FAccess->Open(FPath, TFileAccess::TOpen::Write);
+    FFile = FAccess->Open(FPath, TFileAccess::TOpen::Write, TFileAccess::TLinks::Follow);
     TFileStatus Status;
     if (FFile < 0 || !FAccess->StatusOf(FFile, Status) ||
         !Entry.Stamp.SameFile(Status.Device, Status.Inode)) {
@@ -2047,18 +2194,22 @@ bool TIniFile::Write(const TEdit& Edit)
             return false;
         if (!Plan.Changed)
             return true; // edits that only remove create nothing
+        // The batch needs its journal: one that cannot be written refuses the write now,
+        // before anything is made.
+        bool NewJournal = false;
+        const int Journal = OpenJournalForWrite(*FAccess, FPath, NewJournal);
+        if (Journal < 0)
+            RaiseWriteError();
         // A record left beside a missing file belongs to a file gone since, whose inode
         // number the new file may get: it must never replay onto the new one.
-        const int Stale = FAccess->Open(JournalPath(FPath), TFileAccess::TOpen::Write);
-        if (Stale >= 0) {
-            MarkRecord(*FAccess, Stale, Dropped);
-            FAccess->Close(Stale);
-        }
+        if (!NewJournal && FAccess->StatusOf(Journal, Status) && Status.Size > 0)
+            DropRecord(*FAccess, Journal);
+        FAccess->Close(Journal);
         // The empty file stands for the batch's file until the batch is flushed: an empty
         // file is a valid one, and a folder that refuses it refuses the write now.
         if (FFile >= 0)
             FAccess->Close(FFile);
-        FFile = FAccess->Open(FPath, TFileAccess::TOpen::CreateNew);
+        FFile = FAccess->Open(FPath, TFileAccess::TOpen::CreateNew, TFileAccess::TLinks::Follow);
         if (FFile < 0 || !FAccess->StatusOf(FFile, Status)) {
             if (FFile >= 0)
                 FAccess->Close(FFile);
@@ -2073,6 +2224,7 @@ bool TIniFile::Write(const TEdit& Edit)
         Created->Generation = ++Generations;
         Created->LastUse = ++UseCounter;
         Created->Created = true;
+        Created->NewJournal = NewJournal;
         Created->PendingFrom = Plan.Offset;
         Created->Image.Commit(std::move(Plan));
         FChecked = FBatch = Created->Generation;
@@ -2086,6 +2238,16 @@ bool TIniFile::Write(const TEdit& Edit)
     TPlan Plan = Entry->Image.Plan(Edit);
     if (Plan.Declined)
         return false;
+    if (Plan.Changed && !Entry->Pending()) {
+        // A batch begins: a journal that cannot be written refuses it here, in the call
+        // that the caller sees fail, rather than in a flush at the object's end.
+        bool NewJournal = false;
+        const int Journal = OpenJournalForWrite(*FAccess, FPath, NewJournal);
+        if (Journal < 0)
+            RaiseWriteError();
+        FAccess->Close(Journal);
+        Entry->NewJournal = NewJournal;
+    }
     if (Plan.Changed) {
         Entry->PendingFrom = std::min(Entry->PendingFrom, Plan.Offset);
         Entry->Image.Commit(std::move(Plan));
@@ -2126,13 +2288,10 @@ bool TIniFile::Flush()
 
     // 1. The record, made durable: from here on the batch is committed.
     bool NewJournal = false;
-    int Journal = FAccess->Open(JournalPath(FPath), TFileAccess::TOpen::Write);
-    if (Journal < 0) {
-        Journal = FAccess->Open(JournalPath(FPath), TFileAccess::TOpen::CreateNew);
-        NewJournal = true;
-    }
+    const int Journal = OpenJournalForWrite(*FAccess, FPath, NewJournal);
     if (Journal < 0)
         return Drop();
+    NewJournal = NewJournal || Entry.NewJournal;
     const std::string Record =
         EncodeRecord(Entry.Stamp, From, Entry.Image.BytesBetween(From, NewSize));
     bool Done = FAccess->Write(Journal, 0, Record) && FAccess->Sync(Journal);
@@ -2141,40 +2300,39 @@ bool TIniFile::Flush()
         Done = FAccess->SyncFolder(FolderOf(FPath));
     if (!Done) {
         // The file is untouched; a record that may yet be durable must not replay.
-        MarkRecord(*FAccess, Journal, Dropped);
-        FAccess->Sync(Journal);
+        DropRecord(*FAccess, Journal);
         FAccess->Close(Journal);
         return Drop();
     }
 
-    // 2. The file, made durable.
+    // 2. The file, made durable. The bytes are known from before the write on: another
+    // program's change after it shows in the stamp, or in a comparison of the bytes.
+    const std::int64_t WrittenAt = SinceEpochNs(std::chrono::system_clock::now());
+    bool Unrepeatable = false;
     Done = FAccess->Write(FFile, From, std::string_view(Record).substr(JournalHeader,
                                                                       NewSize - From)) &&
            (NewSize >= Entry.DiskSize || FAccess->Truncate(FFile, NewSize)) &&
-           FAccess->Sync(FFile);
+           StampOfOwnWrite(*FAccess, FFile, Status, Unrepeatable) && FAccess->Sync(FFile);
     if (!Done) {
         // Put the old bytes back and drop the record; should that fail too, the record stays
         // and the next open completes the batch, which still leaves the file whole.
         if (FAccess->Write(FFile, From, Old) && FAccess->Truncate(FFile, Entry.DiskSize) &&
-            FAccess->Sync(FFile)) {
-            MarkRecord(*FAccess, Journal, Dropped);
-            FAccess->Sync(Journal);
-        }
+            FAccess->Sync(FFile))
+            DropRecord(*FAccess, Journal);
         FAccess->Close(Journal);
         return Drop();
     }
-    // Not made durable: after a power loss the record replays onto the same bytes.
-    MarkRecord(*FAccess, Journal, Applied);
+    // 3. The file holds the batch durably: the record's data go.
+    ClearJournal(*FAccess, Journal, Record.size());
     FAccess->Close(Journal);
 
-    if (!FAccess->StatusOf(FFile, Status))
-        return Drop();
     Entry.Stamp = TStamp(Status);
-    Entry.KnownAtNs = SinceEpochNs(std::chrono::system_clock::now());
+    Entry.KnownAtNs = WrittenAt;
+    Entry.Unrepeatable = Unrepeatable;
     Entry.PendingFrom = NoOffset;
     Entry.DiskSize = NewSize;
     Entry.Created = false;
-    Entry.WrittenHere = true;
+    Entry.NewJournal = false;
     return true;
 }
 
@@ -2214,7 +2372,7 @@ void TIniBuffer::WriteString(const AnsiString& Section, const AnsiString& Ident,
                              const AnsiString& Value)
 {
     const TNames Names(Section, Ident);
-    Apply(TWriteEdit{Names, CleanText(Value)});
+    Apply(TWriteEdit{Names, StoredValue(Value)});
 }
 
 void TIniBuffer::WriteStrings(const AnsiString& Section, const std::vector<TIniKeyValue>& Values)

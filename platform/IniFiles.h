@@ -16,13 +16,14 @@ class TStrings;
 class TIniImage; // the parsed form of a file's bytes, defined in IniFiles.cpp
 struct TIniCacheEntry;
 
-// What a file is on disk: identity, size and modification time.
+// What a file is on disk: identity, size, modification and change times.
 struct TFileStatus
 {
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
     std::uint64_t Size = 0;
     std::int64_t ModifiedNs = 0; // since the epoch
+    std::int64_t ChangedNs = 0;  // the status change time, which no program can set
     bool Regular = false;
 };
 
@@ -32,14 +33,18 @@ struct TFileStatus
 class TFileAccess
 {
 public:
-    enum class TOpen { Read, Write, CreateNew }; // CreateNew: read-write, fails when it exists
+    // CreateNew: read-write, fails when the name exists; the new file is for its owner alone.
+    enum class TOpen { Read, Write, CreateNew };
+    // Refuse: a symbolic link at the name is not followed, and the open fails.
+    enum class TLinks { Follow, Refuse };
 
     TFileAccess() = default;
     virtual ~TFileAccess(); // forgets what was cached through it
     TFileAccess(const TFileAccess&) = delete;
     TFileAccess& operator=(const TFileAccess&) = delete;
 
-    virtual int Open(const std::string& Path, TOpen Mode) = 0; // -1 when it cannot
+    // -1 when it cannot, and for anything but a regular file (opening one never waits).
+    virtual int Open(const std::string& Path, TOpen Mode, TLinks Links) = 0;
     virtual void Close(int File) = 0;
     virtual bool Status(const std::string& Path, TFileStatus& Status) = 0;
     virtual bool StatusOf(int File, TFileStatus& Status) = 0;
@@ -47,10 +52,15 @@ public:
     virtual std::int64_t Read(int File, std::uint64_t Offset, char* Buffer, std::size_t Size) = 0;
     virtual bool Write(int File, std::uint64_t Offset, std::string_view Bytes) = 0; // all of it
     virtual bool Truncate(int File, std::uint64_t Size) = 0;
+    // Sets the file's modification time (ns since the epoch).
+    virtual bool SetModified(int File, std::int64_t ModifiedNs) = 0;
     // Makes what was written to the file (its bytes and size) survive a power loss.
     virtual bool Sync(int File) = 0;
-    // Makes the names created in the folder survive a power loss.
+    // Makes the names created or removed in the folder survive a power loss.
     virtual bool SyncFolder(const std::string& Folder) = 0;
+    // Removes the name Path (a link as a link); false when something stays there. Removed
+    // tells whether there was anything to remove.
+    virtual bool Remove(const std::string& Path, bool& Removed) = 0;
 };
 
 // The disk, for stand-ins that pass most calls on to it.
@@ -59,6 +69,12 @@ TFileAccess& DiskAccess();
 // The access that TIniFile objects created from now on use; nullptr restores the disk. Each
 // access has its own cache, so a stand-in starts as a freshly started program would.
 void SetFileAccess(TFileAccess* Access);
+
+// Deletes the profile file FileName (named as for TIniFile) and its journal, each name
+// removed as it stands (a link as a link, never what it points to), durably, and forgets
+// what the process holds of the file: writes not yet flushed to it are dropped. True when
+// nothing of it remains; false when something stays, a folder at the name for one.
+bool DeleteIniFile(const AnsiString& FileName);
 
 // One key and its new value, for TIniFile::WriteStrings.
 struct TIniKeyValue
@@ -73,17 +89,21 @@ struct TIniKeyValue
 // Inside the program every read sees every write at once, from any object on the same file
 // (a process-wide cache of parsed files holds them); other programs see a batch when it is
 // flushed. A batch is all or nothing after a crash or a power loss: UpdateFile (or the end of
-// the object) appends it to a journal beside the file as one record with a commit mark, makes
+// the object) writes it to a journal beside the file as one record with a commit mark, makes
 // that durable, then writes the file and makes it durable, two flushes to the disk whatever
-// the number of keys. A write the system refuses raises "Unable to write to <FileName>" from
+// the number of keys, and clears the journal: it keeps no data that the file holds (or that
+// a dropped batch held). A write the system refuses raises "Unable to write to <FileName>" from
 // the call that finds it (the write or UpdateFile); the whole batch is then dropped and the
-// file stays as it was before it.
+// file stays as it was before it. The journal is used only when it is a regular file of its
+// own, never through a link: any other journal refuses each batch at its first write, while
+// the file still reads as it stands (nothing is replayed from such a journal).
 //
-// Each object checks the file against the cache (identity, size, modification time) at its
-// first call and again when it is used 100 ms later, so a file changed by another program is
-// seen by the next object; a file whose modification time lies within a coarse clock tick of
-// the moment it was read is compared byte for byte when checked again. (A file this program
-// flushed is trusted as written: one program writes a file at a time.)
+// Each object checks the file against the cache (identity, size, modification and change
+// times) at its first call and again when it is used 100 ms later, so a file changed by
+// another program is seen by the next object; a file whose modification time lies within a
+// coarse clock tick of the moment it was read is compared byte for byte when checked again.
+// A flush leaves the file a modification time just before the one its write got, which no
+// later write gets, so that a same-size rewrite within the same clock tick is seen too.
 class TIniFile
 {
 public:
@@ -103,6 +123,8 @@ public:
     // A number with the fixed DecimalSeparator; anything else gives Default.
     double ReadFloat(const AnsiString& Section, const AnsiString& Ident, double Default) const;
 
+    // CR, LF and NUL in Value are written as blanks; a value that reading would trim or
+    // unquote is written in quotes, so that it reads back as written.
     void WriteString(const AnsiString& Section, const AnsiString& Ident,
                      const AnsiString& Value);
     // Several keys of one section, in this order: the file afterwards holds what one

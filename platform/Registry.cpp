@@ -27,16 +27,6 @@ AnsiString Normalized(const AnsiString& Path)
     return AnsiString(Result);
 }
 
-// The file's reading takes one pair of enclosing quotes off a value; an extra pair keeps them.
-AnsiString Stored(const AnsiString& Value)
-{
-    if (Value.Length() < 2)
-        return Value;
-    const char32_t First = Value[1];
-    const bool Quoted = (First == U'"' || First == U'\'') && Value[Value.Length()] == First;
-    return Quoted ? "\"" + Value + "\"" : Value;
-}
-
 bool SameKey(const AnsiString& A, const AnsiString& B)
 {
     return AnsiUpperCase(A) == AnsiUpperCase(B);
@@ -191,7 +181,7 @@ AnsiString TRegistry::ReadString(const AnsiString& Name) const
 void TRegistry::WriteString(const AnsiString& Name, const AnsiString& Value)
 {
     PrepareWrite();
-    TIniFile(FileName()).WriteString(FCurrentPath, Name, Stored(Value));
+    TIniFile(FileName()).WriteString(FCurrentPath, Name, Value);
 }
 
 void TRegistry::GetKeyNames(TStrings* Strings) const
@@ -240,7 +230,7 @@ void TRegIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident
                               const AnsiString& Value)
 {
     PrepareWrite();
-    TIniFile(FileName()).WriteString(SectionPath(Section), Ident, Stored(Value));
+    TIniFile(FileName()).WriteString(SectionPath(Section), Ident, Value);
 }
 
 void TRegIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value)

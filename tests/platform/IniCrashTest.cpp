@@ -7,6 +7,7 @@
 
 #include "platform/SysUtils.h"
 #include "tests/support/DiskPassThrough.h"
+#include "tests/support/MemoryDisk.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -163,25 +167,40 @@ private:
     int FWrites = 0;
 };
 
-// The disk, but the writer stops for the kill at the chosen change to a file (a write, a
-// truncation or a sync), or at the chosen truncation (a flush that shrank the file has then
-// written its new bytes and not yet cut the old end off): inside a flush.
+// Where the writer stops for the kill inside a flush (0: never): at the chosen change to a
+// file (a write, a truncation or a sync); at the chosen truncation of the file (a flush that
+// shrank it has then written its new bytes and not yet cut the old end off); at the chosen
+// clearing of the journal (the file holds the batch; the journal still holds its record).
+struct TPauses
+{
+    int AtChange = 0;
+    int AtTruncation = 0;
+    int AtEmptying = 0;
+};
+
+// The disk, but the writer stops for the kill where Pauses says.
 class TPausingDisk : public TestUtil::TDiskPassThrough
 {
 public:
-    TPausingDisk(TReporter& Report, int PauseAtChange, int PauseAtTruncation)
-        : FReport(Report), FPauseAt(PauseAtChange), FPauseAtTruncation(PauseAtTruncation)
-    {
-    }
+    TPausingDisk(TReporter& Report, const TPauses& Pauses) : FReport(Report), FPauses(Pauses) {}
 
+    int Open(const std::string& Path, TOpen Mode, TLinks Links) override
+    {
+        const int File = Disk.Open(Path, Mode, Links);
+        FJournals[File] = Path.size() > 4 && Path.compare(Path.size() - 4, 4, ".jnl") == 0;
+        return File;
+    }
     bool Write(int File, std::uint64_t Offset, std::string_view Bytes) override
     {
+        const bool Clears = FJournals[File] && TestUtil::HoldsNoData(std::string(Bytes));
+        if (Clears && ++FEmptyings == FPauses.AtEmptying)
+            FReport.Pause();
         Change();
         return Disk.Write(File, Offset, Bytes);
     }
     bool Truncate(int File, std::uint64_t Size) override
     {
-        if (++FTruncations == FPauseAtTruncation)
+        if (!FJournals[File] && ++FTruncations == FPauses.AtTruncation)
             FReport.Pause();
         Change();
         return Disk.Truncate(File, Size);
@@ -200,15 +219,16 @@ public:
 private:
     void Change()
     {
-        if (++FChanges == FPauseAt)
+        if (++FChanges == FPauses.AtChange)
             FReport.Pause();
     }
 
     TReporter& FReport;
-    int FPauseAt;
-    int FPauseAtTruncation;
+    TPauses FPauses;
+    std::map<int, bool> FJournals; // per descriptor: a journal's
     int FChanges = 0;
     int FTruncations = 0;
+    int FEmptyings = 0;
 };
 
 std::string Padded(int Number, std::size_t Width = 3)
@@ -223,14 +243,14 @@ std::string Mmss(int Seconds)
 }
 
 // Records treatments the way the store does, one TIniFile per operation, until killed.
-// PauseAtWrite, PauseAtChange, PauseAtTruncation (0: never) stop it for the kill inside a
-// batch or a flush. Waiting for a truncation, it records short treatments (erased again).
+// PauseAtWrite (0: never) and Pauses stop it for the kill inside a batch or a flush. Waiting
+// for a truncation of the file, it records short treatments (erased again).
 [[noreturn]] void RunWriter(const std::string& Path, unsigned Seed, int ReportFd,
-                            int PauseAtWrite, int PauseAtChange, int PauseAtTruncation)
+                            int PauseAtWrite, const TPauses& Pauses)
 {
-    const unsigned MaxSamples = PauseAtTruncation ? 5 : 90;
+    const unsigned MaxSamples = Pauses.AtTruncation ? 5 : 90;
     TReporter Report(ReportFd, PauseAtWrite);
-    TPausingDisk Disk(Report, PauseAtChange, PauseAtTruncation);
+    TPausingDisk Disk(Report, Pauses);
     SetFileAccess(&Disk);
     std::mt19937 Random(Seed);
     const char* Types[] = {"NF", "O", "SVU", "Śr", "PS"};
@@ -423,12 +443,18 @@ TEST(TIniFile, KeepsEveryFlushedBatchWholeWhenTheWriterIsKilled)
             Model = TModel();
         }
         // A quarter of the kills at a random moment, a quarter between the writes of a batch,
-        // a quarter at a chosen change to a file inside a flush (journal, file, syncs), a
-        // quarter just before a shrunk file is cut to its new size.
+        // a quarter at a chosen change to a file inside a flush (journal, file, syncs), and
+        // by turns just before a shrunk file is cut to its new size or before the journal of
+        // a written batch is cleared.
         const int Kind = Round % 4;
         const int PauseAtWrite = Kind == 1 ? 1 + static_cast<int>(Random() % 120) : 0;
-        const int PauseAtChange = Kind == 2 ? 1 + static_cast<int>(Random() % 60) : 0;
-        const int PauseAtTruncation = Kind == 3 ? 1 + static_cast<int>(Random() % 2) : 0;
+        TPauses Pauses;
+        if (Kind == 2)
+            Pauses.AtChange = 1 + static_cast<int>(Random() % 60);
+        else if (Kind == 3 && Round % 8 == 3)
+            Pauses.AtTruncation = 1 + static_cast<int>(Random() % 2);
+        else if (Kind == 3)
+            Pauses.AtEmptying = 1 + static_cast<int>(Random() % 40);
         const unsigned Seed = static_cast<unsigned>(Random());
         int Pipe[2];
         ASSERT_EQ(pipe(Pipe), 0);
@@ -436,7 +462,7 @@ TEST(TIniFile, KeepsEveryFlushedBatchWholeWhenTheWriterIsKilled)
         ASSERT_GE(Writer, 0);
         if (Writer == 0) {
             close(Pipe[0]);
-            RunWriter(Path, Seed, Pipe[1], PauseAtWrite, PauseAtChange, PauseAtTruncation);
+            RunWriter(Path, Seed, Pipe[1], PauseAtWrite, Pauses);
         }
         close(Pipe[1]);
         TReports Reports(Model);
@@ -456,10 +482,80 @@ TEST(TIniFile, KeepsEveryFlushedBatchWholeWhenTheWriterIsKilled)
         close(Pipe[0]);
         const std::string Problem = Verify(Path, Model, Reports.Flushing());
         ASSERT_EQ(Problem, "") << "round " << Round;
+        // The reader finished or dropped what the journal held: it keeps no data now.
+        ASSERT_TRUE(TestUtil::HoldsNoData(TestUtil::ReadFile(Path + ".jnl"))) << "round " << Round;
         // The reader finished any committed batch; the next writer continues from the file as
         // a restarted program would. (This process itself never opens it through the cache.)
         Model = TModel::ReadFrom(TIniBuffer(TestUtil::ReadFile(Path)));
     }
     EXPECT_GE(Round, 50) << "too few rounds in the time allowed";
     EXPECT_GE(PausedKills, Round / 2) << "too few kills inside batches and flushes";
+}
+
+// The power fails before every change a flush makes to the disk (the journal's emptying
+// included), on a disk that drops or tears what was not made durable. The file a new program
+// then opens holds every batch whose flush had returned and the batch under way whole or not
+// at all; and once it was opened, its journal holds nothing: no note of a card deleted since.
+TEST(TIniFile, PowerLossAtAnyStepOfAFlushKeepsBatchesWholeAndLeavesNoDataInTheJournal)
+{
+    const std::string Folder = std::filesystem::current_path().string() + "/data";
+    const std::string Path = Folder + "/pacjenci.ini";
+    const std::string Journal = Path + ".jnl";
+    TestUtil::TMemoryDisk Disk;
+    Disk.AddFolder(Folder);
+    Disk.Put(Path, "[pacjent_001]\r\nnazw=Kowalski\r\nnc=0\r\n");
+    const auto Card = [&](const char* Section, int Notes, const std::string& Text) {
+        return [=] {
+            TIniFile Ini(Path.c_str());
+            Ini.WriteString(Section, "nazw", "Nowak");
+            for (int Note = 0; Note < Notes; ++Note)
+                Ini.WriteString(Section, ("n" + std::to_string(Note)).c_str(), Text.c_str());
+            Ini.WriteInteger(Section, "nc", Notes);
+            Ini.UpdateFile();
+        };
+    };
+    const std::string Secret = "tajne " + std::string(700, 's'); // spans disk sectors
+    const std::vector<std::function<void()>> Steps = {
+        Card("pacjent_002", 3, Secret),
+        Card("pacjent_003", 1, "krótka"),
+        Card("pacjent_002", 1, "po wizycie"),
+        [&] {
+            TIniFile Ini(Path.c_str());
+            Ini.EraseSection("pacjent_002");
+            Ini.UpdateFile();
+        },
+    };
+
+    SetFileAccess(&Disk);
+    TModel Before = TModel::ReadFrom(TIniFile(Path.c_str()));
+    int Finished = 0; // power lost after the record was durable: the next open finished it
+    for (std::size_t Step = 0; Step < Steps.size(); ++Step) {
+        SCOPED_TRACE("step " + std::to_string(Step));
+        std::vector<std::unique_ptr<TestUtil::TMemoryDisk>> Cuts;
+        Disk.BeforeChange = [&] {
+            Cuts.push_back(Disk.Cut(TestUtil::TMemoryDisk::TLoss::Drop));
+            Cuts.push_back(Disk.Cut(TestUtil::TMemoryDisk::TLoss::Tear));
+        };
+        Steps[Step]();
+        Disk.BeforeChange = nullptr;
+        const TModel After = TModel::ReadFrom(TIniFile(Path.c_str()));
+        EXPECT_TRUE(TestUtil::HoldsNoData(Disk.Get(Journal)));
+        Cuts.push_back(Disk.Cut(TestUtil::TMemoryDisk::TLoss::Drop));
+        Cuts.push_back(Disk.Cut(TestUtil::TMemoryDisk::TLoss::Tear));
+        const std::size_t Flushed = Cuts.size() - 2; // the last two: after the flush returned
+        for (std::size_t Cut = 0; Cut < Cuts.size(); ++Cut) {
+            SCOPED_TRACE("power cut " + std::to_string(Cut));
+            const bool Held = !TestUtil::HoldsNoData(Cuts[Cut]->Get(Journal));
+            SetFileAccess(Cuts[Cut].get());
+            const TModel Found = TModel::ReadFrom(TIniFile(Path.c_str()));
+            SetFileAccess(&Disk);
+            EXPECT_TRUE(Found == After || (Cut < Flushed && Found == Before))
+                << "found:\n" << Found.Describe();
+            EXPECT_TRUE(TestUtil::HoldsNoData(Cuts[Cut]->Get(Journal)));
+            Finished += Held && Found == After && Cut < Flushed;
+        }
+        Before = After;
+    }
+    SetFileAccess(nullptr);
+    EXPECT_GE(Finished, static_cast<int>(Steps.size()));
 }

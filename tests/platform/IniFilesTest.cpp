@@ -3,6 +3,7 @@
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
 #include "tests/support/DiskPassThrough.h"
+#include "tests/support/MemoryDisk.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -239,8 +240,8 @@ TEST(TIniFile, WritesWithTheProfileRules)
         {"text before the first header kept", std::string("\0junk\n[a]\n", 10),
          [](TIniFile& I) { I.WriteString("a", "k", "1"); },
          std::string("\0junk\n[a]\nk=1\r\n", 15)},
-        {"names lose outer spaces, value kept whole", std::nullopt,
-         [](TIniFile& I) { I.WriteString(" a ", " k ", "  v  "); }, "[a]\r\nk=  v  \r\n"},
+        {"names lose outer spaces, value kept whole in quotes", std::nullopt,
+         [](TIniFile& I) { I.WriteString(" a ", " k ", "  v  "); }, "[a]\r\nk=\"  v  \"\r\n"},
         {"CR, LF and NUL become blanks", std::nullopt,
          [](TIniFile& I) {
              I.WriteString("a", "k", AnsiString(std::string("x\r\n[evil]\r\ny=1\0z", 16)));
@@ -250,7 +251,7 @@ TEST(TIniFile, WritesWithTheProfileRules)
          [](TIniFile& I) {
              I.WriteString("a\n", "\rk\n", AnsiString(std::string("\r\0v\n\nw\0", 7)));
          },
-         "[a]\r\nk=  v  w \r\n"},
+         "[a]\r\nk=\"  v  w \"\r\n"},
         {"non-ASCII names fold past an ASCII start", "[Zabieg żółty]\r\nPrądŁódź=1\r\n",
          [](TIniFile& I) { I.WriteString("ZABIEG ŻÓŁTY", "prądłÓdŹ", "2"); },
          "[Zabieg żółty]\r\nPrądŁódź=2\r\n"},
@@ -556,6 +557,7 @@ TEST(TIniFile, FailedBatchLeavesTheFileAsItWas)
 
     EXPECT_EQ(Message, "Unable to write to full.ini");
     EXPECT_EQ(ReadFile("full.ini"), Before);
+    EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("full.ini.jnl"))); // nor the dropped batch
     EXPECT_EQ(Ini.ReadString("zabieg_001", "lcz", "").StdString(), "0100");
     EXPECT_EQ(ReadInNewProcess("full.ini", "zabieg_001", "lcz"), "0100");
     Ini.WriteString("zabieg_001", "srd", "0151");
@@ -572,9 +574,9 @@ class TDiesAtTheFileWrite : public TestUtil::TDiskPassThrough
 public:
     explicit TDiesAtTheFileWrite(std::string Name) : FName(std::move(Name)) {}
 
-    int Open(const std::string& Path, TOpen Mode) override
+    int Open(const std::string& Path, TOpen Mode, TLinks Links) override
     {
-        const int File = Disk.Open(Path, Mode);
+        const int File = Disk.Open(Path, Mode, Links);
         if (File >= 0 && Path.size() >= FName.size() &&
             Path.compare(Path.size() - FName.size(), FName.size(), FName) == 0)
             FFiles.push_back(File);
@@ -640,6 +642,8 @@ TEST(TIniFile, NextOpenReplaysACommittedBatchAndIgnoresABrokenOne)
             EXPECT_EQ(ReadInNewProcess("j.ini", "zabieg_001", "lcz"), Row.Lcz);
             EXPECT_EQ(ReadInNewProcess("j.ini", "zabieg_001", "srd"), Row.Lcz);
             EXPECT_EQ(ReadFresh("j.ini", "zabieg_001", "lcz"), Row.Lcz);
+            // What the record carried is in the file now, or of no use: it is gone.
+            EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("j.ini.jnl")));
         }
     }
 }
@@ -654,10 +658,10 @@ public:
         ++Checks;
         return Disk.Status(Path, Status);
     }
-    int Open(const std::string& Path, TOpen Mode) override
+    int Open(const std::string& Path, TOpen Mode, TLinks Links) override
     {
         ++Opens;
-        return Disk.Open(Path, Mode);
+        return Disk.Open(Path, Mode, Links);
     }
 
     int Checks = 0;
@@ -750,4 +754,303 @@ TEST(TIniFile, ARecordOfADeletedFileNeverReplaysOntoItsSuccessor)
         _exit(Empty ? 0 : 1);
     }));
     EXPECT_EQ(ReadFile("r.ini"), "");
+    EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("r.ini.jnl"))); // nor the old file's record
+}
+
+// Patient records: the files the layer makes (the file and its journal) are for the
+// console's user alone, whatever the umask; a file already there keeps the permissions its
+// owner gave it.
+TEST(TIniFile, MakesFilesForTheOwnerAloneAndKeepsThePermissionsOfOldOnes)
+{
+    std::filesystem::create_directory("data");
+    WriteFile("data/pacjenci.ini", "[pacjent_001]\r\nnazw=Kowalski\r\n");
+    ASSERT_EQ(chmod("data/pacjenci.ini", 0640), 0);
+    const mode_t OldMask = umask(022);
+    TIniFile("data/dane_001.ini").WriteString("zabieg_001", "lcz", "0100");
+    TIniFile("data/pacjenci.ini").WriteString("pacjent_001", "imie", "Jan");
+    umask(OldMask);
+
+    struct TRow
+    {
+        const char* Path;
+        mode_t Mode;
+    };
+    const TRow Rows[] = {{"data/dane_001.ini", 0600},
+                         {"data/dane_001.ini.jnl", 0600},
+                         {"data/pacjenci.ini", 0640},
+                         {"data/pacjenci.ini.jnl", 0600}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Path);
+        struct stat Info{};
+        ASSERT_EQ(stat(Row.Path, &Info), 0);
+        EXPECT_EQ(Info.st_mode & 07777, Row.Mode);
+    }
+}
+
+// What was typed is read back: outer blanks, tabs and quotes of a value survive a save, from
+// the same process, from a fresh cache and from the bytes on disk; only line breaks and NUL
+// still become blanks.
+TEST(TIniFile, ReadsBackEveryValueAsWritten)
+{
+    struct TRow
+    {
+        std::string Value;
+        std::string Read; // what comes back
+    };
+    const TRow Rows[] = {
+        {"  lead", "  lead"},       {"trail  ", "trail  "},     {"\ttab", "\ttab"},
+        {"\"quoted\"", "\"quoted\""}, {"'single'", "'single'"}, {"\"", "\""},
+        {"a\"b", "a\"b"},           {"", ""},                   {"plain text", "plain text"},
+        {"\"a'", "\"a'"},           {"\"\"", "\"\""},           {"   ", "   "},
+        {" \"x\" ", " \"x\" "},     {"'", "'"},                 {"\v", "\v"},
+        {"x\r\n", "x  "},           {std::string("\0y", 2), " y"},
+    };
+    std::vector<TIniKeyValue> Batch;
+    {
+        TIniFile Ini("q.ini");
+        for (std::size_t i = 0; i < std::size(Rows); ++i) {
+            const AnsiString Key = ("k" + std::to_string(i)).c_str();
+            Ini.WriteString("one by one", Key, AnsiString(Rows[i].Value));
+            Batch.push_back({Key, AnsiString(Rows[i].Value)});
+        }
+        Ini.WriteString("batch", "first", "1");
+        Ini.WriteStrings("batch", Batch); // the section is there: one edit for all
+        Ini.UpdateFile();
+    }
+    TIniBuffer Edited("");
+    for (const TIniKeyValue& Write : Batch)
+        Edited.WriteString("a", Write.Ident, Write.Value);
+
+    const TIniFile Cached("q.ini");
+    TestUtil::TDiskPassThrough Fresh; // a cache of its own: the file is parsed again
+    SetFileAccess(&Fresh);
+    const TIniFile Reread("q.ini");
+    const TIniBuffer OnDisk(ReadFile("q.ini"));
+    for (std::size_t i = 0; i < std::size(Rows); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const AnsiString Key = ("k" + std::to_string(i)).c_str();
+        for (const char* Section : {"one by one", "batch"}) {
+            SCOPED_TRACE(Section);
+            EXPECT_EQ(Cached.ReadString(Section, Key, "?").StdString(), Rows[i].Read);
+            EXPECT_EQ(Reread.ReadString(Section, Key, "?").StdString(), Rows[i].Read);
+            EXPECT_EQ(OnDisk.ReadString(Section, Key, "?").StdString(), Rows[i].Read);
+        }
+        EXPECT_EQ(TIniBuffer(Edited.Bytes()).ReadString("a", Key, "?").StdString(),
+                  Rows[i].Read);
+    }
+    SetFileAccess(nullptr);
+}
+
+// A journal that is not a plain file of its own (a link, a pipe, a device, a folder) is never
+// written or read: the link's target stays as it was, nothing hangs or fills the memory, the
+// file still reads, and the write that needs the journal raises as a refused write does,
+// leaving the file as it was.
+TEST(TIniFile, RefusesAJournalThatIsNotAFileOfItsOwn)
+{
+    std::filesystem::create_directory("data");
+    const std::string Outside = std::filesystem::current_path().string() + "/outside.txt";
+    WriteFile(Outside, "not the console's\n");
+    struct TRow
+    {
+        const char* Name;
+        std::function<void(const std::string& Journal)> Make;
+    };
+    const auto Link = [](const std::string& Target) {
+        return [Target](const std::string& J) { ASSERT_EQ(symlink(Target.c_str(), J.c_str()), 0); };
+    };
+    const TRow Rows[] = {
+        {"link to a file elsewhere", Link(Outside)},
+        {"link to nothing", Link("../made.txt")},
+        {"link to an endless device", Link("/dev/zero")},
+        {"pipe", [](const std::string& J) { ASSERT_EQ(mkfifo(J.c_str(), 0600), 0); }},
+        {"folder", [](const std::string& J) { ASSERT_TRUE(std::filesystem::create_directory(J)); }},
+    };
+    int FileNo = 0;
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const std::string Name = "data/c" + std::to_string(++FileNo) + ".ini";
+        const std::string Before = "[a]\r\nk=1\r\n";
+        WriteFile(Name, Before);
+        Row.Make(Name + ".jnl");
+        struct stat Journal{};
+        ASSERT_EQ(lstat((Name + ".jnl").c_str(), &Journal), 0);
+
+        EXPECT_EQ(ReadInNewProcess(Name, "a", "k"), "1");
+        TIniFile Ini(Name.c_str());
+        EXPECT_EQ(Ini.ReadString("a", "k", "").StdString(), "1");
+        // The write itself raises: a batch flushed only at the object's end would fail unseen.
+        EXPECT_EQ(MessageOf([&] { Ini.WriteString("a", "k", "2"); }),
+                  "Unable to write to " + Name);
+        EXPECT_EQ(MessageOf([&] { Ini.UpdateFile(); }), "<no exception>");
+        EXPECT_EQ(MessageOf([&] { Ini.WriteString("b", "k", "2"); }),
+                  "Unable to write to " + Name);
+
+        EXPECT_EQ(Ini.ReadString("a", "k", "").StdString(), "1");
+        EXPECT_EQ(ReadFile(Name), Before);
+        struct stat After{};
+        ASSERT_EQ(lstat((Name + ".jnl").c_str(), &After), 0);
+        EXPECT_EQ(After.st_mode, Journal.st_mode);
+        EXPECT_EQ(After.st_ino, Journal.st_ino);
+    }
+    EXPECT_EQ(ReadFile(Outside), "not the console's\n");
+    EXPECT_FALSE(std::filesystem::exists("made.txt"));
+}
+
+// A journal keeps no data once the file holds what it carried: no treatment samples and no
+// note of a card deleted since live on beside the file.
+TEST(TIniFile, ClearsTheJournalOnceTheFileHoldsTheBatch)
+{
+    std::filesystem::create_directory("data");
+    const std::string Note = "alergia na lateks, " + std::string(400, 'x');
+    {
+        TIniFile Ini("data/pacjenci.ini");
+        Ini.WriteString("pacjent_001", "nazw", "Kowalski");
+        Ini.WriteString("pacjent_001", "n0", Note.c_str());
+        Ini.UpdateFile();
+        Ini.WriteString("pacjent_002", "nazw", "Nowak");
+        Ini.UpdateFile();
+        EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("data/pacjenci.ini.jnl")));
+        Ini.EraseSection("pacjent_001");
+        Ini.UpdateFile();
+    }
+    {
+        TIniFile Ini("data/dane_001.ini");
+        Ini.WriteString("zabieg_001", "prad1", "310,312,0311");
+        Ini.WriteString("zabieg_001", "czas1", "0001,0002,0100");
+    }
+
+    EXPECT_EQ(ReadFile("data/pacjenci.ini"), "[pacjent_002]\r\nnazw=Nowak\r\n");
+    EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("data/pacjenci.ini.jnl")));
+    EXPECT_EQ(ReadFile("data/dane_001.ini"),
+              "[zabieg_001]\r\nprad1=310,312,0311\r\nczas1=0001,0002,0100\r\n");
+    EXPECT_TRUE(TestUtil::HoldsNoData(ReadFile("data/dane_001.ini.jnl")));
+}
+
+// Deleting a file takes its journal and what the process holds of it along: nothing of a
+// deleted patient's records stays beside it, and no batch still pending brings it back.
+TEST(DeleteIniFile, RemovesTheFileItsJournalAndWhatIsHeldOfIt)
+{
+    std::filesystem::create_directory("data");
+    TIniFile Pending("data/dane_001.ini");
+    Pending.WriteString("zabieg_001", "lcz", "0100");
+    Pending.UpdateFile();
+    Pending.WriteString("zabieg_001", "srd", "0151"); // not flushed yet
+    ASSERT_EQ(TestUtil::FilesIn("data"),
+              (std::vector<std::string>{"dane_001.ini", "dane_001.ini.jnl"}));
+
+    EXPECT_TRUE(DeleteIniFile(".\\data\\dane_001.ini"));
+
+    EXPECT_EQ(TestUtil::FilesIn("data"), std::vector<std::string>{});
+    EXPECT_EQ(MessageOf([&] { Pending.UpdateFile(); }), "Unable to write to data/dane_001.ini");
+    EXPECT_EQ(TIniFile("data/dane_001.ini").ReadString("zabieg_001", "lcz", "gone").StdString(),
+              "gone");
+    EXPECT_EQ(TestUtil::FilesIn("data"), std::vector<std::string>{});
+    EXPECT_TRUE(DeleteIniFile("data/dane_001.ini")); // nothing there: nothing remains
+    EXPECT_TRUE(DeleteIniFile("nofolder/dane_001.ini"));
+}
+
+TEST(DeleteIniFile, RemovesLinksAsLinksAndLeavesWhatIsNoFile)
+{
+    std::filesystem::create_directory("data");
+    WriteFile("outside.txt", "not the console's\n");
+    WriteFile("data/dane_002.ini", "[zabieg_001]\r\nlcz=0100\r\n");
+    ASSERT_EQ(symlink("../outside.txt", "data/dane_002.ini.jnl"), 0);
+    std::filesystem::create_directories("data/dane_003.ini");
+
+    EXPECT_TRUE(DeleteIniFile("data/dane_002.ini"));
+    EXPECT_FALSE(DeleteIniFile("data/dane_003.ini"));
+
+    EXPECT_EQ(TestUtil::FilesIn("data"), std::vector<std::string>{"dane_003.ini"});
+    EXPECT_EQ(ReadFile("outside.txt"), "not the console's\n");
+}
+
+TEST(DeleteIniFile, TheDeletionOutlivesAPowerLoss)
+{
+    const std::string Folder = std::filesystem::current_path().string() + "/data";
+    TestUtil::TMemoryDisk Disk;
+    Disk.AddFolder(Folder);
+    Disk.Put(Folder + "/dane_001.ini", "[zabieg_001]\r\nlcz=0100\r\n");
+    Disk.Put(Folder + "/dane_001.ini.jnl", "");
+    SetFileAccess(&Disk);
+
+    EXPECT_TRUE(DeleteIniFile("data/dane_001.ini"));
+
+    SetFileAccess(nullptr);
+    const auto After = Disk.Cut(TestUtil::TMemoryDisk::TLoss::Drop);
+    TFileStatus Status;
+    EXPECT_FALSE(After->Status(Folder + "/dane_001.ini", Status));
+    EXPECT_FALSE(After->Status(Folder + "/dane_001.ini.jnl", Status));
+}
+
+namespace {
+
+// True when this system stamps two changes of a file apart however close they come (change
+// times fine enough once they were looked at), as the kernels from 6.13 on do.
+bool ChangesAreStampedApart()
+{
+    WriteFile("probe", "a");
+    struct stat First{};
+    struct stat Second{};
+    const bool Seen = stat("probe", &First) == 0;
+    WriteFile("probe", "b");
+    const bool Apart = Seen && stat("probe", &Second) == 0 &&
+                       (First.st_ctim.tv_sec != Second.st_ctim.tv_sec ||
+                        First.st_ctim.tv_nsec != Second.st_ctim.tv_nsec);
+    std::filesystem::remove("probe");
+    return Apart;
+}
+
+} // namespace
+
+// Another program rewrites the file at the same size right after our flush and sets its time
+// back to the stamp the flush left: the next object reads the other program's bytes, and the
+// next write keeps them.
+TEST(TIniFile, SeesASameSizeRewriteRightAfterItsOwnFlush)
+{
+    if (!ChangesAreStampedApart())
+        GTEST_SKIP() << "this system stamps changes within one clock tick alike";
+    WriteFile("c.ini", "[a]\r\nj=0\r\nk=one\r\n");
+    {
+        TIniFile Ini("c.ini");
+        Ini.WriteString("a", "k", "two");
+        Ini.UpdateFile();
+    }
+    struct stat Flushed{};
+    ASSERT_EQ(stat("c.ini", &Flushed), 0);
+
+    WriteFile("c.ini", "[a]\r\nj=0\r\nk=six\r\n");
+    const struct timespec Same[2] = {Flushed.st_atim, Flushed.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, "c.ini", Same, 0), 0);
+
+    EXPECT_EQ(TIniFile("c.ini").ReadString("a", "k", "").StdString(), "six");
+    TIniFile("c.ini").WriteString("a", "j", "1");
+    EXPECT_EQ(ReadFile("c.ini"), "[a]\r\nj=1\r\nk=six\r\n");
+}
+
+// The same on a file system whose clock stamps every change within a tick alike, where the
+// other program's rewrite gets the very stamp of our own write without anyone setting it.
+TEST(TIniFile, SeesASameSizeRewriteWithinTheClockTickOfItsOwnFlush)
+{
+    const std::string Folder = std::filesystem::current_path().string();
+    const std::string Path = Folder + "/c.ini";
+    TestUtil::TMemoryDisk Disk;
+    Disk.AddFolder(Folder);
+    Disk.Put(Path, "[a]\r\nj=0\r\nk=one\r\n");
+    Disk.FreezeClock(1'700'000'000'123'456'789);
+    SetFileAccess(&Disk);
+    {
+        TIniFile Ini("c.ini");
+        Ini.WriteString("a", "k", "two");
+        Ini.UpdateFile();
+    }
+
+    const int Other = Disk.Open(Path, TFileAccess::TOpen::Write, TFileAccess::TLinks::Follow);
+    ASSERT_GE(Other, 0);
+    ASSERT_TRUE(Disk.Write(Other, 0, "[a]\r\nj=0\r\nk=six\r\n"));
+    Disk.Close(Other);
+
+    EXPECT_EQ(TIniFile("c.ini").ReadString("a", "k", "").StdString(), "six");
+    TIniFile("c.ini").WriteString("a", "j", "1");
+    EXPECT_EQ(Disk.Get(Path), "[a]\r\nj=1\r\nk=six\r\n");
+    SetFileAccess(nullptr);
 }

@@ -11,7 +11,10 @@ namespace TestUtil {
 class TDiskPassThrough : public TFileAccess
 {
 public:
-    int Open(const std::string& Path, TOpen Mode) override { return Disk.Open(Path, Mode); }
+    int Open(const std::string& Path, TOpen Mode, TLinks Links) override
+    {
+        return Disk.Open(Path, Mode, Links);
+    }
     void Close(int File) override { Disk.Close(File); }
     bool Status(const std::string& Path, TFileStatus& Status) override
     {
@@ -27,8 +30,16 @@ public:
         return Disk.Write(File, Offset, Bytes);
     }
     bool Truncate(int File, std::uint64_t Size) override { return Disk.Truncate(File, Size); }
+    bool SetModified(int File, std::int64_t ModifiedNs) override
+    {
+        return Disk.SetModified(File, ModifiedNs);
+    }
     bool Sync(int File) override { return Disk.Sync(File); }
     bool SyncFolder(const std::string& Folder) override { return Disk.SyncFolder(Folder); }
+    bool Remove(const std::string& Path, bool& Removed) override
+    {
+        return Disk.Remove(Path, Removed);
+    }
 
 protected:
     TFileAccess& Disk = DiskAccess();

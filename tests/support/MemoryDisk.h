@@ -16,11 +16,11 @@
 
 namespace TestUtil {
 
-// A disk in memory. Bytes written to a file are only "written" until a Sync of that file;
-// names made in a folder only until a SyncFolder of it. Cut() gives the disk as it is after
-// the power failed now: every unsynced change dropped, or (Tear) all dropped but the last
-// write, which got to the disk up to its first sector boundary (whole when it lies in one
-// sector): a disk that wrote it before anything written earlier.
+// A disk in memory, without links. Bytes written to a file are only "written" until a Sync
+// of that file; names made or removed in a folder only until a SyncFolder of it. Cut() gives
+// the disk as it is after the power failed now: every unsynced change dropped, or (Tear) all
+// dropped but the last write, which got to the disk up to its first sector boundary (whole
+// when it lies in one sector): a disk that wrote it before anything written earlier.
 class TMemoryDisk : public TFileAccess
 {
 public:
@@ -65,7 +65,11 @@ public:
     // Called before every change (the power may fail just before it).
     std::function<void()> BeforeChange;
 
-    int Open(const std::string& Path, TOpen Mode) override
+    // From now on every change is stamped Ns, as a coarse clock stamps the changes within
+    // one tick alike.
+    void FreezeClock(std::int64_t Ns) { FFrozenAt = Ns; }
+
+    int Open(const std::string& Path, TOpen Mode, TLinks /*Links*/) override
     {
         auto Found = FNames.find(Path);
         if (Mode == TOpen::CreateNew) {
@@ -111,7 +115,7 @@ public:
         const TChange Write{FChanges, false, Offset, std::string(Bytes)};
         Apply(Node.Current, Write, false);
         Node.Unsynced.push_back(Write);
-        Node.Modified = ++FClock;
+        Node.Modified = Node.Changed = Now();
         FLastWrite = FChanges;
         return true;
     }
@@ -123,7 +127,15 @@ public:
         const TChange Cut{FChanges, true, Size, std::string()};
         Apply(Node.Current, Cut, false);
         Node.Unsynced.push_back(Cut);
-        Node.Modified = ++FClock;
+        Node.Modified = Node.Changed = Now();
+        return true;
+    }
+
+    bool SetModified(int File, std::int64_t ModifiedNs) override
+    {
+        TNode& Node = FNodes[FFiles.at(File)];
+        Node.Modified = ModifiedNs;
+        Node.Changed = Now();
         return true;
     }
 
@@ -147,6 +159,13 @@ public:
         return true;
     }
 
+    bool Remove(const std::string& Path, bool& Removed) override
+    {
+        Change();
+        Removed = FNames.erase(Path) > 0;
+        return true;
+    }
+
 private:
     struct TChange
     {
@@ -162,6 +181,7 @@ private:
         std::string Current;
         std::vector<TChange> Unsynced;
         std::int64_t Modified = 0;
+        std::int64_t Changed = 0;
     };
 
     static constexpr std::size_t Sector = 512;
@@ -202,9 +222,12 @@ private:
         Status.Inode = static_cast<std::uint64_t>(Node);
         Status.Size = Found.Current.size();
         Status.ModifiedNs = Found.Modified;
+        Status.ChangedNs = Found.Changed;
         Status.Regular = true;
         return true;
     }
+
+    std::int64_t Now() { return FFrozenAt ? FFrozenAt : ++FClock; }
 
     void Change()
     {
@@ -223,6 +246,7 @@ private:
     int FChanges = 0;
     int FLastWrite = -1;
     std::int64_t FClock = 0;
+    std::int64_t FFrozenAt = 0; // 0: the clock runs
 };
 
 } // namespace TestUtil

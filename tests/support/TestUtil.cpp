@@ -51,6 +51,11 @@ TFileSizeLimit::~TFileSizeLimit()
     std::signal(SIGXFSZ, FKeptSignal);
 }
 
+bool HoldsNoData(const std::string& Bytes)
+{
+    return std::all_of(Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == '\0'; });
+}
+
 std::vector<std::string> FilesIn(const std::string& Folder)
 {
     std::vector<std::string> Names;

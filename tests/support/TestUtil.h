@@ -38,6 +38,9 @@ private:
     void (*FKeptSignal)(int);
 };
 
+// True when Bytes hold no data: nothing, or zero bytes only.
+bool HoldsNoData(const std::string& Bytes);
+
 // The names in Folder, without "." and "..", sorted.
 std::vector<std::string> FilesIn(const std::string& Folder);
 
