@@ -500,7 +500,8 @@ void DeletePatient(AnsiString entry)
         Ini.EraseSection(CardSection(Number)); // raises before the treatment file is touched
         Ini.UpdateFile();
     }
-    if (TreatmentFileThere(TreatmentFile) && !DeleteFile(TreatmentFile))
+    // The journal goes with the file: nothing of the patient's treatments may stay behind.
+    if (!DeleteIniFile(TreatmentFile))
         throw Exception(SDeleteError, {TreatmentFile});
 }
 

@@ -352,6 +352,37 @@ TEST_F(ListFormTest, DeleteAsksFirstNamingTheCardAndItsTreatments)
     }
 }
 
+// A deleted patient leaves nothing of theirs under data/: not the card, not its notes, not a
+// sample of their treatments, not a journal of any of it.
+TEST_F(ListFormTest, ADeletedCardLeavesNoByteOfItsOwnUnderData)
+{
+    Start();
+    auto Notes = std::make_unique<TStringList>();
+    Notes->Add("X-secret");
+    ASSERT_EQ(AddPatient("Tajna", "Ewa", "", "", "", "", "X-secret", Notes.get()), "004");
+    BeginTreatmentRecord("004", "10:00:00", "2026-12-13", 46369.4, "NF", "60", "N");
+    AppendTreatmentSample("004", "4321", "0001", "4321");
+    AppendTreatmentSample("004", "8765", "0002", "6543");
+    EndTreatmentRecord("004", "0010", "6543", "ok");
+    ASSERT_TRUE(std::filesystem::exists("data/dane_004.ini"));
+    Dialogs.Answer(IDYES);
+
+    WithListForm([&] {
+        ClickLine(3);
+        ClickControl(DeleteButton(), 5, 5);
+        EXPECT_EQ(Lines(), AllLines);
+    });
+
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator("data")) {
+        const std::string Name = Entry.path().filename().string();
+        SCOPED_TRACE(Name);
+        EXPECT_NE(Name.rfind("dane_004", 0), 0u);
+        const std::string Bytes = TestUtil::ReadFile(Entry.path().string());
+        for (const char* Trace : {"X-secret", "Tajna", "4321", "8765", "6543"})
+            EXPECT_EQ(Bytes.find(Trace), std::string::npos) << Trace;
+    }
+}
+
 // A card 000 (only a hand-edited file has one) would take with it every treatment recorded
 // without a chosen card: refused before any question, translated, with everything kept.
 TEST_F(ListFormTest, Card000IsRefusedWithoutAQuestionAndKeepsItsFile)
