@@ -539,10 +539,12 @@ public:
     // Encodes UTF-8 text for this image; false when Windows-1250 cannot hold it.
     bool Encode(const std::string& Text, std::string& Out) const;
 
-    std::vector<AnsiString> SectionNames() const;
+    // With WithKeysOnly, only the sections HasKeys finds.
+    std::vector<AnsiString> SectionNames(bool WithKeysOnly = false) const;
     std::vector<AnsiString> KeyNames(const std::string& FoldedSection) const;
     // True when the section has a key that key enumeration lists.
     bool HasKeys(const std::string& FoldedSection) const;
+    static bool HasKeys(const TSection& Section);
     // True when Bytes() would equal Other (without building it).
     bool SameBytes(std::string_view Other) const;
 
@@ -685,12 +687,13 @@ bool TIniImage::Encode(const std::string& Text, std::string& Out) const
     return TryToWindows1250(AnsiString(Text), Out);
 }
 
-std::vector<AnsiString> TIniImage::SectionNames() const
+std::vector<AnsiString> TIniImage::SectionNames(bool WithKeysOnly) const
 {
     std::vector<AnsiString> Names;
     for (const TSection& Section : FSections) {
         // A nameless section ("[]") cannot be listed: the platform's list ends at it.
-        if (Section.HasHeader && !Section.Name(Section.Lines.front()).empty())
+        if (Section.HasHeader && !Section.Name(Section.Lines.front()).empty() &&
+            (!WithKeysOnly || HasKeys(Section)))
             Names.push_back(Decode(Section.Name(Section.Lines.front())));
     }
     return Names;
@@ -713,9 +716,12 @@ std::vector<AnsiString> TIniImage::KeyNames(const std::string& FoldedSection) co
 bool TIniImage::HasKeys(const std::string& FoldedSection) const
 {
     const TSection* Section = FindSection(FoldedSection);
-    if (!Section)
-        return false;
-    return std::any_of(Section->Lines.begin() + 1, Section->Lines.end(), [](const TLine& Line) {
+    return Section && HasKeys(*Section);
+}
+
+bool TIniImage::HasKeys(const TSection& Section)
+{
+    return std::any_of(Section.Lines.begin() + 1, Section.Lines.end(), [](const TLine& Line) {
         return Line.Kind == TLineKind::Key && Line.NameEnd > Line.NameBegin;
     });
 }
@@ -2039,6 +2045,14 @@ std::vector<AnsiString> TIniFile::SectionNames() const
     std::unique_ptr<TIniCacheEntry> Uncached;
     const TIniCacheEntry* Entry = ForRead(Uncached);
     return Entry ? Entry->Image.SectionNames() : std::vector<AnsiString>();
+}
+
+std::vector<AnsiString> TIniFile::SectionsWithKeys() const
+{
+    const std::lock_guard<std::mutex> Lock(CacheMutex);
+    std::unique_ptr<TIniCacheEntry> Uncached;
+    const TIniCacheEntry* Entry = ForRead(Uncached);
+    return Entry ? Entry->Image.SectionNames(true) : std::vector<AnsiString>();
 }
 
 std::vector<AnsiString> TIniFile::KeyNames(const AnsiString& Section) const

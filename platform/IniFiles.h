@@ -153,6 +153,8 @@ public:
     // The same, as plain lists (what the list members above add).
     std::vector<AnsiString> SectionNames() const;
     std::vector<AnsiString> KeyNames(const AnsiString& Section) const;
+    // The sections SectionExists finds, in file order: one pass for a question about many.
+    std::vector<AnsiString> SectionsWithKeys() const;
 
 private:
     // False when the edit left the work to single-key edits (nothing was changed then).

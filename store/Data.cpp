@@ -79,18 +79,41 @@ TStrings* ReadSectionNames(const TIniFile& Ini)
     return Names;
 }
 
+// The treatment number whose section name Section is (in any case, as section names are
+// compared), or 0 for any other name.
+int SectionNumber(const AnsiString& Section)
+{
+    std::string Name = Section.StdString();
+    const std::string_view Prefix = "zabieg_";
+    if (Name.size() <= Prefix.size() || Name.size() > Prefix.size() + 9)
+        return 0;
+    for (char& Ch : Name)
+        Ch = Ch >= 'A' && Ch <= 'Z' ? static_cast<char>(Ch - 'A' + 'a') : Ch;
+    const std::string_view Digits = std::string_view(Name).substr(Prefix.size());
+    if (Name.compare(0, Prefix.size(), Prefix) != 0 ||
+        !std::all_of(Digits.begin(), Digits.end(), [](char Ch) { return Ch >= '0' && Ch <= '9'; }))
+        return 0;
+    const int Number = std::stoi(std::string(Digits));
+    // "zabieg_01" or "zabieg_0004" is another section than the one the number names.
+    return TreatmentSectionName(Number).StdString() == Name ? Number : 0;
+}
+
 // The first zabieg_NNN from 1 upward without keys. The scratch list gets every section name
-// of the file, so one of count + 1 candidates is always free.
+// of the file, so one of count + 1 candidates is always free. The sections with keys are
+// listed in one pass: a question per candidate made a file of years of records slow to open.
 AnsiString FirstFreeSection(const TIniFile& Ini)
 {
-    const TStrings* Names = ReadSectionNames(Ini);
-    const int Count = Names->Count();
-    for (int i = 1; i <= Count; ++i) {
-        const AnsiString Section = TreatmentSectionName(i);
-        if (!Ini.SectionExists(Section))
-            return Section;
+    const int Count = ReadSectionNames(Ini)->Count();
+    std::vector<bool> Taken(static_cast<std::size_t>(Count) + 2, false);
+    for (const AnsiString& Section : Ini.SectionsWithKeys()) {
+        const int Number = SectionNumber(Section);
+        if (Number > 0 && Number <= Count + 1)
+            Taken[static_cast<std::size_t>(Number)] = true;
     }
-    return TreatmentSectionName(Count + 1);
+    int Free = 1;
+    while (Taken[static_cast<std::size_t>(Free)])
+        ++Free;
+    return TreatmentSectionName(Free);
 }
 
 void CloseRecord()

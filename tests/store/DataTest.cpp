@@ -165,6 +165,9 @@ TEST_F(TreatmentRecorder, OpensTheFirstFreeNumberAndListsTheSections)
         {"[zabieg_001]" + Keyed + "[zabieg_002]" + Keyed + "[zabieg_003]" + Keyed, "zabieg_004",
          {"zabieg_001", "zabieg_002", "zabieg_003"}},
         {"[Notatki]\r\nx=1\r\n[ZABIEG_001]" + Keyed, "zabieg_002", {"Notatki", "ZABIEG_001"}},
+        // A number written otherwise names another section.
+        {"[zabieg_01]" + Keyed + "[zabieg_0002]" + Keyed + "[zabieg_002]" + Keyed, "zabieg_001",
+         {"zabieg_0002", "zabieg_002", "zabieg_01"}},
     };
 
     int Patient = 100;
