@@ -180,6 +180,10 @@ TEST(TIniFile, ListsSectionsAndKeysInFileOrder)
     EXPECT_EQ(Texts(*Values), (std::vector<std::string>{"b=1", "a=3", "b=1"}));
     EXPECT_TRUE(Ini.SectionExists("ZABIEG_001"));
     EXPECT_FALSE(Ini.SectionExists("only")); // comments and bare names are no keys
+    std::vector<std::string> WithKeys;
+    for (const AnsiString& Name : Ini.SectionsWithKeys())
+        WithKeys.push_back(Name.StdString());
+    EXPECT_EQ(WithKeys, (std::vector<std::string>{"zabieg_002", "zabieg_001", "ZABIEG_002"}));
     EXPECT_TRUE(Ini.ValueExists("zabieg_002", "A"));
     EXPECT_FALSE(Ini.ValueExists("zabieg_002", "bare"));
     EXPECT_FALSE(Ini.ValueExists("zabieg_002", "q"));
