@@ -1375,6 +1375,7 @@ struct TIniCacheEntry
     std::uint64_t DiskSize = 0; // the file's size on disk, before the pending batch
     bool Created = false;       // made empty for the pending batch; its name is not yet durable
     bool NewJournal = false;    // the journal, likewise
+    bool JournalTook = false;   // the journal took the last flush's record: it needs no check
     // The stamp is the one our last flush left, with a modification time that no later
     // write gets: while it stands, the bytes on disk are those the flush wrote.
     bool Unrepeatable = false;
@@ -2252,9 +2253,10 @@ bool TIniFile::Write(const TEdit& Edit)
     TPlan Plan = Entry->Image.Plan(Edit);
     if (Plan.Declined)
         return false;
-    if (Plan.Changed && !Entry->Pending()) {
+    if (Plan.Changed && !Entry->Pending() && !Entry->JournalTook) {
         // A batch begins: a journal that cannot be written refuses it here, in the call
-        // that the caller sees fail, rather than in a flush at the object's end.
+        // that the caller sees fail, rather than in a flush at the object's end. (One that
+        // took the last record and is refused since fails the flush, which drops the entry.)
         bool NewJournal = false;
         const int Journal = OpenJournalForWrite(*FAccess, FPath, NewJournal);
         if (Journal < 0)
@@ -2347,6 +2349,7 @@ bool TIniFile::Flush()
     Entry.DiskSize = NewSize;
     Entry.Created = false;
     Entry.NewJournal = false;
+    Entry.JournalTook = true;
     return true;
 }
 

@@ -1058,3 +1058,28 @@ TEST(TIniFile, SeesASameSizeRewriteWithinTheClockTickOfItsOwnFlush)
     EXPECT_EQ(Disk.Get(Path), "[a]\r\nj=1\r\nk=six\r\n");
     SetFileAccess(nullptr);
 }
+
+// A journal that turns into a link after it served a flush is not followed either: the batch
+// then under way is refused, and every later one at its first write.
+TEST(TIniFile, RefusesAJournalThatBecomesALinkLater)
+{
+    const std::string Outside = std::filesystem::current_path().string() + "/outside.txt";
+    WriteFile(Outside, "not the console's\n");
+    WriteFile("s.ini", "[a]\r\nk=1\r\n");
+    TIniFile Ini("s.ini");
+    Ini.WriteString("a", "k", "2");
+    Ini.UpdateFile();
+    std::filesystem::remove("s.ini.jnl");
+    ASSERT_EQ(symlink(Outside.c_str(), "s.ini.jnl"), 0);
+
+    EXPECT_EQ(MessageOf([&] {
+                  Ini.WriteString("a", "k", "3");
+                  Ini.UpdateFile();
+              }),
+              "Unable to write to s.ini");
+    EXPECT_EQ(MessageOf([&] { Ini.WriteString("a", "k", "4"); }), "Unable to write to s.ini");
+
+    EXPECT_EQ(ReadFile("s.ini"), "[a]\r\nk=2\r\n");
+    EXPECT_EQ(Ini.ReadString("a", "k", "").StdString(), "2");
+    EXPECT_EQ(ReadFile(Outside), "not the console's\n");
+}
