@@ -448,14 +448,22 @@ public:
                                  return;
                              if (FQuiet == 0)
                                  Edited(Position, Removed, Added);
-                             FindUrls(FDoc.findBlock(Position),
-                                      FDoc.findBlock(std::max(Position, Position + Added)));
+                             // The toolkit lays the text out again only after this report:
+                             // links, the caret and the handlers wait until it has.
+                             UrlsEdited(Position, Removed, Added);
                              // Any change of the text marks it; setting the whole text clears
                              // the mark afterwards.
                              FMemo->SetModified(true);
-                             if (FMemo->FNotifyChanges)
-                                 FMemo->RichTextChanged();
+                             FTextChanged = true;
                          });
+        QObject::connect(&FDoc, &QTextDocument::contentsChanged, &FDoc, [this] {
+            if (!FTextChanged)
+                return;
+            FTextChanged = false;
+            FlushUrls();
+            if (FMemo->FNotifyChanges)
+                FMemo->RichTextChanged();
+        });
         QObject::connect(FDoc.documentLayout(),
                          &QAbstractTextDocumentLayout::documentSizeChanged, &FDoc,
                          [this](const QSizeF& Size) {
@@ -474,6 +482,7 @@ public:
         });
         // Making the layout reports the empty document's first block as added text.
         FKnownLength = Length();
+        FTextChanged = false;
         Memo->SetModified(WasModified);
     }
 
@@ -649,77 +658,181 @@ public:
     }
 
     bool FAutoUrl = true;
-    std::vector<QTextCursor> FUrls; // found URLs; the cursors follow the edits
-    std::vector<QTextCursor> FLinks; // runs formatted as links, shown as the URLs are
+    // Found URLs and runs formatted as links, each list in text order; the cursors follow the
+    // edits, and an edit finds only the links near it again.
+    std::vector<QTextCursor> FUrls;
+    std::vector<QTextCursor> FLinks;
+    int FUrlsFrom = -1;           // the text changed since the links were found, from here...
+    int FUrlsTo = -1;             // ...to here; none when FUrlsFrom < 0
+    bool FTextChanged = false;    // a change the document reported, not yet passed on
+    bool FShowQueued = false;
 
-    // Finds the URLs and the link runs of the paragraphs First..Last again, and shows them.
-    void FindUrls(QTextBlock First, QTextBlock Last)
+    // Units From..From + Removed became Added units: the links there are to be found again.
+    void UrlsEdited(int From, int Removed, int Added)
     {
-        if (!First.isValid())
-            First = FDoc.begin();
-        if (!Last.isValid())
-            Last = FDoc.lastBlock();
-        const int From = First.position();
-        const int To = Last.position() + Last.length();
-        const auto Stale = [&](const QTextCursor& Url) {
-            return !Url.hasSelection()
-                   || (Url.selectionStart() >= From && Url.selectionStart() < To);
-        };
-        std::erase_if(FUrls, Stale);
-        std::erase_if(FLinks, Stale);
+        int Start = From;
+        int End = From + Added;
+        if (FUrlsFrom >= 0) {
+            const int Delta = Added - Removed;
+            const auto Moved = [&](int Unit, int Inside) {
+                return Unit < From ? Unit : Unit >= From + Removed ? Unit + Delta : Inside;
+            };
+            Start = std::min(Start, Moved(FUrlsFrom, From));
+            End = std::max(End, Moved(FUrlsTo, From + Added));
+        }
+        FUrlsFrom = Start;
+        FUrlsTo = End;
+    }
+
+    // Finds the links of From..To (document positions) again, and shows them.
+    void FindUrls(int From, int To)
+    {
+        UrlsEdited(From, To - From, To - From);
+        FlushUrls();
+    }
+
+    // Finds the links of the text changed since the last time, and shows those in sight.
+    // Never while the toolkit is inside an edit: its layout is not made again yet.
+    void FlushUrls()
+    {
+        if (FUrlsFrom >= 0) {
+            const int From = std::clamp(FUrlsFrom, 0, Length());
+            const int To = std::clamp(FUrlsTo, From, Length());
+            FUrlsFrom = FUrlsTo = -1;
+            FindLinkRuns(From, To);
+            FindAutoUrls(From, To);
+        }
+        ShowUrls();
+    }
+
+    // The runs formatted as links in the paragraphs that From..To touches.
+    void FindLinkRuns(int From, int To)
+    {
+        const QTextBlock First = FDoc.findBlock(From);
+        const QTextBlock Last = FDoc.findBlock(To);
+        std::vector<QTextCursor> Found;
         for (QTextBlock Block = First; Block.isValid(); Block = Block.next()) {
             for (auto It = Block.begin(); !It.atEnd(); ++It) {
                 const QTextFragment Fragment = It.fragment();
                 if (Fragment.charFormat().stringProperty(rpLink).isEmpty())
                     continue;
                 const int End = Fragment.position() + Fragment.length();
-                if (!FLinks.empty() && FLinks.back().selectionEnd() == Fragment.position()
-                    && FLinks.back().selectionStart() >= From) {
-                    FLinks.back().setPosition(End, QTextCursor::KeepAnchor);
+                if (!Found.empty() && Found.back().selectionEnd() == Fragment.position()) {
+                    Found.back().setPosition(End, QTextCursor::KeepAnchor);
                     continue;
                 }
-                QTextCursor Cursor(&FDoc);
-                Cursor.setPosition(Fragment.position());
-                Cursor.setPosition(End, QTextCursor::KeepAnchor);
-                FLinks.push_back(Cursor);
+                Found.push_back(RangeCursor(Fragment.position(), End));
             }
             if (Block == Last)
                 break;
         }
-        if (FAutoUrl) {
-            static const QRegularExpression Pattern(
-                "(?<![\\w.@/])(?:(?:https?|ftp|file|gopher|nntp|telnet|wais|prospero)://"
-                "|mailto:|news:|www\\.)[^\\s<>\"]*[^\\s<>\".,;:!?'()\\[\\]{}]",
-                QRegularExpression::CaseInsensitiveOption
-                    | QRegularExpression::UseUnicodePropertiesOption);
-            for (QTextBlock Block = First; Block.isValid(); Block = Block.next()) {
-                const QString Text = Block.text();
-                for (auto Match = Pattern.globalMatch(Text); Match.hasNext();) {
-                    const QRegularExpressionMatch Url = Match.next();
-                    QTextCursor Cursor(&FDoc);
-                    Cursor.setPosition(Block.position() + int(Url.capturedStart()));
-                    Cursor.setPosition(Block.position() + int(Url.capturedEnd()),
-                                       QTextCursor::KeepAnchor);
-                    FUrls.push_back(Cursor);
-                }
-                if (Block == Last)
+        ReplaceRanges(FLinks, First.position(), Last.position() + Last.length(), Found);
+    }
+
+    // The URLs that may have changed with the text From..To. URLs hold no blanks and are
+    // found at most MaxUrlLength long, so only that far around the change is looked at: a
+    // keystroke in a long run of text without blanks scans a few kilobytes, not the run.
+    void FindAutoUrls(int From, int To)
+    {
+        static constexpr int MaxUrlLength = 2048;
+        static const QRegularExpression Pattern(
+            "(?<![\\w.@/])(?:(?:https?|ftp|file|gopher|nntp|telnet|wais|prospero)://"
+            "|mailto:|news:|www\\.)[^\\s<>\"]{0,2030}[^\\s<>\".,;:!?'()\\[\\]{}]",
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::UseUnicodePropertiesOption);
+        const QTextBlock First = FDoc.findBlock(From);
+        const QTextBlock Last = FDoc.findBlock(To);
+        int Start = std::max(First.position(), From - MaxUrlLength);
+        int End = std::min(Last.position() + Last.length() - 1, To + MaxUrlLength);
+        // A URL that reaches into the window is found again whole.
+        if (const auto Across = FirstEndingAfter(FUrls, Start); Across != FUrls.end())
+            Start = std::min(Start, Across->selectionStart());
+        if (const auto Across = FirstEndingAfter(FUrls, End); Across != FUrls.end()
+                                                              && Across->selectionStart() < End)
+            End = Across->selectionEnd();
+        std::vector<QTextCursor> Found;
+        int FoundEnd = End;
+        for (QTextBlock Block = FDoc.findBlock(Start); FAutoUrl && Block.isValid();
+             Block = Block.next()) {
+            const int BlockEnd = Block.position() + Block.length() - 1;
+            const int Scan = std::max(Start, Block.position());
+            // One character before, for the test of what precedes a URL.
+            const int Lead = Scan > Block.position() ? 1 : 0;
+            const int PieceEnd = std::min(BlockEnd, std::min(End, BlockEnd) + MaxUrlLength);
+            QTextCursor Piece = RangeCursor(Scan - Lead, PieceEnd);
+            const QString Text = Piece.selectedText();
+            for (auto Match = Pattern.globalMatch(Text, Lead); Match.hasNext();) {
+                const QRegularExpressionMatch Url = Match.next();
+                const int UrlStart = Scan - Lead + int(Url.capturedStart());
+                if (UrlStart >= End)
                     break;
+                FoundEnd = std::max(FoundEnd, Scan - Lead + int(Url.capturedEnd()));
+                Found.push_back(RangeCursor(UrlStart, Scan - Lead + int(Url.capturedEnd())));
             }
+            if (BlockEnd >= End)
+                break;
         }
-        ShowUrls();
+        ReplaceRanges(FUrls, Start, FoundEnd, Found);
+    }
+
+    QTextCursor RangeCursor(int Start, int End)
+    {
+        QTextCursor Cursor(&FDoc);
+        Cursor.setPosition(Start);
+        Cursor.setPosition(End, QTextCursor::KeepAnchor);
+        return Cursor;
+    }
+
+    // The first range of List (in text order) that ends after Position.
+    static std::vector<QTextCursor>::const_iterator
+    FirstEndingAfter(const std::vector<QTextCursor>& List, int Position)
+    {
+        return std::upper_bound(List.begin(), List.end(), Position,
+                                [](int At, const QTextCursor& Range) {
+                                    return At < Range.selectionEnd();
+                                });
+    }
+
+    // The ranges of List that start in From..To, and those whose text is gone, give way to
+    // Found, which lies in From..To in text order.
+    static void ReplaceRanges(std::vector<QTextCursor>& List, int From, int To,
+                              const std::vector<QTextCursor>& Found)
+    {
+        std::erase_if(List, [&](const QTextCursor& Range) {
+            return !Range.hasSelection()
+                   || (Range.selectionStart() >= From && Range.selectionStart() < To);
+        });
+        const auto At = std::lower_bound(List.begin(), List.end(), From,
+                                         [](const QTextCursor& Range, int Position) {
+                                             return Range.selectionStart() < Position;
+                                         });
+        List.insert(At, Found.begin(), Found.end());
     }
 
     void LinkMouse(Cardinal Msg, int Start, int End) { FMemo->LinkMouse(Msg, Start, End); }
 
-    void ShowUrls() const
+    // Shows the links in sight as links: the widget measures every highlight it is given, so
+    // giving it all of a long text's links would cost in proportion to the text.
+    void ShowUrls()
     {
         if (!FEdit)
             return;
+        const QRect View = FEdit->viewport()->rect();
+        const QPointF Offset(FEdit->horizontalScrollBar()->value(),
+                             FEdit->verticalScrollBar()->value());
+        QAbstractTextDocumentLayout* Layout = FDoc.documentLayout();
+        const int Top = Layout->hitTest(QPointF(0, View.top()) + Offset, Qt::FuzzyHit);
+        const int Bottom = Layout->hitTest(
+            QPointF(Layout->documentSize().width(), View.bottom() + 1) + Offset, Qt::FuzzyHit);
+        const int From = FDoc.findBlock(std::max(0, Top)).position();
+        const QTextBlock Below = FDoc.findBlock(Bottom < 0 ? Length() : Bottom);
+        const int To = Below.position() + Below.length();
         QList<QTextEdit::ExtraSelection> Selections;
         for (const auto* Links : {&FUrls, &FLinks})
-            for (const QTextCursor& Url : *Links) {
+            for (auto It = FirstEndingAfter(*Links, From);
+                 It != Links->end() && It->selectionStart() < To; ++It) {
                 QTextEdit::ExtraSelection Selection;
-                Selection.cursor = Url;
+                Selection.cursor = *It;
                 Selection.format.setForeground(FEdit->palette().color(QPalette::Link));
                 Selection.format.setFontUnderline(true);
                 Selections.append(Selection);
@@ -727,17 +840,33 @@ public:
         FEdit->setExtraSelections(Selections);
     }
 
+    // Shows the links in sight once the event loop runs again: the view moved, perhaps in the
+    // middle of the toolkit's own layout.
+    void QueueShowUrls()
+    {
+        if (FShowQueued)
+            return;
+        FShowQueued = true;
+        QMetaObject::invokeMethod(
+            &FDoc,
+            [this] {
+                FShowQueued = false;
+                ShowUrls();
+            },
+            Qt::QueuedConnection);
+    }
+
     // The link of the character at Position (document positions).
     bool LinkAt(int Position, int& Start, int& End) const
     {
         if (Position < 0 || Position >= Length())
             return false;
-        for (const QTextCursor& Url : FUrls)
-            if (Url.selectionStart() <= Position && Position < Url.selectionEnd()) {
-                Start = Url.selectionStart();
-                End = Url.selectionEnd();
-                return true;
-            }
+        if (const auto Url = FirstEndingAfter(FUrls, Position);
+            Url != FUrls.end() && Url->selectionStart() <= Position) {
+            Start = Url->selectionStart();
+            End = Url->selectionEnd();
+            return true;
+        }
         // Text formatted as a link: the run of fragments with the same target.
         const QTextBlock Block = FDoc.findBlock(Position);
         QString Target;
@@ -881,6 +1010,8 @@ protected:
     {
         if (Event->type() == QEvent::Resize || Event->type() == QEvent::Move)
             PlaceSelectionBar();
+        if (Event->type() == QEvent::Resize && FGuard)
+            FGuard->QueueShowUrls();
         return QTextEdit::viewportEvent(Event);
     }
 
@@ -918,6 +1049,10 @@ public:
         setAcceptRichText(false); // pasting goes through the memo's own conversion
         Doc->FEdit = this;
         Doc->ShowUrls();
+        // Scrolling brings other links into sight.
+        for (QScrollBar* Bar : {verticalScrollBar(), horizontalScrollBar()})
+            QObject::connect(Bar, &QScrollBar::valueChanged, this,
+                             [Doc] { Doc->QueueShowUrls(); });
     }
     ~TRichPeer() override
     {
@@ -1541,7 +1676,7 @@ void TRichMemo::SetAutoUrlDetect(bool Value)
     if (Value == FDoc->FAutoUrl)
         return;
     FDoc->FAutoUrl = Value;
-    FDoc->FindUrls(FDoc->FDoc.begin(), FDoc->FDoc.lastBlock());
+    FDoc->FindUrls(0, FDoc->Length());
 }
 
 bool TRichMemo::LinkRange(int Position, int& Start, int& End) const
@@ -1660,8 +1795,7 @@ void TRichMemo::SetCharFormat(TRichScope Scope, const TRtfCharFormat& Format, un
     Cursor.mergeCharFormat(Q);
     --FDoc->FFormatting;
     if (Mask & rcmLink)
-        FDoc->FindUrls(FDoc->FDoc.findBlock(Cursor.selectionStart()),
-                       FDoc->FDoc.findBlock(Cursor.selectionEnd()));
+        FDoc->FindUrls(Cursor.selectionStart(), Cursor.selectionEnd());
     if (Scope == rsSelection)
         FDoc->SetCursor(Cursor);
 }

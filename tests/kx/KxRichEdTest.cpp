@@ -454,6 +454,52 @@ TEST_F(KxRichEdTest, AWideNumberLeavesTheTextAlone)
         RenderToPng(Form.get(), AnsiString(Folder) + "/rich-edit-numbers.png");
 }
 
+// A justified paragraph that holds a URL is emptied or replaced every way the text can go;
+// the URL goes with it.
+TEST_F(KxRichEdTest, EmptyingAJustifiedParagraphWithAUrlKeepsTheEditAlive)
+{
+    Form->Show();
+    Edit->SetFocus();
+    struct TRow { const char* What; std::function<void()> Empty; const char* Left; };
+    const TRow Rows[] = {
+        {"select all, delete", [&] {
+             PressKey(Edit, 'A', TShiftState() << ssCtrl);
+             PressKey(Edit, VK_DELETE);
+         }, ""},
+        {"select all, backspace", [&] {
+             PressKey(Edit, 'A', TShiftState() << ssCtrl);
+             PressKey(Edit, VK_BACK, TShiftState(), "\b");
+         }, ""},
+        {"select all, typing over", [&] {
+             PressKey(Edit, 'A', TShiftState() << ssCtrl);
+             PressKey(Edit, 'X', TShiftState(), "x");
+         }, "x"},
+        {"Clear", [&] { Edit->Clear(); }, ""},
+        {"Lines Clear", [&] { Edit->Lines()->Clear(); }, ""},
+        {"Lines Text", [&] { Edit->Lines()->SetText("inny tekst"); }, "inny tekst"},
+        {"load plain text", [&] { Load("inny tekst", sfPlainText); }, "inny tekst"},
+        {"load rich text", [&] { Load("{\\rtf1 inny tekst}", sfRichText); }, "inny tekst"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        for (const char* Url : {"www.example.pl", "http://example.pl/a?b=1"}) {
+            SCOPED_TRACE(Url);
+            Edit->SetText(AnsiString("Kontrola ") + Url + " za tydzie\xC5\x84");
+            Edit->Paragraph()->SetAlignment(paJustify);
+            Edit->SetSelection(3, 3, false);
+            PumpTestEvents(10);
+
+            Row.Empty();
+            PumpTestEvents(10);
+
+            EXPECT_EQ(Edit->Lines()->Count() > 0 ? Edit->Lines()->Strings(0) : "", Row.Left);
+            int Start = 0;
+            int End = 0;
+            EXPECT_FALSE(Edit->LinkRange(0, Start, End));
+        }
+    }
+}
+
 // Text formatted as a link looks like a found URL: in the link colour and underlined. Its
 // stored format stays as it was.
 TEST_F(KxRichEdTest, TextFormattedAsALinkIsDrawnAsAFoundUrl)
