@@ -553,10 +553,15 @@ void TRichEditStrings::SetTextStr(const AnsiString& Value)
     FRichEdit->SetChangeNotifications(Notify);
 }
 
+// The lines an update changes are laid out and reported once, when it ends.
 void TRichEditStrings::SetUpdateState(bool Updating)
 {
-    if (!Updating)
-        FRichEdit->Invalidate();
+    if (Updating) {
+        FRichEdit->BeginEditGroup();
+        return;
+    }
+    FRichEdit->EndEditGroup();
+    FRichEdit->Invalidate();
 }
 
 void TRichEditStrings::AddStrings(TStrings* Strings)

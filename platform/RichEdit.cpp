@@ -109,7 +109,11 @@ QFont DefaultQFont(const TRtfCharFormat& Format)
     if (Format.StrikeOut)
         Style << fsStrikeOut;
     Font.SetStyle(Style);
-    return ToQFont(&Font);
+    QFont Q = ToQFont(&Font);
+    // Latin text is set without kerning or ligatures: shaping every character again at each
+    // layout made a long text slow to load and to edit.
+    Q.setStyleStrategy(QFont::PreferNoShaping);
+    return Q;
 }
 
 QTextCharFormat ToQCharFormat(const TRtfCharFormat& Format, unsigned Mask)
@@ -490,6 +494,9 @@ public:
     TRichMemo* FMemo;
     QTextCursor FCursor;          // the selection while no widget exists, or while grouping
     bool FGrouping = false;       // inside GroupEdits: the widget's selection waits for the end
+    int FGroupDepth = 0;          // edit groups open
+    QTextCursor FGroupBlock;      // holds the edit block of the outermost group
+    std::pair<int, int> FGroupSelection; // the selection when the group began
     QTextEdit* FEdit = nullptr;   // the widget showing the document, when there is one
     TRtfCharFormat FDefault;
     int FFormatting = 0;          // format-only edits in progress
@@ -609,15 +616,33 @@ public:
         const auto First = std::lower_bound(FWide.begin(), FWide.end(), From);
         const auto Last = std::lower_bound(First, FWide.end(), To - 1);
         const auto At = FWide.erase(First, Last);
-        QTextCursor Range(const_cast<QTextDocument*>(&FDoc));
-        Range.setPosition(From);
-        Range.setPosition(To, QTextCursor::KeepAnchor);
-        const QString Text = Range.selectedText();
+        const QString Text = TextOf(From, To);
         std::vector<int> Found;
         for (int i = 0; i + 1 < int(Text.size()); ++i)
             if (Text[i].isHighSurrogate() && Text[i + 1].isLowSurrogate())
                 Found.push_back(From + i++);
         FWide.insert(At, Found.begin(), Found.end());
+    }
+
+    // The units From..To as a selection gives them (a paragraph break as U+2029), read
+    // without a cursor: placing one lays out the paragraph it stands in.
+    QString TextOf(int From, int To) const
+    {
+        QString Text;
+        for (QTextBlock Block = FDoc.findBlock(From); Block.isValid() && Block.position() < To;
+             Block = Block.next()) {
+            for (auto It = Block.begin(); !It.atEnd(); ++It) {
+                const QTextFragment Fragment = It.fragment();
+                const int Start = std::max(From, Fragment.position());
+                const int End = std::min(To, Fragment.position() + Fragment.length());
+                if (Start < End)
+                    Text += Fragment.text().mid(Start - Fragment.position(), End - Start);
+            }
+            const int Break = Block.position() + Block.length() - 1;
+            if (Break >= From && Break < To)
+                Text += QChar(QChar::ParagraphSeparator);
+        }
+        return Text;
     }
 
     // A position inside a pair counts the pair as not yet passed.
@@ -658,10 +683,17 @@ public:
     }
 
     bool FAutoUrl = true;
-    // Found URLs and runs formatted as links, each list in text order; the cursors follow the
-    // edits, and an edit finds only the links near it again.
-    std::vector<QTextCursor> FUrls;
-    std::vector<QTextCursor> FLinks;
+    // Found URLs and runs formatted as links, each list in text order. They follow the edits
+    // as the document reports them, and an edit finds only the links near it again. Plain
+    // positions, not the toolkit's cursors: it walks every cursor there ever was at each edit.
+    struct TLinkRange
+    {
+        int Start;
+        int End;
+    };
+    using TLinkRanges = std::vector<TLinkRange>;
+    TLinkRanges FUrls;
+    TLinkRanges FLinks;
     int FUrlsFrom = -1;           // the text changed since the links were found, from here...
     int FUrlsTo = -1;             // ...to here; none when FUrlsFrom < 0
     bool FTextChanged = false;    // a change the document reported, not yet passed on
@@ -670,6 +702,18 @@ public:
     // Units From..From + Removed became Added units: the links there are to be found again.
     void UrlsEdited(int From, int Removed, int Added)
     {
+        // Links that lay in the changed text are emptied; the search below finds them again.
+        for (TLinkRanges* Links : {&FUrls, &FLinks})
+            for (TLinkRange& Link : *Links) {
+                if (Link.End <= From)
+                    continue;
+                if (Link.Start >= From + Removed) {
+                    Link.Start += Added - Removed;
+                    Link.End += Added - Removed;
+                } else {
+                    Link.Start = Link.End = From;
+                }
+            }
         int Start = From;
         int End = From + Added;
         if (FUrlsFrom >= 0) {
@@ -710,18 +754,18 @@ public:
     {
         const QTextBlock First = FDoc.findBlock(From);
         const QTextBlock Last = FDoc.findBlock(To);
-        std::vector<QTextCursor> Found;
+        TLinkRanges Found;
         for (QTextBlock Block = First; Block.isValid(); Block = Block.next()) {
             for (auto It = Block.begin(); !It.atEnd(); ++It) {
                 const QTextFragment Fragment = It.fragment();
                 if (Fragment.charFormat().stringProperty(rpLink).isEmpty())
                     continue;
                 const int End = Fragment.position() + Fragment.length();
-                if (!Found.empty() && Found.back().selectionEnd() == Fragment.position()) {
-                    Found.back().setPosition(End, QTextCursor::KeepAnchor);
+                if (!Found.empty() && Found.back().End == Fragment.position()) {
+                    Found.back().End = End;
                     continue;
                 }
-                Found.push_back(RangeCursor(Fragment.position(), End));
+                Found.push_back({Fragment.position(), End});
             }
             if (Block == Last)
                 break;
@@ -746,11 +790,11 @@ public:
         int End = std::min(Last.position() + Last.length() - 1, To + MaxUrlLength);
         // A URL that reaches into the window is found again whole.
         if (const auto Across = FirstEndingAfter(FUrls, Start); Across != FUrls.end())
-            Start = std::min(Start, Across->selectionStart());
-        if (const auto Across = FirstEndingAfter(FUrls, End); Across != FUrls.end()
-                                                              && Across->selectionStart() < End)
-            End = Across->selectionEnd();
-        std::vector<QTextCursor> Found;
+            Start = std::min(Start, Across->Start);
+        if (const auto Across = FirstEndingAfter(FUrls, End);
+            Across != FUrls.end() && Across->Start < End)
+            End = Across->End;
+        TLinkRanges Found;
         int FoundEnd = End;
         for (QTextBlock Block = FDoc.findBlock(Start); FAutoUrl && Block.isValid();
              Block = Block.next()) {
@@ -759,15 +803,14 @@ public:
             // One character before, for the test of what precedes a URL.
             const int Lead = Scan > Block.position() ? 1 : 0;
             const int PieceEnd = std::min(BlockEnd, std::min(End, BlockEnd) + MaxUrlLength);
-            QTextCursor Piece = RangeCursor(Scan - Lead, PieceEnd);
-            const QString Text = Piece.selectedText();
+            const QString Text = TextOf(Scan - Lead, PieceEnd);
             for (auto Match = Pattern.globalMatch(Text, Lead); Match.hasNext();) {
                 const QRegularExpressionMatch Url = Match.next();
                 const int UrlStart = Scan - Lead + int(Url.capturedStart());
                 if (UrlStart >= End)
                     break;
                 FoundEnd = std::max(FoundEnd, Scan - Lead + int(Url.capturedEnd()));
-                Found.push_back(RangeCursor(UrlStart, Scan - Lead + int(Url.capturedEnd())));
+                Found.push_back({UrlStart, Scan - Lead + int(Url.capturedEnd())});
             }
             if (BlockEnd >= End)
                 break;
@@ -784,28 +827,22 @@ public:
     }
 
     // The first range of List (in text order) that ends after Position.
-    static std::vector<QTextCursor>::const_iterator
-    FirstEndingAfter(const std::vector<QTextCursor>& List, int Position)
+    static TLinkRanges::const_iterator FirstEndingAfter(const TLinkRanges& List, int Position)
     {
         return std::upper_bound(List.begin(), List.end(), Position,
-                                [](int At, const QTextCursor& Range) {
-                                    return At < Range.selectionEnd();
-                                });
+                                [](int At, const TLinkRange& Range) { return At < Range.End; });
     }
 
     // The ranges of List that start in From..To, and those whose text is gone, give way to
     // Found, which lies in From..To in text order.
-    static void ReplaceRanges(std::vector<QTextCursor>& List, int From, int To,
-                              const std::vector<QTextCursor>& Found)
+    static void ReplaceRanges(TLinkRanges& List, int From, int To, const TLinkRanges& Found)
     {
-        std::erase_if(List, [&](const QTextCursor& Range) {
-            return !Range.hasSelection()
-                   || (Range.selectionStart() >= From && Range.selectionStart() < To);
+        std::erase_if(List, [&](const TLinkRange& Range) {
+            return Range.End <= Range.Start || (Range.Start >= From && Range.Start < To);
         });
-        const auto At = std::lower_bound(List.begin(), List.end(), From,
-                                         [](const QTextCursor& Range, int Position) {
-                                             return Range.selectionStart() < Position;
-                                         });
+        const auto At = std::lower_bound(
+            List.begin(), List.end(), From,
+            [](const TLinkRange& Range, int Position) { return Range.Start < Position; });
         List.insert(At, Found.begin(), Found.end());
     }
 
@@ -822,17 +859,17 @@ public:
                              FEdit->verticalScrollBar()->value());
         QAbstractTextDocumentLayout* Layout = FDoc.documentLayout();
         const int Top = Layout->hitTest(QPointF(0, View.top()) + Offset, Qt::FuzzyHit);
-        const int Bottom = Layout->hitTest(
-            QPointF(Layout->documentSize().width(), View.bottom() + 1) + Offset, Qt::FuzzyHit);
+        const int Bottom =
+            Layout->hitTest(QPointF(View.right() + 1, View.bottom() + 1) + Offset, Qt::FuzzyHit);
         const int From = FDoc.findBlock(std::max(0, Top)).position();
         const QTextBlock Below = FDoc.findBlock(Bottom < 0 ? Length() : Bottom);
         const int To = Below.position() + Below.length();
         QList<QTextEdit::ExtraSelection> Selections;
         for (const auto* Links : {&FUrls, &FLinks})
-            for (auto It = FirstEndingAfter(*Links, From);
-                 It != Links->end() && It->selectionStart() < To; ++It) {
+            for (auto It = FirstEndingAfter(*Links, From); It != Links->end() && It->Start < To;
+                 ++It) {
                 QTextEdit::ExtraSelection Selection;
-                Selection.cursor = *It;
+                Selection.cursor = RangeCursor(It->Start, It->End);
                 Selection.format.setForeground(FEdit->palette().color(QPalette::Link));
                 Selection.format.setFontUnderline(true);
                 Selections.append(Selection);
@@ -862,9 +899,9 @@ public:
         if (Position < 0 || Position >= Length())
             return false;
         if (const auto Url = FirstEndingAfter(FUrls, Position);
-            Url != FUrls.end() && Url->selectionStart() <= Position) {
-            Start = Url->selectionStart();
-            End = Url->selectionEnd();
+            Url != FUrls.end() && Url->Start <= Position) {
+            Start = Url->Start;
+            End = Url->End;
             return true;
         }
         // Text formatted as a link: the run of fragments with the same target.
@@ -1531,10 +1568,7 @@ AnsiString TRichMemo::TextRange(int Start, int End) const
     std::tie(Start, End) = FDoc->ToRange(Start, End);
     if (End <= Start)
         return "";
-    QTextCursor Cursor(&FDoc->FDoc);
-    Cursor.setPosition(Start);
-    Cursor.setPosition(End, QTextCursor::KeepAnchor);
-    return AnsiString(FromDocumentText(Cursor.selectedText()));
+    return AnsiString(FromDocumentText(FDoc->TextOf(Start, End)));
 }
 
 void TRichMemo::GetSelection(int& Start, int& End) const
@@ -1567,35 +1601,44 @@ void TRichMemo::SetSelection(int Start, int End, bool ScrollCaret)
 
 void TRichMemo::GroupEdits(const std::function<void()>& Edits)
 {
-    if (FDoc->FGrouping) {
-        Edits();
-        return;
-    }
-    // One edit block: the toolkit lays the text out and reports the change once, at the end,
-    // instead of walking the whole document after every edit.
-    FDoc->FCursor = FDoc->Cursor();
-    const std::pair<int, int> Before(FDoc->FCursor.anchor(), FDoc->FCursor.position());
-    FDoc->FGrouping = true;
-    QTextCursor Block(&FDoc->FDoc);
-    Block.beginEditBlock();
-    ++FDoc->FEditBlocks;
-    const auto Finish = [this, &Block, &Before] {
-        FDoc->EndEditBlock(Block);
-        FDoc->FGrouping = false;
-        if (FDoc->FEdit) {
-            FDoc->FEdit->setTextCursor(FDoc->FCursor);
-            FDoc->FEdit->ensureCursorVisible();
-        } else if (Before != std::make_pair(FDoc->FCursor.anchor(), FDoc->FCursor.position())) {
-            RichSelectionChanged();
-        }
-    };
+    BeginEditGroup();
     try {
         Edits();
     } catch (...) {
-        Finish();
+        EndEditGroup();
         throw;
     }
-    Finish();
+    EndEditGroup();
+}
+
+void TRichMemo::BeginEditGroup()
+{
+    if (FDoc->FGroupDepth++ > 0)
+        return;
+    // One edit block: the toolkit lays the text out and reports the change once, at the end,
+    // instead of walking the whole document after every edit.
+    FDoc->FCursor = FDoc->Cursor();
+    FDoc->FGroupSelection = {FDoc->FCursor.anchor(), FDoc->FCursor.position()};
+    FDoc->FGrouping = true;
+    FDoc->FGroupBlock = QTextCursor(&FDoc->FDoc);
+    FDoc->FGroupBlock.beginEditBlock();
+    ++FDoc->FEditBlocks;
+}
+
+void TRichMemo::EndEditGroup()
+{
+    if (FDoc->FGroupDepth == 0 || --FDoc->FGroupDepth > 0)
+        return;
+    FDoc->EndEditBlock(FDoc->FGroupBlock);
+    FDoc->FGroupBlock = QTextCursor();
+    FDoc->FGrouping = false;
+    if (FDoc->FEdit) {
+        FDoc->FEdit->setTextCursor(FDoc->FCursor);
+        FDoc->FEdit->ensureCursorVisible();
+    } else if (FDoc->FGroupSelection
+               != std::make_pair(FDoc->FCursor.anchor(), FDoc->FCursor.position())) {
+        RichSelectionChanged();
+    }
 }
 
 void TRichMemo::ReplaceSelection(const AnsiString& Text, bool Undoable)

@@ -72,6 +72,10 @@ public:
     // changed once, at the end, where the widget also takes the selection and scrolls to it;
     // so many small edits cost in proportion to the text, not to the text per edit.
     void GroupEdits(const std::function<void()>& Edits);
+    // The same as a pair, for edits that do not fit one call; groups nest, and every
+    // BeginEditGroup needs its EndEditGroup.
+    void BeginEditGroup();
+    void EndEditGroup();
 
     // Paragraphs: the breaks typed, independent of the width the text is shown at.
     int ParagraphCount() const;
