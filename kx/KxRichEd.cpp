@@ -634,7 +634,7 @@ bool TRichEditStrings::StreamIn(TStream* Stream, TConversion* Converter, bool Pl
         TRtfDocument Document;
         if (!ReadRtf(Bytes, Document))
             return false;
-        FRichEdit->InsertDocument(Document);
+        FRichEdit->InsertDocument(Document, !Whole); // into the selection: as a paste
         FRichEdit->SetModified(FRichEdit->Modified() && !Whole); // a whole text set by code
         return true;
     }

@@ -1869,8 +1869,7 @@ TRtfDocument TRichMemo::Document(bool SelectionOnly) const
     }
     TRtfDocument Result;
     for (QTextBlock Block = FDoc->FDoc.findBlock(Start); Block.isValid(); Block = Block.next()) {
-        if (Block.position() > End || (SelectionOnly && Block.position() == End && End > Start
-                                       && !Result.Paragraphs.empty()))
+        if (Block.position() > End)
             break;
         TRtfParagraph Paragraph;
         Paragraph.Format = FromQBlockFormat(Block.blockFormat());
@@ -1897,7 +1896,7 @@ TRtfDocument TRichMemo::Document(bool SelectionOnly) const
     return Result;
 }
 
-void TRichMemo::InsertDocument(const TRtfDocument& Rich)
+void TRichMemo::InsertDocument(const TRtfDocument& Rich, bool Pasted)
 {
     TRtfDocument PlainCopy;
     if (FDoc->FPlain) { // the text alone, in the default format
@@ -1914,14 +1913,21 @@ void TRichMemo::InsertDocument(const TRtfDocument& Rich)
     Cursor.beginEditBlock();
     ++FDoc->FEditBlocks;
     Cursor.removeSelectedText();
+    // Pasted, text never changes the format of the paragraph it joins: only a paragraph
+    // that comes whole, and starts a paragraph of its own, brings its format.
+    const QTextBlockFormat Target = Cursor.blockFormat();
+    const bool OwnStart = !Pasted || Cursor.atBlockStart();
+    const std::size_t Count = Document.Paragraphs.size();
     // Runs keep only what differs from the default format, so a later default font or
     // colour still reaches them.
     const TRtfCharFormat& Default = FDoc->FDefault;
-    for (std::size_t i = 0; i < Document.Paragraphs.size(); ++i) {
+    for (std::size_t i = 0; i < Count; ++i) {
         const TRtfParagraph& Paragraph = Document.Paragraphs[i];
+        const bool Whole = !Pasted || (i + 1 < Count && (i > 0 || OwnStart));
         if (i > 0)
-            Cursor.insertBlock(ToQBlockFormat(Paragraph.Format), QTextCharFormat());
-        else
+            Cursor.insertBlock(Whole ? ToQBlockFormat(Paragraph.Format) : Target,
+                               QTextCharFormat());
+        else if (Whole)
             Cursor.setBlockFormat(ToQBlockFormat(Paragraph.Format));
         for (const TRtfRun& Run : Paragraph.Runs) {
             const TRtfCharFormat& F = Run.Format;
@@ -2188,7 +2194,7 @@ void InsertMime(TRichMemo* Memo, const QMimeData* Data)
             for (const TRtfRun& Run : Paragraph.Runs)
                 Length += AnsiString(Run.Text).Length();
         if (Room < 0 || Length <= Room) {
-            Memo->InsertDocument(Rich);
+            Memo->InsertDocument(Rich, true);
             return;
         }
     }

@@ -153,10 +153,14 @@ public:
     // job ends whatever the page size.
     void PrintPages(TPrinter* Printer, const TRect& Page);
 
-    // The text with its formats, whole or the selection only; and a document put in place of
-    // the selection.
+    // The text with its formats, whole or the selection only (a selection that ends with a
+    // paragraph break ends with an empty paragraph); and a document put in place of the
+    // selection. Pasted, the paragraph it lands in keeps its format, and so does the text
+    // after the selection; a pasted paragraph brings its own format only when it comes
+    // whole, with its break, as a paragraph of its own. Not pasted, every paragraph brings
+    // its own.
     TRtfDocument Document(bool SelectionOnly) const;
-    void InsertDocument(const TRtfDocument& Document);
+    void InsertDocument(const TRtfDocument& Document, bool Pasted = false);
 
 protected:
     TControlPeer* CreatePeer() override;

@@ -1616,6 +1616,56 @@ TEST_F(KxRichEdTest, PasteSpecialOffersTheClipboardsTextFormats)
     EXPECT_EQ(Dialogs.Shown().size(), Shown);
 }
 
+// Text pasted inside a paragraph takes that paragraph's format; a pasted paragraph keeps its
+// own only when it arrives whole, with its break, and takes no text that was there before.
+TEST_F(KxRichEdTest, APasteKeepsTheFormatOfTheParagraphItLandsIn)
+{
+    Form->Show();
+    TKxRichEdit Source(Form.get());
+    Source.SetParent(Form.get());
+    Source.SetText("Xyz\r\nnext");
+    Source.SetSelection(0, 0, false);
+    Source.Paragraph()->SetAlignment(paJustify);
+    Source.Paragraph()->SetNumbering(nsBullet);
+    auto Formats = [&] {
+        std::vector<std::pair<std::string, TParaAlignment>> Result;
+        for (int i = 0; i < Edit->Lines()->Count(); ++i) {
+            Edit->SetSelection(Edit->GetLineIndex(i), Edit->GetLineIndex(i), false);
+            Result.emplace_back(Edit->Lines()->Strings(i).StdString(),
+                                Edit->Paragraph()->Alignment());
+            EXPECT_EQ(Edit->Paragraph()->Numbering(),
+                      Result.back().second == paJustify ? nsBullet : nsNone);
+        }
+        return Result;
+    };
+    using TFormats = std::vector<std::pair<std::string, TParaAlignment>>;
+    struct TRow { const char* What; int CopyEnd; int At; bool ByKey; TFormats Expected; };
+    const TRow Rows[] = {
+        {"text into a paragraph", 2, 1, false, {{"aXyb", paLeftJustify}}},
+        {"text by Ctrl+V", 2, 1, true, {{"aXyb", paLeftJustify}}},
+        {"text at a paragraph's start", 2, 0, false, {{"Xyab", paLeftJustify}}},
+        {"a paragraph into a paragraph", 4, 1, false,
+         {{"aXyz", paLeftJustify}, {"b", paLeftJustify}}},
+        {"a paragraph at a paragraph's start", 4, 0, false,
+         {{"Xyz", paJustify}, {"ab", paLeftJustify}}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Source.SetSelection(0, Row.CopyEnd, false);
+        Source.CopyToClipboard();
+        Edit->SetText("ab");
+        Edit->SetFocus();
+        Edit->SetSelection(Row.At, Row.At, false);
+
+        if (Row.ByKey)
+            PressKey(Edit, 'V', TShiftState() << ssCtrl);
+        else
+            Edit->PasteFromClipboard();
+
+        EXPECT_EQ(Formats(), Row.Expected);
+    }
+}
+
 // Records what the edit's events hand over.
 class RichEventsTest : public KxRichEdTest
 {
