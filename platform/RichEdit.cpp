@@ -956,6 +956,61 @@ constexpr const char* SourceMime = "application/x-vonterax-rich-source";
 // MaxLength, else plain text cut to MaxLength.
 void InsertMime(TRichMemo* Memo, const QMimeData* Data);
 
+// Data that offers HTML but neither plain text nor rich text, as some programs copy.
+bool HtmlOnly(const QMimeData* Data)
+{
+    return Data && Data->hasHtml() && !Data->hasText() && !Data->hasFormat(RtfMime);
+}
+
+// HTML as a document: its paragraphs, their text and the character formats and links a run
+// keeps; faces, pictures and paragraph formats stay behind. Default: the memo's default format.
+TRtfDocument HtmlDocument(const QString& Html, const TRtfCharFormat& Default)
+{
+    QTextDocument Source;
+    Source.setHtml(Html);
+    TRtfDocument Result;
+    for (QTextBlock Block = Source.begin(); Block.isValid(); Block = Block.next()) {
+        TRtfParagraph& Paragraph = Result.Paragraphs.emplace_back();
+        for (auto It = Block.begin(); !It.atEnd(); ++It) {
+            const QTextFragment Fragment = It.fragment();
+            QString Text = Fragment.text();
+            Text.remove(QChar::ObjectReplacementCharacter);
+            Text.replace(QChar(QChar::LineSeparator), QChar(u'\v'));
+            Text.replace(QChar(QChar::Nbsp), QChar(u' '));
+            if (Text.isEmpty())
+                continue;
+            const QTextCharFormat Q = Fragment.charFormat();
+            TRtfCharFormat Format = FromQCharFormat(Q, Default);
+            Format.Face = Default.Face;
+            Format.Pitch = Default.Pitch;
+            if (Q.isAnchor() && !Q.anchorHref().isEmpty()) {
+                // A link keeps its target; its look is the memo's own for links.
+                Format.Link = FromQ(Q.anchorHref());
+                Format.AutoColor = Default.AutoColor;
+                Format.Color = Default.Color;
+                Format.Underline = Default.Underline;
+            }
+            if (!Paragraph.Runs.empty() && Paragraph.Runs.back().Format == Format)
+                Paragraph.Runs.back().Text += FromQ(Text);
+            else
+                Paragraph.Runs.push_back({FromQ(Text), Format});
+        }
+    }
+    if (Result.Paragraphs.empty())
+        Result.Paragraphs.emplace_back();
+    return Result;
+}
+
+// The text of HTML, paragraphs parted by line breaks.
+QString HtmlText(const QString& Html)
+{
+    QTextDocument Source;
+    Source.setHtml(Html);
+    QString Text = Source.toPlainText();
+    Text.remove(QChar::ObjectReplacementCharacter);
+    return Text;
+}
+
 TMessage EditMessage(Cardinal Msg, WPARAM WParam = 0)
 {
     TMessage Message;
@@ -1007,6 +1062,11 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void inputMethodEvent(QInputMethodEvent* Event) override;
     void insertFromMimeData(const QMimeData* Source) override;
+    // What a drop may bring: what a paste takes.
+    bool canInsertFromMimeData(const QMimeData* Source) const override
+    {
+        return Source->hasFormat(RtfMime) || Source->hasText() || Source->hasHtml();
+    }
     // What a drag takes along: the same as a copy.
     QMimeData* createMimeDataFromSelection() const override;
     // A drag inside the memo moves the text, when both its place and the drop point may be
@@ -2080,6 +2140,8 @@ bool TRichMemo::CanPasteFormat(TRichPasteFormat Format) const
     const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
     if (!Data)
         return false;
+    if (HtmlOnly(Data))
+        return true; // as formatted text, or as its text alone
     return Format == rpfRichText ? Data->hasFormat(RtfMime) : Data->hasText();
 }
 
@@ -2095,9 +2157,15 @@ void TRichMemo::PasteFormat(TRichPasteFormat Format)
         return;
     // Rich text that does not fit MaxLength falls back to the plain text, as a paste does.
     QMimeData Only;
-    if (Format == rpfRichText)
-        Only.setData(RtfMime, Data->data(RtfMime));
-    Only.setText(Data->text());
+    if (HtmlOnly(Data) && Format == rpfRichText) {
+        Only.setHtml(Data->html());
+    } else if (HtmlOnly(Data)) {
+        Only.setText(HtmlText(Data->html()));
+    } else {
+        if (Format == rpfRichText)
+            Only.setData(RtfMime, Data->data(RtfMime));
+        Only.setText(Data->text());
+    }
     const TEditKindScope Naming(FDoc.get(), rekPaste);
     InsertMime(this, &Only);
 }
@@ -2186,9 +2254,14 @@ void InsertMime(TRichMemo* Memo, const QMimeData* Data)
     Memo->GetSelection(Start, End);
     const int Room =
         Memo->MaxLength() > 0 ? Memo->MaxLength() - (Memo->TextLength() - (End - Start)) : -1;
+    // HTML alone is taken as formatted text, as RTF is; nothing else reads it.
+    const bool Html = HtmlOnly(Data);
     TRtfDocument Rich;
-    if (!Memo->PlainTextMode() && Data->hasFormat(RtfMime)
-        && ReadRtf(Data->data(RtfMime).toStdString(), Rich)) {
+    if (Html && !Memo->PlainTextMode())
+        Rich = HtmlDocument(Data->html(), Memo->CharFormat(rsDefault));
+    const bool Formatted =
+        Html || (Data->hasFormat(RtfMime) && ReadRtf(Data->data(RtfMime).toStdString(), Rich));
+    if (!Memo->PlainTextMode() && Formatted) {
         int Length = int(Rich.Paragraphs.size()) - 1;
         for (const TRtfParagraph& Paragraph : Rich.Paragraphs)
             for (const TRtfRun& Run : Paragraph.Runs)
@@ -2198,7 +2271,7 @@ void InsertMime(TRichMemo* Memo, const QMimeData* Data)
             return;
         }
     }
-    AnsiString Text(FromDocumentText(Data->text()));
+    AnsiString Text(FromDocumentText(Html ? HtmlText(Data->html()) : Data->text()));
     if (Room >= 0)
         Text = Text.SubString(1, std::max(0, Room));
     Memo->ReplaceSelection(Text, true);

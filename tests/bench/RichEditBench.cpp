@@ -150,7 +150,8 @@ std::string NoteText(int Kind)
     std::string Text;
     if (Kind == nkLongWord) {
         while (Text.size() < 1000000)
-            Text += "Kontrolazabieguzaz\xC3\xB3\xC5\x82\xC4\x87g\xC4\x99\xC5\x9Bl\xC4\x85ja\xC5\xBA\xC5\x84";
+            Text += "Kontrolazabieguzaz\xC3\xB3\xC5\x82\xC4\x87g\xC4\x99\xC5\x9Bl\xC4\x85"
+                    "ja\xC5\xBA\xC5\x84";
         return Text;
     }
     for (int i = 0; i < 8000; ++i)

@@ -1666,6 +1666,54 @@ TEST_F(KxRichEdTest, APasteKeepsTheFormatOfTheParagraphItLandsIn)
     }
 }
 
+// What another program offers as HTML alone is pasted as its text, with the character formats
+// and links the notes keep; its paragraphs land as those of any paste.
+TEST_F(KxRichEdTest, HtmlAloneIsPastedAsItsText)
+{
+    Form->Show();
+    const std::string Html = "<html><body><p>Wizyta <b>kontrolna</b> <a href=\"http://example.pl/"
+                             "w\">wyniki</a></p><p align=\"justify\">dalej &amp; \xC5\xBC</p>"
+                             "</body></html>";
+    TScriptedDialogs Dialogs;
+    struct TRow { const char* What; std::function<bool()> Paste; bool Formats; };
+    const TRow Rows[] = {
+        {"paste", [&] { Edit->PasteFromClipboard(); return true; }, true},
+        {"Ctrl+V", [&] { PressKey(Edit, 'V', TShiftState() << ssCtrl); return true; }, true},
+        {"drop", [&] {
+             const TPoint At = Edit->GetCharPos(1);
+             return DropClipboardOnControl(Edit, At.X + 1, At.Y + 3, false);
+         }, true},
+        {"paste special, rich", [&] {
+             Dialogs.AnswerChoice(0);
+             return Edit->PasteSpecialDialog();
+         }, true},
+        {"paste special, unformatted", [&] {
+             Dialogs.AnswerChoice(1);
+             return Edit->PasteSpecialDialog();
+         }, false},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        SetTestClipboardData("text/html", Html);
+        Edit->SetText("ab");
+        Edit->SetFocus();
+        Edit->SetSelection(1, 1, false);
+        EXPECT_TRUE(Edit->GetCanPaste());
+
+        EXPECT_TRUE(Row.Paste());
+
+        EXPECT_EQ(Edit->Text(), "aWizyta kontrolna wyniki\r\ndalej & \xC5\xBC" "b");
+        Edit->SetSelection(8, 17, false);
+        EXPECT_EQ(Edit->SelAttributes()->Style().Contains(fsBold), Row.Formats);
+        Edit->SetSelection(18, 24, false);
+        EXPECT_EQ(Edit->SelAttributes()->Link(), Row.Formats);
+        for (const int Line : {0, 1}) {
+            Edit->SetSelection(Edit->GetLineIndex(Line), Edit->GetLineIndex(Line), false);
+            EXPECT_EQ(Edit->Paragraph()->Alignment(), paLeftJustify);
+        }
+    }
+}
+
 // Records what the edit's events hand over.
 class RichEventsTest : public KxRichEdTest
 {
