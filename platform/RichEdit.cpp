@@ -33,6 +33,8 @@
 #include <memory>
 #include <tuple>
 
+int RichLayoutPieceLength = 4096;
+
 namespace {
 
 // Format values the toolkit has no place for, kept exactly beside the ones it shows.
@@ -61,6 +63,7 @@ enum TRichProperty {
     rpNumberingStyle,
     rpNumberingTab,
     rpAlignment,
+    rpContinued, // a piece of a long paragraph after its first (see TRichDocument::FJoins)
 };
 
 QString ToQ(const std::string& Text)
@@ -356,12 +359,18 @@ void DrawNumbering(QPainter* Painter, const QTextDocument& Document, const QRect
     // The count of a list that starts above the clip.
     int Number = 0;
     int Numbering = Block.blockFormat().intProperty(rpNumbering);
+    // The pieces of a long paragraph after its first take no number and count none.
+    const auto Piece = [](const QTextBlock& Of) {
+        return Of.blockFormat().boolProperty(rpContinued);
+    };
     if (Numbering >= 2 && Numbering <= 6)
         for (QTextBlock Before = Block.previous();
              Before.isValid() && Before.blockFormat().intProperty(rpNumbering) == Numbering;
              Before = Before.previous())
-            ++Number;
+            Number += Piece(Before) ? 0 : 1;
     for (; Block.isValid(); Block = Block.next()) {
+        if (Piece(Block))
+            continue;
         const QTextBlockFormat Format = Block.blockFormat();
         const int Own = Format.intProperty(rpNumbering);
         Number = Own == Numbering ? Number + 1 : 1;
@@ -453,8 +462,11 @@ public:
                              if (FQuiet == 0)
                                  Edited(Position, Removed, Added);
                              // The toolkit lays the text out again only after this report:
-                             // links, the caret and the handlers wait until it has.
+                             // links, the caret, the handlers and any mending wait until it
+                             // has.
                              UrlsEdited(Position, Removed, Added);
+                             if (FQuiet == 0 && Removed > 0)
+                                 FMendAt = FMendAt < 0 ? Position : std::min(FMendAt, Position);
                              // Any change of the text marks it; setting the whole text clears
                              // the mark afterwards.
                              FMemo->SetModified(true);
@@ -464,6 +476,7 @@ public:
             if (!FTextChanged)
                 return;
             FTextChanged = false;
+            MendAfterEdit();
             FlushUrls();
             if (FMemo->FNotifyChanges)
                 FMemo->RichTextChanged();
@@ -552,11 +565,23 @@ public:
     // toolkit, or, inside our own edit blocks (which the toolkit reports only at their end,
     // while lookups between the edits need the positions right), by our edit itself.
     mutable std::vector<int> FWide;
-    mutable int FChangedFrom = -1; // units FWide must look at again, from here...
+    // The paragraph breaks that only part a long paragraph into pieces: their units are no
+    // characters of the memo either. This list, kept by the edits as they are made, is what
+    // counts; the pieces' formats (rpContinued after the first) follow it. The toolkit gives
+    // the paragraph that an edit joins to another the format of the last one when the edit
+    // starts at a paragraph's start, which would make a piece of a paragraph or the reverse.
+    mutable std::vector<int> FJoins;
+    mutable bool FFindJoins = false; // FJoins is to be read from the formats again
+    mutable int FChangedFrom = -1; // units FWide and FJoins must look at again, from here...
     mutable int FChangedTo = -1;   // ...to here; none when FChangedFrom < 0
     mutable int FKnownLength = 0;  // the text length FWide follows: another means a missed edit
     int FEditBlocks = 0;           // our edit blocks open: our edits report themselves
     int FQuiet = 0;                // the toolkit's report of an edit already applied follows
+
+    static bool IsContinued(const QTextBlock& Block)
+    {
+        return Block.isValid() && Block.blockFormat().boolProperty(rpContinued);
+    }
 
     // Units From..From + Removed became Added units.
     void Edited(int From, int Removed, int Added) const
@@ -569,6 +594,21 @@ public:
         auto Last = std::lower_bound(First, FWide.end(), From + Removed);
         for (Last = FWide.erase(First, Last); Last != FWide.end(); ++Last)
             *Last += Delta;
+        First = std::lower_bound(FJoins.begin(), FJoins.end(), From);
+        Last = std::lower_bound(First, FJoins.end(), From + Removed);
+        for (Last = FJoins.erase(First, Last); Last != FJoins.end(); ++Last)
+            *Last += Delta;
+        // The joins among the new units: pieces the edit made, or that an undo brought back.
+        if (Added > 0 && !FFindJoins) {
+            const QString Text = TextOf(From, From + Added, true);
+            std::vector<int> Found;
+            for (int i = 0; i < int(Text.size()); ++i)
+                if (Text[i] == QChar::ParagraphSeparator
+                    && IsContinued(FDoc.findBlock(From + i + 1)))
+                    Found.push_back(From + i);
+            FJoins.insert(std::lower_bound(FJoins.begin(), FJoins.end(), From), Found.begin(),
+                          Found.end());
+        }
         const auto Moved = [&](int Unit) {
             return Unit < From ? Unit : Unit >= From + Removed ? Unit + Delta : From;
         };
@@ -587,6 +627,8 @@ public:
     void EditedAll() const
     {
         FWide.clear();
+        FJoins.clear();
+        FFindJoins = true;
         FChangedFrom = 0;
         FChangedTo = Length();
         FKnownLength = Length();
@@ -610,23 +652,32 @@ public:
         const int From = std::max(0, FChangedFrom);
         const int To = std::min(Length(), FChangedTo);
         FChangedFrom = FChangedTo = -1;
-        if (To - From < 2)
+        if (To <= From)
             return;
+        const QString Text = TextOf(From, To, true);
         // The pairs starting from From to To - 2 are found again.
-        const auto First = std::lower_bound(FWide.begin(), FWide.end(), From);
-        const auto Last = std::lower_bound(First, FWide.end(), To - 1);
-        const auto At = FWide.erase(First, Last);
-        const QString Text = TextOf(From, To);
+        auto First = std::lower_bound(FWide.begin(), FWide.end(), From);
+        auto Last = std::lower_bound(First, FWide.end(), To - 1);
+        auto At = FWide.erase(First, Last);
         std::vector<int> Found;
         for (int i = 0; i + 1 < int(Text.size()); ++i)
             if (Text[i].isHighSurrogate() && Text[i + 1].isLowSurrogate())
                 Found.push_back(From + i++);
         FWide.insert(At, Found.begin(), Found.end());
+        if (FFindJoins) { // the whole text is looked at
+            FFindJoins = false;
+            FJoins.clear();
+            for (int i = 0; i < int(Text.size()); ++i)
+                if (Text[i] == QChar::ParagraphSeparator
+                    && IsContinued(FDoc.findBlock(From + i + 1)))
+                    FJoins.push_back(From + i);
+        }
     }
 
     // The units From..To as a selection gives them (a paragraph break as U+2029), read
-    // without a cursor: placing one lays out the paragraph it stands in.
-    QString TextOf(int From, int To) const
+    // without a cursor: placing one lays out the paragraph it stands in. The breaks between
+    // the pieces of a paragraph only with Raw.
+    QString TextOf(int From, int To, bool Raw = false) const
     {
         QString Text;
         for (QTextBlock Block = FDoc.findBlock(From); Block.isValid() && Block.position() < To;
@@ -639,40 +690,45 @@ public:
                     Text += Fragment.text().mid(Start - Fragment.position(), End - Start);
             }
             const int Break = Block.position() + Block.length() - 1;
-            if (Break >= From && Break < To)
+            if (Break >= From && Break < To && (Raw || !IsKnownJoin(Break)))
                 Text += QChar(QChar::ParagraphSeparator);
         }
         return Text;
     }
 
-    // A position inside a pair counts the pair as not yet passed.
+    // The characters before Position: a position inside a pair counts the pair as not yet
+    // passed, and both sides of a join count the same.
+    int CharsBefore(int Position) const
+    {
+        const auto Pairs = std::upper_bound(FWide.begin(), FWide.end(), Position - 2);
+        const auto Joins = std::lower_bound(FJoins.begin(), FJoins.end(), Position);
+        return Position - int(Pairs - FWide.begin()) - int(Joins - FJoins.begin());
+    }
+
     int ToChar(int Position) const
     {
         FindWideCharacters();
-        if (FWide.empty() || Position <= 0)
+        if ((FWide.empty() && FJoins.empty()) || Position <= 0)
             return Position;
-        Position = std::min(Position, Length());
-        const auto Passed = std::upper_bound(FWide.begin(), FWide.end(), Position - 2);
-        return Position - int(Passed - FWide.begin());
+        return CharsBefore(std::min(Position, Length()));
     }
 
+    // The last position before Character + 1: after a pair, and after a join.
     int ToPosition(int Character) const
     {
         FindWideCharacters();
-        if (FWide.empty() || Character <= 0)
+        if ((FWide.empty() && FJoins.empty()) || Character <= 0)
             return Clip(Character);
-        // The k-th wide character is character FWide[k] - k; those before Character each
-        // take one unit more.
-        std::size_t Low = 0;
-        std::size_t High = FWide.size();
+        int Low = Clip(Character);
+        int High = Clip(Character + int(FWide.size() + FJoins.size()));
         while (Low < High) {
-            const std::size_t Middle = (Low + High) / 2;
-            if (FWide[Middle] - int(Middle) < Character)
-                Low = Middle + 1;
+            const int Middle = Low + (High - Low + 1) / 2;
+            if (CharsBefore(Middle) <= Character)
+                Low = Middle;
             else
-                High = Middle;
+                High = Middle - 1;
         }
-        return Clip(Character + int(Low));
+        return Low;
     }
 
     int CharLength() const { return ToChar(Length()); }
@@ -680,6 +736,191 @@ public:
     std::pair<int, int> ToRange(int Start, int End) const
     {
         return {ToPosition(std::max(0, Start)), ToPosition(std::max(0, End))};
+    }
+
+    // The paragraph of the memo that Block is a piece of.
+    int ParagraphOf(const QTextBlock& Block) const
+    {
+        FindWideCharacters();
+        const auto Joins = std::lower_bound(FJoins.begin(), FJoins.end(), Block.position());
+        return Block.blockNumber() - int(Joins - FJoins.begin());
+    }
+
+    // The first piece of paragraph Index of the memo; invalid for a paragraph that is not.
+    QTextBlock ParagraphHead(int Index) const
+    {
+        FindWideCharacters();
+        if (Index < 0)
+            return {};
+        if (FJoins.empty())
+            return FDoc.findBlockByNumber(Index);
+        // The first block whose paragraph is Index or later.
+        int Low = Index;
+        int High = std::min(FDoc.blockCount(), Index + int(FJoins.size()) + 1);
+        while (Low < High) {
+            const int Middle = Low + (High - Low) / 2;
+            if (ParagraphOf(FDoc.findBlockByNumber(Middle)) < Index)
+                Low = Middle + 1;
+            else
+                High = Middle;
+        }
+        const QTextBlock Head = FDoc.findBlockByNumber(Low);
+        return Head.isValid() && ParagraphOf(Head) == Index ? Head : QTextBlock();
+    }
+
+    // Whether the unit at Position parts two pieces of one paragraph.
+    bool IsJoin(int Position) const
+    {
+        FindWideCharacters();
+        return IsKnownJoin(Position);
+    }
+    bool HasPieces() const
+    {
+        FindWideCharacters();
+        return !FJoins.empty();
+    }
+    bool IsKnownJoin(int Position) const
+    {
+        return std::binary_search(FJoins.begin(), FJoins.end(), Position);
+    }
+    // Whether Block is a piece of a paragraph after its first. Between an edit and its
+    // report only for blocks that start before the edit.
+    bool IsPiece(const QTextBlock& Block) const { return IsKnownJoin(Block.position() - 1); }
+
+    // Gives Block the format its place calls for, after an edit that joined paragraphs: a
+    // piece of the paragraph before it, or a paragraph of its own with the format it has.
+    void MendPiece(QTextCursor& Cursor) const
+    {
+        const QTextBlock Block = Cursor.block();
+        const bool Piece = IsPiece(Block);
+        if (Piece == IsContinued(Block))
+            return;
+        const bool Continues = IsContinued(Block.next()); // untouched by the edit
+        if (Piece) {
+            Cursor.setBlockFormat(
+                PieceFormat(ParagraphFormatOf(Block.previous()), true, Continues));
+        } else {
+            const QTextBlockFormat Q = Block.blockFormat();
+            const QTextBlockFormat Own =
+                Q.boolProperty(rpPara) ? ToQBlockFormat(FromQBlockFormat(Q)) : Q;
+            Cursor.setBlockFormat(PieceFormat(Own, false, Continues));
+        }
+    }
+
+    static QTextBlock HeadOf(QTextBlock Block)
+    {
+        while (IsContinued(Block) && Block.previous().isValid())
+            Block = Block.previous();
+        return Block;
+    }
+
+    static QTextBlock LastPieceOf(QTextBlock Block)
+    {
+        while (IsContinued(Block.next()))
+            Block = Block.next();
+        return Block;
+    }
+
+    // The format of a piece of a paragraph whose format is Q: the pieces after the first
+    // have no space above and no first-line indent, all but the last no space below.
+    static QTextBlockFormat PieceFormat(QTextBlockFormat Q, bool Continued, bool Continues)
+    {
+        if (Continued) {
+            Q.setProperty(rpContinued, true);
+            Q.setTopMargin(0);
+            Q.setTextIndent(0);
+        } else {
+            Q.clearProperty(rpContinued);
+        }
+        if (Continues)
+            Q.setBottomMargin(0);
+        return Q;
+    }
+
+    // The format of the paragraph Block is a piece of, for a paragraph of its own.
+    static QTextBlockFormat ParagraphFormatOf(const QTextBlock& Block)
+    {
+        const QTextBlockFormat Q = HeadOf(Block).blockFormat();
+        return Q.boolProperty(rpPara) ? ToQBlockFormat(FromQBlockFormat(Q))
+                                      : PieceFormat(Q, false, false);
+    }
+
+    // Removes Cursor's selection; the block it leaves the caret in keeps its place: a piece
+    // of a paragraph or a paragraph of its own. Between an edit and its report.
+    void RemoveSelection(QTextCursor& Cursor) const
+    {
+        if (!Cursor.hasSelection())
+            return;
+        Cursor.removeSelectedText();
+        MendPiece(Cursor);
+    }
+
+    // Puts Text in place of Cursor's selection. A paragraph break put into a piece of a long
+    // paragraph starts a paragraph, not another piece.
+    void InsertText(QTextCursor& Cursor, const QString& Text) const
+    {
+        RemoveSelection(Cursor);
+        const auto Break = std::find_if(Text.begin(), Text.end(), [](QChar Ch) {
+            return Ch == u'\n' || Ch == u'\r' || Ch == QChar::ParagraphSeparator;
+        });
+        if (Break == Text.end() || !IsPiece(Cursor.block())) {
+            Cursor.insertText(Text);
+            return;
+        }
+        const qsizetype At = Break - Text.begin();
+        Cursor.insertText(Text.left(At));
+        Cursor.insertBlock(ParagraphFormatOf(Cursor.block()), Cursor.charFormat());
+        Cursor.insertText(Text.mid(At + 1));
+    }
+
+    // Parts the paragraphs in From..To that are longer than twice the piece length into
+    // pieces. Called inside the edit block of the edit that made them long, so that one undo
+    // takes the pieces back with the text.
+    void SplitLongParagraphs(int From, int To)
+    {
+        const int Piece = std::max(2, RichLayoutPieceLength);
+        const QTextBlock Last = FDoc.findBlock(To);
+        for (QTextBlock Block = FDoc.findBlock(From); Block.isValid();) {
+            const QTextBlock Next = Block.next(); // the pieces come before it
+            if (Block.length() - 1 > 2 * Piece)
+                Split(Block, Piece);
+            if (Block == Last)
+                break;
+            Block = Next;
+        }
+    }
+
+    void Split(const QTextBlock& Block, int Piece)
+    {
+        // Each piece ends after the last blank of its second half, if there is one, so that
+        // its lines wrap where they would have. A run without blanks, whose lines the toolkit
+        // breaks in time that grows with the square of the run, goes in shorter pieces.
+        const QString Text = Block.text();
+        std::vector<int> Ends;
+        for (int At = 0; int(Text.size()) - At > Piece;) {
+            int Blank = At + Piece - 1;
+            while (Blank >= At && !Text[Blank].isSpace())
+                --Blank;
+            int End = Blank >= At + Piece / 2 ? Blank + 1
+                      : Blank < At            ? At + std::max(1, Piece / 4)
+                                              : At + Piece;
+            if (Text[End - 1].isHighSurrogate())
+                End += End - 1 > At ? -1 : 1; // never between the halves of a pair
+            Ends.push_back(End);
+            At = End;
+        }
+        const QTextBlockFormat Q = Block.blockFormat();
+        const bool Continues = IsContinued(Block.next());
+        const int Start = Block.position();
+        QTextCursor Cursor(&FDoc);
+        for (auto End = Ends.rbegin(); End != Ends.rend(); ++End) {
+            Cursor.setPosition(Start + *End);
+            Cursor.insertBlock(PieceFormat(Q, true, End != Ends.rbegin() || Continues),
+                               Cursor.charFormat());
+            Edited(Start + *End, 0, 1);
+        }
+        Cursor.setPosition(Start);
+        Cursor.setBlockFormat(PieceFormat(Q, IsContinued(Block), true));
     }
 
     bool FAutoUrl = true;
@@ -697,6 +938,29 @@ public:
     int FUrlsFrom = -1;           // the text changed since the links were found, from here...
     int FUrlsTo = -1;             // ...to here; none when FUrlsFrom < 0
     bool FTextChanged = false;    // a change the document reported, not yet passed on
+    int FMendAt = -1;             // where an edit of the toolkit's own joined paragraphs
+
+    // An edit of the widget's own (a key, a cut) that removed text from a paragraph's start
+    // gave what is left there the format of the paragraph the removal ended in: the block
+    // gets the format its place calls for again, as part of the same undo step.
+    void MendAfterEdit()
+    {
+        if (FMendAt < 0)
+            return;
+        const int At = std::min(FMendAt, Length());
+        FMendAt = -1;
+        FindWideCharacters();
+        const QTextBlock Block = FDoc.findBlock(At);
+        if (IsPiece(Block) == IsContinued(Block))
+            return;
+        QTextCursor Cursor(&FDoc);
+        Cursor.joinPreviousEditBlock();
+        Cursor.setPosition(Block.position());
+        ++FFormatting;
+        MendPiece(Cursor);
+        --FFormatting;
+        Cursor.endEditBlock();
+    }
     bool FShowQueued = false;
 
     // Units From..From + Removed became Added units: the links there are to be found again.
@@ -1120,6 +1384,7 @@ private:
     bool InSelectionBar(const QPointF& Point) const { return FBar && Point.x() < 0; }
     // Widens the selection a drag made to whole words once it left its first word.
     void SelectWords();
+    void StepOverJoin(QKeyEvent* Event);
     void SelectFromBar(const QPointF& Point, bool Paragraph);
     void PlaceSelectionBar();
 
@@ -1329,8 +1594,11 @@ void TGuardedTextEdit::SelectFromBar(const QPointF& Point, bool Paragraph)
     const QTextCursor At = cursorForPosition(Point.toPoint());
     const QTextBlock Block = At.block();
     const int Last = document()->characterCount() - 1;
-    int Start = Block.position();
-    int End = std::min(Block.position() + Block.length(), Last);
+    // A paragraph is all its pieces.
+    const QTextBlock Head = Paragraph ? TRichDocument::HeadOf(Block) : Block;
+    const QTextBlock Tail = Paragraph ? TRichDocument::LastPieceOf(Block) : Block;
+    int Start = Head.position();
+    int End = std::min(Tail.position() + Tail.length(), Last);
     const QTextLayout* Layout = Block.layout();
     if (!Paragraph && Layout && Layout->lineCount() > 1) {
         // A wrapped line: up to the next line of its paragraph; the last takes the break.
@@ -1414,6 +1682,7 @@ void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
         Event->accept();
         return;
     }
+    StepOverJoin(Event);
     QTextCursor Cursor = textCursor();
     std::pair<int, int> Range = Selection();
     int Added = 0;
@@ -1462,7 +1731,45 @@ void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
                                : Added > 0                  ? rekTyping
                                                             : rekDelete;
     const TEditKindScope Naming(FGuard, Event == QKeySequence::Paste ? rekPaste : Kind);
+    if (Event == QKeySequence::InsertParagraphSeparator && FGuard->HasPieces()) {
+        // Where long paragraphs lie in pieces, a break is a paragraph of its own, not another
+        // piece, and what it replaces leaves every piece in its place.
+        QTextCursor Break = textCursor();
+        Break.beginEditBlock();
+        FGuard->InsertText(Break, QString(QChar(QChar::ParagraphSeparator)));
+        Break.endEditBlock();
+        setTextCursor(Break);
+        ensureCursorVisible();
+        Event->accept();
+        return;
+    }
+    const int Before = textCursor().position();
     QTextEdit::keyPressEvent(Event);
+    const int After = textCursor().position();
+    // A join between the pieces of a long paragraph is no character: a step over it goes on.
+    if ((Event == QKeySequence::MoveToNextChar || Event == QKeySequence::MoveToPreviousChar
+         || Event == QKeySequence::SelectNextChar || Event == QKeySequence::SelectPreviousChar)
+        && std::abs(After - Before) == 1 && FGuard->IsJoin(std::min(Before, After)))
+        QTextEdit::keyPressEvent(Event);
+}
+
+// Beside a join between the pieces of a long paragraph, a deleting key takes the character on
+// the other side of it: the caret steps over the join first.
+void TGuardedTextEdit::StepOverJoin(QKeyEvent* Event)
+{
+    QTextCursor Cursor = textCursor();
+    if (Cursor.hasSelection())
+        return;
+    const bool Back = Event->key() == Qt::Key_Backspace || Event == QKeySequence::DeleteStartOfWord;
+    const bool Forward = Event == QKeySequence::Delete || Event == QKeySequence::DeleteEndOfWord
+                         || Event == QKeySequence::DeleteEndOfLine;
+    if (Back && Cursor.atBlockStart() && FGuard->IsJoin(Cursor.position() - 1))
+        Cursor.movePosition(QTextCursor::PreviousCharacter);
+    else if (Forward && Cursor.atBlockEnd() && FGuard->IsJoin(Cursor.position()))
+        Cursor.movePosition(QTextCursor::NextCharacter);
+    else
+        return;
+    setTextCursor(Cursor);
 }
 
 void TGuardedTextEdit::insertFromMimeData(const QMimeData* Source)
@@ -1516,7 +1823,7 @@ void TGuardedTextEdit::dropEvent(QDropEvent* Event)
     ++FGuard->FEditBlocks;
     const std::unique_ptr<QMimeData> Moved(FGuard->SelectionData());
     QTextCursor Cursor = textCursor();
-    Cursor.removeSelectedText();
+    FGuard->RemoveSelection(Cursor);
     FGuard->Edited(From.first, From.second - From.first, 0);
     if (To > From.second)
         To -= From.second - From.first;
@@ -1706,12 +2013,18 @@ void TRichMemo::ReplaceSelection(const AnsiString& Text, bool Undoable)
     QTextCursor Cursor = FDoc->Cursor();
     const int From = Cursor.selectionStart();
     const int Removed = Cursor.selectionEnd() - From;
-    if (Undoable)
-        Cursor.insertText(ToDocumentText(Text.StdString()));
-    else
-        FDoc->WithoutUndo([&] { Cursor.insertText(ToDocumentText(Text.StdString())); });
-    if (FDoc->FEditBlocks > 0)
+    const auto Replace = [&] {
+        Cursor.beginEditBlock();
+        ++FDoc->FEditBlocks;
+        FDoc->InsertText(Cursor, ToDocumentText(Text.StdString()));
         FDoc->Edited(From, Removed, Cursor.position() - From);
+        FDoc->SplitLongParagraphs(From, Cursor.position());
+        FDoc->EndEditBlock(Cursor);
+    };
+    if (Undoable)
+        Replace();
+    else
+        FDoc->WithoutUndo(Replace);
     FDoc->SetCursor(Cursor);
 }
 
@@ -1733,30 +2046,29 @@ void TRichMemo::ClearText()
 
 int TRichMemo::ParagraphCount() const
 {
-    return FDoc->FDoc.blockCount();
+    FDoc->FindWideCharacters();
+    return FDoc->FDoc.blockCount() - int(FDoc->FJoins.size());
 }
 
 int TRichMemo::ParagraphStart(int Index) const
 {
-    if (Index < 0)
-        return -1;
-    const QTextBlock Block = FDoc->FDoc.findBlockByNumber(Index);
-    return Block.isValid() ? FDoc->ToChar(Block.position()) : -1;
+    const QTextBlock Head = FDoc->ParagraphHead(Index);
+    return Head.isValid() ? FDoc->ToChar(Head.position()) : -1;
 }
 
 int TRichMemo::ParagraphLength(int Index) const
 {
-    if (Index < 0)
+    const QTextBlock Head = FDoc->ParagraphHead(Index);
+    if (!Head.isValid())
         return 0;
-    const QTextBlock Block = FDoc->FDoc.findBlockByNumber(Index);
-    if (!Block.isValid())
-        return 0;
-    return FDoc->ToChar(Block.position() + Block.length() - 1) - FDoc->ToChar(Block.position());
+    const QTextBlock Next = FDoc->ParagraphHead(Index + 1);
+    const int End = Next.isValid() ? Next.position() - 1 : FDoc->Length();
+    return FDoc->ToChar(End) - FDoc->ToChar(Head.position());
 }
 
 int TRichMemo::ParagraphFromChar(int Position) const
 {
-    return FDoc->FDoc.findBlock(FDoc->ToPosition(std::max(0, Position))).blockNumber();
+    return FDoc->ParagraphOf(FDoc->FDoc.findBlock(FDoc->ToPosition(std::max(0, Position))));
 }
 
 bool TRichMemo::AutoWordSelection() const
@@ -1805,8 +2117,9 @@ TPoint TRichMemo::CharPos(int Position) const
 AnsiString TRichMemo::GetText() const
 {
     std::string Text;
+    FDoc->FindWideCharacters();
     for (QTextBlock Block = FDoc->FDoc.begin(); Block.isValid(); Block = Block.next()) {
-        if (Block != FDoc->FDoc.begin())
+        if (Block != FDoc->FDoc.begin() && !FDoc->IsPiece(Block))
             Text += "\r\n";
         QString Line = Block.text();
         Line.replace(QChar(QChar::LineSeparator), QChar(u'\v'));
@@ -1913,8 +2226,27 @@ void TRichMemo::SetParaFormat(const TRtfParaFormat& Format)
     if (FDoc->FPlain)
         return;
     ++FDoc->FFormatting;
-    QTextCursor Cursor = FDoc->Cursor();
-    Cursor.setBlockFormat(ToQBlockFormat(Format));
+    const QTextCursor Cursor = FDoc->Cursor();
+    const QTextBlockFormat Q = ToQBlockFormat(Format);
+    FDoc->FindWideCharacters();
+    if (FDoc->FJoins.empty()) {
+        QTextCursor(Cursor).setBlockFormat(Q);
+    } else {
+        // Every piece of each paragraph the selection touches, as one step.
+        const QTextDocument& Doc = FDoc->FDoc;
+        const QTextBlock First = TRichDocument::HeadOf(Doc.findBlock(Cursor.selectionStart()));
+        const QTextBlock Last = TRichDocument::LastPieceOf(Doc.findBlock(Cursor.selectionEnd()));
+        QTextCursor Each(&FDoc->FDoc);
+        Each.beginEditBlock();
+        for (QTextBlock Block = First; Block.isValid(); Block = Block.next()) {
+            Each.setPosition(Block.position());
+            Each.setBlockFormat(TRichDocument::PieceFormat(
+                Q, TRichDocument::IsContinued(Block), TRichDocument::IsContinued(Block.next())));
+            if (Block == Last)
+                break;
+        }
+        Each.endEditBlock();
+    }
     --FDoc->FFormatting;
 }
 
@@ -1928,11 +2260,14 @@ TRtfDocument TRichMemo::Document(bool SelectionOnly) const
         End = Cursor.selectionEnd();
     }
     TRtfDocument Result;
+    FDoc->FindWideCharacters();
     for (QTextBlock Block = FDoc->FDoc.findBlock(Start); Block.isValid(); Block = Block.next()) {
         if (Block.position() > End)
             break;
-        TRtfParagraph Paragraph;
-        Paragraph.Format = FromQBlockFormat(Block.blockFormat());
+        // A piece of a long paragraph goes on with the paragraph it belongs to.
+        if (Result.Paragraphs.empty() || !FDoc->IsPiece(Block))
+            Result.Paragraphs.emplace_back().Format = FromQBlockFormat(Block.blockFormat());
+        TRtfParagraph& Paragraph = Result.Paragraphs.back();
         for (auto It = Block.begin(); !It.atEnd(); ++It) {
             const QTextFragment Fragment = It.fragment();
             const int From = std::max(Fragment.position(), Start);
@@ -1947,7 +2282,6 @@ TRtfDocument TRichMemo::Document(bool SelectionOnly) const
             else
                 Paragraph.Runs.push_back(std::move(Run));
         }
-        Result.Paragraphs.push_back(std::move(Paragraph));
         if (Block.position() + Block.length() > End)
             break;
     }
@@ -1972,11 +2306,13 @@ void TRichMemo::InsertDocument(const TRtfDocument& Rich, bool Pasted)
     const int Removed = Cursor.selectionEnd() - From;
     Cursor.beginEditBlock();
     ++FDoc->FEditBlocks;
-    Cursor.removeSelectedText();
+    FDoc->RemoveSelection(Cursor);
     // Pasted, text never changes the format of the paragraph it joins: only a paragraph
     // that comes whole, and starts a paragraph of its own, brings its format.
-    const QTextBlockFormat Target = Cursor.blockFormat();
-    const bool OwnStart = !Pasted || Cursor.atBlockStart();
+    const bool InPiece = FDoc->IsPiece(Cursor.block());
+    const QTextBlockFormat Target =
+        InPiece ? TRichDocument::ParagraphFormatOf(Cursor.block()) : Cursor.blockFormat();
+    const bool OwnStart = !Pasted || (Cursor.atBlockStart() && !InPiece);
     const std::size_t Count = Document.Paragraphs.size();
     // Runs keep only what differs from the default format, so a later default font or
     // colour still reaches them.
@@ -1987,7 +2323,7 @@ void TRichMemo::InsertDocument(const TRtfDocument& Rich, bool Pasted)
         if (i > 0)
             Cursor.insertBlock(Whole ? ToQBlockFormat(Paragraph.Format) : Target,
                                QTextCharFormat());
-        else if (Whole)
+        else if (Whole && !InPiece)
             Cursor.setBlockFormat(ToQBlockFormat(Paragraph.Format));
         for (const TRtfRun& Run : Paragraph.Runs) {
             const TRtfCharFormat& F = Run.Format;
@@ -2017,6 +2353,7 @@ void TRichMemo::InsertDocument(const TRtfDocument& Rich, bool Pasted)
         }
     }
     FDoc->Edited(From, Removed, Cursor.position() - From);
+    FDoc->SplitLongParagraphs(From, Cursor.position());
     FDoc->EndEditBlock(Cursor);
     FDoc->SetCursor(Cursor);
 }

@@ -52,6 +52,11 @@ inline constexpr std::uint32_t ES_SELECTIONBAR = 0x01000000;
 // The width of the selection bar, in pixels.
 inline constexpr int RichSelectionBarWidth = 8;
 
+// A paragraph put in longer than twice this many characters is laid out in pieces of about
+// this many, so that an edit lays out its piece, not the whole paragraph. The pieces are
+// one paragraph to everything the memo offers. Tests make it small.
+extern int RichLayoutPieceLength;
+
 class TRichMemo : public TCustomMemo
 {
 public:

@@ -39,7 +39,11 @@ protected:
         Edit->SetBounds(10, 10, 200, 100);
     }
 
-    void TearDown() override { RichEditStreamChunk = 2048; }
+    void TearDown() override
+    {
+        RichEditStreamChunk = 2048;
+        RichLayoutPieceLength = 4096;
+    }
 
     std::vector<std::string> LinesOf() const
     {
@@ -1151,16 +1155,24 @@ std::vector<std::string> CharactersOf(const AnsiString& Text)
 // memo gives or takes still matches a plain count over its text.
 TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
 {
-    const char* const Pieces[] = {"a", "😀", "ż", "\r\n", "𝄞x", "", "bc😀\r\nd", "😀😀", "\r\n😀"};
-    for (const bool Shown : {false, true}) {
+    const char* const Pieces[] = {"a", "😀", "ż", "\r\n", "𝄞x", "", "bc😀\r\nd", "😀😀", "\r\n😀",
+                                  "a long run 😀 of words\r\nand one more 𝄞 paragraph"};
+    // A short piece length lays most paragraphs out in pieces.
+    struct TRow { bool Shown; int PieceLength; };
+    for (const TRow Row : {TRow{false, 4096}, TRow{true, 4096}, TRow{false, 5}, TRow{true, 3}}) {
+        const bool Shown = Row.Shown;
         SCOPED_TRACE(Shown ? "shown" : "hidden");
-        if (Shown)
+        SCOPED_TRACE(Row.PieceLength);
+        RichLayoutPieceLength = Row.PieceLength;
+        if (Shown) {
             Form->Show();
+            Edit->SetFocus();
+        }
         Edit->SetText("x😀y\r\nz");
         std::vector<std::string> Model = CharactersOf(Edit->Text());
         std::mt19937 Random(Shown ? 7 : 3);
         auto Pick = [&](int Count) { return int(Random() % unsigned(Count)); };
-        auto ReplaceAt = [&] {
+        auto ReplaceAt = [&](bool ByKeys) {
             int Start = Pick(int(Model.size()) + 1);
             int End = Pick(int(Model.size()) + 1);
             if (End < Start)
@@ -1169,7 +1181,19 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
                 End = std::min(End, Start + 2);
             const std::string Piece = Pieces[Pick(int(std::size(Pieces)))];
             Edit->SetSelection(Start, End, false);
-            Edit->ReplaceSelection(Piece, true);
+            if (ByKeys) {
+                // As the user edits: the widget removes the selection itself.
+                if (End > Start && Pick(2) == 0)
+                    PressKey(Edit, VK_DELETE);
+                else if (End > Start)
+                    PressKey(Edit, VK_BACK, TShiftState(), "\b");
+                if (Piece == "\r\n")
+                    PressKey(Edit, VK_RETURN, TShiftState(), "\r");
+                else
+                    Edit->ReplaceSelection(Piece, true);
+            } else {
+                Edit->ReplaceSelection(Piece, true);
+            }
             const std::vector<std::string> Added = CharactersOf(AnsiString(Piece));
             Model.erase(Model.begin() + Start, Model.begin() + End);
             Model.insert(Model.begin() + Start, Added.begin(), Added.end());
@@ -1178,12 +1202,12 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
             SCOPED_TRACE(Step);
             const int What = Pick(10);
             if (What < 6) {
-                ReplaceAt();
+                ReplaceAt(Shown && What % 2 == 0);
             } else if (What < 9) {
                 // Lookups between the grouped edits see each edit already.
                 Edit->GroupEdits([&] {
                     for (int i = 0; i < 3; ++i)
-                        ReplaceAt();
+                        ReplaceAt(false);
                 });
             } else {
                 Edit->Undo();
@@ -1192,6 +1216,11 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
             ASSERT_EQ(CharactersOf(Edit->Text()), Model);
             const int Length = int(Model.size());
             ASSERT_EQ(Edit->TextLength(), Length);
+            ASSERT_EQ(Edit->Lines()->Count(),
+                      std::count(Model.begin(), Model.end(), "\r") + (Model.empty()
+                                                                      || Model.back() == "\r"
+                                                                  ? 0
+                                                                  : 1));
             int Line = 0;
             for (int i = 0; i <= Length; ++i) {
                 SCOPED_TRACE(i);
@@ -1214,6 +1243,68 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
             ASSERT_EQ(Edit->SelLength(), To - At);
         }
     }
+}
+
+// A paragraph laid out in pieces is one paragraph to the user: keys at every caret position
+// do what they do in any paragraph, and a paragraph format reaches all of it.
+TEST_F(KxRichEdTest, ALongParagraphLaidOutInPiecesEditsAsOne)
+{
+    RichLayoutPieceLength = 4;
+    Form->Show();
+    Edit->SetFocus();
+    const std::string Long = "abc defgh ijklmnop qrstu vwxyz 0123456789 ąę";
+    const int Length = AnsiString(Long).Length();
+    struct TRow { const char* What; Word Key; const char* Typed; int Removed; int Moved; };
+    const TRow Rows[] = {
+        {"backspace", VK_BACK, "\b", -1, -1},
+        {"delete", VK_DELETE, "", 1, 0},
+        {"left", VK_LEFT, "", 0, -1},
+        {"right", VK_RIGHT, "", 0, 1},
+        {"enter", VK_RETURN, "\r", 0, 1},
+        {"typing", 'X', "x", 0, 1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        for (int At = 0; At <= Length; ++At) {
+            SCOPED_TRACE(At);
+            Edit->SetText(AnsiString(Long));
+            Edit->SetSelection(At, At, false);
+
+            PressKey(Edit, Row.Key, TShiftState(), Row.Typed);
+
+            AnsiString Expected(Long);
+            if (Row.Removed < 0 && At > 0)
+                Expected.Delete(At, 1);
+            else if (Row.Removed > 0 && At < Length)
+                Expected.Delete(At + 1, 1);
+            else if (Row.Key == VK_RETURN)
+                Expected.Insert("\r\n", At + 1);
+            else if (Row.Key == 'X')
+                Expected.Insert("x", At + 1);
+            EXPECT_EQ(Edit->Text(), Expected);
+            EXPECT_EQ(Edit->SelStart(), std::clamp(At + Row.Moved, 0, Edit->TextLength()));
+            EXPECT_EQ(Edit->Lines()->Count(), Row.Key == VK_RETURN && At < Length ? 2 : 1);
+        }
+    }
+
+    Edit->SetText(AnsiString(Long));
+    Edit->SetSelection(20, 20, false);
+    Edit->Paragraph()->SetAlignment(paCenter);
+    for (int At = 0; At <= Length; ++At) {
+        SCOPED_TRACE(At);
+        Edit->SetSelection(At, At, false);
+        EXPECT_EQ(Edit->Paragraph()->Alignment(), paCenter);
+    }
+    // Saved and loaded again, it is still one paragraph with its format.
+    Edit->Lines()->SetFormat(sfRichText);
+    TMemoryStream Stream;
+    Edit->Lines()->SaveToStream(&Stream);
+    Stream.SetPosition(0);
+    TKxRichEdit Copy(Form.get());
+    Copy.Lines()->SetFormat(sfRichText);
+    Copy.Lines()->LoadFromStream(&Stream);
+    EXPECT_EQ(Copy.Text(), Long);
+    EXPECT_EQ(Copy.Paragraph()->Alignment(), paCenter);
 }
 
 TEST_F(KxRichEdTest, WordAtCursorTakesTheWordAtOrBeforeTheCaret)
