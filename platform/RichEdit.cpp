@@ -679,15 +679,37 @@ public:
     // the pieces of a paragraph only with Raw.
     QString TextOf(int From, int To, bool Raw = false) const
     {
+        if (FEditBlocks > 0 && To > From) {
+            // Inside an edit block a cursor lays nothing out, and reads only the range.
+            QTextCursor Range(const_cast<QTextDocument*>(&FDoc));
+            Range.setPosition(From);
+            Range.setPosition(To, QTextCursor::KeepAnchor);
+            QString Text = Range.selectedText();
+            if (!Raw)
+                for (auto Join = std::lower_bound(FJoins.rbegin(), FJoins.rend(), To - 1,
+                                                  std::greater<int>());
+                     Join != FJoins.rend() && *Join >= From; ++Join)
+                    Text.remove(*Join - From, 1);
+            return Text;
+        }
         QString Text;
         for (QTextBlock Block = FDoc.findBlock(From); Block.isValid() && Block.position() < To;
              Block = Block.next()) {
-            for (auto It = Block.begin(); !It.atEnd(); ++It) {
+            // The fragments' own positions are looked up each time: count them instead.
+            int At = Block.position();
+            for (auto It = Block.begin(); !It.atEnd() && At < To; ++It) {
                 const QTextFragment Fragment = It.fragment();
-                const int Start = std::max(From, Fragment.position());
-                const int End = std::min(To, Fragment.position() + Fragment.length());
-                if (Start < End)
-                    Text += Fragment.text().mid(Start - Fragment.position(), End - Start);
+                const int Length = Fragment.length();
+                const int Start = std::max(From, At);
+                const int End = std::min(To, At + Length);
+                if (End - Start > 32 || (Start < End && End - Start >= Length / 8)) {
+                    Text += Fragment.text().mid(Start - At, End - Start);
+                } else {
+                    // A few characters of a long fragment: not a copy of all of it.
+                    for (int Unit = Start; Unit < End; ++Unit)
+                        Text += FDoc.characterAt(Unit);
+                }
+                At += Length;
             }
             const int Break = Block.position() + Block.length() - 1;
             if (Break >= From && Break < To && (Raw || !IsKnownJoin(Break)))
@@ -719,6 +741,20 @@ public:
         FindWideCharacters();
         if ((FWide.empty() && FJoins.empty()) || Character <= 0)
             return Clip(Character);
+        if (FJoins.empty()) {
+            // The k-th wide character is character FWide[k] - k; those before Character
+            // each take one unit more.
+            std::size_t Low = 0;
+            std::size_t High = FWide.size();
+            while (Low < High) {
+                const std::size_t Middle = (Low + High) / 2;
+                if (FWide[Middle] - int(Middle) < Character)
+                    Low = Middle + 1;
+                else
+                    High = Middle;
+            }
+            return Clip(Character + int(Low));
+        }
         int Low = Clip(Character);
         int High = Clip(Character + int(FWide.size() + FJoins.size()));
         while (Low < High) {
