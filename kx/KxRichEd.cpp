@@ -553,10 +553,15 @@ void TRichEditStrings::SetTextStr(const AnsiString& Value)
     FRichEdit->SetChangeNotifications(Notify);
 }
 
+// The lines an update changes are laid out and reported once, when it ends.
 void TRichEditStrings::SetUpdateState(bool Updating)
 {
-    if (!Updating)
-        FRichEdit->Invalidate();
+    if (Updating) {
+        FRichEdit->BeginEditGroup();
+        return;
+    }
+    FRichEdit->EndEditGroup();
+    FRichEdit->Invalidate();
 }
 
 void TRichEditStrings::AddStrings(TStrings* Strings)
@@ -629,7 +634,7 @@ bool TRichEditStrings::StreamIn(TStream* Stream, TConversion* Converter, bool Pl
         TRtfDocument Document;
         if (!ReadRtf(Bytes, Document))
             return false;
-        FRichEdit->InsertDocument(Document);
+        FRichEdit->InsertDocument(Document, !Whole); // into the selection: as a paste
         FRichEdit->SetModified(FRichEdit->Modified() && !Whole); // a whole text set by code
         return true;
     }

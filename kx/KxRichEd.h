@@ -156,7 +156,8 @@ public:
 extern int RichEditStreamChunk;
 
 // The rich edit's Lines: its paragraphs. A text ending in a paragraph break does not count
-// an empty last line. Index errors do nothing.
+// an empty last line. Index errors do nothing. The lines an update (BeginUpdate, CommaText,
+// Text) changes are laid out and reported as one change when it ends.
 class TRichEditStrings : public TStrings
 {
 public:

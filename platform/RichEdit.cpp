@@ -33,6 +33,8 @@
 #include <memory>
 #include <tuple>
 
+int RichLayoutPieceLength = 4096;
+
 namespace {
 
 // Format values the toolkit has no place for, kept exactly beside the ones it shows.
@@ -61,6 +63,7 @@ enum TRichProperty {
     rpNumberingStyle,
     rpNumberingTab,
     rpAlignment,
+    rpContinued, // a piece of a long paragraph after its first (see TRichDocument::FJoins)
 };
 
 QString ToQ(const std::string& Text)
@@ -109,7 +112,11 @@ QFont DefaultQFont(const TRtfCharFormat& Format)
     if (Format.StrikeOut)
         Style << fsStrikeOut;
     Font.SetStyle(Style);
-    return ToQFont(&Font);
+    QFont Q = ToQFont(&Font);
+    // Latin text is set without kerning or ligatures: shaping every character again at each
+    // layout made a long text slow to load and to edit.
+    Q.setStyleStrategy(QFont::PreferNoShaping);
+    return Q;
 }
 
 QTextCharFormat ToQCharFormat(const TRtfCharFormat& Format, unsigned Mask)
@@ -352,12 +359,18 @@ void DrawNumbering(QPainter* Painter, const QTextDocument& Document, const QRect
     // The count of a list that starts above the clip.
     int Number = 0;
     int Numbering = Block.blockFormat().intProperty(rpNumbering);
+    // The pieces of a long paragraph after its first take no number and count none.
+    const auto Piece = [](const QTextBlock& Of) {
+        return Of.blockFormat().boolProperty(rpContinued);
+    };
     if (Numbering >= 2 && Numbering <= 6)
         for (QTextBlock Before = Block.previous();
              Before.isValid() && Before.blockFormat().intProperty(rpNumbering) == Numbering;
              Before = Before.previous())
-            ++Number;
+            Number += Piece(Before) ? 0 : 1;
     for (; Block.isValid(); Block = Block.next()) {
+        if (Piece(Block))
+            continue;
         const QTextBlockFormat Format = Block.blockFormat();
         const int Own = Format.intProperty(rpNumbering);
         Number = Own == Numbering ? Number + 1 : 1;
@@ -448,14 +461,26 @@ public:
                                  return;
                              if (FQuiet == 0)
                                  Edited(Position, Removed, Added);
-                             FindUrls(FDoc.findBlock(Position),
-                                      FDoc.findBlock(std::max(Position, Position + Added)));
+                             // The toolkit lays the text out again only after this report:
+                             // links, the caret, the handlers and any mending wait until it
+                             // has.
+                             UrlsEdited(Position, Removed, Added);
+                             if (FQuiet == 0 && Removed > 0)
+                                 FMendAt = FMendAt < 0 ? Position : std::min(FMendAt, Position);
                              // Any change of the text marks it; setting the whole text clears
                              // the mark afterwards.
                              FMemo->SetModified(true);
-                             if (FMemo->FNotifyChanges)
-                                 FMemo->RichTextChanged();
+                             FTextChanged = true;
                          });
+        QObject::connect(&FDoc, &QTextDocument::contentsChanged, &FDoc, [this] {
+            if (!FTextChanged)
+                return;
+            FTextChanged = false;
+            MendAfterEdit();
+            FlushUrls();
+            if (FMemo->FNotifyChanges)
+                FMemo->RichTextChanged();
+        });
         QObject::connect(FDoc.documentLayout(),
                          &QAbstractTextDocumentLayout::documentSizeChanged, &FDoc,
                          [this](const QSizeF& Size) {
@@ -474,6 +499,7 @@ public:
         });
         // Making the layout reports the empty document's first block as added text.
         FKnownLength = Length();
+        FTextChanged = false;
         Memo->SetModified(WasModified);
     }
 
@@ -481,6 +507,9 @@ public:
     TRichMemo* FMemo;
     QTextCursor FCursor;          // the selection while no widget exists, or while grouping
     bool FGrouping = false;       // inside GroupEdits: the widget's selection waits for the end
+    int FGroupDepth = 0;          // edit groups open
+    QTextCursor FGroupBlock;      // holds the edit block of the outermost group
+    std::pair<int, int> FGroupSelection; // the selection when the group began
     QTextEdit* FEdit = nullptr;   // the widget showing the document, when there is one
     TRtfCharFormat FDefault;
     int FFormatting = 0;          // format-only edits in progress
@@ -536,11 +565,23 @@ public:
     // toolkit, or, inside our own edit blocks (which the toolkit reports only at their end,
     // while lookups between the edits need the positions right), by our edit itself.
     mutable std::vector<int> FWide;
-    mutable int FChangedFrom = -1; // units FWide must look at again, from here...
+    // The paragraph breaks that only part a long paragraph into pieces: their units are no
+    // characters of the memo either. This list, kept by the edits as they are made, is what
+    // counts; the pieces' formats (rpContinued after the first) follow it. The toolkit gives
+    // the paragraph that an edit joins to another the format of the last one when the edit
+    // starts at a paragraph's start, which would make a piece of a paragraph or the reverse.
+    mutable std::vector<int> FJoins;
+    mutable bool FFindJoins = false; // FJoins is to be read from the formats again
+    mutable int FChangedFrom = -1; // units FWide and FJoins must look at again, from here...
     mutable int FChangedTo = -1;   // ...to here; none when FChangedFrom < 0
     mutable int FKnownLength = 0;  // the text length FWide follows: another means a missed edit
     int FEditBlocks = 0;           // our edit blocks open: our edits report themselves
     int FQuiet = 0;                // the toolkit's report of an edit already applied follows
+
+    static bool IsContinued(const QTextBlock& Block)
+    {
+        return Block.isValid() && Block.blockFormat().boolProperty(rpContinued);
+    }
 
     // Units From..From + Removed became Added units.
     void Edited(int From, int Removed, int Added) const
@@ -553,6 +594,21 @@ public:
         auto Last = std::lower_bound(First, FWide.end(), From + Removed);
         for (Last = FWide.erase(First, Last); Last != FWide.end(); ++Last)
             *Last += Delta;
+        First = std::lower_bound(FJoins.begin(), FJoins.end(), From);
+        Last = std::lower_bound(First, FJoins.end(), From + Removed);
+        for (Last = FJoins.erase(First, Last); Last != FJoins.end(); ++Last)
+            *Last += Delta;
+        // The joins among the new units: pieces the edit made, or that an undo brought back.
+        if (Added > 0 && !FFindJoins) {
+            const QString Text = TextOf(From, From + Added, true);
+            std::vector<int> Found;
+            for (int i = 0; i < int(Text.size()); ++i)
+                if (Text[i] == QChar::ParagraphSeparator
+                    && IsContinued(FDoc.findBlock(From + i + 1)))
+                    Found.push_back(From + i);
+            FJoins.insert(std::lower_bound(FJoins.begin(), FJoins.end(), From), Found.begin(),
+                          Found.end());
+        }
         const auto Moved = [&](int Unit) {
             return Unit < From ? Unit : Unit >= From + Removed ? Unit + Delta : From;
         };
@@ -571,6 +627,8 @@ public:
     void EditedAll() const
     {
         FWide.clear();
+        FJoins.clear();
+        FFindJoins = true;
         FChangedFrom = 0;
         FChangedTo = Length();
         FKnownLength = Length();
@@ -594,51 +652,119 @@ public:
         const int From = std::max(0, FChangedFrom);
         const int To = std::min(Length(), FChangedTo);
         FChangedFrom = FChangedTo = -1;
-        if (To - From < 2)
+        if (To <= From)
             return;
+        const QString Text = TextOf(From, To, true);
         // The pairs starting from From to To - 2 are found again.
-        const auto First = std::lower_bound(FWide.begin(), FWide.end(), From);
-        const auto Last = std::lower_bound(First, FWide.end(), To - 1);
-        const auto At = FWide.erase(First, Last);
-        QTextCursor Range(const_cast<QTextDocument*>(&FDoc));
-        Range.setPosition(From);
-        Range.setPosition(To, QTextCursor::KeepAnchor);
-        const QString Text = Range.selectedText();
+        auto First = std::lower_bound(FWide.begin(), FWide.end(), From);
+        auto Last = std::lower_bound(First, FWide.end(), To - 1);
+        auto At = FWide.erase(First, Last);
         std::vector<int> Found;
         for (int i = 0; i + 1 < int(Text.size()); ++i)
             if (Text[i].isHighSurrogate() && Text[i + 1].isLowSurrogate())
                 Found.push_back(From + i++);
         FWide.insert(At, Found.begin(), Found.end());
+        if (FFindJoins) { // the whole text is looked at
+            FFindJoins = false;
+            FJoins.clear();
+            for (int i = 0; i < int(Text.size()); ++i)
+                if (Text[i] == QChar::ParagraphSeparator
+                    && IsContinued(FDoc.findBlock(From + i + 1)))
+                    FJoins.push_back(From + i);
+        }
     }
 
-    // A position inside a pair counts the pair as not yet passed.
+    // The units From..To as a selection gives them (a paragraph break as U+2029), read
+    // without a cursor: placing one lays out the paragraph it stands in. The breaks between
+    // the pieces of a paragraph only with Raw.
+    QString TextOf(int From, int To, bool Raw = false) const
+    {
+        if (FEditBlocks > 0 && To > From) {
+            // Inside an edit block a cursor lays nothing out, and reads only the range.
+            QTextCursor Range(const_cast<QTextDocument*>(&FDoc));
+            Range.setPosition(From);
+            Range.setPosition(To, QTextCursor::KeepAnchor);
+            QString Text = Range.selectedText();
+            if (!Raw)
+                for (auto Join = std::lower_bound(FJoins.rbegin(), FJoins.rend(), To - 1,
+                                                  std::greater<int>());
+                     Join != FJoins.rend() && *Join >= From; ++Join)
+                    Text.remove(*Join - From, 1);
+            return Text;
+        }
+        QString Text;
+        for (QTextBlock Block = FDoc.findBlock(From); Block.isValid() && Block.position() < To;
+             Block = Block.next()) {
+            // The fragments' own positions are looked up each time: count them instead.
+            int At = Block.position();
+            for (auto It = Block.begin(); !It.atEnd() && At < To; ++It) {
+                const QTextFragment Fragment = It.fragment();
+                const int Length = Fragment.length();
+                const int Start = std::max(From, At);
+                const int End = std::min(To, At + Length);
+                if (End - Start > 32 || (Start < End && End - Start >= Length / 8)) {
+                    Text += Fragment.text().mid(Start - At, End - Start);
+                } else {
+                    // A few characters of a long fragment: not a copy of all of it.
+                    for (int Unit = Start; Unit < End; ++Unit)
+                        Text += FDoc.characterAt(Unit);
+                }
+                At += Length;
+            }
+            const int Break = Block.position() + Block.length() - 1;
+            if (Break >= From && Break < To && (Raw || !IsKnownJoin(Break)))
+                Text += QChar(QChar::ParagraphSeparator);
+        }
+        return Text;
+    }
+
+    // The characters before Position: a position inside a pair counts the pair as not yet
+    // passed, and both sides of a join count the same.
+    int CharsBefore(int Position) const
+    {
+        const auto Pairs = std::upper_bound(FWide.begin(), FWide.end(), Position - 2);
+        const auto Joins = std::lower_bound(FJoins.begin(), FJoins.end(), Position);
+        return Position - int(Pairs - FWide.begin()) - int(Joins - FJoins.begin());
+    }
+
     int ToChar(int Position) const
     {
         FindWideCharacters();
-        if (FWide.empty() || Position <= 0)
+        if ((FWide.empty() && FJoins.empty()) || Position <= 0)
             return Position;
-        Position = std::min(Position, Length());
-        const auto Passed = std::upper_bound(FWide.begin(), FWide.end(), Position - 2);
-        return Position - int(Passed - FWide.begin());
+        return CharsBefore(std::min(Position, Length()));
     }
 
+    // The last position before Character + 1: after a pair, and after a join.
     int ToPosition(int Character) const
     {
         FindWideCharacters();
-        if (FWide.empty() || Character <= 0)
+        if ((FWide.empty() && FJoins.empty()) || Character <= 0)
             return Clip(Character);
-        // The k-th wide character is character FWide[k] - k; those before Character each
-        // take one unit more.
-        std::size_t Low = 0;
-        std::size_t High = FWide.size();
-        while (Low < High) {
-            const std::size_t Middle = (Low + High) / 2;
-            if (FWide[Middle] - int(Middle) < Character)
-                Low = Middle + 1;
-            else
-                High = Middle;
+        if (FJoins.empty()) {
+            // The k-th wide character is character FWide[k] - k; those before Character
+            // each take one unit more.
+            std::size_t Low = 0;
+            std::size_t High = FWide.size();
+            while (Low < High) {
+                const std::size_t Middle = (Low + High) / 2;
+                if (FWide[Middle] - int(Middle) < Character)
+                    Low = Middle + 1;
+                else
+                    High = Middle;
+            }
+            return Clip(Character + int(Low));
         }
-        return Clip(Character + int(Low));
+        int Low = Clip(Character);
+        int High = Clip(Character + int(FWide.size() + FJoins.size()));
+        while (Low < High) {
+            const int Middle = Low + (High - Low + 1) / 2;
+            if (CharsBefore(Middle) <= Character)
+                Low = Middle;
+            else
+                High = Middle - 1;
+        }
+        return Low;
     }
 
     int CharLength() const { return ToChar(Length()); }
@@ -648,78 +774,402 @@ public:
         return {ToPosition(std::max(0, Start)), ToPosition(std::max(0, End))};
     }
 
-    bool FAutoUrl = true;
-    std::vector<QTextCursor> FUrls; // found URLs; the cursors follow the edits
-    std::vector<QTextCursor> FLinks; // runs formatted as links, shown as the URLs are
-
-    // Finds the URLs and the link runs of the paragraphs First..Last again, and shows them.
-    void FindUrls(QTextBlock First, QTextBlock Last)
+    // The paragraph of the memo that Block is a piece of.
+    int ParagraphOf(const QTextBlock& Block) const
     {
-        if (!First.isValid())
-            First = FDoc.begin();
-        if (!Last.isValid())
-            Last = FDoc.lastBlock();
-        const int From = First.position();
-        const int To = Last.position() + Last.length();
-        const auto Stale = [&](const QTextCursor& Url) {
-            return !Url.hasSelection()
-                   || (Url.selectionStart() >= From && Url.selectionStart() < To);
-        };
-        std::erase_if(FUrls, Stale);
-        std::erase_if(FLinks, Stale);
+        FindWideCharacters();
+        const auto Joins = std::lower_bound(FJoins.begin(), FJoins.end(), Block.position());
+        return Block.blockNumber() - int(Joins - FJoins.begin());
+    }
+
+    // The first piece of paragraph Index of the memo; invalid for a paragraph that is not.
+    QTextBlock ParagraphHead(int Index) const
+    {
+        FindWideCharacters();
+        if (Index < 0)
+            return {};
+        if (FJoins.empty())
+            return FDoc.findBlockByNumber(Index);
+        // The first block whose paragraph is Index or later.
+        int Low = Index;
+        int High = std::min(FDoc.blockCount(), Index + int(FJoins.size()) + 1);
+        while (Low < High) {
+            const int Middle = Low + (High - Low) / 2;
+            if (ParagraphOf(FDoc.findBlockByNumber(Middle)) < Index)
+                Low = Middle + 1;
+            else
+                High = Middle;
+        }
+        const QTextBlock Head = FDoc.findBlockByNumber(Low);
+        return Head.isValid() && ParagraphOf(Head) == Index ? Head : QTextBlock();
+    }
+
+    // Whether the unit at Position parts two pieces of one paragraph.
+    bool IsJoin(int Position) const
+    {
+        FindWideCharacters();
+        return IsKnownJoin(Position);
+    }
+    bool HasPieces() const
+    {
+        FindWideCharacters();
+        return !FJoins.empty();
+    }
+    bool IsKnownJoin(int Position) const
+    {
+        return std::binary_search(FJoins.begin(), FJoins.end(), Position);
+    }
+    // Whether Block is a piece of a paragraph after its first. Between an edit and its
+    // report only for blocks that start before the edit.
+    bool IsPiece(const QTextBlock& Block) const { return IsKnownJoin(Block.position() - 1); }
+
+    // Gives Block the format its place calls for, after an edit that joined paragraphs: a
+    // piece of the paragraph before it, or a paragraph of its own with the format it has.
+    void MendPiece(QTextCursor& Cursor) const
+    {
+        const QTextBlock Block = Cursor.block();
+        const bool Piece = IsPiece(Block);
+        if (Piece == IsContinued(Block))
+            return;
+        const bool Continues = IsContinued(Block.next()); // untouched by the edit
+        if (Piece) {
+            Cursor.setBlockFormat(
+                PieceFormat(ParagraphFormatOf(Block.previous()), true, Continues));
+        } else {
+            const QTextBlockFormat Q = Block.blockFormat();
+            const QTextBlockFormat Own =
+                Q.boolProperty(rpPara) ? ToQBlockFormat(FromQBlockFormat(Q)) : Q;
+            Cursor.setBlockFormat(PieceFormat(Own, false, Continues));
+        }
+    }
+
+    static QTextBlock HeadOf(QTextBlock Block)
+    {
+        while (IsContinued(Block) && Block.previous().isValid())
+            Block = Block.previous();
+        return Block;
+    }
+
+    static QTextBlock LastPieceOf(QTextBlock Block)
+    {
+        while (IsContinued(Block.next()))
+            Block = Block.next();
+        return Block;
+    }
+
+    // The format of a piece of a paragraph whose format is Q: the pieces after the first
+    // have no space above and no first-line indent, all but the last no space below.
+    static QTextBlockFormat PieceFormat(QTextBlockFormat Q, bool Continued, bool Continues)
+    {
+        if (Continued) {
+            Q.setProperty(rpContinued, true);
+            Q.setTopMargin(0);
+            Q.setTextIndent(0);
+        } else {
+            Q.clearProperty(rpContinued);
+        }
+        if (Continues)
+            Q.setBottomMargin(0);
+        return Q;
+    }
+
+    // The format of the paragraph Block is a piece of, for a paragraph of its own.
+    static QTextBlockFormat ParagraphFormatOf(const QTextBlock& Block)
+    {
+        const QTextBlockFormat Q = HeadOf(Block).blockFormat();
+        return Q.boolProperty(rpPara) ? ToQBlockFormat(FromQBlockFormat(Q))
+                                      : PieceFormat(Q, false, false);
+    }
+
+    // Removes Cursor's selection; the block it leaves the caret in keeps its place: a piece
+    // of a paragraph or a paragraph of its own. Between an edit and its report.
+    void RemoveSelection(QTextCursor& Cursor) const
+    {
+        if (!Cursor.hasSelection())
+            return;
+        Cursor.removeSelectedText();
+        MendPiece(Cursor);
+    }
+
+    // Puts Text in place of Cursor's selection. A paragraph break put into a piece of a long
+    // paragraph starts a paragraph, not another piece.
+    void InsertText(QTextCursor& Cursor, const QString& Text) const
+    {
+        RemoveSelection(Cursor);
+        const auto Break = std::find_if(Text.begin(), Text.end(), [](QChar Ch) {
+            return Ch == u'\n' || Ch == u'\r' || Ch == QChar::ParagraphSeparator;
+        });
+        if (Break == Text.end() || !IsPiece(Cursor.block())) {
+            Cursor.insertText(Text);
+            return;
+        }
+        const qsizetype At = Break - Text.begin();
+        Cursor.insertText(Text.left(At));
+        Cursor.insertBlock(ParagraphFormatOf(Cursor.block()), Cursor.charFormat());
+        Cursor.insertText(Text.mid(At + 1));
+    }
+
+    // Parts the paragraphs in From..To that are longer than twice the piece length into
+    // pieces. Called inside the edit block of the edit that made them long, so that one undo
+    // takes the pieces back with the text.
+    void SplitLongParagraphs(int From, int To)
+    {
+        const int Piece = std::max(2, RichLayoutPieceLength);
+        const QTextBlock Last = FDoc.findBlock(To);
+        for (QTextBlock Block = FDoc.findBlock(From); Block.isValid();) {
+            const QTextBlock Next = Block.next(); // the pieces come before it
+            if (Block.length() - 1 > 2 * Piece)
+                Split(Block, Piece);
+            if (Block == Last)
+                break;
+            Block = Next;
+        }
+    }
+
+    void Split(const QTextBlock& Block, int Piece)
+    {
+        // Each piece ends after the last blank of its second half, if there is one, so that
+        // its lines wrap where they would have. A run without blanks, whose lines the toolkit
+        // breaks in time that grows with the square of the run, goes in shorter pieces.
+        const QString Text = Block.text();
+        std::vector<int> Ends;
+        for (int At = 0; int(Text.size()) - At > Piece;) {
+            int Blank = At + Piece - 1;
+            while (Blank >= At && !Text[Blank].isSpace())
+                --Blank;
+            int End = Blank >= At + Piece / 2 ? Blank + 1
+                      : Blank < At            ? At + std::max(1, Piece / 4)
+                                              : At + Piece;
+            if (Text[End - 1].isHighSurrogate())
+                End += End - 1 > At ? -1 : 1; // never between the halves of a pair
+            Ends.push_back(End);
+            At = End;
+        }
+        const QTextBlockFormat Q = Block.blockFormat();
+        const bool Continues = IsContinued(Block.next());
+        const int Start = Block.position();
+        QTextCursor Cursor(&FDoc);
+        for (auto End = Ends.rbegin(); End != Ends.rend(); ++End) {
+            Cursor.setPosition(Start + *End);
+            Cursor.insertBlock(PieceFormat(Q, true, End != Ends.rbegin() || Continues),
+                               Cursor.charFormat());
+            Edited(Start + *End, 0, 1);
+        }
+        Cursor.setPosition(Start);
+        Cursor.setBlockFormat(PieceFormat(Q, IsContinued(Block), true));
+    }
+
+    bool FAutoUrl = true;
+    // Found URLs and runs formatted as links, each list in text order. They follow the edits
+    // as the document reports them, and an edit finds only the links near it again. Plain
+    // positions, not the toolkit's cursors: it walks every cursor there ever was at each edit.
+    struct TLinkRange
+    {
+        int Start;
+        int End;
+    };
+    using TLinkRanges = std::vector<TLinkRange>;
+    TLinkRanges FUrls;
+    TLinkRanges FLinks;
+    int FUrlsFrom = -1;           // the text changed since the links were found, from here...
+    int FUrlsTo = -1;             // ...to here; none when FUrlsFrom < 0
+    bool FTextChanged = false;    // a change the document reported, not yet passed on
+    int FMendAt = -1;             // where an edit of the toolkit's own joined paragraphs
+
+    // An edit of the widget's own (a key, a cut) that removed text from a paragraph's start
+    // gave what is left there the format of the paragraph the removal ended in: the block
+    // gets the format its place calls for again, as part of the same undo step.
+    void MendAfterEdit()
+    {
+        if (FMendAt < 0)
+            return;
+        const int At = std::min(FMendAt, Length());
+        FMendAt = -1;
+        FindWideCharacters();
+        const QTextBlock Block = FDoc.findBlock(At);
+        if (IsPiece(Block) == IsContinued(Block))
+            return;
+        QTextCursor Cursor(&FDoc);
+        Cursor.joinPreviousEditBlock();
+        Cursor.setPosition(Block.position());
+        ++FFormatting;
+        MendPiece(Cursor);
+        --FFormatting;
+        Cursor.endEditBlock();
+    }
+    bool FShowQueued = false;
+
+    // Units From..From + Removed became Added units: the links there are to be found again.
+    void UrlsEdited(int From, int Removed, int Added)
+    {
+        // Links that lay in the changed text are emptied; the search below finds them again.
+        for (TLinkRanges* Links : {&FUrls, &FLinks})
+            for (TLinkRange& Link : *Links) {
+                if (Link.End <= From)
+                    continue;
+                if (Link.Start >= From + Removed) {
+                    Link.Start += Added - Removed;
+                    Link.End += Added - Removed;
+                } else {
+                    Link.Start = Link.End = From;
+                }
+            }
+        int Start = From;
+        int End = From + Added;
+        if (FUrlsFrom >= 0) {
+            const int Delta = Added - Removed;
+            const auto Moved = [&](int Unit, int Inside) {
+                return Unit < From ? Unit : Unit >= From + Removed ? Unit + Delta : Inside;
+            };
+            Start = std::min(Start, Moved(FUrlsFrom, From));
+            End = std::max(End, Moved(FUrlsTo, From + Added));
+        }
+        FUrlsFrom = Start;
+        FUrlsTo = End;
+    }
+
+    // Finds the links of From..To (document positions) again, and shows them.
+    void FindUrls(int From, int To)
+    {
+        UrlsEdited(From, To - From, To - From);
+        FlushUrls();
+    }
+
+    // Finds the links of the text changed since the last time, and shows those in sight.
+    // Never while the toolkit is inside an edit: its layout is not made again yet.
+    void FlushUrls()
+    {
+        if (FUrlsFrom >= 0) {
+            const int From = std::clamp(FUrlsFrom, 0, Length());
+            const int To = std::clamp(FUrlsTo, From, Length());
+            FUrlsFrom = FUrlsTo = -1;
+            FindLinkRuns(From, To);
+            FindAutoUrls(From, To);
+        }
+        ShowUrls();
+    }
+
+    // The runs formatted as links in the paragraphs that From..To touches.
+    void FindLinkRuns(int From, int To)
+    {
+        const QTextBlock First = FDoc.findBlock(From);
+        const QTextBlock Last = FDoc.findBlock(To);
+        TLinkRanges Found;
         for (QTextBlock Block = First; Block.isValid(); Block = Block.next()) {
             for (auto It = Block.begin(); !It.atEnd(); ++It) {
                 const QTextFragment Fragment = It.fragment();
                 if (Fragment.charFormat().stringProperty(rpLink).isEmpty())
                     continue;
                 const int End = Fragment.position() + Fragment.length();
-                if (!FLinks.empty() && FLinks.back().selectionEnd() == Fragment.position()
-                    && FLinks.back().selectionStart() >= From) {
-                    FLinks.back().setPosition(End, QTextCursor::KeepAnchor);
+                if (!Found.empty() && Found.back().End == Fragment.position()) {
+                    Found.back().End = End;
                     continue;
                 }
-                QTextCursor Cursor(&FDoc);
-                Cursor.setPosition(Fragment.position());
-                Cursor.setPosition(End, QTextCursor::KeepAnchor);
-                FLinks.push_back(Cursor);
+                Found.push_back({Fragment.position(), End});
             }
             if (Block == Last)
                 break;
         }
-        if (FAutoUrl) {
-            static const QRegularExpression Pattern(
-                "(?<![\\w.@/])(?:(?:https?|ftp|file|gopher|nntp|telnet|wais|prospero)://"
-                "|mailto:|news:|www\\.)[^\\s<>\"]*[^\\s<>\".,;:!?'()\\[\\]{}]",
-                QRegularExpression::CaseInsensitiveOption
-                    | QRegularExpression::UseUnicodePropertiesOption);
-            for (QTextBlock Block = First; Block.isValid(); Block = Block.next()) {
-                const QString Text = Block.text();
-                for (auto Match = Pattern.globalMatch(Text); Match.hasNext();) {
-                    const QRegularExpressionMatch Url = Match.next();
-                    QTextCursor Cursor(&FDoc);
-                    Cursor.setPosition(Block.position() + int(Url.capturedStart()));
-                    Cursor.setPosition(Block.position() + int(Url.capturedEnd()),
-                                       QTextCursor::KeepAnchor);
-                    FUrls.push_back(Cursor);
-                }
-                if (Block == Last)
+        ReplaceRanges(FLinks, First.position(), Last.position() + Last.length(), Found);
+    }
+
+    // The URLs that may have changed with the text From..To. URLs hold no blanks and are
+    // found at most MaxUrlLength long, so only that far around the change is looked at: a
+    // keystroke in a long run of text without blanks scans a few kilobytes, not the run.
+    void FindAutoUrls(int From, int To)
+    {
+        static constexpr int MaxUrlLength = 2048;
+        static const QRegularExpression Pattern(
+            "(?<![\\w.@/])(?:(?:https?|ftp|file|gopher|nntp|telnet|wais|prospero)://"
+            "|mailto:|news:|www\\.)[^\\s<>\"]{0,2030}[^\\s<>\".,;:!?'()\\[\\]{}]",
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::UseUnicodePropertiesOption);
+        const QTextBlock First = FDoc.findBlock(From);
+        const QTextBlock Last = FDoc.findBlock(To);
+        int Start = std::max(First.position(), From - MaxUrlLength);
+        int End = std::min(Last.position() + Last.length() - 1, To + MaxUrlLength);
+        // A URL that reaches into the window is found again whole.
+        if (const auto Across = FirstEndingAfter(FUrls, Start); Across != FUrls.end())
+            Start = std::min(Start, Across->Start);
+        if (const auto Across = FirstEndingAfter(FUrls, End);
+            Across != FUrls.end() && Across->Start < End)
+            End = Across->End;
+        TLinkRanges Found;
+        int FoundEnd = End;
+        for (QTextBlock Block = FDoc.findBlock(Start); FAutoUrl && Block.isValid();
+             Block = Block.next()) {
+            const int BlockEnd = Block.position() + Block.length() - 1;
+            const int Scan = std::max(Start, Block.position());
+            // One character before, for the test of what precedes a URL.
+            const int Lead = Scan > Block.position() ? 1 : 0;
+            const int PieceEnd = std::min(BlockEnd, std::min(End, BlockEnd) + MaxUrlLength);
+            const QString Text = TextOf(Scan - Lead, PieceEnd);
+            for (auto Match = Pattern.globalMatch(Text, Lead); Match.hasNext();) {
+                const QRegularExpressionMatch Url = Match.next();
+                const int UrlStart = Scan - Lead + int(Url.capturedStart());
+                if (UrlStart >= End)
                     break;
+                FoundEnd = std::max(FoundEnd, Scan - Lead + int(Url.capturedEnd()));
+                Found.push_back({UrlStart, Scan - Lead + int(Url.capturedEnd())});
             }
+            if (BlockEnd >= End)
+                break;
         }
-        ShowUrls();
+        ReplaceRanges(FUrls, Start, FoundEnd, Found);
+    }
+
+    QTextCursor RangeCursor(int Start, int End)
+    {
+        QTextCursor Cursor(&FDoc);
+        Cursor.setPosition(Start);
+        Cursor.setPosition(End, QTextCursor::KeepAnchor);
+        return Cursor;
+    }
+
+    // The first range of List (in text order) that ends after Position.
+    static TLinkRanges::const_iterator FirstEndingAfter(const TLinkRanges& List, int Position)
+    {
+        return std::upper_bound(List.begin(), List.end(), Position,
+                                [](int At, const TLinkRange& Range) { return At < Range.End; });
+    }
+
+    // The ranges of List that start in From..To, and those whose text is gone, give way to
+    // Found, which lies in From..To in text order.
+    static void ReplaceRanges(TLinkRanges& List, int From, int To, const TLinkRanges& Found)
+    {
+        std::erase_if(List, [&](const TLinkRange& Range) {
+            return Range.End <= Range.Start || (Range.Start >= From && Range.Start < To);
+        });
+        const auto At = std::lower_bound(
+            List.begin(), List.end(), From,
+            [](const TLinkRange& Range, int Position) { return Range.Start < Position; });
+        List.insert(At, Found.begin(), Found.end());
     }
 
     void LinkMouse(Cardinal Msg, int Start, int End) { FMemo->LinkMouse(Msg, Start, End); }
 
-    void ShowUrls() const
+    // Shows the links in sight as links: the widget measures every highlight it is given, so
+    // giving it all of a long text's links would cost in proportion to the text.
+    void ShowUrls()
     {
         if (!FEdit)
             return;
+        const QRect View = FEdit->viewport()->rect();
+        const QPointF Offset(FEdit->horizontalScrollBar()->value(),
+                             FEdit->verticalScrollBar()->value());
+        QAbstractTextDocumentLayout* Layout = FDoc.documentLayout();
+        const int Top = Layout->hitTest(QPointF(0, View.top()) + Offset, Qt::FuzzyHit);
+        const int Bottom =
+            Layout->hitTest(QPointF(View.right() + 1, View.bottom() + 1) + Offset, Qt::FuzzyHit);
+        const int From = FDoc.findBlock(std::max(0, Top)).position();
+        const QTextBlock Below = FDoc.findBlock(Bottom < 0 ? Length() : Bottom);
+        const int To = Below.position() + Below.length();
         QList<QTextEdit::ExtraSelection> Selections;
         for (const auto* Links : {&FUrls, &FLinks})
-            for (const QTextCursor& Url : *Links) {
+            for (auto It = FirstEndingAfter(*Links, From); It != Links->end() && It->Start < To;
+                 ++It) {
                 QTextEdit::ExtraSelection Selection;
-                Selection.cursor = Url;
+                Selection.cursor = RangeCursor(It->Start, It->End);
                 Selection.format.setForeground(FEdit->palette().color(QPalette::Link));
                 Selection.format.setFontUnderline(true);
                 Selections.append(Selection);
@@ -727,17 +1177,33 @@ public:
         FEdit->setExtraSelections(Selections);
     }
 
+    // Shows the links in sight once the event loop runs again: the view moved, perhaps in the
+    // middle of the toolkit's own layout.
+    void QueueShowUrls()
+    {
+        if (FShowQueued)
+            return;
+        FShowQueued = true;
+        QMetaObject::invokeMethod(
+            &FDoc,
+            [this] {
+                FShowQueued = false;
+                ShowUrls();
+            },
+            Qt::QueuedConnection);
+    }
+
     // The link of the character at Position (document positions).
     bool LinkAt(int Position, int& Start, int& End) const
     {
         if (Position < 0 || Position >= Length())
             return false;
-        for (const QTextCursor& Url : FUrls)
-            if (Url.selectionStart() <= Position && Position < Url.selectionEnd()) {
-                Start = Url.selectionStart();
-                End = Url.selectionEnd();
-                return true;
-            }
+        if (const auto Url = FirstEndingAfter(FUrls, Position);
+            Url != FUrls.end() && Url->Start <= Position) {
+            Start = Url->Start;
+            End = Url->End;
+            return true;
+        }
         // Text formatted as a link: the run of fragments with the same target.
         const QTextBlock Block = FDoc.findBlock(Position);
         QString Target;
@@ -790,6 +1256,61 @@ constexpr const char* SourceMime = "application/x-vonterax-rich-source";
 // MaxLength, else plain text cut to MaxLength.
 void InsertMime(TRichMemo* Memo, const QMimeData* Data);
 
+// Data that offers HTML but neither plain text nor rich text, as some programs copy.
+bool HtmlOnly(const QMimeData* Data)
+{
+    return Data && Data->hasHtml() && !Data->hasText() && !Data->hasFormat(RtfMime);
+}
+
+// HTML as a document: its paragraphs, their text and the character formats and links a run
+// keeps; faces, pictures and paragraph formats stay behind. Default: the memo's default format.
+TRtfDocument HtmlDocument(const QString& Html, const TRtfCharFormat& Default)
+{
+    QTextDocument Source;
+    Source.setHtml(Html);
+    TRtfDocument Result;
+    for (QTextBlock Block = Source.begin(); Block.isValid(); Block = Block.next()) {
+        TRtfParagraph& Paragraph = Result.Paragraphs.emplace_back();
+        for (auto It = Block.begin(); !It.atEnd(); ++It) {
+            const QTextFragment Fragment = It.fragment();
+            QString Text = Fragment.text();
+            Text.remove(QChar::ObjectReplacementCharacter);
+            Text.replace(QChar(QChar::LineSeparator), QChar(u'\v'));
+            Text.replace(QChar(QChar::Nbsp), QChar(u' '));
+            if (Text.isEmpty())
+                continue;
+            const QTextCharFormat Q = Fragment.charFormat();
+            TRtfCharFormat Format = FromQCharFormat(Q, Default);
+            Format.Face = Default.Face;
+            Format.Pitch = Default.Pitch;
+            if (Q.isAnchor() && !Q.anchorHref().isEmpty()) {
+                // A link keeps its target; its look is the memo's own for links.
+                Format.Link = FromQ(Q.anchorHref());
+                Format.AutoColor = Default.AutoColor;
+                Format.Color = Default.Color;
+                Format.Underline = Default.Underline;
+            }
+            if (!Paragraph.Runs.empty() && Paragraph.Runs.back().Format == Format)
+                Paragraph.Runs.back().Text += FromQ(Text);
+            else
+                Paragraph.Runs.push_back({FromQ(Text), Format});
+        }
+    }
+    if (Result.Paragraphs.empty())
+        Result.Paragraphs.emplace_back();
+    return Result;
+}
+
+// The text of HTML, paragraphs parted by line breaks.
+QString HtmlText(const QString& Html)
+{
+    QTextDocument Source;
+    Source.setHtml(Html);
+    QString Text = Source.toPlainText();
+    Text.remove(QChar::ObjectReplacementCharacter);
+    return Text;
+}
+
 TMessage EditMessage(Cardinal Msg, WPARAM WParam = 0)
 {
     TMessage Message;
@@ -841,6 +1362,11 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void inputMethodEvent(QInputMethodEvent* Event) override;
     void insertFromMimeData(const QMimeData* Source) override;
+    // What a drop may bring: what a paste takes.
+    bool canInsertFromMimeData(const QMimeData* Source) const override
+    {
+        return Source->hasFormat(RtfMime) || Source->hasText() || Source->hasHtml();
+    }
     // What a drag takes along: the same as a copy.
     QMimeData* createMimeDataFromSelection() const override;
     // A drag inside the memo moves the text, when both its place and the drop point may be
@@ -881,6 +1407,8 @@ protected:
     {
         if (Event->type() == QEvent::Resize || Event->type() == QEvent::Move)
             PlaceSelectionBar();
+        if (Event->type() == QEvent::Resize && FGuard)
+            FGuard->QueueShowUrls();
         return QTextEdit::viewportEvent(Event);
     }
 
@@ -892,6 +1420,7 @@ private:
     bool InSelectionBar(const QPointF& Point) const { return FBar && Point.x() < 0; }
     // Widens the selection a drag made to whole words once it left its first word.
     void SelectWords();
+    void StepOverJoin(QKeyEvent* Event);
     void SelectFromBar(const QPointF& Point, bool Paragraph);
     void PlaceSelectionBar();
 
@@ -918,6 +1447,10 @@ public:
         setAcceptRichText(false); // pasting goes through the memo's own conversion
         Doc->FEdit = this;
         Doc->ShowUrls();
+        // Scrolling brings other links into sight.
+        for (QScrollBar* Bar : {verticalScrollBar(), horizontalScrollBar()})
+            QObject::connect(Bar, &QScrollBar::valueChanged, this,
+                             [Doc] { Doc->QueueShowUrls(); });
     }
     ~TRichPeer() override
     {
@@ -1097,8 +1630,11 @@ void TGuardedTextEdit::SelectFromBar(const QPointF& Point, bool Paragraph)
     const QTextCursor At = cursorForPosition(Point.toPoint());
     const QTextBlock Block = At.block();
     const int Last = document()->characterCount() - 1;
-    int Start = Block.position();
-    int End = std::min(Block.position() + Block.length(), Last);
+    // A paragraph is all its pieces.
+    const QTextBlock Head = Paragraph ? TRichDocument::HeadOf(Block) : Block;
+    const QTextBlock Tail = Paragraph ? TRichDocument::LastPieceOf(Block) : Block;
+    int Start = Head.position();
+    int End = std::min(Tail.position() + Tail.length(), Last);
     const QTextLayout* Layout = Block.layout();
     if (!Paragraph && Layout && Layout->lineCount() > 1) {
         // A wrapped line: up to the next line of its paragraph; the last takes the break.
@@ -1182,6 +1718,7 @@ void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
         Event->accept();
         return;
     }
+    StepOverJoin(Event);
     QTextCursor Cursor = textCursor();
     std::pair<int, int> Range = Selection();
     int Added = 0;
@@ -1230,7 +1767,45 @@ void TGuardedTextEdit::keyPressEvent(QKeyEvent* Event)
                                : Added > 0                  ? rekTyping
                                                             : rekDelete;
     const TEditKindScope Naming(FGuard, Event == QKeySequence::Paste ? rekPaste : Kind);
+    if (Event == QKeySequence::InsertParagraphSeparator && FGuard->HasPieces()) {
+        // Where long paragraphs lie in pieces, a break is a paragraph of its own, not another
+        // piece, and what it replaces leaves every piece in its place.
+        QTextCursor Break = textCursor();
+        Break.beginEditBlock();
+        FGuard->InsertText(Break, QString(QChar(QChar::ParagraphSeparator)));
+        Break.endEditBlock();
+        setTextCursor(Break);
+        ensureCursorVisible();
+        Event->accept();
+        return;
+    }
+    const int Before = textCursor().position();
     QTextEdit::keyPressEvent(Event);
+    const int After = textCursor().position();
+    // A join between the pieces of a long paragraph is no character: a step over it goes on.
+    if ((Event == QKeySequence::MoveToNextChar || Event == QKeySequence::MoveToPreviousChar
+         || Event == QKeySequence::SelectNextChar || Event == QKeySequence::SelectPreviousChar)
+        && std::abs(After - Before) == 1 && FGuard->IsJoin(std::min(Before, After)))
+        QTextEdit::keyPressEvent(Event);
+}
+
+// Beside a join between the pieces of a long paragraph, a deleting key takes the character on
+// the other side of it: the caret steps over the join first.
+void TGuardedTextEdit::StepOverJoin(QKeyEvent* Event)
+{
+    QTextCursor Cursor = textCursor();
+    if (Cursor.hasSelection())
+        return;
+    const bool Back = Event->key() == Qt::Key_Backspace || Event == QKeySequence::DeleteStartOfWord;
+    const bool Forward = Event == QKeySequence::Delete || Event == QKeySequence::DeleteEndOfWord
+                         || Event == QKeySequence::DeleteEndOfLine;
+    if (Back && Cursor.atBlockStart() && FGuard->IsJoin(Cursor.position() - 1))
+        Cursor.movePosition(QTextCursor::PreviousCharacter);
+    else if (Forward && Cursor.atBlockEnd() && FGuard->IsJoin(Cursor.position()))
+        Cursor.movePosition(QTextCursor::NextCharacter);
+    else
+        return;
+    setTextCursor(Cursor);
 }
 
 void TGuardedTextEdit::insertFromMimeData(const QMimeData* Source)
@@ -1284,7 +1859,7 @@ void TGuardedTextEdit::dropEvent(QDropEvent* Event)
     ++FGuard->FEditBlocks;
     const std::unique_ptr<QMimeData> Moved(FGuard->SelectionData());
     QTextCursor Cursor = textCursor();
-    Cursor.removeSelectedText();
+    FGuard->RemoveSelection(Cursor);
     FGuard->Edited(From.first, From.second - From.first, 0);
     if (To > From.second)
         To -= From.second - From.first;
@@ -1396,10 +1971,7 @@ AnsiString TRichMemo::TextRange(int Start, int End) const
     std::tie(Start, End) = FDoc->ToRange(Start, End);
     if (End <= Start)
         return "";
-    QTextCursor Cursor(&FDoc->FDoc);
-    Cursor.setPosition(Start);
-    Cursor.setPosition(End, QTextCursor::KeepAnchor);
-    return AnsiString(FromDocumentText(Cursor.selectedText()));
+    return AnsiString(FromDocumentText(FDoc->TextOf(Start, End)));
 }
 
 void TRichMemo::GetSelection(int& Start, int& End) const
@@ -1432,35 +2004,44 @@ void TRichMemo::SetSelection(int Start, int End, bool ScrollCaret)
 
 void TRichMemo::GroupEdits(const std::function<void()>& Edits)
 {
-    if (FDoc->FGrouping) {
-        Edits();
-        return;
-    }
-    // One edit block: the toolkit lays the text out and reports the change once, at the end,
-    // instead of walking the whole document after every edit.
-    FDoc->FCursor = FDoc->Cursor();
-    const std::pair<int, int> Before(FDoc->FCursor.anchor(), FDoc->FCursor.position());
-    FDoc->FGrouping = true;
-    QTextCursor Block(&FDoc->FDoc);
-    Block.beginEditBlock();
-    ++FDoc->FEditBlocks;
-    const auto Finish = [this, &Block, &Before] {
-        FDoc->EndEditBlock(Block);
-        FDoc->FGrouping = false;
-        if (FDoc->FEdit) {
-            FDoc->FEdit->setTextCursor(FDoc->FCursor);
-            FDoc->FEdit->ensureCursorVisible();
-        } else if (Before != std::make_pair(FDoc->FCursor.anchor(), FDoc->FCursor.position())) {
-            RichSelectionChanged();
-        }
-    };
+    BeginEditGroup();
     try {
         Edits();
     } catch (...) {
-        Finish();
+        EndEditGroup();
         throw;
     }
-    Finish();
+    EndEditGroup();
+}
+
+void TRichMemo::BeginEditGroup()
+{
+    if (FDoc->FGroupDepth++ > 0)
+        return;
+    // One edit block: the toolkit lays the text out and reports the change once, at the end,
+    // instead of walking the whole document after every edit.
+    FDoc->FCursor = FDoc->Cursor();
+    FDoc->FGroupSelection = {FDoc->FCursor.anchor(), FDoc->FCursor.position()};
+    FDoc->FGrouping = true;
+    FDoc->FGroupBlock = QTextCursor(&FDoc->FDoc);
+    FDoc->FGroupBlock.beginEditBlock();
+    ++FDoc->FEditBlocks;
+}
+
+void TRichMemo::EndEditGroup()
+{
+    if (FDoc->FGroupDepth == 0 || --FDoc->FGroupDepth > 0)
+        return;
+    FDoc->EndEditBlock(FDoc->FGroupBlock);
+    FDoc->FGroupBlock = QTextCursor();
+    FDoc->FGrouping = false;
+    if (FDoc->FEdit) {
+        FDoc->FEdit->setTextCursor(FDoc->FCursor);
+        FDoc->FEdit->ensureCursorVisible();
+    } else if (FDoc->FGroupSelection
+               != std::make_pair(FDoc->FCursor.anchor(), FDoc->FCursor.position())) {
+        RichSelectionChanged();
+    }
 }
 
 void TRichMemo::ReplaceSelection(const AnsiString& Text, bool Undoable)
@@ -1468,12 +2049,18 @@ void TRichMemo::ReplaceSelection(const AnsiString& Text, bool Undoable)
     QTextCursor Cursor = FDoc->Cursor();
     const int From = Cursor.selectionStart();
     const int Removed = Cursor.selectionEnd() - From;
-    if (Undoable)
-        Cursor.insertText(ToDocumentText(Text.StdString()));
-    else
-        FDoc->WithoutUndo([&] { Cursor.insertText(ToDocumentText(Text.StdString())); });
-    if (FDoc->FEditBlocks > 0)
+    const auto Replace = [&] {
+        Cursor.beginEditBlock();
+        ++FDoc->FEditBlocks;
+        FDoc->InsertText(Cursor, ToDocumentText(Text.StdString()));
         FDoc->Edited(From, Removed, Cursor.position() - From);
+        FDoc->SplitLongParagraphs(From, Cursor.position());
+        FDoc->EndEditBlock(Cursor);
+    };
+    if (Undoable)
+        Replace();
+    else
+        FDoc->WithoutUndo(Replace);
     FDoc->SetCursor(Cursor);
 }
 
@@ -1495,30 +2082,29 @@ void TRichMemo::ClearText()
 
 int TRichMemo::ParagraphCount() const
 {
-    return FDoc->FDoc.blockCount();
+    FDoc->FindWideCharacters();
+    return FDoc->FDoc.blockCount() - int(FDoc->FJoins.size());
 }
 
 int TRichMemo::ParagraphStart(int Index) const
 {
-    if (Index < 0)
-        return -1;
-    const QTextBlock Block = FDoc->FDoc.findBlockByNumber(Index);
-    return Block.isValid() ? FDoc->ToChar(Block.position()) : -1;
+    const QTextBlock Head = FDoc->ParagraphHead(Index);
+    return Head.isValid() ? FDoc->ToChar(Head.position()) : -1;
 }
 
 int TRichMemo::ParagraphLength(int Index) const
 {
-    if (Index < 0)
+    const QTextBlock Head = FDoc->ParagraphHead(Index);
+    if (!Head.isValid())
         return 0;
-    const QTextBlock Block = FDoc->FDoc.findBlockByNumber(Index);
-    if (!Block.isValid())
-        return 0;
-    return FDoc->ToChar(Block.position() + Block.length() - 1) - FDoc->ToChar(Block.position());
+    const QTextBlock Next = FDoc->ParagraphHead(Index + 1);
+    const int End = Next.isValid() ? Next.position() - 1 : FDoc->Length();
+    return FDoc->ToChar(End) - FDoc->ToChar(Head.position());
 }
 
 int TRichMemo::ParagraphFromChar(int Position) const
 {
-    return FDoc->FDoc.findBlock(FDoc->ToPosition(std::max(0, Position))).blockNumber();
+    return FDoc->ParagraphOf(FDoc->FDoc.findBlock(FDoc->ToPosition(std::max(0, Position))));
 }
 
 bool TRichMemo::AutoWordSelection() const
@@ -1541,7 +2127,7 @@ void TRichMemo::SetAutoUrlDetect(bool Value)
     if (Value == FDoc->FAutoUrl)
         return;
     FDoc->FAutoUrl = Value;
-    FDoc->FindUrls(FDoc->FDoc.begin(), FDoc->FDoc.lastBlock());
+    FDoc->FindUrls(0, FDoc->Length());
 }
 
 bool TRichMemo::LinkRange(int Position, int& Start, int& End) const
@@ -1567,8 +2153,9 @@ TPoint TRichMemo::CharPos(int Position) const
 AnsiString TRichMemo::GetText() const
 {
     std::string Text;
+    FDoc->FindWideCharacters();
     for (QTextBlock Block = FDoc->FDoc.begin(); Block.isValid(); Block = Block.next()) {
-        if (Block != FDoc->FDoc.begin())
+        if (Block != FDoc->FDoc.begin() && !FDoc->IsPiece(Block))
             Text += "\r\n";
         QString Line = Block.text();
         Line.replace(QChar(QChar::LineSeparator), QChar(u'\v'));
@@ -1660,8 +2247,7 @@ void TRichMemo::SetCharFormat(TRichScope Scope, const TRtfCharFormat& Format, un
     Cursor.mergeCharFormat(Q);
     --FDoc->FFormatting;
     if (Mask & rcmLink)
-        FDoc->FindUrls(FDoc->FDoc.findBlock(Cursor.selectionStart()),
-                       FDoc->FDoc.findBlock(Cursor.selectionEnd()));
+        FDoc->FindUrls(Cursor.selectionStart(), Cursor.selectionEnd());
     if (Scope == rsSelection)
         FDoc->SetCursor(Cursor);
 }
@@ -1676,8 +2262,27 @@ void TRichMemo::SetParaFormat(const TRtfParaFormat& Format)
     if (FDoc->FPlain)
         return;
     ++FDoc->FFormatting;
-    QTextCursor Cursor = FDoc->Cursor();
-    Cursor.setBlockFormat(ToQBlockFormat(Format));
+    const QTextCursor Cursor = FDoc->Cursor();
+    const QTextBlockFormat Q = ToQBlockFormat(Format);
+    FDoc->FindWideCharacters();
+    if (FDoc->FJoins.empty()) {
+        QTextCursor(Cursor).setBlockFormat(Q);
+    } else {
+        // Every piece of each paragraph the selection touches, as one step.
+        const QTextDocument& Doc = FDoc->FDoc;
+        const QTextBlock First = TRichDocument::HeadOf(Doc.findBlock(Cursor.selectionStart()));
+        const QTextBlock Last = TRichDocument::LastPieceOf(Doc.findBlock(Cursor.selectionEnd()));
+        QTextCursor Each(&FDoc->FDoc);
+        Each.beginEditBlock();
+        for (QTextBlock Block = First; Block.isValid(); Block = Block.next()) {
+            Each.setPosition(Block.position());
+            Each.setBlockFormat(TRichDocument::PieceFormat(
+                Q, TRichDocument::IsContinued(Block), TRichDocument::IsContinued(Block.next())));
+            if (Block == Last)
+                break;
+        }
+        Each.endEditBlock();
+    }
     --FDoc->FFormatting;
 }
 
@@ -1691,12 +2296,14 @@ TRtfDocument TRichMemo::Document(bool SelectionOnly) const
         End = Cursor.selectionEnd();
     }
     TRtfDocument Result;
+    FDoc->FindWideCharacters();
     for (QTextBlock Block = FDoc->FDoc.findBlock(Start); Block.isValid(); Block = Block.next()) {
-        if (Block.position() > End || (SelectionOnly && Block.position() == End && End > Start
-                                       && !Result.Paragraphs.empty()))
+        if (Block.position() > End)
             break;
-        TRtfParagraph Paragraph;
-        Paragraph.Format = FromQBlockFormat(Block.blockFormat());
+        // A piece of a long paragraph goes on with the paragraph it belongs to.
+        if (Result.Paragraphs.empty() || !FDoc->IsPiece(Block))
+            Result.Paragraphs.emplace_back().Format = FromQBlockFormat(Block.blockFormat());
+        TRtfParagraph& Paragraph = Result.Paragraphs.back();
         for (auto It = Block.begin(); !It.atEnd(); ++It) {
             const QTextFragment Fragment = It.fragment();
             const int From = std::max(Fragment.position(), Start);
@@ -1711,7 +2318,6 @@ TRtfDocument TRichMemo::Document(bool SelectionOnly) const
             else
                 Paragraph.Runs.push_back(std::move(Run));
         }
-        Result.Paragraphs.push_back(std::move(Paragraph));
         if (Block.position() + Block.length() > End)
             break;
     }
@@ -1720,7 +2326,7 @@ TRtfDocument TRichMemo::Document(bool SelectionOnly) const
     return Result;
 }
 
-void TRichMemo::InsertDocument(const TRtfDocument& Rich)
+void TRichMemo::InsertDocument(const TRtfDocument& Rich, bool Pasted)
 {
     TRtfDocument PlainCopy;
     if (FDoc->FPlain) { // the text alone, in the default format
@@ -1736,15 +2342,24 @@ void TRichMemo::InsertDocument(const TRtfDocument& Rich)
     const int Removed = Cursor.selectionEnd() - From;
     Cursor.beginEditBlock();
     ++FDoc->FEditBlocks;
-    Cursor.removeSelectedText();
+    FDoc->RemoveSelection(Cursor);
+    // Pasted, text never changes the format of the paragraph it joins: only a paragraph
+    // that comes whole, and starts a paragraph of its own, brings its format.
+    const bool InPiece = FDoc->IsPiece(Cursor.block());
+    const QTextBlockFormat Target =
+        InPiece ? TRichDocument::ParagraphFormatOf(Cursor.block()) : Cursor.blockFormat();
+    const bool OwnStart = !Pasted || (Cursor.atBlockStart() && !InPiece);
+    const std::size_t Count = Document.Paragraphs.size();
     // Runs keep only what differs from the default format, so a later default font or
     // colour still reaches them.
     const TRtfCharFormat& Default = FDoc->FDefault;
-    for (std::size_t i = 0; i < Document.Paragraphs.size(); ++i) {
+    for (std::size_t i = 0; i < Count; ++i) {
         const TRtfParagraph& Paragraph = Document.Paragraphs[i];
+        const bool Whole = !Pasted || (i + 1 < Count && (i > 0 || OwnStart));
         if (i > 0)
-            Cursor.insertBlock(ToQBlockFormat(Paragraph.Format), QTextCharFormat());
-        else
+            Cursor.insertBlock(Whole ? ToQBlockFormat(Paragraph.Format) : Target,
+                               QTextCharFormat());
+        else if (Whole && !InPiece)
             Cursor.setBlockFormat(ToQBlockFormat(Paragraph.Format));
         for (const TRtfRun& Run : Paragraph.Runs) {
             const TRtfCharFormat& F = Run.Format;
@@ -1774,6 +2389,7 @@ void TRichMemo::InsertDocument(const TRtfDocument& Rich)
         }
     }
     FDoc->Edited(From, Removed, Cursor.position() - From);
+    FDoc->SplitLongParagraphs(From, Cursor.position());
     FDoc->EndEditBlock(Cursor);
     FDoc->SetCursor(Cursor);
 }
@@ -1897,6 +2513,8 @@ bool TRichMemo::CanPasteFormat(TRichPasteFormat Format) const
     const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
     if (!Data)
         return false;
+    if (HtmlOnly(Data))
+        return true; // as formatted text, or as its text alone
     return Format == rpfRichText ? Data->hasFormat(RtfMime) : Data->hasText();
 }
 
@@ -1912,9 +2530,15 @@ void TRichMemo::PasteFormat(TRichPasteFormat Format)
         return;
     // Rich text that does not fit MaxLength falls back to the plain text, as a paste does.
     QMimeData Only;
-    if (Format == rpfRichText)
-        Only.setData(RtfMime, Data->data(RtfMime));
-    Only.setText(Data->text());
+    if (HtmlOnly(Data) && Format == rpfRichText) {
+        Only.setHtml(Data->html());
+    } else if (HtmlOnly(Data)) {
+        Only.setText(HtmlText(Data->html()));
+    } else {
+        if (Format == rpfRichText)
+            Only.setData(RtfMime, Data->data(RtfMime));
+        Only.setText(Data->text());
+    }
     const TEditKindScope Naming(FDoc.get(), rekPaste);
     InsertMime(this, &Only);
 }
@@ -2003,19 +2627,24 @@ void InsertMime(TRichMemo* Memo, const QMimeData* Data)
     Memo->GetSelection(Start, End);
     const int Room =
         Memo->MaxLength() > 0 ? Memo->MaxLength() - (Memo->TextLength() - (End - Start)) : -1;
+    // HTML alone is taken as formatted text, as RTF is; nothing else reads it.
+    const bool Html = HtmlOnly(Data);
     TRtfDocument Rich;
-    if (!Memo->PlainTextMode() && Data->hasFormat(RtfMime)
-        && ReadRtf(Data->data(RtfMime).toStdString(), Rich)) {
+    if (Html && !Memo->PlainTextMode())
+        Rich = HtmlDocument(Data->html(), Memo->CharFormat(rsDefault));
+    const bool Formatted =
+        Html || (Data->hasFormat(RtfMime) && ReadRtf(Data->data(RtfMime).toStdString(), Rich));
+    if (!Memo->PlainTextMode() && Formatted) {
         int Length = int(Rich.Paragraphs.size()) - 1;
         for (const TRtfParagraph& Paragraph : Rich.Paragraphs)
             for (const TRtfRun& Run : Paragraph.Runs)
                 Length += AnsiString(Run.Text).Length();
         if (Room < 0 || Length <= Room) {
-            Memo->InsertDocument(Rich);
+            Memo->InsertDocument(Rich, true);
             return;
         }
     }
-    AnsiString Text(FromDocumentText(Data->text()));
+    AnsiString Text(FromDocumentText(Html ? HtmlText(Data->html()) : Data->text()));
     if (Room >= 0)
         Text = Text.SubString(1, std::max(0, Room));
     Memo->ReplaceSelection(Text, true);

@@ -52,6 +52,11 @@ inline constexpr std::uint32_t ES_SELECTIONBAR = 0x01000000;
 // The width of the selection bar, in pixels.
 inline constexpr int RichSelectionBarWidth = 8;
 
+// A paragraph put in longer than twice this many characters is laid out in pieces of about
+// this many, so that an edit lays out its piece, not the whole paragraph. The pieces are
+// one paragraph to everything the memo offers. Tests make it small.
+extern int RichLayoutPieceLength;
+
 class TRichMemo : public TCustomMemo
 {
 public:
@@ -72,6 +77,10 @@ public:
     // changed once, at the end, where the widget also takes the selection and scrolls to it;
     // so many small edits cost in proportion to the text, not to the text per edit.
     void GroupEdits(const std::function<void()>& Edits);
+    // The same as a pair, for edits that do not fit one call; groups nest, and every
+    // BeginEditGroup needs its EndEditGroup.
+    void BeginEditGroup();
+    void EndEditGroup();
 
     // Paragraphs: the breaks typed, independent of the width the text is shown at.
     int ParagraphCount() const;
@@ -149,10 +158,14 @@ public:
     // job ends whatever the page size.
     void PrintPages(TPrinter* Printer, const TRect& Page);
 
-    // The text with its formats, whole or the selection only; and a document put in place of
-    // the selection.
+    // The text with its formats, whole or the selection only (a selection that ends with a
+    // paragraph break ends with an empty paragraph); and a document put in place of the
+    // selection. Pasted, the paragraph it lands in keeps its format, and so does the text
+    // after the selection; a pasted paragraph brings its own format only when it comes
+    // whole, with its break, as a paragraph of its own. Not pasted, every paragraph brings
+    // its own.
     TRtfDocument Document(bool SelectionOnly) const;
-    void InsertDocument(const TRtfDocument& Document);
+    void InsertDocument(const TRtfDocument& Document, bool Pasted = false);
 
 protected:
     TControlPeer* CreatePeer() override;

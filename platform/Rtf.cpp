@@ -6,27 +6,40 @@
 #include "platform/System.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 
 namespace {
 
-// Characters that have a Windows-1250 byte above 0x7F or below 0x20, and that byte.
-const std::unordered_map<char32_t, unsigned char>& Windows1250Bytes()
+// The code page the writer declares for the document, and uses for fonts whose character set
+// names none.
+constexpr int DocumentCodePage = 1250;
+
+// The bytes of one code page: each character it holds above 0x7F or below 0x20, and its byte.
+using TPageBytes = std::unordered_map<char32_t, unsigned char>;
+
+const TPageBytes& PageBytes(int CodePage)
 {
-    static const std::unordered_map<char32_t, unsigned char> Table = [] {
-        std::unordered_map<char32_t, unsigned char> Result;
-        for (int Code = 0; Code < 256; ++Code) {
-            if (Code >= 0x20 && Code < 0x80)
-                continue;
-            const char Byte = char(Code);
-            const AnsiString Text = FromWindows1250(std::string_view(&Byte, 1));
-            std::size_t Offset = 0;
-            Result.emplace(NextUtf8Char(Text.StdString(), Offset), static_cast<unsigned char>(Code));
+    static const std::map<int, TPageBytes> Tables = [] {
+        std::map<int, TPageBytes> Result;
+        for (const int Known : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+            TPageBytes& Bytes = Result[Known];
+            const std::array<char32_t, 256>& Page = *WindowsCodePage(Known);
+            for (int Code = 0; Code < 256; ++Code)
+                if ((Code < 0x20 || Code >= 0x80) && Page[std::size_t(Code)] != 0xFFFD)
+                    Bytes.emplace(Page[std::size_t(Code)], static_cast<unsigned char>(Code));
         }
         return Result;
     }();
-    return Table;
+    return Tables.at(CodePage);
+}
+
+// The bytes of the code page a font of Charset is written in.
+const TPageBytes& CharsetBytes(int Charset)
+{
+    const int CodePage = CharsetCodePage(Charset);
+    return PageBytes(WindowsCodePage(CodePage) ? CodePage : DocumentCodePage);
 }
 
 void AppendHex(std::string& Out, unsigned char Byte)
@@ -37,10 +50,22 @@ void AppendHex(std::string& Out, unsigned char Byte)
     Out += Digits[Byte & 15];
 }
 
-// Text with the characters RTF reserves escaped; ';' too, for names in the font table.
-void AppendText(std::string& Out, std::string_view Text)
+void AppendUnicode(std::string& Out, char32_t Ch)
 {
-    const auto& Bytes = Windows1250Bytes();
+    if (Ch > 0xFFFF) {
+        const char32_t Value = Ch - 0x10000;
+        Out += "\\u" + std::to_string(int(0xD800 + (Value >> 10)) - 65536) + '?';
+        Out += "\\u" + std::to_string(int(0xDC00 + (Value & 0x3FF)) - 65536) + '?';
+    } else {
+        Out += "\\u" + std::to_string(Ch >= 0x8000 ? int(Ch) - 65536 : int(Ch)) + '?';
+    }
+}
+
+// Text with the characters RTF reserves escaped; ';' too, for names in the font table. What
+// Bytes hold goes as their bytes, anything else as \u; with no Bytes, all of it as \u, for
+// text whose font a reader may not know.
+void AppendText(std::string& Out, std::string_view Text, const TPageBytes* Bytes)
+{
     for (std::size_t Offset = 0; Offset < Text.size();) {
         const char32_t Ch = NextUtf8Char(Text, Offset);
         if (Ch == '\\' || Ch == '{' || Ch == '}') {
@@ -52,14 +77,11 @@ void AppendText(std::string& Out, std::string_view Text)
             AppendHex(Out, ';');
         } else if (Ch >= 0x20 && Ch < 0x80) {
             Out += char(Ch);
-        } else if (const auto Found = Bytes.find(Ch); Found != Bytes.end()) {
+        } else if (const auto Found = Bytes ? Bytes->find(Ch) : TPageBytes::const_iterator();
+                   Bytes && Found != Bytes->end()) {
             AppendHex(Out, Found->second);
-        } else if (Ch > 0xFFFF) {
-            const char32_t Value = Ch - 0x10000;
-            Out += "\\u" + std::to_string(int(0xD800 + (Value >> 10)) - 65536) + '?';
-            Out += "\\u" + std::to_string(int(0xDC00 + (Value & 0x3FF)) - 65536) + '?';
         } else {
-            Out += "\\u" + std::to_string(Ch >= 0x8000 ? int(Ch) - 65536 : int(Ch)) + '?';
+            AppendUnicode(Out, Ch);
         }
     }
 }
@@ -95,7 +117,10 @@ private:
 std::string TRtfWriter::Write()
 {
     CollectTables();
-    Out = "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1{\\fonttbl";
+    // The generator group comes first: without it, a reader takes the text as written before
+    // the fonts' code pages were declared, in 1250 throughout.
+    Out = "{\\rtf1\\ansi\\ansicpg" + std::to_string(DocumentCodePage)
+          + "\\deff0\\uc1{\\*\\generator Vonterax;}{\\fonttbl";
     for (std::size_t i = 0; i < Fonts.size(); ++i) {
         const auto& [Face, Charset, Pitch] = Fonts[i];
         Out += '{';
@@ -105,7 +130,7 @@ std::string TRtfWriter::Write()
         if (Pitch != 0)
             AppendWord(Out, "fprq", Pitch);
         Out += ' ';
-        AppendText(Out, Face);
+        AppendText(Out, Face, &CharsetBytes(Charset));
         Out += ";}";
     }
     Out += "}{\\colortbl ;";
@@ -199,7 +224,7 @@ void TRtfWriter::WriteParagraph(const TRtfParagraph& Paragraph)
             Link = Run.Format.Link;
             if (!Link.empty()) {
                 Out += "{\\field{\\*\\fldinst{HYPERLINK \"";
-                AppendText(Out, Link);
+                AppendText(Out, Link, nullptr);
                 Out += "\"}}{\\fldrslt{";
             }
         }
@@ -238,7 +263,7 @@ void TRtfWriter::WriteRun(const TRtfRun& Run)
     else if (Format.Subscript == 2)
         Out += "\\super";
     Out += ' ';
-    AppendText(Out, Run.Text);
+    AppendText(Out, Run.Text, &CharsetBytes(Format.Charset));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // Rich text in memory, and our own reader and writer of the RTF subset the rich edit streams.
 // Pure C++, no toolkit, so the reader can be fuzzed alone.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,8 +79,22 @@ struct TRtfDocument
 
 // Reads RTF into Document. False when the bytes are not RTF we can read: no leading "{\rtf",
 // unbalanced braces, or groups nested deeper than 256; the caller then takes them as plain
-// text. Runs in time linear in the input; adjacent runs of one format are merged.
+// text. Runs in time linear in the input; adjacent runs of one format are merged. A byte of
+// text is read in the code page of the current font's character set (\cpg, \fcharset), or
+// the document's (\ansicpg, else 1250) for fonts that name none; RTF this program wrote
+// before it declared its fonts' code pages is read in 1250 throughout, as it was written.
 bool ReadRtf(std::string_view Bytes, TRtfDocument& Document);
 
-// Writes Document as RTF (code page 1250; other characters as \u).
+// Writes Document as RTF: each run in the code page of its font's character set (the
+// document's, 1250, for the default set and those that name no code page), and as \u what
+// that code page cannot hold.
 std::string WriteRtf(const TRtfDocument& Document);
+
+// The characters of the single-byte Windows code page CodePage (874, 1250 to 1258), byte by
+// byte; null for any other code page.
+const std::array<char32_t, 256>* WindowsCodePage(int CodePage);
+
+// The code page of an RTF font's character set (\fcharset): 0 ANSI 1252, 238 Eastern
+// European 1250, 204 Cyrillic 1251, 161 Greek 1253, 162 Turkish 1254, 186 Baltic 1257, ...;
+// 0 for the default set, symbol, OEM and the double-byte sets, which name none of those.
+int CharsetCodePage(int Charset);

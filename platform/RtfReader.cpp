@@ -19,35 +19,13 @@ using TCodePage = std::array<char32_t, 256>;
 
 const TCodePage& CodePage1250()
 {
-    static const TCodePage Table = [] {
-        TCodePage Result{};
-        for (int Code = 0; Code < 256; ++Code) {
-            const char Byte = char(Code);
-            const AnsiString Text = FromWindows1250(std::string_view(&Byte, 1));
-            std::size_t Offset = 0;
-            Result[std::size_t(Code)] = NextUtf8Char(Text.StdString(), Offset);
-        }
-        return Result;
-    }();
-    return Table;
+    return *WindowsCodePage(1250);
 }
 
-const TCodePage& CodePage1252()
-{
-    static const TCodePage Table = [] {
-        static constexpr char16_t High[32] = {
-            0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-        TCodePage Result{};
-        for (int Code = 0; Code < 256; ++Code)
-            Result[std::size_t(Code)] = Code >= 0x80 && Code < 0xA0 ? High[Code - 0x80]
-                                                                    : char32_t(Code);
-        return Result;
-    }();
-    return Table;
-}
+// How every RTF text of this program began before it declared the code page of each font: its
+// bytes are Windows-1250 whatever charset a font names.
+constexpr std::string_view UndeclaredPrefix =
+    "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 ;}";
 
 enum class TDest { Text, Skip, FontTable, ColorTable, FieldInst, Pn, PnBefore, PnAfter };
 
@@ -74,6 +52,8 @@ struct TFontEntry
 {
     std::string Face;
     int Charset = 0;
+    bool HasCharset = false; // false: the document's code page
+    int CodePage = 0;        // \cpg: the code page named outright
     int Pitch = 0;
 };
 
@@ -179,13 +159,18 @@ private:
     void EndColorEntry();
     void EndPnGroup();
     TRtfCharFormat Effective() const;
+    // The code page a byte of text stands in: that of the current font, or of the font
+    // being declared.
+    const TCodePage& Page() const;
+    const TCodePage& PageOf(const TFontEntry& Entry) const;
     std::uint32_t ColorAt(int Index, bool& Auto) const;
 
     std::string_view In;
     std::size_t Pos = 0;
     TRtfDocument& Doc;
     std::vector<TGroupState> Stack;
-    const TCodePage* Page = &CodePage1250();
+    const TCodePage* DocumentPage = &CodePage1250(); // \ansicpg
+    bool Undeclared = In.starts_with(UndeclaredPrefix);
     bool Star = false;
     int PendingSkip = 0;     // fallback characters still to skip after \u
     char32_t PendingHigh = 0;
@@ -304,7 +289,7 @@ void TRtfReader::RawByte(unsigned char Byte)
     else if (Byte == '\t')
         Put(U'\t');
     else if (Byte >= 0x20)
-        Put((*Page)[Byte]);
+        Put(Page()[Byte]);
 }
 
 void TRtfReader::ControlSymbol(char Symbol)
@@ -325,7 +310,7 @@ void TRtfReader::ControlSymbol(char Symbol)
             --PendingSkip;
             return;
         }
-        Put((*Page)[std::size_t(High * 16 + Low)]);
+        Put(Page()[std::size_t(High * 16 + Low)]);
         return;
     }
     case '\\':
@@ -387,6 +372,9 @@ void TRtfReader::ControlWord(std::string_view Word, bool HasParam, int Param)
             Font = TFontEntry();
         } else if (Word == "fcharset") {
             Font.Charset = Clamp(Param, 0, 255);
+            Font.HasCharset = true;
+        } else if (Word == "cpg") {
+            Font.CodePage = Param;
         } else if (Word == "fprq") {
             Font.Pitch = Param == 1 || Param == 2 ? Param : 0;
         } else if (Word == "tab") {
@@ -457,7 +445,8 @@ void TRtfReader::TextWord(std::string_view Word, bool HasParam, int Param)
 
     CharDirty = true;
     if (Word == "ansicpg") {
-        Page = Param == 1252 ? &CodePage1252() : &CodePage1250();
+        const TCodePage* Named = WindowsCodePage(Param);
+        DocumentPage = Named ? Named : &CodePage1250(); // the program's own for any other
     } else if (Word == "deff") {
         DefaultFont = Param;
     } else if (Word == "uc") {
@@ -614,6 +603,27 @@ TRtfCharFormat TRtfReader::Effective() const
         Format.Pitch = Entry->second.Pitch;
     }
     return Format;
+}
+
+const TCodePage& TRtfReader::Page() const
+{
+    if (Undeclared)
+        return *DocumentPage;
+    const TGroupState& State = Stack.back();
+    if (State.Dest == TDest::FontTable)
+        return PageOf(Font);
+    const auto Entry = Fonts.find(State.Font < 0 ? DefaultFont : State.Font);
+    return Entry == Fonts.end() ? *DocumentPage : PageOf(Entry->second);
+}
+
+const TCodePage& TRtfReader::PageOf(const TFontEntry& Entry) const
+{
+    if (const TCodePage* Named = WindowsCodePage(Entry.CodePage))
+        return *Named;
+    if (const TCodePage* OfSet = WindowsCodePage(CharsetCodePage(Entry.Charset));
+        OfSet && Entry.HasCharset)
+        return *OfSet;
+    return *DocumentPage;
 }
 
 std::uint32_t TRtfReader::ColorAt(int Index, bool& Auto) const

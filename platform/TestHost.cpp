@@ -292,6 +292,13 @@ void SetTestClipboardText(const AnsiString& Text)
         QGuiApplication::clipboard()->setText(QString::fromStdString(Text.StdString()));
 }
 
+void SetTestClipboardData(const AnsiString& MimeType, const std::string& Bytes)
+{
+    auto* Data = new QMimeData; // the clipboard takes it
+    Data->setData(QString::fromStdString(MimeType.StdString()), QByteArray::fromStdString(Bytes));
+    QGuiApplication::clipboard()->setMimeData(Data);
+}
+
 bool ChooseOpenMenuItem(int Index)
 {
     auto* const Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

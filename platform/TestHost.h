@@ -8,6 +8,7 @@
 #include "platform/Types.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class TControl;
@@ -69,6 +70,9 @@ void ContextMenuOnControl(TControl* Control, int X, int Y);
 
 // Puts Text on the clipboard as plain text only ("" empties the clipboard).
 void SetTestClipboardText(const AnsiString& Text);
+// Puts Bytes on the clipboard in the one format MimeType (e.g. "text/html"), as another
+// program may offer them.
+void SetTestClipboardData(const AnsiString& MimeType, const std::string& Bytes);
 
 // The pop-up menu that is open now (inside TPopupMenu::Popup): chooses its Index-th item
 // (separators not counted) as the keyboard would, or closes it with Esc for -1. False when no

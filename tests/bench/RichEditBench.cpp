@@ -2,6 +2,7 @@
 // opened in the rich edit would be: the RTF reader and writer with the document between them.
 
 #include "kx/KxRichEd.h"
+#include "platform/Application.h"
 #include "platform/Forms.h"
 #include "platform/TestHost.h"
 
@@ -138,6 +139,113 @@ BENCHMARK(PositionWalk)
     ->Args({100000, 1})
     ->Args({1000000, 1})
     ->Args({1000000, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// A card's note of about 1 MB: one line without a blank (a pasted run of characters), or
+// 8,000 lines with a URL each.
+enum TNoteKind { nkLongWord, nkUrlLines };
+
+std::string NoteText(int Kind)
+{
+    std::string Text;
+    if (Kind == nkLongWord) {
+        while (Text.size() < 1000000)
+            Text += "Kontrolazabieguzaz\xC3\xB3\xC5\x82\xC4\x87g\xC4\x99\xC5\x9Bl\xC4\x85"
+                    "ja\xC5\xBA\xC5\x84";
+        return Text;
+    }
+    for (int i = 0; i < 8000; ++i)
+        Text += "Wizyta " + std::to_string(i) + ": wyniki bada\xC5\x84 na http://example.pl/"
+                "pacjent/" + std::to_string(i) + "/wyniki do sprawdzenia, kontrola za tydzie"
+                "\xC5\x84.\r\n";
+    return Text;
+}
+
+// The notes box as the card shows it.
+struct TNoteBox
+{
+    TNoteBox()
+    {
+        Form.SetBounds(0, 0, 600, 500);
+        Edit = new TKxRichEdit(&Form);
+        Edit->SetParent(&Form);
+        Edit->SetBounds(80, 20, 409, 225);
+        Form.Show();
+        Application->ProcessMessages();
+    }
+    // The note's lines set as the card sets them, and shown.
+    void Load(const AnsiString& CommaText)
+    {
+        Edit->Lines()->SetCommaText(CommaText);
+        Application->ProcessMessages();
+    }
+
+    TForm Form{nullptr};
+    TKxRichEdit* Edit = nullptr;
+};
+
+AnsiString NoteCommaText(int Kind)
+{
+    TStringList Lines;
+    Lines.SetText(AnsiString(NoteText(Kind)));
+    return Lines.CommaText();
+}
+
+void NoteLoad(benchmark::State& State)
+{
+    TNoteBox Box;
+    const AnsiString CommaText = NoteCommaText(int(State.range(0)));
+    for (auto _ : State) {
+        State.PauseTiming();
+        Box.Load("");
+        State.ResumeTiming();
+        Box.Load(CommaText);
+        benchmark::DoNotOptimize(Box.Edit->TextLength());
+    }
+}
+BENCHMARK(NoteLoad)
+    ->ArgNames({"url_lines"})
+    ->Arg(nkLongWord)
+    ->Arg(nkUrlLines)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+// One key typed in the middle of the note, or one deleted there with Backspace, until the box
+// has shown the change.
+void NoteKeystroke(benchmark::State& State)
+{
+    TNoteBox Box;
+    Box.Load(NoteCommaText(int(State.range(0))));
+    const bool Typing = State.range(1) != 0;
+    const int Middle = Box.Edit->TextLength() / 2;
+    Box.Edit->SetFocus();
+    Box.Edit->SetSelection(Middle, Middle, true);
+    Application->ProcessMessages();
+    for (auto _ : State) {
+        if (!Typing) {
+            State.PauseTiming();
+            PressKey(Box.Edit, 'X', TShiftState(), "x");
+            Application->ProcessMessages();
+            State.ResumeTiming();
+        }
+        PressKey(Box.Edit, Typing ? Word('X') : Word(VK_BACK), TShiftState(),
+                 Typing ? "x" : "\b");
+        Application->ProcessMessages();
+        if (Typing) {
+            State.PauseTiming();
+            PressKey(Box.Edit, VK_BACK, TShiftState(), "\b");
+            Application->ProcessMessages();
+            State.ResumeTiming();
+        }
+    }
+    benchmark::DoNotOptimize(Box.Edit->TextLength());
+}
+BENCHMARK(NoteKeystroke)
+    ->ArgNames({"url_lines", "typing"})
+    ->Args({nkLongWord, 1})
+    ->Args({nkLongWord, 0})
+    ->Args({nkUrlLines, 1})
+    ->Args({nkUrlLines, 0})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -39,7 +39,11 @@ protected:
         Edit->SetBounds(10, 10, 200, 100);
     }
 
-    void TearDown() override { RichEditStreamChunk = 2048; }
+    void TearDown() override
+    {
+        RichEditStreamChunk = 2048;
+        RichLayoutPieceLength = 4096;
+    }
 
     std::vector<std::string> LinesOf() const
     {
@@ -452,6 +456,52 @@ TEST_F(KxRichEdTest, AWideNumberLeavesTheTextAlone)
     EXPECT_EQ(TextOf(10), TextOf(8)) << "11)";
     if (const char* Folder = std::getenv("VONTERAX_SCREENSHOTS"))
         RenderToPng(Form.get(), AnsiString(Folder) + "/rich-edit-numbers.png");
+}
+
+// A justified paragraph that holds a URL is emptied or replaced every way the text can go;
+// the URL goes with it.
+TEST_F(KxRichEdTest, EmptyingAJustifiedParagraphWithAUrlKeepsTheEditAlive)
+{
+    Form->Show();
+    Edit->SetFocus();
+    struct TRow { const char* What; std::function<void()> Empty; const char* Left; };
+    const TRow Rows[] = {
+        {"select all, delete", [&] {
+             PressKey(Edit, 'A', TShiftState() << ssCtrl);
+             PressKey(Edit, VK_DELETE);
+         }, ""},
+        {"select all, backspace", [&] {
+             PressKey(Edit, 'A', TShiftState() << ssCtrl);
+             PressKey(Edit, VK_BACK, TShiftState(), "\b");
+         }, ""},
+        {"select all, typing over", [&] {
+             PressKey(Edit, 'A', TShiftState() << ssCtrl);
+             PressKey(Edit, 'X', TShiftState(), "x");
+         }, "x"},
+        {"Clear", [&] { Edit->Clear(); }, ""},
+        {"Lines Clear", [&] { Edit->Lines()->Clear(); }, ""},
+        {"Lines Text", [&] { Edit->Lines()->SetText("inny tekst"); }, "inny tekst"},
+        {"load plain text", [&] { Load("inny tekst", sfPlainText); }, "inny tekst"},
+        {"load rich text", [&] { Load("{\\rtf1 inny tekst}", sfRichText); }, "inny tekst"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        for (const char* Url : {"www.example.pl", "http://example.pl/a?b=1"}) {
+            SCOPED_TRACE(Url);
+            Edit->SetText(AnsiString("Kontrola ") + Url + " za tydzie\xC5\x84");
+            Edit->Paragraph()->SetAlignment(paJustify);
+            Edit->SetSelection(3, 3, false);
+            PumpTestEvents(10);
+
+            Row.Empty();
+            PumpTestEvents(10);
+
+            EXPECT_EQ(Edit->Lines()->Count() > 0 ? Edit->Lines()->Strings(0) : "", Row.Left);
+            int Start = 0;
+            int End = 0;
+            EXPECT_FALSE(Edit->LinkRange(0, Start, End));
+        }
+    }
 }
 
 // Text formatted as a link looks like a found URL: in the link colour and underlined. Its
@@ -1105,16 +1155,24 @@ std::vector<std::string> CharactersOf(const AnsiString& Text)
 // memo gives or takes still matches a plain count over its text.
 TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
 {
-    const char* const Pieces[] = {"a", "😀", "ż", "\r\n", "𝄞x", "", "bc😀\r\nd", "😀😀", "\r\n😀"};
-    for (const bool Shown : {false, true}) {
+    const char* const Pieces[] = {"a", "😀", "ż", "\r\n", "𝄞x", "", "bc😀\r\nd", "😀😀", "\r\n😀",
+                                  "a long run 😀 of words\r\nand one more 𝄞 paragraph"};
+    // A short piece length lays most paragraphs out in pieces.
+    struct TRow { bool Shown; int PieceLength; };
+    for (const TRow Row : {TRow{false, 4096}, TRow{true, 4096}, TRow{false, 5}, TRow{true, 3}}) {
+        const bool Shown = Row.Shown;
         SCOPED_TRACE(Shown ? "shown" : "hidden");
-        if (Shown)
+        SCOPED_TRACE(Row.PieceLength);
+        RichLayoutPieceLength = Row.PieceLength;
+        if (Shown) {
             Form->Show();
+            Edit->SetFocus();
+        }
         Edit->SetText("x😀y\r\nz");
         std::vector<std::string> Model = CharactersOf(Edit->Text());
         std::mt19937 Random(Shown ? 7 : 3);
         auto Pick = [&](int Count) { return int(Random() % unsigned(Count)); };
-        auto ReplaceAt = [&] {
+        auto ReplaceAt = [&](bool ByKeys) {
             int Start = Pick(int(Model.size()) + 1);
             int End = Pick(int(Model.size()) + 1);
             if (End < Start)
@@ -1123,7 +1181,19 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
                 End = std::min(End, Start + 2);
             const std::string Piece = Pieces[Pick(int(std::size(Pieces)))];
             Edit->SetSelection(Start, End, false);
-            Edit->ReplaceSelection(Piece, true);
+            if (ByKeys) {
+                // As the user edits: the widget removes the selection itself.
+                if (End > Start && Pick(2) == 0)
+                    PressKey(Edit, VK_DELETE);
+                else if (End > Start)
+                    PressKey(Edit, VK_BACK, TShiftState(), "\b");
+                if (Piece == "\r\n")
+                    PressKey(Edit, VK_RETURN, TShiftState(), "\r");
+                else
+                    Edit->ReplaceSelection(Piece, true);
+            } else {
+                Edit->ReplaceSelection(Piece, true);
+            }
             const std::vector<std::string> Added = CharactersOf(AnsiString(Piece));
             Model.erase(Model.begin() + Start, Model.begin() + End);
             Model.insert(Model.begin() + Start, Added.begin(), Added.end());
@@ -1132,12 +1202,12 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
             SCOPED_TRACE(Step);
             const int What = Pick(10);
             if (What < 6) {
-                ReplaceAt();
+                ReplaceAt(Shown && What % 2 == 0);
             } else if (What < 9) {
                 // Lookups between the grouped edits see each edit already.
                 Edit->GroupEdits([&] {
                     for (int i = 0; i < 3; ++i)
-                        ReplaceAt();
+                        ReplaceAt(false);
                 });
             } else {
                 Edit->Undo();
@@ -1146,6 +1216,11 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
             ASSERT_EQ(CharactersOf(Edit->Text()), Model);
             const int Length = int(Model.size());
             ASSERT_EQ(Edit->TextLength(), Length);
+            ASSERT_EQ(Edit->Lines()->Count(),
+                      std::count(Model.begin(), Model.end(), "\r") + (Model.empty()
+                                                                      || Model.back() == "\r"
+                                                                  ? 0
+                                                                  : 1));
             int Line = 0;
             for (int i = 0; i <= Length; ++i) {
                 SCOPED_TRACE(i);
@@ -1168,6 +1243,68 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
             ASSERT_EQ(Edit->SelLength(), To - At);
         }
     }
+}
+
+// A paragraph laid out in pieces is one paragraph to the user: keys at every caret position
+// do what they do in any paragraph, and a paragraph format reaches all of it.
+TEST_F(KxRichEdTest, ALongParagraphLaidOutInPiecesEditsAsOne)
+{
+    RichLayoutPieceLength = 4;
+    Form->Show();
+    Edit->SetFocus();
+    const std::string Long = "abc defgh ijklmnop qrstu vwxyz 0123456789 ąę";
+    const int Length = AnsiString(Long).Length();
+    struct TRow { const char* What; Word Key; const char* Typed; int Removed; int Moved; };
+    const TRow Rows[] = {
+        {"backspace", VK_BACK, "\b", -1, -1},
+        {"delete", VK_DELETE, "", 1, 0},
+        {"left", VK_LEFT, "", 0, -1},
+        {"right", VK_RIGHT, "", 0, 1},
+        {"enter", VK_RETURN, "\r", 0, 1},
+        {"typing", 'X', "x", 0, 1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        for (int At = 0; At <= Length; ++At) {
+            SCOPED_TRACE(At);
+            Edit->SetText(AnsiString(Long));
+            Edit->SetSelection(At, At, false);
+
+            PressKey(Edit, Row.Key, TShiftState(), Row.Typed);
+
+            AnsiString Expected(Long);
+            if (Row.Removed < 0 && At > 0)
+                Expected.Delete(At, 1);
+            else if (Row.Removed > 0 && At < Length)
+                Expected.Delete(At + 1, 1);
+            else if (Row.Key == VK_RETURN)
+                Expected.Insert("\r\n", At + 1);
+            else if (Row.Key == 'X')
+                Expected.Insert("x", At + 1);
+            EXPECT_EQ(Edit->Text(), Expected);
+            EXPECT_EQ(Edit->SelStart(), std::clamp(At + Row.Moved, 0, Edit->TextLength()));
+            EXPECT_EQ(Edit->Lines()->Count(), Row.Key == VK_RETURN && At < Length ? 2 : 1);
+        }
+    }
+
+    Edit->SetText(AnsiString(Long));
+    Edit->SetSelection(20, 20, false);
+    Edit->Paragraph()->SetAlignment(paCenter);
+    for (int At = 0; At <= Length; ++At) {
+        SCOPED_TRACE(At);
+        Edit->SetSelection(At, At, false);
+        EXPECT_EQ(Edit->Paragraph()->Alignment(), paCenter);
+    }
+    // Saved and loaded again, it is still one paragraph with its format.
+    Edit->Lines()->SetFormat(sfRichText);
+    TMemoryStream Stream;
+    Edit->Lines()->SaveToStream(&Stream);
+    Stream.SetPosition(0);
+    TKxRichEdit Copy(Form.get());
+    Copy.Lines()->SetFormat(sfRichText);
+    Copy.Lines()->LoadFromStream(&Stream);
+    EXPECT_EQ(Copy.Text(), Long);
+    EXPECT_EQ(Copy.Paragraph()->Alignment(), paCenter);
 }
 
 TEST_F(KxRichEdTest, WordAtCursorTakesTheWordAtOrBeforeTheCaret)
@@ -1568,6 +1705,104 @@ TEST_F(KxRichEdTest, PasteSpecialOffersTheClipboardsTextFormats)
     EXPECT_FALSE(Edit->GetCanPaste());
     EXPECT_FALSE(Edit->PasteSpecialDialog());
     EXPECT_EQ(Dialogs.Shown().size(), Shown);
+}
+
+// Text pasted inside a paragraph takes that paragraph's format; a pasted paragraph keeps its
+// own only when it arrives whole, with its break, and takes no text that was there before.
+TEST_F(KxRichEdTest, APasteKeepsTheFormatOfTheParagraphItLandsIn)
+{
+    Form->Show();
+    TKxRichEdit Source(Form.get());
+    Source.SetParent(Form.get());
+    Source.SetText("Xyz\r\nnext");
+    Source.SetSelection(0, 0, false);
+    Source.Paragraph()->SetAlignment(paJustify);
+    Source.Paragraph()->SetNumbering(nsBullet);
+    auto Formats = [&] {
+        std::vector<std::pair<std::string, TParaAlignment>> Result;
+        for (int i = 0; i < Edit->Lines()->Count(); ++i) {
+            Edit->SetSelection(Edit->GetLineIndex(i), Edit->GetLineIndex(i), false);
+            Result.emplace_back(Edit->Lines()->Strings(i).StdString(),
+                                Edit->Paragraph()->Alignment());
+            EXPECT_EQ(Edit->Paragraph()->Numbering(),
+                      Result.back().second == paJustify ? nsBullet : nsNone);
+        }
+        return Result;
+    };
+    using TFormats = std::vector<std::pair<std::string, TParaAlignment>>;
+    struct TRow { const char* What; int CopyEnd; int At; bool ByKey; TFormats Expected; };
+    const TRow Rows[] = {
+        {"text into a paragraph", 2, 1, false, {{"aXyb", paLeftJustify}}},
+        {"text by Ctrl+V", 2, 1, true, {{"aXyb", paLeftJustify}}},
+        {"text at a paragraph's start", 2, 0, false, {{"Xyab", paLeftJustify}}},
+        {"a paragraph into a paragraph", 4, 1, false,
+         {{"aXyz", paLeftJustify}, {"b", paLeftJustify}}},
+        {"a paragraph at a paragraph's start", 4, 0, false,
+         {{"Xyz", paJustify}, {"ab", paLeftJustify}}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Source.SetSelection(0, Row.CopyEnd, false);
+        Source.CopyToClipboard();
+        Edit->SetText("ab");
+        Edit->SetFocus();
+        Edit->SetSelection(Row.At, Row.At, false);
+
+        if (Row.ByKey)
+            PressKey(Edit, 'V', TShiftState() << ssCtrl);
+        else
+            Edit->PasteFromClipboard();
+
+        EXPECT_EQ(Formats(), Row.Expected);
+    }
+}
+
+// What another program offers as HTML alone is pasted as its text, with the character formats
+// and links the notes keep; its paragraphs land as those of any paste.
+TEST_F(KxRichEdTest, HtmlAloneIsPastedAsItsText)
+{
+    Form->Show();
+    const std::string Html = "<html><body><p>Wizyta <b>kontrolna</b> <a href=\"http://example.pl/"
+                             "w\">wyniki</a></p><p align=\"justify\">dalej &amp; \xC5\xBC</p>"
+                             "</body></html>";
+    TScriptedDialogs Dialogs;
+    struct TRow { const char* What; std::function<bool()> Paste; bool Formats; };
+    const TRow Rows[] = {
+        {"paste", [&] { Edit->PasteFromClipboard(); return true; }, true},
+        {"Ctrl+V", [&] { PressKey(Edit, 'V', TShiftState() << ssCtrl); return true; }, true},
+        {"drop", [&] {
+             const TPoint At = Edit->GetCharPos(1);
+             return DropClipboardOnControl(Edit, At.X + 1, At.Y + 3, false);
+         }, true},
+        {"paste special, rich", [&] {
+             Dialogs.AnswerChoice(0);
+             return Edit->PasteSpecialDialog();
+         }, true},
+        {"paste special, unformatted", [&] {
+             Dialogs.AnswerChoice(1);
+             return Edit->PasteSpecialDialog();
+         }, false},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        SetTestClipboardData("text/html", Html);
+        Edit->SetText("ab");
+        Edit->SetFocus();
+        Edit->SetSelection(1, 1, false);
+        EXPECT_TRUE(Edit->GetCanPaste());
+
+        EXPECT_TRUE(Row.Paste());
+
+        EXPECT_EQ(Edit->Text(), "aWizyta kontrolna wyniki\r\ndalej & \xC5\xBC" "b");
+        Edit->SetSelection(8, 17, false);
+        EXPECT_EQ(Edit->SelAttributes()->Style().Contains(fsBold), Row.Formats);
+        Edit->SetSelection(18, 24, false);
+        EXPECT_EQ(Edit->SelAttributes()->Link(), Row.Formats);
+        for (const int Line : {0, 1}) {
+            Edit->SetSelection(Edit->GetLineIndex(Line), Edit->GetLineIndex(Line), false);
+            EXPECT_EQ(Edit->Paragraph()->Alignment(), paLeftJustify);
+        }
+    }
 }
 
 // Records what the edit's events hand over.

@@ -77,6 +77,64 @@ TEST(ReadRtf, DecodesCharacters)
     }
 }
 
+// \'hh is a byte of the code page of the current font's character set; the document's code
+// page stands for fonts that name none.
+TEST(ReadRtf, DecodesBytesInTheCodePageOfTheCurrentFont)
+{
+    const std::string Fonts =
+        "{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}{\\f1\\froman\\fcharset0 Times;}"
+        "{\\f2\\fcharset204 Arial Cyr;}{\\f3\\fcharset161 Arial Greek;}"
+        "{\\f4\\fcharset162 Arial Tur;}{\\f5\\fcharset186 Arial Baltic;}"
+        "{\\f6\\fcharset1 Default;}{\\f7 Undeclared;}{\\f8\\fcharset0\\cpg1251 Own;}"
+        "{\\f9\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}}";
+    const std::string Western = "{\\rtf1\\ansi\\ansicpg1252\\deff0" + Fonts;
+    const std::string Polish = "{\\rtf1\\ansi\\ansicpg1250\\deff0" + Fonts;
+    const std::string Russian = "{\\rtf1\\ansi\\ansicpg1251\\deff0" + Fonts;
+    struct TRow { const char* What; std::string Rtf; std::string Text; };
+    const TRow Rows[] = {
+        {"Polish fonts under a Western code page", Western + "\\f0 Za\\'bf\\'f3\\'b3\\'e6}",
+         "Zażółć"},
+        {"a Western font under a Polish code page", Polish + "\\f1 caf\\'e9 \\'9f\\'b9}",
+         "café Ÿ¹"},
+        {"Cyrillic", Polish + "\\f2 \\'c6\\'f3\\'ea}", "Жук"},
+        {"Greek", Polish + "\\f3 \\'d9\\'ec}", "Ωμ"},
+        {"Turkish", Polish + "\\f4 \\'fe\\'f0}", "şğ"},
+        {"Baltic", Polish + "\\f5 \\'e0\\'fe}", "ąž"},
+        {"the default set", Russian + "\\f6 \\'c6}", "Ж"},
+        {"a font that names no set", Polish + "\\f7 \\'b9}", "ą"},
+        {"a font's own code page", Western + "\\f8 \\'c6}", "Ж"},
+        {"fonts changing in a paragraph", Western + "{\\f1 \\'e6}\\'e6{\\f2 \\'e6}}", "æćж"},
+        {"bytes not escaped", Western + "\\f0 \xb9\xbf}", "ąż"},
+        {"\\u and its fallback", Western + "\\f1\\uc1\\u261\\'b9\\u322?\\uc0\\u380 x}", "ąłżx"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        EXPECT_EQ(Texts(Read(Row.Rtf)), std::vector<std::string>{Row.Text});
+    }
+    EXPECT_EQ(Read(Western + "\\f9 x}").Paragraphs.at(0).Runs.at(0).Format.Face, "Ариал");
+}
+
+// RTF this program wrote before it declared its code pages had Windows-1250 bytes under
+// fonts of any set: it still reads as it was written.
+TEST(ReadRtf, ReadsWhatThisProgramWroteBefore)
+{
+    const std::string Written =
+        "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 ;}{\\f1\\fnil"
+        "\\fcharset238\\fprq2 Verdana;}{\\f2\\fnil\\fcharset1 \\'a3\\'f3d\\'9f Sans;}}"
+        "{\\colortbl ;}\r\n\\pard\\plain\\f0\\fs24 Za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9"
+        "\\plain\\f1\\fs20  ja\\'9f\\'f1 \\'80\\par\r\n\\pard{\\field{\\*\\fldinst{HYPERLINK "
+        "\"http://example.pl/\\'b3\\'f3d\\'9f\"}}{\\fldrslt{\\plain\\f1\\fs20\\b wyniki}}}"
+        "\\plain\\f2\\fs24  \\u937? \\'e9}\r\n";
+
+    const TRtfDocument Document = Read(Written);
+
+    EXPECT_EQ(Texts(Document), (std::vector<std::string>{"Zażółć gęślą jaźń €", "wyniki Ω é"}));
+    const std::vector<TRtfRun>& Runs = Document.Paragraphs.at(1).Runs;
+    ASSERT_EQ(Runs.size(), 2u);
+    EXPECT_EQ(Runs[0].Format.Link, "http://example.pl/łódź");
+    EXPECT_EQ(Runs[1].Format.Face, "Łódź Sans");
+}
+
 TEST(ReadRtf, SkipsDestinationsAndBinaryData)
 {
     struct TRow { std::string Rtf; std::vector<std::string> Paragraphs; };
@@ -194,17 +252,54 @@ TEST(WriteRtf, RoundTripsEveryAttribute)
     EXPECT_EQ(WriteRtf(Again), Written);
 }
 
-TEST(WriteRtf, WritesPolishLettersInCodePage1250)
+// Each run's bytes go in the code page of its font's character set, or as \u where that
+// page has no byte for the character; what is written reads back the same.
+TEST(WriteRtf, WritesEachFontsTextInItsCharsetsCodePage)
 {
-    TRtfDocument Document;
-    Document.Paragraphs.push_back({{}, {{"ął", {}}}});
-    Document.Paragraphs.push_back({});
+    struct TRow { int Charset; const char* Text; const char* Escaped; };
+    const TRow Rows[] = {
+        {238, "ął", "\\'b9\\'b3"},
+        {0, "óą", "\\'f3\\u261?"},
+        {1, "ął", "\\'b9\\'b3"}, // the default set: the document's code page
+        {204, "Жук", "\\'c6\\'f3\\'ea"},
+        {161, "Ωμ", "\\'d9\\'ec"},
+        {162, "şğ", "\\'fe\\'f0"},
+        {186, "ąž", "\\'e0\\'fe"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Charset);
+        TRtfCharFormat Format;
+        Format.Face = "Arial";
+        Format.Charset = Row.Charset;
+        TRtfDocument Document;
+        Document.Paragraphs.push_back({{}, {{Row.Text, Format}}});
 
-    const std::string Written = WriteRtf(Document);
+        const std::string Written = WriteRtf(Document);
 
-    EXPECT_TRUE(Written.starts_with("{\\rtf1\\ansi\\ansicpg1250\\deff0")) << Written;
-    EXPECT_NE(Written.find("\\'b9\\'b3\\par"), std::string::npos) << Written;
-    EXPECT_EQ(Texts(Read(Written)), (std::vector<std::string>{"ął", ""}));
+        EXPECT_TRUE(Written.starts_with("{\\rtf1\\ansi\\ansicpg1250\\deff0")) << Written;
+        EXPECT_NE(Written.find("\\fcharset" + std::to_string(Row.Charset) + " Arial;"),
+                  std::string::npos) << Written;
+        EXPECT_NE(Written.find(Row.Escaped), std::string::npos) << Written;
+        EXPECT_EQ(Read(Written), Document);
+    }
+}
+
+TEST(WriteRtf, RoundTripsEveryCharacterUnderEveryCharset)
+{
+    const std::string Text = "Zażółć gęślą jaźń ŻÓŁW café € Ω Жук ş ž ¿¹³ 😀 {\\}";
+    for (const int Charset : {0, 1, 2, 77, 128, 161, 162, 163, 177, 178, 186, 204, 222, 238,
+                              255}) {
+        SCOPED_TRACE(Charset);
+        TRtfCharFormat Format;
+        Format.Face = "Łódź Sans";
+        Format.Charset = Charset;
+        Format.Link = "http://example.pl/łódź";
+        TRtfDocument Document;
+        Document.Paragraphs.push_back({{}, {{Text, Format}}});
+        Document.Paragraphs.push_back({});
+
+        EXPECT_EQ(Read(WriteRtf(Document)), Document);
+    }
 }
 
 } // namespace
