@@ -575,7 +575,7 @@ void TForm1::ShowChosenCard(const _DANE& Card)
         FPendingChange = TCardChange::Choose;
         FPendingCard = Card;
         FPendingCard.lines = nullptr; // the form's list is gone by the treatment's end
-        ShowStatus(TranslateWith(CardAfterTreatment, Card.nr), ThemeColor3);
+        SayCardWaits(TranslateWith(CardAfterTreatment, Card.nr));
         return;
     }
     FPendingChange = TCardChange::None; // the card shown is the one asked for
@@ -586,11 +586,17 @@ void TForm1::ShowNoCard()
 {
     if (CardLocked() && Label60->Caption() != "000") {
         FPendingChange = TCardChange::Clear;
-        ShowStatus(TranslateText(NoCardAfterTreatment), ThemeColor3);
+        SayCardWaits(TranslateText(NoCardAfterTreatment));
         return;
     }
     FPendingChange = TCardChange::None;
     ShowNoCardNow();
+}
+
+void TForm1::SayCardWaits(const AnsiString& Text)
+{
+    Timer9->SetEnabled(false); // the line stays its full 5 s
+    ShowStatus(Text, ThemeColor3);
 }
 
 void TForm1::CardDeleted(const AnsiString& Number)

@@ -355,6 +355,8 @@ private:
     bool CardLocked() const;
     void ShowCard(const _DANE& Card);
     void ShowNoCardNow();
+    // Text (translated) on the status line: a card change waits for the treatment's end.
+    void SayCardWaits(const AnsiString& Text);
     // The card change that waited for the running treatment, once it has ended.
     void ApplyPendingCard();
     void EnableModifyButtons();
