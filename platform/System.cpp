@@ -9,10 +9,6 @@
 #include <cstring>
 #include <ostream>
 
-namespace {
-
-// Code points of the Windows-1250 bytes 80..FF. The five unassigned bytes map to the C1
-// control of the same value, so every byte string survives a round trip.
 const char16_t Windows1250High[128] = {
     0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021, // 80
     0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179, // 88
@@ -31,6 +27,8 @@ const char16_t Windows1250High[128] = {
     0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, // F0
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9, // F8
 };
+
+namespace {
 
 // Byte of a code point in Windows-1250, or -1.
 int ToWindows1250Byte(char32_t Ch)

@@ -162,6 +162,9 @@ std::size_t AsciiPrefix(std::string_view Bytes);
 // How many leading bytes A and B share.
 std::size_t SharedPrefix(std::string_view A, std::string_view B);
 
+// Code points of the Windows-1250 bytes 80..FF. The five unassigned bytes map to the C1
+// control of the same value, so every byte string survives a round trip.
+extern const char16_t Windows1250High[128];
 // Windows-1250 bytes to UTF-8. Every byte has a meaning: the five unassigned bytes (81 83 88
 // 90 98) become the C1 code points of the same value, so any byte string round-trips.
 AnsiString FromWindows1250(std::string_view Bytes);

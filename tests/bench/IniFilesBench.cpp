@@ -9,6 +9,7 @@
 #include "store/Data.h"
 
 #include "platform/SysUtils.h"
+#include "tests/bench/BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,11 +25,7 @@
 
 namespace {
 
-std::string Padded(int Number)
-{
-    const std::string Digits = std::to_string(Number);
-    return Digits.size() >= 3 ? Digits : std::string(3 - Digits.size(), '0') + Digits;
-}
+using Bench::Padded;
 
 std::string Mmss(int Seconds)
 {

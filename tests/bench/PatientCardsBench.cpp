@@ -13,6 +13,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/TestHost.h"
+#include "tests/bench/BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,11 +29,7 @@ namespace {
 constexpr int Cards = 999;
 constexpr int NoteLines = 20;
 
-std::string Padded(int Number)
-{
-    const std::string Digits = std::to_string(Number);
-    return std::string(3 - Digits.size(), '0') + Digits;
-}
+using Bench::Padded;
 
 std::string NoteLine(int Card, int Line)
 {
@@ -43,17 +40,11 @@ std::string NoteLine(int Card, int Line)
 // A working folder holding data/pacjenci.ini with every card, entered once per run.
 struct TCardFolder
 {
-    std::string Path;
+    Bench::TDataFolder Folder{"vonterax-cards"};
 
     TCardFolder()
     {
-        std::string Template =
-            (std::filesystem::temp_directory_path() / "vonterax-cards-XXXXXX").string();
-        if (!mkdtemp(Template.data()))
-            std::abort();
-        Path = Template;
-        std::filesystem::create_directory(Path + "/data");
-        std::ofstream Out(Path + "/data/pacjenci.ini", std::ios::binary);
+        std::ofstream Out("data/pacjenci.ini", std::ios::binary);
         for (int i = 1; i <= Cards; ++i) {
             Out << "[pacjent_" << Padded(i) << "]\r\nnazw=Kowalski" << i << "\r\nimie=Jan\r\n"
                 << "pesl=85010112345\r\nadrs=ul. Polna " << i << "\r\nmias=Krakow\r\n"
@@ -62,15 +53,6 @@ struct TCardFolder
                 Out << "n" << Line << "=" << NoteLine(i, Line) << "\r\n";
             Out << "nc=" << NoteLines << "\r\n";
         }
-        Out.close();
-        if (chdir(Path.c_str()) != 0)
-            std::abort();
-    }
-
-    ~TCardFolder()
-    {
-        std::error_code Ignored;
-        std::filesystem::remove_all(Path, Ignored);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/TestHost.h"
+#include "tests/bench/BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,20 +121,12 @@ void WritePatient(const std::string& Path, int Count)
 // A working folder with the two patients, entered once per run.
 struct TPatientFolder
 {
-    std::string Path;
+    Bench::TDataFolder Folder{"vonterax-stats"};
     TListItems TempListBox{nullptr};
     TListItems GrafListBox{nullptr};
 
     TPatientFolder()
     {
-        std::string Template =
-            (std::filesystem::temp_directory_path() / "vonterax-stats-XXXXXX").string();
-        if (!mkdtemp(Template.data()))
-            std::abort();
-        Path = Template;
-        std::filesystem::create_directory(Path + "/data");
-        if (chdir(Path.c_str()) != 0)
-            std::abort();
         TempListBox.SetSorted(true);
         GrafListBox.SetSorted(true);
         SetStoreScratchLists(&TempListBox, &GrafListBox);
@@ -148,8 +141,6 @@ struct TPatientFolder
     ~TPatientFolder()
     {
         SetStoreScratchLists(nullptr, nullptr);
-        std::error_code Ignored;
-        std::filesystem::remove_all(Path, Ignored);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "console/Main.h"
 #include "platform/StdCtrls.h"
 #include "platform/TestHost.h"
+#include "tests/bench/BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,46 +24,16 @@
 
 namespace {
 
-std::string Padded(int Number)
-{
-    const std::string Digits = std::to_string(Number);
-    return Digits.size() >= 3 ? Digits : std::string(3 - Digits.size(), '0') + Digits;
-}
-
-// A working folder for the treatment files, entered once per run.
-struct TRecordFolder
-{
-    std::string Path;
-
-    TRecordFolder()
-    {
-        std::string Template =
-            (std::filesystem::temp_directory_path() / "vonterax-records-XXXXXX").string();
-        if (!mkdtemp(Template.data()))
-            std::abort();
-        Path = Template;
-        std::filesystem::create_directory(Path + "/data");
-        if (chdir(Path.c_str()) != 0)
-            std::abort();
-    }
-
-    ~TRecordFolder()
-    {
-        std::error_code Ignored;
-        std::filesystem::remove_all(Path, Ignored);
-    }
-};
-
 // The patient number whose file holds Records closed records (made on first use).
 AnsiString PatientWith(int Records)
 {
-    static TRecordFolder Folder;
+    static const Bench::TDataFolder Folder("vonterax-records");
     static std::set<int> Made;
     const std::string Nr = std::to_string(Records);
     if (Made.insert(Records).second) {
         std::ofstream Out("data/dane_" + Nr + ".ini", std::ios::binary | std::ios::trunc);
         for (int i = 1; i <= Records; ++i)
-            Out << "[zabieg_" << Padded(i) << "]\r\ngdz=10:15:30\r\ndat=2005-03-14\r\n"
+            Out << "[zabieg_" << Bench::Padded(i) << "]\r\ngdz=10:15:30\r\ndat=2005-03-14\r\n"
                 << "val=38425,4274305556\r\ntyp=NF\r\nzak=60\r\npol=N\r\ndane_ind=1\r\n"
                 << "prad1=150,152,151\r\nczas1=0001,0002,0005\r\nlcz=0012\r\nsrd=0151\r\n"
                 << "stat=ok\r\n";
