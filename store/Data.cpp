@@ -79,23 +79,17 @@ TStrings* ReadSectionNames(const TIniFile& Ini)
     return Names;
 }
 
-// The treatment number whose section name Section is (in any case, as section names are
-// compared), or 0 for any other name.
+std::string TreatmentNumberOf(const AnsiString& Section);
+
+// The treatment number whose section name Section is, or 0 for any other name.
 int SectionNumber(const AnsiString& Section)
 {
-    std::string Name = Section.StdString();
-    const std::string_view Prefix = "zabieg_";
-    if (Name.size() <= Prefix.size() || Name.size() > Prefix.size() + 9)
+    const std::string Digits = TreatmentNumberOf(Section);
+    if (Digits.empty() || Digits.size() > 9)
         return 0;
-    for (char& Ch : Name)
-        Ch = Ch >= 'A' && Ch <= 'Z' ? static_cast<char>(Ch - 'A' + 'a') : Ch;
-    const std::string_view Digits = std::string_view(Name).substr(Prefix.size());
-    if (Name.compare(0, Prefix.size(), Prefix) != 0 ||
-        !std::all_of(Digits.begin(), Digits.end(), [](char Ch) { return Ch >= '0' && Ch <= '9'; }))
-        return 0;
-    const int Number = std::stoi(std::string(Digits));
+    const int Number = std::stoi(Digits);
     // "zabieg_01" or "zabieg_0004" is another section than the one the number names.
-    return TreatmentSectionName(Number).StdString() == Name ? Number : 0;
+    return TreatmentSectionName(Number).StdString() == "zabieg_" + Digits ? Number : 0;
 }
 
 // The first zabieg_NNN from 1 upward without keys. The scratch list gets every section name
