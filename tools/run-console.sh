@@ -19,10 +19,16 @@ if [[ ${1:-} == --simulator ]]; then
         exit 1
     fi
     Link="$Work/devsim"
-    "$Build/tools/devsim/devsim" --link "$Link" "$Root/tools/devsim/demo.scenario" &
-    Simulator=$!
-    trap 'kill $Simulator 2>/dev/null || true' EXIT
-    for _ in $(seq 50); do [[ -e $Link ]] && break; sleep 0.1; done
+    if [[ -e $Link ]]; then
+        # A demo started before still runs its device there: share it rather than take its
+        # link away (this console then hands over to the one already running).
+        echo "The demo device of an earlier start is still running."
+    else
+        "$Build/tools/devsim/devsim" --link "$Link" "$Root/tools/devsim/demo.scenario" &
+        Simulator=$!
+        trap 'kill $Simulator 2>/dev/null || true' EXIT
+        for _ in $(seq 50); do [[ -e $Link ]] && break; sleep 0.1; done
+    fi
     export VONTERAX_PORTS="$Link${VONTERAX_PORTS:+:$VONTERAX_PORTS}"
     echo "Simulated device on $Link"
 fi

@@ -81,22 +81,31 @@ TEST(DeviceFrame, PlacesEveryFieldInItsBits)
         EXPECT_EQ(Devsim::EncodeFrame(Row.State), Row.Bytes);
 }
 
+namespace
+{
+pid_t StartDevsim(const std::string& Link, const char* Scenario)
+{
+    const char* Args[] = {DEVSIM, "--quiet", "--link", Link.c_str(), "--do", Scenario, nullptr};
+    pid_t Child = 0;
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&Child, DEVSIM, &Actions, nullptr, const_cast<char**>(Args), environ) != 0)
+        Child = 0;
+    posix_spawn_file_actions_destroy(&Actions);
+    return Child;
+}
+} // namespace
+
 // The simulator itself on a pseudo-terminal: faults and frames come out as the scenario says.
 TEST(Devsim, SendsTheScenarioWithItsFaults)
 {
     namespace fs = std::filesystem;
     const fs::path Link = fs::temp_directory_path() / ("devsim-test-" + std::to_string(getpid()));
     const std::string LinkText = Link.string();
-    const char* Args[] = {DEVSIM, "--quiet", "--link", LinkText.c_str(), "--do",
-                          "pause 400ms; fps 20; mode S; range 60; current 1500; garbage 3; "
-                          "badsync; split; wait 200ms; pause 300ms",
-                          nullptr};
-    pid_t Child = 0;
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawn(&Child, DEVSIM, &Actions, nullptr, const_cast<char**>(Args), environ), 0);
-    posix_spawn_file_actions_destroy(&Actions);
+    const pid_t Child = StartDevsim(LinkText, "pause 400ms; fps 20; mode S; range 60; current 1500; "
+                                              "garbage 3; badsync; split; wait 200ms; pause 300ms");
+    ASSERT_NE(Child, 0);
 
     int Fd = -1;
     for (int Try = 0; Try < 200 && Fd < 0; ++Try) {
@@ -124,4 +133,26 @@ TEST(Devsim, SendsTheScenarioWithItsFaults)
     const std::string Bad("7Y\x2C\x00\x0F\x00", 6);
     ASSERT_EQ(Bytes.size(), 3 + 4 * 6u);
     EXPECT_EQ(Bytes.substr(3), Bad + Good + Good + Good);
+}
+
+// A link that another simulator has taken over since is not ours to remove at the end.
+TEST(Devsim, LeavesALinkTakenOverByAnotherAlone)
+{
+    namespace fs = std::filesystem;
+    const fs::path Link = fs::temp_directory_path() / ("devsim-taken-" + std::to_string(getpid()));
+    const pid_t Child = StartDevsim(Link.string(), "wait 500ms");
+    ASSERT_NE(Child, 0);
+    for (int Try = 0; Try < 200 && !fs::exists(Link); ++Try)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(Link));
+    const fs::path Other = Link.string() + ".other";
+    fs::create_symlink("/dev/null", Other);
+    fs::rename(Other, Link);
+
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(Link)));
+    EXPECT_EQ(fs::read_symlink(Link), "/dev/null");
+    fs::remove(Link);
 }

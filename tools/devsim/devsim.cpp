@@ -193,8 +193,7 @@ public:
         if (FFd >= 0)
             ::close(FFd);
         FFd = -1;
-        if (!FLink.empty())
-            ::unlink(FLink.c_str());
+        RemoveOwnLink();
     }
 
     // Writes Bytes whole or not at all: nobody listening on a pseudo-terminal, or a reader
@@ -261,7 +260,21 @@ private:
                 ::rename(Temporary.c_str(), FLink.c_str()) != 0)
                 Fail("cannot make the link " + FLink + ": " + std::strerror(errno));
         }
+        FPtyName = Name;
         Announce(Name);
+    }
+
+    // The link goes only while it still leads to our pseudo-terminal: another simulator started
+    // on the same path keeps its own.
+    void RemoveOwnLink()
+    {
+        if (FLink.empty() || FPtyName.empty())
+            return;
+        char Target[128] = {};
+        const ssize_t Length = ::readlink(FLink.c_str(), Target, sizeof Target - 1);
+        if (Length > 0 && std::string(Target, static_cast<size_t>(Length)) == FPtyName)
+            ::unlink(FLink.c_str());
+        FPtyName.clear();
     }
 
     void Announce(const std::string& Path)
@@ -274,6 +287,7 @@ private:
 
     std::string FPort;
     std::string FLink;
+    std::string FPtyName; // what FLink leads to while we own it
     bool FQuiet;
     int FFd = -1;
 };
