@@ -52,6 +52,19 @@ AnsiString HourMinute(int Minutes)
     return ZeroPad(2, Minutes / 60) + ":" + ZeroPad(2, Minutes % 60);
 }
 
+// The value scale's factor by screen height.
+int HeightFactor(int ScreenHeight)
+{
+    switch (ScreenHeight) {
+    case 1200: return 18;
+    case 1024: return 20;
+    case 864: return 21;
+    case 600: return 25;
+    case 480: return 28;
+    default: return 22;
+    }
+}
+
 } // namespace
 
 TChartScreen CurrentChartScreen()
@@ -76,6 +89,13 @@ TChartGeometry ChartGeometry(const TChartScreen& Screen, TChartPeriod Period, in
     G.PlaceWidth = ByScale(768, SX);
     G.X0 = ByScale(10, SX) + (ImageWidth - (ByScale(20, SX) + G.ChartWidth));
     G.AxisHeight = 60 * G.Unit + 1;
+    G.SY = SY;
+    G.K = HeightFactor(Screen.Height);
+    // The top of the value axis keeps room above it for its label.
+    const double Room = G.Y0 - ByScale(20, SY);
+    const double Root = std::sqrt(static_cast<double>(G.AxisHeight));
+    if (Root * G.K * SY > Room && Room > 0)
+        G.K = Room / (Root * SY);
     switch (Period) {
     case cpYear:
         G.Cell = ByScale(35, SX);
@@ -99,18 +119,15 @@ TChartGeometry ChartGeometry(const TChartScreen& Screen, TChartPeriod Period, in
     return G;
 }
 
-int CurrentToPixels(const TChartScreen& Screen, int Value)
+int CurrentToPixels(const TChartGeometry& Geometry, int Value)
 {
-    int K = 22;
-    switch (Screen.Height) {
-    case 1200: K = 18; break;
-    case 1024: K = 20; break;
-    case 864: K = 21; break;
-    case 600: K = 25; break;
-    case 480: K = 28; break;
-    default: break;
-    }
-    return static_cast<int>(std::sqrt(static_cast<double>(std::max(Value, 0))) * K * Screen.SY);
+    return static_cast<int>(std::sqrt(static_cast<double>(std::max(Value, 0))) * Geometry.K *
+                            Geometry.SY);
+}
+
+int ChartFontSize(const TChartScreen& Screen)
+{
+    return Screen.Width == 640 ? 7 : ByScale(10, std::min(Screen.SX, Screen.SY));
 }
 
 int CurrentValue(int Unit, int Hundredths)
@@ -147,7 +164,7 @@ TRect TreatmentBlockRect(const TChartScreen& Screen, const TChartGeometry& Geome
         Width = static_cast<int>(Duration * PerSecond);
     }
     Width = std::max(Width, ByScale(10, Screen.SX));
-    const int Height = std::max(CurrentToPixels(Screen, CurrentValue(Geometry.Unit, Mean)),
+    const int Height = std::max(CurrentToPixels(Geometry, CurrentValue(Geometry.Unit, Mean)),
                                 ByScale(10, Screen.SY));
     return TRect(Geometry.X0 + X, Geometry.Y0 - Height, Geometry.X0 + X + Width, Geometry.Y0);
 }
@@ -194,20 +211,21 @@ int StartOffset(int WindowStartSeconds, int TreatmentStartSeconds)
     return Offset;
 }
 
-TCurve TreatmentCurve(const TChartScreen& Screen, const std::vector<TCurveSample>& Samples,
-                      int OffsetSeconds, int ChartWidth, int Unit)
+TCurve TreatmentCurve(const TChartGeometry& G, const std::vector<TCurveSample>& Samples,
+                      int OffsetSeconds)
 {
+    const int ChartWidth = G.ChartWidth;
     const double PerSecond = ChartWidth / 3600.0;
     const int OffsetPixels = static_cast<int>(OffsetSeconds * PerSecond);
     TCurve Curve;
     // The start, at zero current, is the first point of the line.
-    TPoint Last(OffsetPixels, CurrentToPixels(Screen, 0));
+    TPoint Last(OffsetPixels, CurrentToPixels(G, 0));
     bool Inside = Last.X >= 0 && Last.X <= ChartWidth;
     Curve.Reached = Inside;
     Curve.Steps.push_back({true, TPoint(std::max(Last.X, 0), Last.Y)});
     for (const TCurveSample& Sample : Samples) {
         const TPoint Point(static_cast<int>(Sample.Elapsed * PerSecond) + OffsetPixels,
-                           CurrentToPixels(Screen, CurrentValue(Unit, Sample.Current)));
+                           CurrentToPixels(G, CurrentValue(G.Unit, Sample.Current)));
         if (Point.X < 0) {
             Last = Point;
             continue;
@@ -607,6 +625,7 @@ void TForm4::EnableControls(bool Enable)
 void TForm4::RedrawChart()
 {
     ++FChartsDrawn;
+    FChartTexts.clear();
     const TChartScreen ChartScreen = CurrentChartScreen();
     const TChartPeriod Period = CheckedPeriod();
     {
@@ -631,7 +650,7 @@ void TForm4::RedrawChart()
     } const EnableAgain{this};
     DrawAxes(Bitmap, ChartScreen, G, Period);
     if (Period == cpHour)
-        DrawHour(Bitmap, ChartScreen, G, Shown);
+        DrawHour(Bitmap, G, Shown);
     else
         DrawPeriod(Bitmap, ChartScreen, G, Period, Shown);
     Image1->Invalidate();
@@ -646,12 +665,12 @@ void TForm4::DrawAxes(TBitmap* Bitmap, const TChartScreen& S, const TChartGeomet
     Canvas->Pen()->SetColor(clWhite);
     Canvas->Pen()->SetStyle(psSolid);
     Canvas->Font()->SetName("Verdana");
-    Canvas->Font()->SetSize(S.Width == 640 ? 7 : ByScale(10, S.SX));
+    Canvas->Font()->SetSize(ChartFontSize(S));
     Canvas->Font()->SetColor(clWhite);
 
     const int X0 = G.X0;
     const int Y0 = G.Y0;
-    const int Top = Y0 - CurrentToPixels(S, G.AxisHeight);
+    const int Top = Y0 - CurrentToPixels(G, G.AxisHeight);
     Canvas->MoveTo(X0, Y0);
     Canvas->LineTo(X0 + G.AxisLength, Y0);
     const int Pitch = std::max(G.Cell + G.Gap, 1);
@@ -676,10 +695,10 @@ void TForm4::DrawAxes(TBitmap* Bitmap, const TChartScreen& S, const TChartGeomet
             if (Pos + Pitch > G.AxisLength)
                 break;
             const int Back = N < 10 ? ByScale(5, S.SX) : TwoDigits;
-            Canvas->TextOut(X0 + Pos + Pitch / 2 - Back, LabelY, IntToStr(N));
+            ChartTextOut(Canvas, X0 + Pos + Pitch / 2 - Back, LabelY, IntToStr(N));
         } else if (Period == cpDay) {
             const int Back = N - 1 < 10 ? ByScale(5, S.SX) : TwoDigits;
-            Canvas->TextOut(X0 + Pos - Back, LabelY, IntToStr(N - 1));
+            ChartTextOut(Canvas, X0 + Pos - Back, LabelY, IntToStr(N - 1));
         } else if ((N - 1) % 10 == 0) {
             DrawHourLabel(Canvas, S, G, Pos, N - 1);
         }
@@ -694,7 +713,7 @@ void TForm4::DrawHourLabel(TCanvas* Canvas, const TChartScreen& S, const TChartG
     const AnsiString Text =
         HourAxisLabel(KxSpinEdit1->AsInteger(), KxSpinEdit2->AsInteger(), Minute);
     const int Back = Minute == 60 ? ByScale(S.Width == 640 ? 40 : 35, S.SX) : ByScale(19, S.SX);
-    Canvas->TextOut(G.X0 + Pos - Back, G.Y0 + ByScale(10, S.SY), Text);
+    ChartTextOut(Canvas, G.X0 + Pos - Back, G.Y0 + ByScale(10, S.SY), Text);
 }
 
 void TForm4::DrawValueAxis(TCanvas* Canvas, const TChartScreen& S, const TChartGeometry& G)
@@ -703,11 +722,11 @@ void TForm4::DrawValueAxis(TCanvas* Canvas, const TChartScreen& S, const TChartG
     const int Y0 = G.Y0;
     const bool Small = S.Width < 1024;
     Canvas->MoveTo(X0, Y0);
-    Canvas->LineTo(X0, Y0 - CurrentToPixels(S, G.AxisHeight));
+    Canvas->LineTo(X0, Y0 - CurrentToPixels(G, G.AxisHeight));
     for (int Value = 0, I = 0; G.Unit > 0 && Value < G.AxisHeight; Value += G.Unit, ++I) {
         if (I > 6 && I % 5 != 0)
             continue;
-        const int Y = Y0 - CurrentToPixels(S, Value);
+        const int Y = Y0 - CurrentToPixels(G, Value);
         Canvas->MoveTo(X0, Y);
         Canvas->LineTo(X0 - ByScale(8, S.SX), Y);
         if (Value > 0) {
@@ -718,9 +737,9 @@ void TForm4::DrawValueAxis(TCanvas* Canvas, const TChartScreen& S, const TChartG
         }
         const int Back = ByScale((I < 10 ? 23 : 28) + (Small ? 5 : 0), S.SX);
         const int Up = ByScale(Small ? 9 : 7, S.SY);
-        Canvas->TextOut(X0 - Back, Y - Up, IntToStr(I));
+        ChartTextOut(Canvas, X0 - Back, Y - Up, IntToStr(I));
         if (I == 60)
-            Canvas->TextOut(X0 - ByScale(Small ? 65 : 55, S.SX), Y - Up, Tr("mA"));
+            ChartTextOut(Canvas, X0 - ByScale(Small ? 65 : 55, S.SX), Y - Up, Tr("mA"));
     }
 }
 
@@ -737,11 +756,22 @@ void TForm4::DrawLegend(TCanvas* Canvas, const TChartScreen& S)
         const int Shift = Length == 1 ? 3 : Length == 2 ? (Small ? -3 : 0) : (Small ? -9 : -5);
         Canvas->Brush()->SetColor(clBlack);
         Canvas->Font()->SetColor(TypeColor(K));
-        Canvas->TextOut(ByScale(10, S.SX) + ByScale(Shift, S.SX),
-                        Square.Top + ByScale(25, S.SY) + ByScale(S.Width == 640 ? 3 : 5, S.SY),
-                        Names[K]);
+        ChartTextOut(Canvas, ByScale(10, S.SX) + ByScale(Shift, S.SX),
+                     Square.Top + ByScale(25, S.SY) + ByScale(S.Width == 640 ? 3 : 5, S.SY),
+                     Names[K]);
     }
     Canvas->Font()->SetColor(clWhite);
+}
+
+void TForm4::ChartTextOut(TCanvas* Canvas, int X, int Y, const AnsiString& Text)
+{
+    // On the black chart a text needs no background of its own, and a box filled around it
+    // would cut into the close labels of the value axis on small screens.
+    const TBrushStyle Style = Canvas->Brush()->Style();
+    Canvas->Brush()->SetStyle(bsClear);
+    Canvas->TextOut(X, Y, Text);
+    Canvas->Brush()->SetStyle(Style);
+    FChartTexts.push_back({TPoint(X, Y), Text, Canvas->Font()->Color(), Canvas->Font()->Size()});
 }
 
 void TForm4::DrawPeriod(TBitmap* Bitmap, const TChartScreen& S, const TChartGeometry& G,
@@ -766,8 +796,7 @@ void TForm4::DrawPeriod(TBitmap* Bitmap, const TChartScreen& S, const TChartGeom
     }
 }
 
-void TForm4::DrawHour(TBitmap* Bitmap, const TChartScreen& S, const TChartGeometry& G,
-                      TDateTime Shown)
+void TForm4::DrawHour(TBitmap* Bitmap, const TChartGeometry& G, TDateTime Shown)
 {
     TStrings* const Lines = GrafItems();
     ComboBox1->Items()->Clear();
@@ -786,12 +815,12 @@ void TForm4::DrawHour(TBitmap* Bitmap, const TChartScreen& S, const TChartGeomet
     for (int i = 0; i < Total; ++i) {
         const int Count = ReadTreatment(Nr, i);
         if (Count > 0)
-            DrawTreatmentDetail(Bitmap->Canvas(), S, G, Count, WindowStart);
+            DrawTreatmentDetail(Bitmap->Canvas(), G, Count, WindowStart);
     }
 }
 
-void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartScreen& S,
-                                 const TChartGeometry& G, int Count, int WindowStart)
+void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartGeometry& G, int Count,
+                                 int WindowStart)
 {
     TStrings* const Lines = GrafItems();
     const AnsiString Summary = Lines->Strings(Count);
@@ -823,7 +852,7 @@ void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartScreen& S,
         Samples.push_back({Mmss / 100 * 60 + Mmss % 100, StrToInt(Line.SubString(6, 4))});
     }
     const TCurve Curve =
-        TreatmentCurve(S, Samples, StartOffset(WindowStart, Start), G.ChartWidth, G.Unit);
+        TreatmentCurve(G, Samples, StartOffset(WindowStart, Start));
     if (Drawable) {
         Canvas->Pen()->SetColor(TypeColor(Type));
         Canvas->Brush()->SetColor(clBlack);

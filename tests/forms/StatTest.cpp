@@ -35,6 +35,11 @@ const TChartScreen Screen640 = {640, 480, 640 / 1024.0, 480 / 768.0};
 constexpr int ImageWidth = 873;
 constexpr int ImageHeight = 557;
 
+// The screen classes of the layout and the odd sizes users have.
+const std::pair<int, int> AllScreens[] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
+                                          {1280, 1024}, {1600, 1200}, {1440, 864}, {1600, 800},
+                                          {1600, 900},  {1920, 1080}};
+
 std::vector<std::string> Windows(int Hour, int Shift)
 {
     std::vector<std::string> Result;
@@ -61,11 +66,14 @@ TEST(CurrentToPixels, GrowsWithTheSquareRootAndTruncates)
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(std::to_string(Row.Screen.Height) + ": " + std::to_string(Row.Value));
-        EXPECT_EQ(CurrentToPixels(Row.Screen, Row.Value), Row.Pixels);
+        // An image tall enough for the screen's own factor.
+        const TChartGeometry G = ChartGeometry(Row.Screen, cpDay, 2000, 2000, 31);
+        EXPECT_EQ(CurrentToPixels(G, Row.Value), Row.Pixels);
     }
     // 15 mA reaches half the height of 60 mA.
-    EXPECT_NEAR(CurrentToPixels(Screen1024, CurrentValue(8, 1500)) * 2,
-                CurrentToPixels(Screen1024, CurrentValue(8, 6000)), 1);
+    const TChartGeometry G = ChartGeometry(Screen1024, cpDay, ImageWidth, ImageHeight, 31);
+    EXPECT_NEAR(CurrentToPixels(G, CurrentValue(8, 1500)) * 2,
+                CurrentToPixels(G, CurrentValue(8, 6000)), 1);
 }
 
 TEST(TreatmentBlockRect, PlacesBlocksByPeriod)
@@ -161,14 +169,14 @@ TEST(HourWindows, ListEveryDayTheWindowAndItsLookBackTouch)
 
 TEST(TreatmentCurve, CutsAtTheWindowsEdges)
 {
-    const int Width = 780;
+    const TChartGeometry G = ChartGeometry(Screen1024, cpHour, ImageWidth, ImageHeight, 31);
+    ASSERT_EQ(G.ChartWidth, 780);
     std::vector<TCurveSample> Samples;
     for (int Minute = 1; Minute <= 40; ++Minute)
         Samples.push_back({Minute * 60, Minute * 100});
 
     // Begun 23:20, shown at hour 23: the whole of it, from its start.
-    const TCurve Evening = TreatmentCurve(Screen1024, Samples, StartOffset(23 * 3600, 84000),
-                                          Width, 8);
+    const TCurve Evening = TreatmentCurve(G, Samples, StartOffset(23 * 3600, 84000));
     EXPECT_TRUE(Evening.Reached);
     ASSERT_EQ(Evening.Steps.size(), 41u);
     EXPECT_TRUE(Evening.Steps[0].Move);
@@ -176,7 +184,7 @@ TEST(TreatmentCurve, CutsAtTheWindowsEdges)
     EXPECT_EQ(Evening.Steps[40].Point.X, 780);
 
     // Begun 23:30 the day before, shown at hour 0: it enters at the left edge after 30 minutes.
-    const TCurve Night = TreatmentCurve(Screen1024, Samples, StartOffset(0, 84600), Width, 8);
+    const TCurve Night = TreatmentCurve(G, Samples, StartOffset(0, 84600));
     EXPECT_TRUE(Night.Reached);
     ASSERT_EQ(Night.Steps.size(), 13u);
     EXPECT_TRUE(Night.Steps[1].Move);
@@ -186,7 +194,7 @@ TEST(TreatmentCurve, CutsAtTheWindowsEdges)
 
     // Its first point inside at x 11, the last outside at -2: the pen enters at two thirteenths
     // of the rise between them, from 340 to 346 pixels high.
-    const TCurve Later = TreatmentCurve(Screen1024, Samples, -1810, Width, 8);
+    const TCurve Later = TreatmentCurve(G, Samples, -1810);
     ASSERT_EQ(Later.Steps.size(), 12u);
     EXPECT_EQ(Later.Steps[0].Point.X, 0);
     EXPECT_TRUE(Later.Steps[1].Move);
@@ -196,12 +204,12 @@ TEST(TreatmentCurve, CutsAtTheWindowsEdges)
     EXPECT_EQ(Later.Steps[2].Point.Y, 346);
 
     // Ended before the window began: nothing of it in the window.
-    const TCurve Before = TreatmentCurve(Screen1024, Samples, -3000, Width, 8);
+    const TCurve Before = TreatmentCurve(G, Samples, -3000);
     EXPECT_FALSE(Before.Reached);
     EXPECT_EQ(Before.Steps.size(), 1u);
 
     // Begun near the end: the points beyond the right edge are left out.
-    const TCurve Late = TreatmentCurve(Screen1024, Samples, 3300, Width, 8);
+    const TCurve Late = TreatmentCurve(G, Samples, 3300);
     EXPECT_TRUE(Late.Reached);
     EXPECT_EQ(Late.Steps.size(), 6u);
 }
@@ -343,6 +351,49 @@ protected:
         auto* const Popup = dynamic_cast<TPopupCalendar*>(Form4->DateEdit1->Popup());
         EXPECT_NE(Popup, nullptr);
         return Popup;
+    }
+
+    // Every text of the chart lies inside its image and shows whole: each pixel of it, drawn
+    // alone in the chart's font, is in the chart as it stands.
+    static void ExpectChartTextsWhole()
+    {
+        TBitmap* const Chart = Form4->Image1->Picture()->Bitmap();
+        const TRect Box(0, 0, Chart->Width(), Chart->Height());
+        TCanvas* const Shown = Chart->Canvas();
+        for (const TChartText& Text : Form4->ChartTexts()) {
+            SCOPED_TRACE(Text.Text.StdString() + " at " + std::to_string(Text.At.X) + "," +
+                         std::to_string(Text.At.Y));
+            TBitmap Alone;
+            TCanvas* const C = Alone.Canvas();
+            C->Font()->SetName("Verdana");
+            C->Font()->SetSize(Text.FontSize);
+            C->Font()->SetColor(Text.Color);
+            const TSize Extent = C->TextExtent(Text.Text);
+            EXPECT_GE(Text.At.X, Box.Left);
+            EXPECT_GE(Text.At.Y, Box.Top);
+            EXPECT_LE(Text.At.X + Extent.cx, Box.Right);
+            EXPECT_LE(Text.At.Y + Extent.cy, Box.Bottom);
+            Alone.SetSize(Extent.cx, Extent.cy);
+            C->Brush()->SetColor(clBlack);
+            C->FillRect(TRect(0, 0, Extent.cx, Extent.cy));
+            C->TextOut(0, 0, Text.Text);
+            int Lost = 0;
+            for (int Y = 0; Y < Extent.cy; ++Y)
+                for (int X = 0; X < Extent.cx; ++X) {
+                    const TColor Ink = C->Pixels(X, Y);
+                    if (Ink != clBlack && Shown->Pixels(Text.At.X + X, Text.At.Y + Y) != Ink)
+                        ++Lost;
+                }
+            EXPECT_EQ(Lost, 0);
+        }
+    }
+
+    static bool ChartShows(const AnsiString& Text)
+    {
+        for (const TChartText& Drawn : Form4->ChartTexts())
+            if (Drawn.Text == Text)
+                return true;
+        return false;
     }
 
     static std::vector<std::string> TreatmentLines()
@@ -516,9 +567,8 @@ TEST_F(StatFormTest, RendersEveryViewOnEachScreenInBothLanguages)
 {
     const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
     const AnsiString Prefix = Folder ? AnsiString(Folder) + "/" : AnsiString("./");
-    const std::pair<int, int> Screens[] = {{640, 480}, {800, 600}, {1024, 768}};
     for (const char* Language : {"polski", "english"}) {
-        for (const auto& [Width, Height] : Screens) {
+        for (const auto& [Width, Height] : AllScreens) {
             SCOPED_TRACE(std::string(Language) + " " + std::to_string(Width));
             UseScreen(Width, Height);
             Start(Language);
@@ -551,7 +601,34 @@ TEST_F(StatFormTest, RendersEveryViewOnEachScreenInBothLanguages)
                         for (int i = 0; i < 13; ++i)
                             ClickControl(Form4->Button2, 3, 3);
                     ASSERT_TRUE(RenderToPng(Form4, Prefix + "stat-" + Names[View] + "-" +
-                                                       Language + "-" + IntToStr(Width) + ".png"));
+                                                       Language + "-" + IntToStr(Width) + "x" +
+                                                       IntToStr(Height) + ".png"));
+                }
+            });
+            delete Form1;
+            Form1 = nullptr;
+        }
+    }
+}
+
+TEST_F(StatFormTest, ChartShowsItsWholeAxisAndEveryTextOnEachScreen)
+{
+    for (const char* Language : {"polski", "english"}) {
+        for (const auto& [Width, Height] : AllScreens) {
+            SCOPED_TRACE(std::string(Language) + " " + std::to_string(Width) + "x" +
+                         std::to_string(Height));
+            UseScreen(Width, Height);
+            Start(Language);
+            WithStatistics([&] {
+                for (TRadioButton* View : {Form4->RadioButton1, Form4->RadioButton2,
+                                           Form4->RadioButton3, Form4->RadioButton4}) {
+                    SCOPED_TRACE(View->Caption().StdString());
+                    ClickControl(View, 5, 5);
+                    // The value axis reaches 60 mA and names its unit.
+                    for (const AnsiString& Label : {AnsiString("55"), AnsiString("60"),
+                                                    Form1->TranslateText("mA")})
+                        EXPECT_TRUE(ChartShows(Label)) << Label.StdString();
+                    ExpectChartTextsWhole();
                 }
             });
             delete Form1;
