@@ -211,37 +211,70 @@ int StartOffset(int WindowStartSeconds, int TreatmentStartSeconds)
     return Offset;
 }
 
-TCurve TreatmentCurve(const TChartGeometry& G, const std::vector<TCurveSample>& Samples,
-                      int OffsetSeconds)
+namespace {
+
+// The corners of a curve held flat between samples: up from zero at the start, along each
+// current to the time of the next sample, and from the last one along to the end and down.
+std::vector<TPoint> HeldCorners(const TChartGeometry& G, const std::vector<TCurveSample>& Samples,
+                                int OffsetSeconds, int DurationSeconds)
 {
-    const int ChartWidth = G.ChartWidth;
-    const double PerSecond = ChartWidth / 3600.0;
+    const double PerSecond = G.ChartWidth / 3600.0;
     const int OffsetPixels = static_cast<int>(OffsetSeconds * PerSecond);
-    TCurve Curve;
-    // The start, at zero current, is the first point of the line.
-    TPoint Last(OffsetPixels, CurrentToPixels(G, 0));
-    bool Inside = Last.X >= 0 && Last.X <= ChartWidth;
-    Curve.Reached = Inside;
-    Curve.Steps.push_back({true, TPoint(std::max(Last.X, 0), Last.Y)});
+    const auto XOf = [&](int Elapsed) {
+        return static_cast<int>(Elapsed * PerSecond) + OffsetPixels;
+    };
+    std::vector<TPoint> Corners;
+    int Height = CurrentToPixels(G, 0);
+    Corners.emplace_back(XOf(0), Height);
+    int Elapsed = 0;
     for (const TCurveSample& Sample : Samples) {
-        const TPoint Point(static_cast<int>(Sample.Elapsed * PerSecond) + OffsetPixels,
-                           CurrentToPixels(G, CurrentValue(G.Unit, Sample.Current)));
-        if (Point.X < 0) {
-            Last = Point;
+        Elapsed = std::max(Elapsed, Sample.Elapsed);
+        Corners.emplace_back(XOf(Elapsed), Height);
+        Height = CurrentToPixels(G, CurrentValue(G.Unit, Sample.Current));
+        Corners.emplace_back(XOf(Elapsed), Height);
+    }
+    const int End = std::max(Elapsed, DurationSeconds);
+    Corners.emplace_back(XOf(End), Height);
+    Corners.emplace_back(XOf(End), CurrentToPixels(G, 0));
+    return Corners;
+}
+
+} // namespace
+
+TCurve TreatmentCurve(const TChartGeometry& G, const std::vector<TCurveSample>& Samples,
+                      int OffsetSeconds, int DurationSeconds)
+{
+    TCurve Curve;
+    Curve.Reached = OffsetSeconds <= 3600 && OffsetSeconds + DurationSeconds >= 0;
+    if (!Curve.Reached)
+        return Curve;
+    const int Width = G.ChartWidth;
+    const std::vector<TPoint> Corners = HeldCorners(G, Samples, OffsetSeconds, DurationSeconds);
+    const auto Step = [&Curve](bool Move, const TPoint& Point) {
+        if (Move || Curve.Steps.back().Point != Point)
+            Curve.Steps.push_back({Move, Point});
+    };
+    for (std::size_t i = 0; i < Corners.size(); ++i) {
+        const TPoint& To = Corners[i];
+        const bool PenDown = !Curve.Steps.empty();
+        if (i == 0 || To.X == Corners[i - 1].X) {
+            // A rise or a fall: drawn where it lies in the window.
+            if (To.X < 0 || To.X > Width)
+                continue;
+            if (!PenDown)
+                Step(true, i == 0 ? To : Corners[i - 1]);
+            Step(false, To);
             continue;
         }
-        if (Point.X > ChartWidth)
-            break;
-        if (!Inside) {
-            // Enter at the left edge, between the last point outside and this one.
-            const double Share = -static_cast<double>(Last.X) / (Point.X - Last.X);
-            const int Height = Last.Y + static_cast<int>((Point.Y - Last.Y) * Share);
-            Curve.Steps.push_back({true, TPoint(0, Height)});
-            Inside = true;
-            Curve.Reached = true;
-        }
-        Curve.Steps.push_back({false, Point});
-        Last = Point;
+        // A held current: its part inside the window.
+        const TPoint& From = Corners[i - 1];
+        const int Left = std::max(From.X, 0);
+        const int Right = std::min(To.X, Width);
+        if (Left > Right)
+            continue;
+        if (!PenDown)
+            Step(true, TPoint(Left, From.Y));
+        Step(false, TPoint(Right, To.Y));
     }
     return Curve;
 }
@@ -848,11 +881,13 @@ void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartGeometry& G, int C
     Samples.reserve(Count);
     for (int i = 0; i < Count; ++i) {
         const AnsiString Line = Lines->Strings(i);
-        const int Mmss = StrToInt(Line.SubString(11, 4));
-        Samples.push_back({Mmss / 100 * 60 + Mmss % 100, StrToInt(Line.SubString(6, 4))});
+        Samples.push_back({SecondsOfMmss(StrToInt(Line.SubString(11, 4))),
+                           StrToInt(Line.SubString(6, 4))});
     }
-    const TCurve Curve =
-        TreatmentCurve(G, Samples, StartOffset(WindowStart, Start));
+    // A record is closed after 100 minutes at most; the reader writes the 100:00 of such a
+    // record as 9999.
+    const int Seconds = std::min(SecondsOfMmss(StrToInt(Duration)), 6000);
+    const TCurve Curve = TreatmentCurve(G, Samples, StartOffset(WindowStart, Start), Seconds);
     if (Drawable) {
         Canvas->Pen()->SetColor(TypeColor(Type));
         Canvas->Brush()->SetColor(clBlack);

@@ -126,10 +126,13 @@ struct TCurveStep
     TPoint Point;
 };
 
-// The pen steps of one treatment's curve in an hour window of the geometry's chart width: it
-// begins at the start (at zero current), points left of the window are cut away with the pen moved
-// to the left edge at the height between the last point outside and the first inside, and
-// points beyond the right edge are left out. Reached tells whether any of it lies in the window.
+// The pen steps of one treatment's curve in an hour window of the geometry's chart width.
+// Samples are stored only when the current changes (and each whole minute), so the current is
+// held from one sample to the next: the curve rises from zero at the start, runs flat to each
+// sample's time and steps to its current, runs on to the treatment's end (DurationSeconds, or
+// the last sample's time if later) and falls to zero. Only its part inside the window is drawn.
+// Reached tells whether the treatment overlaps the window: it starts at or before the window's
+// end and ends at or after its start.
 struct TCurve
 {
     std::vector<TCurveStep> Steps;
@@ -137,7 +140,7 @@ struct TCurve
 };
 
 TCurve TreatmentCurve(const TChartGeometry& Geometry, const std::vector<TCurveSample>& Samples,
-                      int OffsetSeconds);
+                      int OffsetSeconds, int DurationSeconds);
 
 // The statistics form. The main form's "Statystyka" command makes it, shows it modally for the
 // patient shown on the dashboard and frees it. Every click on a checked period, every new date

@@ -167,51 +167,43 @@ TEST(HourWindows, ListEveryDayTheWindowAndItsLookBackTouch)
     }
 }
 
-TEST(TreatmentCurve, CutsAtTheWindowsEdges)
+TEST(TreatmentCurve, HoldsEachCurrentToTheNextSampleAndCutsAtTheWindowsEdges)
 {
     const TChartGeometry G = ChartGeometry(Screen1024, cpHour, ImageWidth, ImageHeight, 31);
-    ASSERT_EQ(G.ChartWidth, 780);
-    std::vector<TCurveSample> Samples;
-    for (int Minute = 1; Minute <= 40; ++Minute)
-        Samples.push_back({Minute * 60, Minute * 100});
-
-    // Begun 23:20, shown at hour 23: the whole of it, from its start.
-    const TCurve Evening = TreatmentCurve(G, Samples, StartOffset(23 * 3600, 84000));
-    EXPECT_TRUE(Evening.Reached);
-    ASSERT_EQ(Evening.Steps.size(), 41u);
-    EXPECT_TRUE(Evening.Steps[0].Move);
-    EXPECT_EQ(Evening.Steps[0].Point.X, 260);
-    EXPECT_EQ(Evening.Steps[40].Point.X, 780);
-
-    // Begun 23:30 the day before, shown at hour 0: it enters at the left edge after 30 minutes.
-    const TCurve Night = TreatmentCurve(G, Samples, StartOffset(0, 84600));
-    EXPECT_TRUE(Night.Reached);
-    ASSERT_EQ(Night.Steps.size(), 13u);
-    EXPECT_TRUE(Night.Steps[1].Move);
-    EXPECT_EQ(Night.Steps[1].Point.X, 0);
-    EXPECT_EQ(Night.Steps[2].Point.X, 0);
-    EXPECT_FALSE(Night.Steps[2].Move);
-
-    // Its first point inside at x 11, the last outside at -2: the pen enters at two thirteenths
-    // of the rise between them, from 340 to 346 pixels high.
-    const TCurve Later = TreatmentCurve(G, Samples, -1810);
-    ASSERT_EQ(Later.Steps.size(), 12u);
-    EXPECT_EQ(Later.Steps[0].Point.X, 0);
-    EXPECT_TRUE(Later.Steps[1].Move);
-    EXPECT_EQ(Later.Steps[1].Point.X, 0);
-    EXPECT_EQ(Later.Steps[1].Point.Y, 340 + (346 - 340) * 2 / 13);
-    EXPECT_EQ(Later.Steps[2].Point.X, 11);
-    EXPECT_EQ(Later.Steps[2].Point.Y, 346);
-
-    // Ended before the window began: nothing of it in the window.
-    const TCurve Before = TreatmentCurve(G, Samples, -3000);
-    EXPECT_FALSE(Before.Reached);
-    EXPECT_EQ(Before.Steps.size(), 1u);
-
-    // Begun near the end: the points beyond the right edge are left out.
-    const TCurve Late = TreatmentCurve(G, Samples, 3300);
-    EXPECT_TRUE(Late.Reached);
-    EXPECT_EQ(Late.Steps.size(), 6u);
+    ASSERT_EQ(G.ChartWidth, 780); // 13 pixels a minute
+    // 10 mA from the first second, 2.5 mA from minute 20 (196 and 98 pixels high); it ends
+    // at minute 30, ten minutes after its last sample.
+    const std::vector<TCurveSample> Samples = {{1, 1000}, {1200, 250}};
+    const int Duration = 1800;
+    struct TRow
+    {
+        const char* Name;
+        int Offset;
+        bool Reached;
+        const char* Path;
+    };
+    const TRow Rows[] = {
+        {"whole in the window", 0, true, "M0,0 L0,196 L260,196 L260,98 L390,98 L390,0"},
+        {"begun 10 minutes before", -600, true, "M0,196 L130,196 L130,98 L260,98 L260,0"},
+        {"its last sample before the window, 23:35 seen at hour 0", StartOffset(0, 84900), true,
+         "M0,98 L65,98 L65,0"},
+        {"ends as the window begins", -1800, true, "M0,98 L0,0"},
+        {"ended before the window", -1801, false, ""},
+        {"begun at 00:00 after the window of hour 23", StartOffset(82800, 0), true,
+         "M780,0 L780,196"},
+        {"begun after the window", 3601, false, ""},
+        {"runs past the right edge", 3000, true, "M650,0 L650,196 L780,196"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const TCurve Curve = TreatmentCurve(G, Samples, Row.Offset, Duration);
+        EXPECT_EQ(Curve.Reached, Row.Reached);
+        std::string Path;
+        for (const TCurveStep& Step : Curve.Steps)
+            Path += (Path.empty() ? "" : " ") + std::string(Step.Move ? "M" : "L") +
+                    std::to_string(Step.Point.X) + "," + std::to_string(Step.Point.Y);
+        EXPECT_EQ(Path, Row.Path);
+    }
 }
 
 namespace {
@@ -541,9 +533,10 @@ TEST_F(StatFormTest, HourListsWhatRunsIntoItAcrossMidnight)
                       "Zabieg: 004, Średnia prądu: 01,51 mA, Czas trwania: 05min 00sek, "
                       "Polaryzacja: normalna, Status: błędny"}));
         const TChartGeometry G = Geometry(cpHour);
-        // 23:20 is a third into the window: its curve, in yellow, starts there.
+        // 23:20 is a third into the window: its curve, in yellow, starts there (along the base
+        // line up to its first sample).
         bool Yellow = false;
-        for (int Y = 0; Y < G.Y0; ++Y)
+        for (int Y = 0; Y <= G.Y0; ++Y)
             Yellow = Yellow || ChartPixel(G.X0 + 262, Y) == clYellow;
         EXPECT_TRUE(Yellow);
         // The cut-short one has a line but no curve, of any colour.
@@ -560,6 +553,60 @@ TEST_F(StatFormTest, HourListsWhatRunsIntoItAcrossMidnight)
         for (int Y = 0; Y < G.Y0; ++Y)
             Lime = Lime || ChartPixel(G.X0 + 1, Y) == clLime;
         EXPECT_TRUE(Lime);
+    });
+}
+
+TEST_F(StatFormTest, HourHoldsEachCurrentToTheNextSampleAndToTheEnd)
+{
+    // Samples are stored only when the current changes. 001 (NF, red) ran 08:15 to 09:05 and
+    // fell to 2.5 mA at 08:55, its last sample, before the window of hour 9. 002 (SVU,
+    // yellow) held 10 mA from 09:20 to 09:30, then 2.5 mA to its end at 09:35.
+    TestUtil::WriteFile("data/dane_001.ini",
+                        "[zabieg_001]\r\nval=" +
+                            FloatToStr(EncodeDate(2005, 3, 14) + EncodeTime(8, 15, 0, 0))
+                                .StdString() +
+                            "\r\ntyp=NF\r\npol=N\r\ndane_ind=1\r\nprad1=1000,250\r\n"
+                            "czas1=0001,4000\r\nlcz=5000\r\nsrd=0400\r\nstat=ok\r\n"
+                            "[zabieg_002]\r\nval=" +
+                            FloatToStr(EncodeDate(2005, 3, 14) + EncodeTime(9, 20, 0, 0))
+                                .StdString() +
+                            "\r\ntyp=SVU\r\npol=O\r\ndane_ind=1\r\nprad1=1000,250\r\n"
+                            "czas1=0001,1000\r\nlcz=1500\r\nsrd=0750\r\nstat=ok\r\n");
+    Start();
+    WithStatistics([&] {
+        ClickControl(Form4->RadioButton4, 5, 5);
+        ClickControl(Form4->Button1, 3, 3);
+        ASSERT_EQ(Form4->Edit1->Text(), "9");
+
+        const std::vector<std::string> Lines = TreatmentLines();
+        ASSERT_EQ(Lines.size(), 2u);
+        EXPECT_EQ(Lines[0].substr(0, 11), "Zabieg: 001");
+        EXPECT_EQ(Lines[1].substr(0, 11), "Zabieg: 002");
+
+        const TChartGeometry G = Geometry(cpHour);
+        const int PerMinute = G.ChartWidth / 60;
+        const int High = G.Y0 - CurrentToPixels(G, CurrentValue(G.Unit, 1000));
+        const int Low = G.Y0 - CurrentToPixels(G, CurrentValue(G.Unit, 250));
+        struct TRow
+        {
+            const char* Name;
+            int Minute; // of the window
+            int Y;
+            TColor Color;
+        };
+        const TRow Rows[] = {
+            {"001 held from the left edge", 0, Low, clRed},
+            {"001 up to its end", 4, Low, clRed},
+            {"002 held before its drop", 25, High, clYellow},
+            {"002 held after its last sample", 33, Low, clYellow},
+        };
+        for (const TRow& Row : Rows) {
+            SCOPED_TRACE(Row.Name);
+            EXPECT_EQ(ChartPixel(G.X0 + Row.Minute * PerMinute + 2, Row.Y), Row.Color);
+        }
+        // Nothing of them after their ends.
+        EXPECT_NE(ChartPixel(G.X0 + 6 * PerMinute, Low), clRed);
+        EXPECT_NE(ChartPixel(G.X0 + 36 * PerMinute, Low), clYellow);
     });
 }
 
