@@ -285,10 +285,44 @@ namespace {
 
 constexpr int DesignWidth = 913;
 constexpr int DesignHeight = 672;
+// Texts below this size can no longer be read.
+constexpr int MinFontSize = 6;
 
 AnsiString Tr(const AnsiString& Text)
 {
     return Form1 ? Form1->TranslateText(Text) : Text;
+}
+
+// The text line of one treatment in the hour view's list, from its summary fields: mean
+// NNNN, duration MMSS, polarity letter and whether it ended well.
+AnsiString TreatmentLineText(const AnsiString& Number, const AnsiString& Mean,
+                             const AnsiString& Duration, const AnsiString& Polarity,
+                             bool StatusOk)
+{
+    const AnsiString MeanText = Mean.SubString(1, 2) + "," + Mean.SubString(3, 2) + " mA";
+    const AnsiString DurationText = Duration.SubString(1, 2) + Tr("min") + " " +
+                                    Duration.SubString(3, 2) + Tr("sek");
+    const AnsiString PolarityText = Tr(Polarity == "N"   ? "normalna"
+                                       : Polarity == "O" ? "odwrotna"
+                                                         : "nieznana");
+    const AnsiString StatusText = Tr(StatusOk ? "poprawny" : "błędny");
+    return Tr("Zabieg") + ": " + Number + ", " + Tr("Średnia prądu") + ": " + MeanText + ", " +
+           Tr("Czas trwania") + ": " + DurationText + ", " + Tr("Polaryzacja") + ": " +
+           PolarityText + ", " + Tr("Status") + ": " + StatusText;
+}
+
+// Lowers Control's font from its size until Text fits Room pixels across.
+void ShrinkToWidth(TControl* Control, const AnsiString& Text, int Room)
+{
+    TBitmap Measure;
+    TCanvas* const Canvas = Measure.Canvas();
+    TFont* const Font = Control->Font();
+    for (int Size = Font->Size(); Size > MinFontSize; --Size) {
+        Canvas->Font()->Assign(Font);
+        if (Canvas->TextWidth(Text) <= Room)
+            return;
+        Font->SetSize(Size - 1);
+    }
 }
 
 int CurrentHour()
@@ -341,6 +375,7 @@ void TForm4::FormShow(TObject* /*Sender*/)
         const TLabel* const Name = Wide ? Form1->Label51 : Form1->Label56;
         Label2->SetCaption(Number->Caption() + " " + Surname->Caption() + " " + Name->Caption());
     }
+    PlaceHeadingRows();
     FDateByCode = true; // no redraw of its own: the period below draws
     DateEdit1->SetDate(Date());
     FDateByCode = false;
@@ -598,6 +633,42 @@ void TForm4::PlaceBottomRow(int W, double SX, double SY)
     Edit2->SetBounds(RightOf(Button3), DateTop,
                      ByScale(W == 640 ? 40 : W == 800 ? 33 : 30, SX), EditHeight);
     Button4->SetBounds(RightOf(Edit2), DateTop, ArrowWidth, ArrowHeight);
+}
+
+// The patient heading and the hour view's treatment list each get a row of their own above
+// the chart, as wide as it: a long name and a whole treatment line do not fit side by side.
+// Where even a row is too narrow, their fonts shrink until the heading and the longest line
+// a treatment can give are whole.
+void TForm4::PlaceHeadingRows()
+{
+    const double SY = ScreenScaleY;
+    const int Left = Image1->Left();
+    const int Room = Image1->Width();
+    ShrinkToWidth(Label2, Label2->Caption(), Room);
+    Label2->SetTop(Bevel1->Top() + ByScale(5, SY));
+    Label2->SetLeft(Left);
+    ComboBox1->SetBounds(Left, Label2->Top() + Label2->Height() + ByScale(3, SY), Room,
+                         ComboBox1->Height());
+    AnsiString Longest;
+    int LongestWidth = 0;
+    TBitmap Measure;
+    Measure.Canvas()->Font()->Assign(ComboBox1->Font());
+    for (const char* Polarity : {"N", "O", "U"})
+        for (const bool StatusOk : {true, false}) {
+            const AnsiString Line = TreatmentLineText("9999", "9999", "9999", Polarity, StatusOk);
+            const int Width = Measure.Canvas()->TextWidth(Line);
+            if (Width > LongestWidth) {
+                LongestWidth = Width;
+                Longest = Line;
+            }
+        }
+    ShrinkToWidth(ComboBox1, Longest, ComboBox1->TextRoom());
+
+    // The chart keeps its bottom and starts below the rows.
+    const int Bottom = Image1->Top() + Image1->Height();
+    const int Top =
+        std::max(Image1->Top(), ComboBox1->Top() + ComboBox1->Height() + ByScale(5, SY));
+    Image1->SetBounds(Left, Top, Room, Bottom - Top);
 }
 
 void TForm4::ApplyFormColors()
@@ -866,16 +937,8 @@ void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartGeometry& G, int C
                       StrToInt(Summary.SubString(20, 2)) * 60 + StrToInt(Summary.SubString(22, 2));
     const AnsiString Number = Summary.SubString(24, Summary.Length());
 
-    bool Drawable = Mean != "0000" && Duration != "0000";
-    const AnsiString MeanText = Mean.SubString(1, 2) + "," + Mean.SubString(3, 2) + " mA";
-    const AnsiString DurationText = Duration.SubString(1, 2) + Tr("min") + " " +
-                                    Duration.SubString(3, 2) + Tr("sek");
-    const AnsiString PolarityText = Tr(Polarity == "N"   ? "normalna"
-                                       : Polarity == "O" ? "odwrotna"
-                                                         : "nieznana");
     const bool StatusOk = Status == "ok";
-    Drawable = Drawable && StatusOk;
-    const AnsiString StatusText = Tr(StatusOk ? "poprawny" : "błędny");
+    const bool Drawable = Mean != "0000" && Duration != "0000" && StatusOk;
 
     std::vector<TCurveSample> Samples;
     Samples.reserve(Count);
@@ -900,10 +963,7 @@ void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartGeometry& G, int C
         Canvas->Pen()->SetColor(clWhite);
     }
     if (Curve.Reached && Duration != "0000") {
-        ComboBox1->Items()->Add(Tr("Zabieg") + ": " + Number + ", " + Tr("Średnia prądu") + ": " +
-                                MeanText + ", " + Tr("Czas trwania") + ": " + DurationText +
-                                ", " + Tr("Polaryzacja") + ": " + PolarityText + ", " +
-                                Tr("Status") + ": " + StatusText);
+        ComboBox1->Items()->Add(TreatmentLineText(Number, Mean, Duration, Polarity, StatusOk));
         ComboBox1->SetItemIndex(0);
     }
 }

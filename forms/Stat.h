@@ -207,6 +207,7 @@ public:
 private:
     void ApplyLayout();
     void PlaceBottomRow(int W, double SX, double SY);
+    void PlaceHeadingRows();
     void ApplyFormColors();
     void PeriodClicked(TRadioButton* Button, bool HourMode);
     void EnableControls(bool Enable);

@@ -684,6 +684,66 @@ TEST_F(StatFormTest, ChartShowsItsWholeAxisAndEveryTextOnEachScreen)
     }
 }
 
+TEST_F(StatFormTest, HeadingAndTreatmentLinesShowWholeOnEachScreen)
+{
+    // Beside the day's own: a reversed treatment and one without polarity or status, the
+    // longest texts a line can hold.
+    TestUtil::WriteFile(
+        "data/dane_001.ini",
+        PatientFile + TreatmentRecord(5, EncodeDate(2005, 3, 14) + EncodeTime(23, 5, 0, 0), "S",
+                                      "ok", 3) +
+            "[zabieg_006]\r\nval=" +
+            FloatToStr(EncodeDate(2005, 3, 14) + EncodeTime(23, 8, 0, 0)).StdString() +
+            "\r\ntyp=PS\r\ndane_ind=1\r\nprad1=9999\r\nczas1=0001\r\nlcz=5959\r\n"
+            "srd=9999\r\n");
+    TBitmap Measure;
+    const auto TextWidth = [&](TFont* Font, const AnsiString& Text) {
+        Measure.Canvas()->Font()->Assign(Font);
+        return Measure.Canvas()->TextWidth(Text);
+    };
+    for (const char* Language : {"polski", "english"}) {
+        for (const auto& [Width, Height] : AllScreens) {
+            SCOPED_TRACE(std::string(Language) + " " + std::to_string(Width) + "x" +
+                         std::to_string(Height));
+            UseScreen(Width, Height);
+            Start(Language);
+            for (TLabel* Label : {Form1->Label49, Form1->Label55})
+                Label->SetCaption("Brzęczyszczykiewicz-Konstantynopolitańczykowska");
+            for (TLabel* Label : {Form1->Label51, Form1->Label56})
+                Label->SetCaption("Małgorzata Katarzyna");
+            WithStatistics([&] {
+                ClickControl(Form4->RadioButton4, 5, 5);
+                for (int i = 0; i < 13; ++i)
+                    ClickControl(Form4->Button2, 3, 3);
+                ASSERT_EQ(TreatmentLines().size(), 4u);
+                const TRect Image = Form4->Image1->BoundsRect();
+                const TRect Heading = Form4->Label2->BoundsRect();
+                const TRect List = Form4->ComboBox1->BoundsRect();
+                // Each whole in its row above the chart, neither covering the other.
+                EXPECT_GE(Heading.Left, Image.Left);
+                EXPECT_LE(Heading.Right, Image.Right);
+                EXPECT_GE(Form4->Label2->Width(),
+                          TextWidth(Form4->Label2->Font(), Form4->Label2->Caption()));
+                EXPECT_GE(List.Left, Image.Left);
+                EXPECT_LE(List.Right, Image.Right);
+                TRect Common;
+                EXPECT_FALSE(IntersectRect(Common, Heading, List));
+                EXPECT_LE(Heading.Bottom, Image.Top);
+                EXPECT_LE(List.Bottom, Image.Top);
+                EXPECT_GE(Form4->Label2->Font()->Size(), 6);
+                EXPECT_GE(Form4->ComboBox1->Font()->Size(), 6);
+                for (const std::string& Line : TreatmentLines()) {
+                    SCOPED_TRACE(Line);
+                    EXPECT_LE(TextWidth(Form4->ComboBox1->Font(), Line),
+                              Form4->ComboBox1->TextRoom());
+                }
+            });
+            delete Form1;
+            Form1 = nullptr;
+        }
+    }
+}
+
 TEST_F(StatFormTest, ADayChosenInTheDroppedCalendarRedrawsOnce)
 {
     Start();
