@@ -614,8 +614,9 @@ TEST_F(StatFormTest, RendersEveryViewOnEachScreenInBothLanguages)
 {
     const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
     const AnsiString Prefix = Folder ? AnsiString(Folder) + "/" : AnsiString("./");
+    const std::pair<int, int> Screens[] = {{640, 480}, {800, 600}, {1024, 768}, {1920, 1080}};
     for (const char* Language : {"polski", "english"}) {
-        for (const auto& [Width, Height] : AllScreens) {
+        for (const auto& [Width, Height] : Screens) {
             SCOPED_TRACE(std::string(Language) + " " + std::to_string(Width));
             UseScreen(Width, Height);
             Start(Language);
@@ -713,8 +714,7 @@ TEST_F(StatFormTest, HeadingAndTreatmentLinesShowWholeOnEachScreen)
                 Label->SetCaption("Małgorzata Katarzyna");
             WithStatistics([&] {
                 ClickControl(Form4->RadioButton4, 5, 5);
-                for (int i = 0; i < 13; ++i)
-                    ClickControl(Form4->Button2, 3, 3);
+                Form4->KxSpinEdit1->SetValue(23);
                 ASSERT_EQ(TreatmentLines().size(), 4u);
                 const TRect Image = Form4->Image1->BoundsRect();
                 const TRect Heading = Form4->Label2->BoundsRect();
