@@ -52,6 +52,19 @@ AnsiString HourMinute(int Minutes)
     return ZeroPad(2, Minutes / 60) + ":" + ZeroPad(2, Minutes % 60);
 }
 
+// The value scale's factor by screen height.
+int HeightFactor(int ScreenHeight)
+{
+    switch (ScreenHeight) {
+    case 1200: return 18;
+    case 1024: return 20;
+    case 864: return 21;
+    case 600: return 25;
+    case 480: return 28;
+    default: return 22;
+    }
+}
+
 } // namespace
 
 TChartScreen CurrentChartScreen()
@@ -76,6 +89,13 @@ TChartGeometry ChartGeometry(const TChartScreen& Screen, TChartPeriod Period, in
     G.PlaceWidth = ByScale(768, SX);
     G.X0 = ByScale(10, SX) + (ImageWidth - (ByScale(20, SX) + G.ChartWidth));
     G.AxisHeight = 60 * G.Unit + 1;
+    G.SY = SY;
+    G.K = HeightFactor(Screen.Height);
+    // The top of the value axis keeps room above it for its label.
+    const double Room = G.Y0 - ByScale(20, SY);
+    const double Root = std::sqrt(static_cast<double>(G.AxisHeight));
+    if (Root * G.K * SY > Room && Room > 0)
+        G.K = Room / (Root * SY);
     switch (Period) {
     case cpYear:
         G.Cell = ByScale(35, SX);
@@ -99,18 +119,15 @@ TChartGeometry ChartGeometry(const TChartScreen& Screen, TChartPeriod Period, in
     return G;
 }
 
-int CurrentToPixels(const TChartScreen& Screen, int Value)
+int CurrentToPixels(const TChartGeometry& Geometry, int Value)
 {
-    int K = 22;
-    switch (Screen.Height) {
-    case 1200: K = 18; break;
-    case 1024: K = 20; break;
-    case 864: K = 21; break;
-    case 600: K = 25; break;
-    case 480: K = 28; break;
-    default: break;
-    }
-    return static_cast<int>(std::sqrt(static_cast<double>(std::max(Value, 0))) * K * Screen.SY);
+    return static_cast<int>(std::sqrt(static_cast<double>(std::max(Value, 0))) * Geometry.K *
+                            Geometry.SY);
+}
+
+int ChartFontSize(const TChartScreen& Screen)
+{
+    return Screen.Width == 640 ? 7 : ByScale(10, std::min(Screen.SX, Screen.SY));
 }
 
 int CurrentValue(int Unit, int Hundredths)
@@ -147,7 +164,7 @@ TRect TreatmentBlockRect(const TChartScreen& Screen, const TChartGeometry& Geome
         Width = static_cast<int>(Duration * PerSecond);
     }
     Width = std::max(Width, ByScale(10, Screen.SX));
-    const int Height = std::max(CurrentToPixels(Screen, CurrentValue(Geometry.Unit, Mean)),
+    const int Height = std::max(CurrentToPixels(Geometry, CurrentValue(Geometry.Unit, Mean)),
                                 ByScale(10, Screen.SY));
     return TRect(Geometry.X0 + X, Geometry.Y0 - Height, Geometry.X0 + X + Width, Geometry.Y0);
 }
@@ -194,36 +211,70 @@ int StartOffset(int WindowStartSeconds, int TreatmentStartSeconds)
     return Offset;
 }
 
-TCurve TreatmentCurve(const TChartScreen& Screen, const std::vector<TCurveSample>& Samples,
-                      int OffsetSeconds, int ChartWidth, int Unit)
+namespace {
+
+// The corners of a curve held flat between samples: up from zero at the start, along each
+// current to the time of the next sample, and from the last one along to the end and down.
+std::vector<TPoint> HeldCorners(const TChartGeometry& G, const std::vector<TCurveSample>& Samples,
+                                int OffsetSeconds, int DurationSeconds)
 {
-    const double PerSecond = ChartWidth / 3600.0;
+    const double PerSecond = G.ChartWidth / 3600.0;
     const int OffsetPixels = static_cast<int>(OffsetSeconds * PerSecond);
-    TCurve Curve;
-    // The start, at zero current, is the first point of the line.
-    TPoint Last(OffsetPixels, CurrentToPixels(Screen, 0));
-    bool Inside = Last.X >= 0 && Last.X <= ChartWidth;
-    Curve.Reached = Inside;
-    Curve.Steps.push_back({true, TPoint(std::max(Last.X, 0), Last.Y)});
+    const auto XOf = [&](int Elapsed) {
+        return static_cast<int>(Elapsed * PerSecond) + OffsetPixels;
+    };
+    std::vector<TPoint> Corners;
+    int Height = CurrentToPixels(G, 0);
+    Corners.emplace_back(XOf(0), Height);
+    int Elapsed = 0;
     for (const TCurveSample& Sample : Samples) {
-        const TPoint Point(static_cast<int>(Sample.Elapsed * PerSecond) + OffsetPixels,
-                           CurrentToPixels(Screen, CurrentValue(Unit, Sample.Current)));
-        if (Point.X < 0) {
-            Last = Point;
+        Elapsed = std::max(Elapsed, Sample.Elapsed);
+        Corners.emplace_back(XOf(Elapsed), Height);
+        Height = CurrentToPixels(G, CurrentValue(G.Unit, Sample.Current));
+        Corners.emplace_back(XOf(Elapsed), Height);
+    }
+    const int End = std::max(Elapsed, DurationSeconds);
+    Corners.emplace_back(XOf(End), Height);
+    Corners.emplace_back(XOf(End), CurrentToPixels(G, 0));
+    return Corners;
+}
+
+} // namespace
+
+TCurve TreatmentCurve(const TChartGeometry& G, const std::vector<TCurveSample>& Samples,
+                      int OffsetSeconds, int DurationSeconds)
+{
+    TCurve Curve;
+    Curve.Reached = OffsetSeconds <= 3600 && OffsetSeconds + DurationSeconds >= 0;
+    if (!Curve.Reached)
+        return Curve;
+    const int Width = G.ChartWidth;
+    const std::vector<TPoint> Corners = HeldCorners(G, Samples, OffsetSeconds, DurationSeconds);
+    const auto Step = [&Curve](bool Move, const TPoint& Point) {
+        if (Move || Curve.Steps.back().Point != Point)
+            Curve.Steps.push_back({Move, Point});
+    };
+    for (std::size_t i = 0; i < Corners.size(); ++i) {
+        const TPoint& To = Corners[i];
+        const bool PenDown = !Curve.Steps.empty();
+        if (i == 0 || To.X == Corners[i - 1].X) {
+            // A rise or a fall: drawn where it lies in the window.
+            if (To.X < 0 || To.X > Width)
+                continue;
+            if (!PenDown)
+                Step(true, i == 0 ? To : Corners[i - 1]);
+            Step(false, To);
             continue;
         }
-        if (Point.X > ChartWidth)
-            break;
-        if (!Inside) {
-            // Enter at the left edge, between the last point outside and this one.
-            const double Share = -static_cast<double>(Last.X) / (Point.X - Last.X);
-            const int Height = Last.Y + static_cast<int>((Point.Y - Last.Y) * Share);
-            Curve.Steps.push_back({true, TPoint(0, Height)});
-            Inside = true;
-            Curve.Reached = true;
-        }
-        Curve.Steps.push_back({false, Point});
-        Last = Point;
+        // A held current: its part inside the window.
+        const TPoint& From = Corners[i - 1];
+        const int Left = std::max(From.X, 0);
+        const int Right = std::min(To.X, Width);
+        if (Left > Right)
+            continue;
+        if (!PenDown)
+            Step(true, TPoint(Left, From.Y));
+        Step(false, TPoint(Right, To.Y));
     }
     return Curve;
 }
@@ -234,10 +285,44 @@ namespace {
 
 constexpr int DesignWidth = 913;
 constexpr int DesignHeight = 672;
+// Texts below this size can no longer be read.
+constexpr int MinFontSize = 6;
 
 AnsiString Tr(const AnsiString& Text)
 {
     return Form1 ? Form1->TranslateText(Text) : Text;
+}
+
+// The text line of one treatment in the hour view's list, from its summary fields: mean
+// NNNN, duration MMSS, polarity letter and whether it ended well.
+AnsiString TreatmentLineText(const AnsiString& Number, const AnsiString& Mean,
+                             const AnsiString& Duration, const AnsiString& Polarity,
+                             bool StatusOk)
+{
+    const AnsiString MeanText = Mean.SubString(1, 2) + "," + Mean.SubString(3, 2) + " mA";
+    const AnsiString DurationText = Duration.SubString(1, 2) + Tr("min") + " " +
+                                    Duration.SubString(3, 2) + Tr("sek");
+    const AnsiString PolarityText = Tr(Polarity == "N"   ? "normalna"
+                                       : Polarity == "O" ? "odwrotna"
+                                                         : "nieznana");
+    const AnsiString StatusText = Tr(StatusOk ? "poprawny" : "błędny");
+    return Tr("Zabieg") + ": " + Number + ", " + Tr("Średnia prądu") + ": " + MeanText + ", " +
+           Tr("Czas trwania") + ": " + DurationText + ", " + Tr("Polaryzacja") + ": " +
+           PolarityText + ", " + Tr("Status") + ": " + StatusText;
+}
+
+// Lowers Control's font from its size until Text fits Room pixels across.
+void ShrinkToWidth(TControl* Control, const AnsiString& Text, int Room)
+{
+    TBitmap Measure;
+    TCanvas* const Canvas = Measure.Canvas();
+    TFont* const Font = Control->Font();
+    for (int Size = Font->Size(); Size > MinFontSize; --Size) {
+        Canvas->Font()->Assign(Font);
+        if (Canvas->TextWidth(Text) <= Room)
+            return;
+        Font->SetSize(Size - 1);
+    }
 }
 
 int CurrentHour()
@@ -290,6 +375,7 @@ void TForm4::FormShow(TObject* /*Sender*/)
         const TLabel* const Name = Wide ? Form1->Label51 : Form1->Label56;
         Label2->SetCaption(Number->Caption() + " " + Surname->Caption() + " " + Name->Caption());
     }
+    PlaceHeadingRows();
     FDateByCode = true; // no redraw of its own: the period below draws
     DateEdit1->SetDate(Date());
     FDateByCode = false;
@@ -549,6 +635,42 @@ void TForm4::PlaceBottomRow(int W, double SX, double SY)
     Button4->SetBounds(RightOf(Edit2), DateTop, ArrowWidth, ArrowHeight);
 }
 
+// The patient heading and the hour view's treatment list each get a row of their own above
+// the chart, as wide as it: a long name and a whole treatment line do not fit side by side.
+// Where even a row is too narrow, their fonts shrink until the heading and the longest line
+// a treatment can give are whole.
+void TForm4::PlaceHeadingRows()
+{
+    const double SY = ScreenScaleY;
+    const int Left = Image1->Left();
+    const int Room = Image1->Width();
+    ShrinkToWidth(Label2, Label2->Caption(), Room);
+    Label2->SetTop(Bevel1->Top() + ByScale(5, SY));
+    Label2->SetLeft(Left);
+    ComboBox1->SetBounds(Left, Label2->Top() + Label2->Height() + ByScale(3, SY), Room,
+                         ComboBox1->Height());
+    AnsiString Longest;
+    int LongestWidth = 0;
+    TBitmap Measure;
+    Measure.Canvas()->Font()->Assign(ComboBox1->Font());
+    for (const char* Polarity : {"N", "O", "U"})
+        for (const bool StatusOk : {true, false}) {
+            const AnsiString Line = TreatmentLineText("9999", "9999", "9999", Polarity, StatusOk);
+            const int Width = Measure.Canvas()->TextWidth(Line);
+            if (Width > LongestWidth) {
+                LongestWidth = Width;
+                Longest = Line;
+            }
+        }
+    ShrinkToWidth(ComboBox1, Longest, ComboBox1->TextRoom());
+
+    // The chart keeps its bottom and starts below the rows.
+    const int Bottom = Image1->Top() + Image1->Height();
+    const int Top =
+        std::max(Image1->Top(), ComboBox1->Top() + ComboBox1->Height() + ByScale(5, SY));
+    Image1->SetBounds(Left, Top, Room, Bottom - Top);
+}
+
 void TForm4::ApplyFormColors()
 {
     KPanelMvGrad1->SetBeginColor(ThemeColor1);
@@ -607,6 +729,7 @@ void TForm4::EnableControls(bool Enable)
 void TForm4::RedrawChart()
 {
     ++FChartsDrawn;
+    FChartTexts.clear();
     const TChartScreen ChartScreen = CurrentChartScreen();
     const TChartPeriod Period = CheckedPeriod();
     {
@@ -631,7 +754,7 @@ void TForm4::RedrawChart()
     } const EnableAgain{this};
     DrawAxes(Bitmap, ChartScreen, G, Period);
     if (Period == cpHour)
-        DrawHour(Bitmap, ChartScreen, G, Shown);
+        DrawHour(Bitmap, G, Shown);
     else
         DrawPeriod(Bitmap, ChartScreen, G, Period, Shown);
     Image1->Invalidate();
@@ -646,12 +769,12 @@ void TForm4::DrawAxes(TBitmap* Bitmap, const TChartScreen& S, const TChartGeomet
     Canvas->Pen()->SetColor(clWhite);
     Canvas->Pen()->SetStyle(psSolid);
     Canvas->Font()->SetName("Verdana");
-    Canvas->Font()->SetSize(S.Width == 640 ? 7 : ByScale(10, S.SX));
+    Canvas->Font()->SetSize(ChartFontSize(S));
     Canvas->Font()->SetColor(clWhite);
 
     const int X0 = G.X0;
     const int Y0 = G.Y0;
-    const int Top = Y0 - CurrentToPixels(S, G.AxisHeight);
+    const int Top = Y0 - CurrentToPixels(G, G.AxisHeight);
     Canvas->MoveTo(X0, Y0);
     Canvas->LineTo(X0 + G.AxisLength, Y0);
     const int Pitch = std::max(G.Cell + G.Gap, 1);
@@ -676,10 +799,10 @@ void TForm4::DrawAxes(TBitmap* Bitmap, const TChartScreen& S, const TChartGeomet
             if (Pos + Pitch > G.AxisLength)
                 break;
             const int Back = N < 10 ? ByScale(5, S.SX) : TwoDigits;
-            Canvas->TextOut(X0 + Pos + Pitch / 2 - Back, LabelY, IntToStr(N));
+            ChartTextOut(Canvas, X0 + Pos + Pitch / 2 - Back, LabelY, IntToStr(N));
         } else if (Period == cpDay) {
             const int Back = N - 1 < 10 ? ByScale(5, S.SX) : TwoDigits;
-            Canvas->TextOut(X0 + Pos - Back, LabelY, IntToStr(N - 1));
+            ChartTextOut(Canvas, X0 + Pos - Back, LabelY, IntToStr(N - 1));
         } else if ((N - 1) % 10 == 0) {
             DrawHourLabel(Canvas, S, G, Pos, N - 1);
         }
@@ -694,7 +817,7 @@ void TForm4::DrawHourLabel(TCanvas* Canvas, const TChartScreen& S, const TChartG
     const AnsiString Text =
         HourAxisLabel(KxSpinEdit1->AsInteger(), KxSpinEdit2->AsInteger(), Minute);
     const int Back = Minute == 60 ? ByScale(S.Width == 640 ? 40 : 35, S.SX) : ByScale(19, S.SX);
-    Canvas->TextOut(G.X0 + Pos - Back, G.Y0 + ByScale(10, S.SY), Text);
+    ChartTextOut(Canvas, G.X0 + Pos - Back, G.Y0 + ByScale(10, S.SY), Text);
 }
 
 void TForm4::DrawValueAxis(TCanvas* Canvas, const TChartScreen& S, const TChartGeometry& G)
@@ -703,11 +826,11 @@ void TForm4::DrawValueAxis(TCanvas* Canvas, const TChartScreen& S, const TChartG
     const int Y0 = G.Y0;
     const bool Small = S.Width < 1024;
     Canvas->MoveTo(X0, Y0);
-    Canvas->LineTo(X0, Y0 - CurrentToPixels(S, G.AxisHeight));
+    Canvas->LineTo(X0, Y0 - CurrentToPixels(G, G.AxisHeight));
     for (int Value = 0, I = 0; G.Unit > 0 && Value < G.AxisHeight; Value += G.Unit, ++I) {
         if (I > 6 && I % 5 != 0)
             continue;
-        const int Y = Y0 - CurrentToPixels(S, Value);
+        const int Y = Y0 - CurrentToPixels(G, Value);
         Canvas->MoveTo(X0, Y);
         Canvas->LineTo(X0 - ByScale(8, S.SX), Y);
         if (Value > 0) {
@@ -718,9 +841,9 @@ void TForm4::DrawValueAxis(TCanvas* Canvas, const TChartScreen& S, const TChartG
         }
         const int Back = ByScale((I < 10 ? 23 : 28) + (Small ? 5 : 0), S.SX);
         const int Up = ByScale(Small ? 9 : 7, S.SY);
-        Canvas->TextOut(X0 - Back, Y - Up, IntToStr(I));
+        ChartTextOut(Canvas, X0 - Back, Y - Up, IntToStr(I));
         if (I == 60)
-            Canvas->TextOut(X0 - ByScale(Small ? 65 : 55, S.SX), Y - Up, Tr("mA"));
+            ChartTextOut(Canvas, X0 - ByScale(Small ? 65 : 55, S.SX), Y - Up, Tr("mA"));
     }
 }
 
@@ -737,11 +860,22 @@ void TForm4::DrawLegend(TCanvas* Canvas, const TChartScreen& S)
         const int Shift = Length == 1 ? 3 : Length == 2 ? (Small ? -3 : 0) : (Small ? -9 : -5);
         Canvas->Brush()->SetColor(clBlack);
         Canvas->Font()->SetColor(TypeColor(K));
-        Canvas->TextOut(ByScale(10, S.SX) + ByScale(Shift, S.SX),
-                        Square.Top + ByScale(25, S.SY) + ByScale(S.Width == 640 ? 3 : 5, S.SY),
-                        Names[K]);
+        ChartTextOut(Canvas, ByScale(10, S.SX) + ByScale(Shift, S.SX),
+                     Square.Top + ByScale(25, S.SY) + ByScale(S.Width == 640 ? 3 : 5, S.SY),
+                     Names[K]);
     }
     Canvas->Font()->SetColor(clWhite);
+}
+
+void TForm4::ChartTextOut(TCanvas* Canvas, int X, int Y, const AnsiString& Text)
+{
+    // On the black chart a text needs no background of its own, and a box filled around it
+    // would cut into the close labels of the value axis on small screens.
+    const TBrushStyle Style = Canvas->Brush()->Style();
+    Canvas->Brush()->SetStyle(bsClear);
+    Canvas->TextOut(X, Y, Text);
+    Canvas->Brush()->SetStyle(Style);
+    FChartTexts.push_back({TPoint(X, Y), Text, Canvas->Font()->Color(), Canvas->Font()->Size()});
 }
 
 void TForm4::DrawPeriod(TBitmap* Bitmap, const TChartScreen& S, const TChartGeometry& G,
@@ -766,8 +900,7 @@ void TForm4::DrawPeriod(TBitmap* Bitmap, const TChartScreen& S, const TChartGeom
     }
 }
 
-void TForm4::DrawHour(TBitmap* Bitmap, const TChartScreen& S, const TChartGeometry& G,
-                      TDateTime Shown)
+void TForm4::DrawHour(TBitmap* Bitmap, const TChartGeometry& G, TDateTime Shown)
 {
     TStrings* const Lines = GrafItems();
     ComboBox1->Items()->Clear();
@@ -786,12 +919,12 @@ void TForm4::DrawHour(TBitmap* Bitmap, const TChartScreen& S, const TChartGeomet
     for (int i = 0; i < Total; ++i) {
         const int Count = ReadTreatment(Nr, i);
         if (Count > 0)
-            DrawTreatmentDetail(Bitmap->Canvas(), S, G, Count, WindowStart);
+            DrawTreatmentDetail(Bitmap->Canvas(), G, Count, WindowStart);
     }
 }
 
-void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartScreen& S,
-                                 const TChartGeometry& G, int Count, int WindowStart)
+void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartGeometry& G, int Count,
+                                 int WindowStart)
 {
     TStrings* const Lines = GrafItems();
     const AnsiString Summary = Lines->Strings(Count);
@@ -804,26 +937,20 @@ void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartScreen& S,
                       StrToInt(Summary.SubString(20, 2)) * 60 + StrToInt(Summary.SubString(22, 2));
     const AnsiString Number = Summary.SubString(24, Summary.Length());
 
-    bool Drawable = Mean != "0000" && Duration != "0000";
-    const AnsiString MeanText = Mean.SubString(1, 2) + "," + Mean.SubString(3, 2) + " mA";
-    const AnsiString DurationText = Duration.SubString(1, 2) + Tr("min") + " " +
-                                    Duration.SubString(3, 2) + Tr("sek");
-    const AnsiString PolarityText = Tr(Polarity == "N"   ? "normalna"
-                                       : Polarity == "O" ? "odwrotna"
-                                                         : "nieznana");
     const bool StatusOk = Status == "ok";
-    Drawable = Drawable && StatusOk;
-    const AnsiString StatusText = Tr(StatusOk ? "poprawny" : "błędny");
+    const bool Drawable = Mean != "0000" && Duration != "0000" && StatusOk;
 
     std::vector<TCurveSample> Samples;
     Samples.reserve(Count);
     for (int i = 0; i < Count; ++i) {
         const AnsiString Line = Lines->Strings(i);
-        const int Mmss = StrToInt(Line.SubString(11, 4));
-        Samples.push_back({Mmss / 100 * 60 + Mmss % 100, StrToInt(Line.SubString(6, 4))});
+        Samples.push_back({SecondsOfMmss(StrToInt(Line.SubString(11, 4))),
+                           StrToInt(Line.SubString(6, 4))});
     }
-    const TCurve Curve =
-        TreatmentCurve(S, Samples, StartOffset(WindowStart, Start), G.ChartWidth, G.Unit);
+    // A record is closed after 100 minutes at most; the reader writes the 100:00 of such a
+    // record as 9999.
+    const int Seconds = std::min(SecondsOfMmss(StrToInt(Duration)), 6000);
+    const TCurve Curve = TreatmentCurve(G, Samples, StartOffset(WindowStart, Start), Seconds);
     if (Drawable) {
         Canvas->Pen()->SetColor(TypeColor(Type));
         Canvas->Brush()->SetColor(clBlack);
@@ -836,10 +963,7 @@ void TForm4::DrawTreatmentDetail(TCanvas* Canvas, const TChartScreen& S,
         Canvas->Pen()->SetColor(clWhite);
     }
     if (Curve.Reached && Duration != "0000") {
-        ComboBox1->Items()->Add(Tr("Zabieg") + ": " + Number + ", " + Tr("Średnia prądu") + ": " +
-                                MeanText + ", " + Tr("Czas trwania") + ": " + DurationText +
-                                ", " + Tr("Polaryzacja") + ": " + PolarityText + ", " +
-                                Tr("Status") + ": " + StatusText);
+        ComboBox1->Items()->Add(TreatmentLineText(Number, Mean, Duration, Polarity, StatusOk));
         ComboBox1->SetItemIndex(0);
     }
 }

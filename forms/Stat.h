@@ -52,14 +52,32 @@ struct TChartGeometry
     int Cell = 0;       // width of one block
     int Gap = 0;        // space between blocks
     int AxisLength = 0;
+    double K = 22;      // the height factor of the value scale
+    double SY = 1.0;
 };
 
+// The geometry of one redraw. K comes from the screen height (18 at 1200, 20 at 1024, 21 at
+// 864, 25 at 600, 28 at 480, 22 otherwise); where the image is too short for that (heights
+// the table does not know), K is lowered so that 60 mA and its label stay inside the image.
 TChartGeometry ChartGeometry(const TChartScreen& Screen, TChartPeriod Period, int ImageWidth,
                              int ImageHeight, int DaysInMonth);
 
-// Pixels above the base line of a value: trunc(sqrt(Value) x K x SY), K chosen by the screen
-// height, so heights grow with the square root of the current.
-int CurrentToPixels(const TChartScreen& Screen, int Value);
+// Pixels above the base line of a value: trunc(sqrt(Value) x K x SY), so heights grow with
+// the square root of the current.
+int CurrentToPixels(const TChartGeometry& Geometry, int Value);
+
+// The point size of the chart's texts: 10 x SX, 7 on 640-wide screens. Where the screen is
+// wider than its height suggests, the height's scale: the value labels are spaced by it.
+int ChartFontSize(const TChartScreen& Screen);
+
+// A text the chart drew, at its top left corner, in Verdana of FontSize points.
+struct TChartText
+{
+    TPoint At;
+    AnsiString Text;
+    TColor Color = clWhite;
+    int FontSize = 0;
+};
 
 // The value of a current given in 0.01 mA: trunc(U x mA), computed in whole numbers.
 int CurrentValue(int Unit, int Hundredths);
@@ -108,18 +126,21 @@ struct TCurveStep
     TPoint Point;
 };
 
-// The pen steps of one treatment's curve in an hour window ChartWidth pixels wide: it begins
-// at the start (at zero current), points left of the window are cut away with the pen moved
-// to the left edge at the height between the last point outside and the first inside, and
-// points beyond the right edge are left out. Reached tells whether any of it lies in the window.
+// The pen steps of one treatment's curve in an hour window of the geometry's chart width.
+// Samples are stored only when the current changes (and each whole minute), so the current is
+// held from one sample to the next: the curve rises from zero at the start, runs flat to each
+// sample's time and steps to its current, runs on to the treatment's end (DurationSeconds, or
+// the last sample's time if later) and falls to zero. Only its part inside the window is drawn.
+// Reached tells whether the treatment overlaps the window: it starts at or before the window's
+// end and ends at or after its start.
 struct TCurve
 {
     std::vector<TCurveStep> Steps;
     bool Reached = false;
 };
 
-TCurve TreatmentCurve(const TChartScreen& Screen, const std::vector<TCurveSample>& Samples,
-                      int OffsetSeconds, int ChartWidth, int Unit);
+TCurve TreatmentCurve(const TChartGeometry& Geometry, const std::vector<TCurveSample>& Samples,
+                      int OffsetSeconds, int DurationSeconds);
 
 // The statistics form. The main form's "Statystyka" command makes it, shows it modally for the
 // patient shown on the dashboard and frees it. Every click on a checked period, every new date
@@ -180,10 +201,13 @@ public:
     TBitBtnWithColor* ExitButtonControl() const { return ExitButton; }
     // How many charts were drawn since the form was made.
     int ChartsDrawn() const { return FChartsDrawn; }
+    // The texts of the last chart, in the order drawn.
+    const std::vector<TChartText>& ChartTexts() const { return FChartTexts; }
 
 private:
     void ApplyLayout();
     void PlaceBottomRow(int W, double SX, double SY);
+    void PlaceHeadingRows();
     void ApplyFormColors();
     void PeriodClicked(TRadioButton* Button, bool HourMode);
     void EnableControls(bool Enable);
@@ -196,18 +220,19 @@ private:
                        int Pos, int Minute);
     void DrawValueAxis(TCanvas* Canvas, const TChartScreen& Screen, const TChartGeometry& G);
     void DrawLegend(TCanvas* Canvas, const TChartScreen& Screen);
+    void ChartTextOut(TCanvas* Canvas, int X, int Y, const AnsiString& Text);
     void DrawPeriod(TBitmap* Bitmap, const TChartScreen& Screen, const TChartGeometry& G,
                     TChartPeriod Period, TDateTime Shown);
-    void DrawHour(TBitmap* Bitmap, const TChartScreen& Screen, const TChartGeometry& G,
-                  TDateTime Shown);
-    void DrawTreatmentDetail(TCanvas* Canvas, const TChartScreen& Screen,
-                             const TChartGeometry& G, int Count, int WindowStart);
+    void DrawHour(TBitmap* Bitmap, const TChartGeometry& G, TDateTime Shown);
+    void DrawTreatmentDetail(TCanvas* Canvas, const TChartGeometry& G, int Count,
+                             int WindowStart);
 
     TBitBtnWithColor* ExitButton = nullptr;
     bool FDateByCode = false; // a date set by code redraws once, not at each text change
     bool ChartDrawn = false;
     bool ShowInProgress = false;
     int FChartsDrawn = 0;
+    std::vector<TChartText> FChartTexts;
 };
 
 // The statistics form while its command runs; null otherwise.

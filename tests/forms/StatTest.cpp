@@ -35,6 +35,11 @@ const TChartScreen Screen640 = {640, 480, 640 / 1024.0, 480 / 768.0};
 constexpr int ImageWidth = 873;
 constexpr int ImageHeight = 557;
 
+// The screen classes of the layout and the odd sizes users have.
+const std::pair<int, int> AllScreens[] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
+                                          {1280, 1024}, {1600, 1200}, {1440, 864}, {1600, 800},
+                                          {1600, 900},  {1920, 1080}};
+
 std::vector<std::string> Windows(int Hour, int Shift)
 {
     std::vector<std::string> Result;
@@ -61,11 +66,14 @@ TEST(CurrentToPixels, GrowsWithTheSquareRootAndTruncates)
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(std::to_string(Row.Screen.Height) + ": " + std::to_string(Row.Value));
-        EXPECT_EQ(CurrentToPixels(Row.Screen, Row.Value), Row.Pixels);
+        // An image tall enough for the screen's own factor.
+        const TChartGeometry G = ChartGeometry(Row.Screen, cpDay, 2000, 2000, 31);
+        EXPECT_EQ(CurrentToPixels(G, Row.Value), Row.Pixels);
     }
     // 15 mA reaches half the height of 60 mA.
-    EXPECT_NEAR(CurrentToPixels(Screen1024, CurrentValue(8, 1500)) * 2,
-                CurrentToPixels(Screen1024, CurrentValue(8, 6000)), 1);
+    const TChartGeometry G = ChartGeometry(Screen1024, cpDay, ImageWidth, ImageHeight, 31);
+    EXPECT_NEAR(CurrentToPixels(G, CurrentValue(8, 1500)) * 2,
+                CurrentToPixels(G, CurrentValue(8, 6000)), 1);
 }
 
 TEST(TreatmentBlockRect, PlacesBlocksByPeriod)
@@ -159,51 +167,43 @@ TEST(HourWindows, ListEveryDayTheWindowAndItsLookBackTouch)
     }
 }
 
-TEST(TreatmentCurve, CutsAtTheWindowsEdges)
+TEST(TreatmentCurve, HoldsEachCurrentToTheNextSampleAndCutsAtTheWindowsEdges)
 {
-    const int Width = 780;
-    std::vector<TCurveSample> Samples;
-    for (int Minute = 1; Minute <= 40; ++Minute)
-        Samples.push_back({Minute * 60, Minute * 100});
-
-    // Begun 23:20, shown at hour 23: the whole of it, from its start.
-    const TCurve Evening = TreatmentCurve(Screen1024, Samples, StartOffset(23 * 3600, 84000),
-                                          Width, 8);
-    EXPECT_TRUE(Evening.Reached);
-    ASSERT_EQ(Evening.Steps.size(), 41u);
-    EXPECT_TRUE(Evening.Steps[0].Move);
-    EXPECT_EQ(Evening.Steps[0].Point.X, 260);
-    EXPECT_EQ(Evening.Steps[40].Point.X, 780);
-
-    // Begun 23:30 the day before, shown at hour 0: it enters at the left edge after 30 minutes.
-    const TCurve Night = TreatmentCurve(Screen1024, Samples, StartOffset(0, 84600), Width, 8);
-    EXPECT_TRUE(Night.Reached);
-    ASSERT_EQ(Night.Steps.size(), 13u);
-    EXPECT_TRUE(Night.Steps[1].Move);
-    EXPECT_EQ(Night.Steps[1].Point.X, 0);
-    EXPECT_EQ(Night.Steps[2].Point.X, 0);
-    EXPECT_FALSE(Night.Steps[2].Move);
-
-    // Its first point inside at x 11, the last outside at -2: the pen enters at two thirteenths
-    // of the rise between them, from 340 to 346 pixels high.
-    const TCurve Later = TreatmentCurve(Screen1024, Samples, -1810, Width, 8);
-    ASSERT_EQ(Later.Steps.size(), 12u);
-    EXPECT_EQ(Later.Steps[0].Point.X, 0);
-    EXPECT_TRUE(Later.Steps[1].Move);
-    EXPECT_EQ(Later.Steps[1].Point.X, 0);
-    EXPECT_EQ(Later.Steps[1].Point.Y, 340 + (346 - 340) * 2 / 13);
-    EXPECT_EQ(Later.Steps[2].Point.X, 11);
-    EXPECT_EQ(Later.Steps[2].Point.Y, 346);
-
-    // Ended before the window began: nothing of it in the window.
-    const TCurve Before = TreatmentCurve(Screen1024, Samples, -3000, Width, 8);
-    EXPECT_FALSE(Before.Reached);
-    EXPECT_EQ(Before.Steps.size(), 1u);
-
-    // Begun near the end: the points beyond the right edge are left out.
-    const TCurve Late = TreatmentCurve(Screen1024, Samples, 3300, Width, 8);
-    EXPECT_TRUE(Late.Reached);
-    EXPECT_EQ(Late.Steps.size(), 6u);
+    const TChartGeometry G = ChartGeometry(Screen1024, cpHour, ImageWidth, ImageHeight, 31);
+    ASSERT_EQ(G.ChartWidth, 780); // 13 pixels a minute
+    // 10 mA from the first second, 2.5 mA from minute 20 (196 and 98 pixels high); it ends
+    // at minute 30, ten minutes after its last sample.
+    const std::vector<TCurveSample> Samples = {{1, 1000}, {1200, 250}};
+    const int Duration = 1800;
+    struct TRow
+    {
+        const char* Name;
+        int Offset;
+        bool Reached;
+        const char* Path;
+    };
+    const TRow Rows[] = {
+        {"whole in the window", 0, true, "M0,0 L0,196 L260,196 L260,98 L390,98 L390,0"},
+        {"begun 10 minutes before", -600, true, "M0,196 L130,196 L130,98 L260,98 L260,0"},
+        {"its last sample before the window, 23:35 seen at hour 0", StartOffset(0, 84900), true,
+         "M0,98 L65,98 L65,0"},
+        {"ends as the window begins", -1800, true, "M0,98 L0,0"},
+        {"ended before the window", -1801, false, ""},
+        {"begun at 00:00 after the window of hour 23", StartOffset(82800, 0), true,
+         "M780,0 L780,196"},
+        {"begun after the window", 3601, false, ""},
+        {"runs past the right edge", 3000, true, "M650,0 L650,196 L780,196"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const TCurve Curve = TreatmentCurve(G, Samples, Row.Offset, Duration);
+        EXPECT_EQ(Curve.Reached, Row.Reached);
+        std::string Path;
+        for (const TCurveStep& Step : Curve.Steps)
+            Path += (Path.empty() ? "" : " ") + std::string(Step.Move ? "M" : "L") +
+                    std::to_string(Step.Point.X) + "," + std::to_string(Step.Point.Y);
+        EXPECT_EQ(Path, Row.Path);
+    }
 }
 
 namespace {
@@ -343,6 +343,49 @@ protected:
         auto* const Popup = dynamic_cast<TPopupCalendar*>(Form4->DateEdit1->Popup());
         EXPECT_NE(Popup, nullptr);
         return Popup;
+    }
+
+    // Every text of the chart lies inside its image and shows whole: each pixel of it, drawn
+    // alone in the chart's font, is in the chart as it stands.
+    static void ExpectChartTextsWhole()
+    {
+        TBitmap* const Chart = Form4->Image1->Picture()->Bitmap();
+        const TRect Box(0, 0, Chart->Width(), Chart->Height());
+        TCanvas* const Shown = Chart->Canvas();
+        for (const TChartText& Text : Form4->ChartTexts()) {
+            SCOPED_TRACE(Text.Text.StdString() + " at " + std::to_string(Text.At.X) + "," +
+                         std::to_string(Text.At.Y));
+            TBitmap Alone;
+            TCanvas* const C = Alone.Canvas();
+            C->Font()->SetName("Verdana");
+            C->Font()->SetSize(Text.FontSize);
+            C->Font()->SetColor(Text.Color);
+            const TSize Extent = C->TextExtent(Text.Text);
+            EXPECT_GE(Text.At.X, Box.Left);
+            EXPECT_GE(Text.At.Y, Box.Top);
+            EXPECT_LE(Text.At.X + Extent.cx, Box.Right);
+            EXPECT_LE(Text.At.Y + Extent.cy, Box.Bottom);
+            Alone.SetSize(Extent.cx, Extent.cy);
+            C->Brush()->SetColor(clBlack);
+            C->FillRect(TRect(0, 0, Extent.cx, Extent.cy));
+            C->TextOut(0, 0, Text.Text);
+            int Lost = 0;
+            for (int Y = 0; Y < Extent.cy; ++Y)
+                for (int X = 0; X < Extent.cx; ++X) {
+                    const TColor Ink = C->Pixels(X, Y);
+                    if (Ink != clBlack && Shown->Pixels(Text.At.X + X, Text.At.Y + Y) != Ink)
+                        ++Lost;
+                }
+            EXPECT_EQ(Lost, 0);
+        }
+    }
+
+    static bool ChartShows(const AnsiString& Text)
+    {
+        for (const TChartText& Drawn : Form4->ChartTexts())
+            if (Drawn.Text == Text)
+                return true;
+        return false;
     }
 
     static std::vector<std::string> TreatmentLines()
@@ -490,9 +533,10 @@ TEST_F(StatFormTest, HourListsWhatRunsIntoItAcrossMidnight)
                       "Zabieg: 004, Średnia prądu: 01,51 mA, Czas trwania: 05min 00sek, "
                       "Polaryzacja: normalna, Status: błędny"}));
         const TChartGeometry G = Geometry(cpHour);
-        // 23:20 is a third into the window: its curve, in yellow, starts there.
+        // 23:20 is a third into the window: its curve, in yellow, starts there (along the base
+        // line up to its first sample).
         bool Yellow = false;
-        for (int Y = 0; Y < G.Y0; ++Y)
+        for (int Y = 0; Y <= G.Y0; ++Y)
             Yellow = Yellow || ChartPixel(G.X0 + 262, Y) == clYellow;
         EXPECT_TRUE(Yellow);
         // The cut-short one has a line but no curve, of any colour.
@@ -512,11 +556,65 @@ TEST_F(StatFormTest, HourListsWhatRunsIntoItAcrossMidnight)
     });
 }
 
+TEST_F(StatFormTest, HourHoldsEachCurrentToTheNextSampleAndToTheEnd)
+{
+    // Samples are stored only when the current changes. 001 (NF, red) ran 08:15 to 09:05 and
+    // fell to 2.5 mA at 08:55, its last sample, before the window of hour 9. 002 (SVU,
+    // yellow) held 10 mA from 09:20 to 09:30, then 2.5 mA to its end at 09:35.
+    TestUtil::WriteFile("data/dane_001.ini",
+                        "[zabieg_001]\r\nval=" +
+                            FloatToStr(EncodeDate(2005, 3, 14) + EncodeTime(8, 15, 0, 0))
+                                .StdString() +
+                            "\r\ntyp=NF\r\npol=N\r\ndane_ind=1\r\nprad1=1000,250\r\n"
+                            "czas1=0001,4000\r\nlcz=5000\r\nsrd=0400\r\nstat=ok\r\n"
+                            "[zabieg_002]\r\nval=" +
+                            FloatToStr(EncodeDate(2005, 3, 14) + EncodeTime(9, 20, 0, 0))
+                                .StdString() +
+                            "\r\ntyp=SVU\r\npol=O\r\ndane_ind=1\r\nprad1=1000,250\r\n"
+                            "czas1=0001,1000\r\nlcz=1500\r\nsrd=0750\r\nstat=ok\r\n");
+    Start();
+    WithStatistics([&] {
+        ClickControl(Form4->RadioButton4, 5, 5);
+        ClickControl(Form4->Button1, 3, 3);
+        ASSERT_EQ(Form4->Edit1->Text(), "9");
+
+        const std::vector<std::string> Lines = TreatmentLines();
+        ASSERT_EQ(Lines.size(), 2u);
+        EXPECT_EQ(Lines[0].substr(0, 11), "Zabieg: 001");
+        EXPECT_EQ(Lines[1].substr(0, 11), "Zabieg: 002");
+
+        const TChartGeometry G = Geometry(cpHour);
+        const int PerMinute = G.ChartWidth / 60;
+        const int High = G.Y0 - CurrentToPixels(G, CurrentValue(G.Unit, 1000));
+        const int Low = G.Y0 - CurrentToPixels(G, CurrentValue(G.Unit, 250));
+        struct TRow
+        {
+            const char* Name;
+            int Minute; // of the window
+            int Y;
+            TColor Color;
+        };
+        const TRow Rows[] = {
+            {"001 held from the left edge", 0, Low, clRed},
+            {"001 up to its end", 4, Low, clRed},
+            {"002 held before its drop", 25, High, clYellow},
+            {"002 held after its last sample", 33, Low, clYellow},
+        };
+        for (const TRow& Row : Rows) {
+            SCOPED_TRACE(Row.Name);
+            EXPECT_EQ(ChartPixel(G.X0 + Row.Minute * PerMinute + 2, Row.Y), Row.Color);
+        }
+        // Nothing of them after their ends.
+        EXPECT_NE(ChartPixel(G.X0 + 6 * PerMinute, Low), clRed);
+        EXPECT_NE(ChartPixel(G.X0 + 36 * PerMinute, Low), clYellow);
+    });
+}
+
 TEST_F(StatFormTest, RendersEveryViewOnEachScreenInBothLanguages)
 {
     const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
     const AnsiString Prefix = Folder ? AnsiString(Folder) + "/" : AnsiString("./");
-    const std::pair<int, int> Screens[] = {{640, 480}, {800, 600}, {1024, 768}};
+    const std::pair<int, int> Screens[] = {{640, 480}, {800, 600}, {1024, 768}, {1920, 1080}};
     for (const char* Language : {"polski", "english"}) {
         for (const auto& [Width, Height] : Screens) {
             SCOPED_TRACE(std::string(Language) + " " + std::to_string(Width));
@@ -551,7 +649,93 @@ TEST_F(StatFormTest, RendersEveryViewOnEachScreenInBothLanguages)
                         for (int i = 0; i < 13; ++i)
                             ClickControl(Form4->Button2, 3, 3);
                     ASSERT_TRUE(RenderToPng(Form4, Prefix + "stat-" + Names[View] + "-" +
-                                                       Language + "-" + IntToStr(Width) + ".png"));
+                                                       Language + "-" + IntToStr(Width) + "x" +
+                                                       IntToStr(Height) + ".png"));
+                }
+            });
+            delete Form1;
+            Form1 = nullptr;
+        }
+    }
+}
+
+TEST_F(StatFormTest, ChartShowsItsWholeAxisAndEveryTextOnEachScreen)
+{
+    for (const char* Language : {"polski", "english"}) {
+        for (const auto& [Width, Height] : AllScreens) {
+            SCOPED_TRACE(std::string(Language) + " " + std::to_string(Width) + "x" +
+                         std::to_string(Height));
+            UseScreen(Width, Height);
+            Start(Language);
+            WithStatistics([&] {
+                for (TRadioButton* View : {Form4->RadioButton1, Form4->RadioButton2,
+                                           Form4->RadioButton3, Form4->RadioButton4}) {
+                    SCOPED_TRACE(View->Caption().StdString());
+                    ClickControl(View, 5, 5);
+                    // The value axis reaches 60 mA and names its unit.
+                    for (const AnsiString& Label : {AnsiString("55"), AnsiString("60"),
+                                                    Form1->TranslateText("mA")})
+                        EXPECT_TRUE(ChartShows(Label)) << Label.StdString();
+                    ExpectChartTextsWhole();
+                }
+            });
+            delete Form1;
+            Form1 = nullptr;
+        }
+    }
+}
+
+TEST_F(StatFormTest, HeadingAndTreatmentLinesShowWholeOnEachScreen)
+{
+    // Beside the day's own: a reversed treatment and one without polarity or status, the
+    // longest texts a line can hold.
+    TestUtil::WriteFile(
+        "data/dane_001.ini",
+        PatientFile + TreatmentRecord(5, EncodeDate(2005, 3, 14) + EncodeTime(23, 5, 0, 0), "S",
+                                      "ok", 3) +
+            "[zabieg_006]\r\nval=" +
+            FloatToStr(EncodeDate(2005, 3, 14) + EncodeTime(23, 8, 0, 0)).StdString() +
+            "\r\ntyp=PS\r\ndane_ind=1\r\nprad1=9999\r\nczas1=0001\r\nlcz=5959\r\n"
+            "srd=9999\r\n");
+    TBitmap Measure;
+    const auto TextWidth = [&](TFont* Font, const AnsiString& Text) {
+        Measure.Canvas()->Font()->Assign(Font);
+        return Measure.Canvas()->TextWidth(Text);
+    };
+    for (const char* Language : {"polski", "english"}) {
+        for (const auto& [Width, Height] : AllScreens) {
+            SCOPED_TRACE(std::string(Language) + " " + std::to_string(Width) + "x" +
+                         std::to_string(Height));
+            UseScreen(Width, Height);
+            Start(Language);
+            for (TLabel* Label : {Form1->Label49, Form1->Label55})
+                Label->SetCaption("Brzęczyszczykiewicz-Konstantynopolitańczykowska");
+            for (TLabel* Label : {Form1->Label51, Form1->Label56})
+                Label->SetCaption("Małgorzata Katarzyna");
+            WithStatistics([&] {
+                ClickControl(Form4->RadioButton4, 5, 5);
+                Form4->KxSpinEdit1->SetValue(23);
+                ASSERT_EQ(TreatmentLines().size(), 4u);
+                const TRect Image = Form4->Image1->BoundsRect();
+                const TRect Heading = Form4->Label2->BoundsRect();
+                const TRect List = Form4->ComboBox1->BoundsRect();
+                // Each whole in its row above the chart, neither covering the other.
+                EXPECT_GE(Heading.Left, Image.Left);
+                EXPECT_LE(Heading.Right, Image.Right);
+                EXPECT_GE(Form4->Label2->Width(),
+                          TextWidth(Form4->Label2->Font(), Form4->Label2->Caption()));
+                EXPECT_GE(List.Left, Image.Left);
+                EXPECT_LE(List.Right, Image.Right);
+                TRect Common;
+                EXPECT_FALSE(IntersectRect(Common, Heading, List));
+                EXPECT_LE(Heading.Bottom, Image.Top);
+                EXPECT_LE(List.Bottom, Image.Top);
+                EXPECT_GE(Form4->Label2->Font()->Size(), 6);
+                EXPECT_GE(Form4->ComboBox1->Font()->Size(), 6);
+                for (const std::string& Line : TreatmentLines()) {
+                    SCOPED_TRACE(Line);
+                    EXPECT_LE(TextWidth(Form4->ComboBox1->Font(), Line),
+                              Form4->ComboBox1->TextRoom());
                 }
             });
             delete Form1;

@@ -107,14 +107,16 @@ void CheckCurves(const TStrings& Lines, int Count)
         const int Mmss = std::stoi(Line.substr(10, 4));
         Samples.push_back({Mmss / 100 * 60 + Mmss % 100, std::stoi(Line.substr(5, 4))});
     }
-    const TChartScreen Screen;
+    const int Lcz = std::stoi(Lines.Strings(Count).StdString().substr(9, 4));
+    const int Duration = Lcz / 100 * 60 + Lcz % 100;
+    const TChartGeometry G = ChartGeometry(TChartScreen(), cpHour, 873, 557, 31);
     for (const int Offset : {-7200, -5999, -1800, 0, 1799, 3599, 3600}) {
-        const TCurve Curve = TreatmentCurve(Screen, Samples, Offset, 780, 8);
-        Check(!Curve.Steps.empty() && Curve.Steps[0].Move);
+        const TCurve Curve = TreatmentCurve(G, Samples, Offset, Duration);
+        Check(Curve.Steps.empty() || Curve.Steps[0].Move);
         for (const TCurveStep& Step : Curve.Steps)
-            Check(Step.Point.X >= 0 && Step.Point.X <= 780 && Step.Point.Y >= 0 &&
-                  Step.Point.Y <= CurrentToPixels(Screen, 80000));
-        Check(Curve.Reached || Curve.Steps.size() == 1);
+            Check(Step.Point.X >= 0 && Step.Point.X <= G.ChartWidth && Step.Point.Y >= 0 &&
+                  Step.Point.Y <= CurrentToPixels(G, 80000));
+        Check(Curve.Reached || Curve.Steps.empty());
     }
 }
 
