@@ -132,6 +132,13 @@ int PlotBottom()
     return ScopeMarginTop + ScopePlotHeight;
 }
 
+// The rows below this one hold no pulse: a full-scale pulse reaches one row past the plot
+// (above it when normal, below it when reversed), and none reaches further.
+int PulseRowsEnd()
+{
+    return PlotBottom() + 2;
+}
+
 // The grid's units in the chosen language. Every phase compares the grid's look, and a
 // translation reads the language file's profile: they are looked up again only when the
 // language changes.
@@ -403,12 +410,14 @@ void DrawGridLines(TBitmap* Bitmap)
 void SetPulseGeometry()
 {
     const int FullScale = HighRange ? 6000 : 600;
+    // A current above full scale stands at the plot's edge: further out the pulses would run
+    // into the time values under a reversed plot.
+    const int Shown = std::min(LiveCurrent, FullScale);
     PulseAmplitude =
-        LiveCurrent == 0
-            ? 0
-            : static_cast<int>(Round(static_cast<double>(LiveCurrent) * ScopePlotHeight /
-                                     FullScale)) +
-                  1;
+        Shown == 0 ? 0
+                   : static_cast<int>(Round(static_cast<double>(Shown) * ScopePlotHeight /
+                                            FullScale)) +
+                         1;
     if (WaveType < 1 || WaveType > 5)
         return; // the last waveform's geometry and intervals stay
     const TWaveTiming& Wave = WaveTimings[WaveType - 1];
@@ -431,6 +440,8 @@ void SetPulseGeometry()
 // One whole pulse of Amplitude whose right end is X, drawn from right to left.
 void DrawPulse(TCanvas* C, int X, int Amplitude)
 {
+    // One kept from a taller plot stays inside this one too.
+    Amplitude = std::min(Amplitude, ScopePlotHeight + 1);
     const int Top = PolarityNormal ? Baseline - Amplitude : Baseline + Amplitude;
     NotePulseRows(Baseline, Top);
     Path(C, {{X, Baseline},
@@ -497,7 +508,7 @@ void DrawNewestPulse(TCanvas* C, int Phase)
 
 void BlackenLeftMargin(TBitmap* Bitmap)
 {
-    Blacken(Bitmap, TRect(0, 0, ScopeMarginLeft, PlotBottom() + 1));
+    Blacken(Bitmap, TRect(0, 0, ScopeMarginLeft, PulseRowsEnd()));
 }
 
 // Moves the pulses Shift pixels to the left (the plot and its margin, not the labels).
@@ -506,7 +517,7 @@ void ScrollPulses(int Shift)
     const int Columns = RightEdge() + 1 - Shift;
     if (Shift <= 0 || Columns <= 0)
         return;
-    const int Rows = std::min({PulseLayer->Height(), PlotBottom() + 2, PulseRowsBottom});
+    const int Rows = std::min({PulseLayer->Height(), PulseRowsEnd(), PulseRowsBottom});
     for (int Y = std::max(PulseRowsTop, 0); Y < Rows; ++Y) {
         auto* const Row = static_cast<unsigned char*>(PulseLayer->ScanLine(Y));
         std::memmove(Row, Row + Shift * 4, static_cast<std::size_t>(Columns) * 4);
@@ -561,7 +572,7 @@ void DrawPhase(int Phase)
                 DrawPulse(C, R - Q - (k - 1) * PulsePeriod, ScopeHistory[Index]);
         }
         Blacken(PulseLayer.get(), TRect(0, PulseRowsTop, ScopeMarginLeft,
-                                        std::min(PulseRowsBottom, PlotBottom() + 1)));
+                                        std::min(PulseRowsBottom, PulseRowsEnd())));
     }
     C->Pen()->SetColor(PulseColor);
     DrawNewestPulse(C, Phase);
