@@ -100,6 +100,15 @@ int SecondsPerCell(int Position)
     return Position >= 1 && Position <= 10 ? Seconds[Position - 1] : 20;
 }
 
+unsigned TrendPointInterval(int SecondsPerCell)
+{
+    const TPerformanceGraph* const Graph = Form1->PerformanceGraph1;
+    // Without a grid the cell is the one the layout would have drawn.
+    const int Grid = Graph->GridSize() > 0 ? Graph->GridSize() : std::max(ScaleY(20), 1);
+    const double Points = static_cast<double>(Grid) / std::max(Graph->StepSize(), 1);
+    return static_cast<unsigned>(Round(SecondsPerCell * 1000.0 / Points));
+}
+
 void PlotTrendPoint()
 {
     TPerformanceGraph* const Graph = Form1->PerformanceGraph1;

@@ -14,6 +14,10 @@ TColor WaveColor(int WaveType);
 // outside 1..10 gives 20 s, as the slider handler's table says.
 int SecondsPerCell(int Position);
 
+// The graph timer's interval in ms for SecondsPerCell seconds a grid cell: one point per step,
+// so that a cell of the grid as laid out spans its seconds on any screen.
+unsigned TrendPointInterval(int SecondsPerCell);
+
 // One step of the graph: a bar of LiveCurrent in the waveform's colour when a mode is on
 // (WaveType 1..5), then the step itself in every case, so the graph runs on without a mode.
 void PlotTrendPoint();

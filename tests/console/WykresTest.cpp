@@ -178,6 +178,57 @@ TEST(PlotTrendPoint, RunsOnEveryTickOfTheGraphTimer)
     LiveCurrent = 0;
 }
 
+// The screen sizes of the layout's classes and the odd ones seen in use.
+const std::pair<int, int> ScreenSizes[] = {{640, 480},   {800, 600},   {1024, 768},
+                                           {1280, 1024}, {1440, 864},  {1600, 800},
+                                           {1600, 1200}, {1920, 1080}};
+
+TEST(PlotTrendPoint, ABurstSpansItsOwnTimeOnTheDrawnTimeScale)
+{
+    for (const auto& [Width, Height] : ScreenSizes)
+        for (const int Position : {1, 5, 8}) {
+            SCOPED_TRACE(std::to_string(Width) + "x" + std::to_string(Height) + " position " +
+                         std::to_string(Position));
+            TConsole Console;
+            SetTestScreenSize(Width, Height);
+            TForm1* const Form = Console.StartQuiet();
+            Form->Timer6->SetEnabled(false);
+            Form->KxSlider1->SetValue(Position == 1 ? 2 : 1); // a change either way
+            Form->KxSlider1->SetValue(Position);
+            TPerformanceGraph* const Graph = Form->PerformanceGraph1;
+            Graph->SetScale(7000);
+
+            // A burst of 10 s: as many points as the graph's timer gives in that time.
+            const int Points = 10000 / static_cast<int>(Form->Timer6->Interval());
+            WaveType = 5;
+            LiveCurrent = 7000;
+            for (int Point = 0; Point < Points; ++Point)
+                PlotTrendPoint();
+            WaveType = 0;
+            LiveCurrent = 0;
+            for (int Point = 0; Point < 3; ++Point)
+                PlotTrendPoint();
+
+            // Its width in the graph, read against the ticks of the time scale under it.
+            TCanvas* const Bars = Graph->Picture()->Canvas();
+            int Columns = 0;
+            for (int X = 0; X < Graph->Width(); ++X)
+                Columns += Bars->Pixels(X, Graph->Height() - 1) == clAqua;
+            TCanvas* const Scale = Form->Image1->Picture()->Bitmap()->Canvas();
+            std::vector<int> Ticks;
+            for (int X = Form->Image1->Width() - 1; X >= 0 && Ticks.size() < 2; --X)
+                if (Scale->Pixels(X, 2) == clLime)
+                    Ticks.push_back(X);
+            ASSERT_EQ(Ticks.size(), 2u);
+            const double SecondsPerPixel =
+                double(SecondsPerCell(Position)) / (Ticks[0] - Ticks[1]);
+            // Within one point, and the half millisecond a whole-ms interval may miss by in
+            // each of them.
+            EXPECT_NEAR(Columns * SecondsPerPixel, 10.0,
+                        Graph->StepSize() * SecondsPerPixel + Points * 0.0005);
+        }
+}
+
 TEST(DrawCurrentScale, LabelsTheUnitThenEachGridLineDownToZero)
 {
     TConsole Console;
