@@ -261,7 +261,7 @@ struct TPlotArea
     int Bottom() const { return Top + Height; }
 };
 
-TScopeLabel TextAt(TCanvas* C, int X, int Y, const AnsiString& Text, TColor Color)
+TScaleLabel TextAt(TCanvas* C, int X, int Y, const AnsiString& Text, TColor Color)
 {
     const TSize Size = C->TextExtent(Text);
     return {Text, TRect(X, Y, X + Size.cx, Y + Size.cy), Color};
@@ -272,10 +272,10 @@ bool Inside(const TRect& R, const TSize& Picture)
     return R.Left >= 0 && R.Top >= 0 && R.Right <= Picture.cx && R.Bottom <= Picture.cy;
 }
 
-bool ClearOf(const TRect& R, const std::vector<TScopeLabel>& Placed)
+bool ClearOf(const TRect& R, const std::vector<TScaleLabel>& Placed)
 {
     TRect Common;
-    for (const TScopeLabel& Label : Placed)
+    for (const TScaleLabel& Label : Placed)
         if (IntersectRect(Common, R, Label.Bounds))
             return false;
     return true;
@@ -283,11 +283,11 @@ bool ClearOf(const TRect& R, const std::vector<TScopeLabel>& Placed)
 
 // A unit goes to the first of Spots where it lies inside the picture and clear of every text
 // placed so far: the first spot, where the units belong, has no room on the smaller screens.
-void PlaceUnit(TCanvas* C, std::vector<TScopeLabel>& Placed, const TSize& Picture,
+void PlaceUnit(TCanvas* C, std::vector<TScaleLabel>& Placed, const TSize& Picture,
                const AnsiString& Text, TColor Color, std::initializer_list<TPoint> Spots)
 {
     for (const TPoint& Spot : Spots) {
-        const TScopeLabel Label = TextAt(C, Spot.X, Spot.Y, Text, Color);
+        const TScaleLabel Label = TextAt(C, Spot.X, Spot.Y, Text, Color);
         if (Inside(Label.Bounds, Picture) && ClearOf(Label.Bounds, Placed)) {
             Placed.push_back(Label);
             return;
@@ -298,10 +298,10 @@ void PlaceUnit(TCanvas* C, std::vector<TScopeLabel>& Placed, const TSize& Pictur
 
 // The time and amplitude values at their grid lines and the two units, each with the room it
 // takes in the picture.
-std::vector<TScopeLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const TPlotArea& Plot,
+std::vector<TScaleLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const TPlotArea& Plot,
                                        bool High, bool Normal)
 {
-    std::vector<TScopeLabel> Texts;
+    std::vector<TScaleLabel> Texts;
     const int DivWidth = Plot.Width / 10;
     const int DivHeight = Plot.Height / 6;
     const int Low = Scaled(2, LayoutScaleY);
@@ -309,7 +309,7 @@ std::vector<TScopeLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const T
         int Ms = 2000;
         for (int X = Plot.Left; X <= Plot.Right(); X += DivWidth, Ms -= 200) {
             const int Shift = Ms == 0 ? Scaled(5, LayoutScaleX) : Scaled(10, LayoutScaleX);
-            TScopeLabel Text = TextAt(C, X - Shift, Plot.Bottom() + Low, IntToStr(Ms), clLime);
+            TScaleLabel Text = TextAt(C, X - Shift, Plot.Bottom() + Low, IntToStr(Ms), clLime);
             // The last one ends before the amplitude values begin, however wide the font.
             if (const int Over = Text.Bounds.Right - (Plot.Right() + 3); Ms == 0 && Over > 0)
                 OffsetRect(Text.Bounds, -Over, 0);
@@ -347,12 +347,12 @@ std::vector<TScopeLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const T
     return Texts;
 }
 
-bool Fits(const std::vector<TScopeLabel>& Texts, const TSize& Picture)
+bool Fits(const std::vector<TScaleLabel>& Texts, const TSize& Picture)
 {
     for (std::size_t i = 0; i < Texts.size(); ++i) {
         if (!Inside(Texts[i].Bounds, Picture))
             return false;
-        const std::vector<TScopeLabel> Later(Texts.begin() + i + 1, Texts.end());
+        const std::vector<TScaleLabel> Later(Texts.begin() + i + 1, Texts.end());
         if (!ClearOf(Texts[i].Bounds, Later))
             return false;
     }
@@ -378,7 +378,7 @@ int FittingPlotWidth(TCanvas* C, const TSize& Picture, TPlotArea Plot)
     return Widest;
 }
 
-std::vector<TScopeLabel> GridTexts;
+std::vector<TScaleLabel> GridTexts;
 
 void DrawGridLines(TBitmap* Bitmap)
 {
@@ -400,7 +400,7 @@ void DrawGridLines(TBitmap* Bitmap)
     const TPlotArea Plot{ScopeMarginLeft, ScopeMarginTop, ScopePlotWidth, ScopePlotHeight};
     GridTexts = PlanGridTexts(C, TSize{Bitmap->Width(), Bitmap->Height()}, Plot, HighRange,
                               PolarityNormal);
-    for (const TScopeLabel& Text : GridTexts) {
+    for (const TScaleLabel& Text : GridTexts) {
         C->Font()->SetColor(Text.Color);
         C->TextOut(Text.Bounds.Left, Text.Bounds.Top, Text.Text);
     }
@@ -782,7 +782,7 @@ void InitScope(int Left, int Top)
         Form1->Timer10->SetEnabled(true);
 }
 
-const std::vector<TScopeLabel>& ScopeGridLabels()
+const std::vector<TScaleLabel>& ScopeGridLabels()
 {
     return GridTexts;
 }

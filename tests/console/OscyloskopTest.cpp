@@ -407,7 +407,7 @@ TEST(ScopeGrid, TextsStandInsideThePictureClearOfEachOtherAtEveryScreenSize)
                 DrawScopeGrid(&Picture);
 
                 // 11 times, 7 amplitudes, then the two units.
-                const std::vector<TScopeLabel>& Texts = ScopeGridLabels();
+                const std::vector<TScaleLabel>& Texts = ScopeGridLabels();
                 ASSERT_EQ(Texts.size(), 20u);
                 EXPECT_EQ(Texts[18].Text, AnsiString("mA"));
                 EXPECT_EQ(Texts[19].Text, AnsiString("ms"));
