@@ -469,16 +469,15 @@ TEST(DrawTimeScale, PlacesItsTextsInsideTheScaleClearOfTheTicksAndOfEachOther)
                              Label.Text == Form->TranslateText("sek");
                 EXPECT_EQ(Units, 2);
                 const TRect Scale(0, 0, Form->Image1->Width(), Form->Image1->Height());
+                // A blank's width at least between two texts of a row.
+                TBitmap Measure;
+                const int Gap = LabelCell(&Measure, 0, 0, " ", TimeScaleFontSize()).Width();
                 for (std::size_t i = 0; i < Labels.size(); ++i) {
                     SCOPED_TRACE(Labels[i].Text.c_str());
                     const TRect& R = Labels[i].Bounds;
                     EXPECT_TRUE(R.Left >= 0 && R.Right <= Scale.Right && R.Bottom <= Scale.Bottom)
                         << R.Left << "," << R.Top << " " << R.Right << "," << R.Bottom;
                     EXPECT_GE(R.Top, 5); // under the axis and the ticks
-                    // A blank's width at least between two texts of a row.
-                    const int Gap = LabelCell(Form->Image1->Picture()->Bitmap(), 0, 0, " ",
-                                              TimeScaleFontSize())
-                                        .Width();
                     const TRect Wider(R.Left - Gap, R.Top, R.Right + Gap, R.Bottom);
                     for (std::size_t j = i + 1; j < Labels.size(); ++j) {
                         TRect Common;
