@@ -369,11 +369,8 @@ void TForm1::LangBoxChange(TObject* /*Sender*/)
 
 void TForm1::KxSlider1Change(TObject* /*Sender*/)
 {
-    // One graph point every 50 ms x seconds per cell on a 768-pixel screen; a grid cell is 20
-    // points wide there.
-    const double Factor = Screen->Height() > 0 ? Screen->Height() / 768.0 : 1.0;
     const int Seconds = SecondsPerCell(KxSlider1->Value());
-    Timer6->SetInterval(static_cast<unsigned>(Trunc(50 / Factor)) * Seconds);
+    Timer6->SetInterval(TrendPointInterval(Seconds));
     Label5->SetCaption(IntToStr(Seconds));
     WriteSetting("Time", KxSlider1->Value());
     DrawTimeScale(BaseFontSize);

@@ -132,6 +132,13 @@ int PlotBottom()
     return ScopeMarginTop + ScopePlotHeight;
 }
 
+// The rows below this one hold no pulse: a full-scale pulse reaches one row past the plot
+// (above it when normal, below it when reversed), and none reaches further.
+int PulseRowsEnd()
+{
+    return PlotBottom() + 2;
+}
+
 // The grid's units in the chosen language. Every phase compares the grid's look, and a
 // translation reads the language file's profile: they are looked up again only when the
 // language changes.
@@ -254,7 +261,7 @@ struct TPlotArea
     int Bottom() const { return Top + Height; }
 };
 
-TScopeLabel TextAt(TCanvas* C, int X, int Y, const AnsiString& Text, TColor Color)
+TScaleLabel TextAt(TCanvas* C, int X, int Y, const AnsiString& Text, TColor Color)
 {
     const TSize Size = C->TextExtent(Text);
     return {Text, TRect(X, Y, X + Size.cx, Y + Size.cy), Color};
@@ -265,10 +272,10 @@ bool Inside(const TRect& R, const TSize& Picture)
     return R.Left >= 0 && R.Top >= 0 && R.Right <= Picture.cx && R.Bottom <= Picture.cy;
 }
 
-bool ClearOf(const TRect& R, const std::vector<TScopeLabel>& Placed)
+bool ClearOf(const TRect& R, const std::vector<TScaleLabel>& Placed)
 {
     TRect Common;
-    for (const TScopeLabel& Label : Placed)
+    for (const TScaleLabel& Label : Placed)
         if (IntersectRect(Common, R, Label.Bounds))
             return false;
     return true;
@@ -276,11 +283,11 @@ bool ClearOf(const TRect& R, const std::vector<TScopeLabel>& Placed)
 
 // A unit goes to the first of Spots where it lies inside the picture and clear of every text
 // placed so far: the first spot, where the units belong, has no room on the smaller screens.
-void PlaceUnit(TCanvas* C, std::vector<TScopeLabel>& Placed, const TSize& Picture,
+void PlaceUnit(TCanvas* C, std::vector<TScaleLabel>& Placed, const TSize& Picture,
                const AnsiString& Text, TColor Color, std::initializer_list<TPoint> Spots)
 {
     for (const TPoint& Spot : Spots) {
-        const TScopeLabel Label = TextAt(C, Spot.X, Spot.Y, Text, Color);
+        const TScaleLabel Label = TextAt(C, Spot.X, Spot.Y, Text, Color);
         if (Inside(Label.Bounds, Picture) && ClearOf(Label.Bounds, Placed)) {
             Placed.push_back(Label);
             return;
@@ -291,10 +298,10 @@ void PlaceUnit(TCanvas* C, std::vector<TScopeLabel>& Placed, const TSize& Pictur
 
 // The time and amplitude values at their grid lines and the two units, each with the room it
 // takes in the picture.
-std::vector<TScopeLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const TPlotArea& Plot,
+std::vector<TScaleLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const TPlotArea& Plot,
                                        bool High, bool Normal)
 {
-    std::vector<TScopeLabel> Texts;
+    std::vector<TScaleLabel> Texts;
     const int DivWidth = Plot.Width / 10;
     const int DivHeight = Plot.Height / 6;
     const int Low = Scaled(2, LayoutScaleY);
@@ -302,7 +309,7 @@ std::vector<TScopeLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const T
         int Ms = 2000;
         for (int X = Plot.Left; X <= Plot.Right(); X += DivWidth, Ms -= 200) {
             const int Shift = Ms == 0 ? Scaled(5, LayoutScaleX) : Scaled(10, LayoutScaleX);
-            TScopeLabel Text = TextAt(C, X - Shift, Plot.Bottom() + Low, IntToStr(Ms), clLime);
+            TScaleLabel Text = TextAt(C, X - Shift, Plot.Bottom() + Low, IntToStr(Ms), clLime);
             // The last one ends before the amplitude values begin, however wide the font.
             if (const int Over = Text.Bounds.Right - (Plot.Right() + 3); Ms == 0 && Over > 0)
                 OffsetRect(Text.Bounds, -Over, 0);
@@ -340,12 +347,12 @@ std::vector<TScopeLabel> PlanGridTexts(TCanvas* C, const TSize& Picture, const T
     return Texts;
 }
 
-bool Fits(const std::vector<TScopeLabel>& Texts, const TSize& Picture)
+bool Fits(const std::vector<TScaleLabel>& Texts, const TSize& Picture)
 {
     for (std::size_t i = 0; i < Texts.size(); ++i) {
         if (!Inside(Texts[i].Bounds, Picture))
             return false;
-        const std::vector<TScopeLabel> Later(Texts.begin() + i + 1, Texts.end());
+        const std::vector<TScaleLabel> Later(Texts.begin() + i + 1, Texts.end());
         if (!ClearOf(Texts[i].Bounds, Later))
             return false;
     }
@@ -371,7 +378,7 @@ int FittingPlotWidth(TCanvas* C, const TSize& Picture, TPlotArea Plot)
     return Widest;
 }
 
-std::vector<TScopeLabel> GridTexts;
+std::vector<TScaleLabel> GridTexts;
 
 void DrawGridLines(TBitmap* Bitmap)
 {
@@ -393,7 +400,7 @@ void DrawGridLines(TBitmap* Bitmap)
     const TPlotArea Plot{ScopeMarginLeft, ScopeMarginTop, ScopePlotWidth, ScopePlotHeight};
     GridTexts = PlanGridTexts(C, TSize{Bitmap->Width(), Bitmap->Height()}, Plot, HighRange,
                               PolarityNormal);
-    for (const TScopeLabel& Text : GridTexts) {
+    for (const TScaleLabel& Text : GridTexts) {
         C->Font()->SetColor(Text.Color);
         C->TextOut(Text.Bounds.Left, Text.Bounds.Top, Text.Text);
     }
@@ -403,12 +410,14 @@ void DrawGridLines(TBitmap* Bitmap)
 void SetPulseGeometry()
 {
     const int FullScale = HighRange ? 6000 : 600;
+    // A current above full scale stands at the plot's edge: further out the pulses would run
+    // into the time values under a reversed plot.
+    const int Shown = std::min(LiveCurrent, FullScale);
     PulseAmplitude =
-        LiveCurrent == 0
-            ? 0
-            : static_cast<int>(Round(static_cast<double>(LiveCurrent) * ScopePlotHeight /
-                                     FullScale)) +
-                  1;
+        Shown == 0 ? 0
+                   : static_cast<int>(Round(static_cast<double>(Shown) * ScopePlotHeight /
+                                            FullScale)) +
+                         1;
     if (WaveType < 1 || WaveType > 5)
         return; // the last waveform's geometry and intervals stay
     const TWaveTiming& Wave = WaveTimings[WaveType - 1];
@@ -431,6 +440,8 @@ void SetPulseGeometry()
 // One whole pulse of Amplitude whose right end is X, drawn from right to left.
 void DrawPulse(TCanvas* C, int X, int Amplitude)
 {
+    // One kept from a taller plot stays inside this one too.
+    Amplitude = std::min(Amplitude, ScopePlotHeight + 1);
     const int Top = PolarityNormal ? Baseline - Amplitude : Baseline + Amplitude;
     NotePulseRows(Baseline, Top);
     Path(C, {{X, Baseline},
@@ -497,7 +508,7 @@ void DrawNewestPulse(TCanvas* C, int Phase)
 
 void BlackenLeftMargin(TBitmap* Bitmap)
 {
-    Blacken(Bitmap, TRect(0, 0, ScopeMarginLeft, PlotBottom() + 1));
+    Blacken(Bitmap, TRect(0, 0, ScopeMarginLeft, PulseRowsEnd()));
 }
 
 // Moves the pulses Shift pixels to the left (the plot and its margin, not the labels).
@@ -506,7 +517,7 @@ void ScrollPulses(int Shift)
     const int Columns = RightEdge() + 1 - Shift;
     if (Shift <= 0 || Columns <= 0)
         return;
-    const int Rows = std::min({PulseLayer->Height(), PlotBottom() + 2, PulseRowsBottom});
+    const int Rows = std::min({PulseLayer->Height(), PulseRowsEnd(), PulseRowsBottom});
     for (int Y = std::max(PulseRowsTop, 0); Y < Rows; ++Y) {
         auto* const Row = static_cast<unsigned char*>(PulseLayer->ScanLine(Y));
         std::memmove(Row, Row + Shift * 4, static_cast<std::size_t>(Columns) * 4);
@@ -561,7 +572,7 @@ void DrawPhase(int Phase)
                 DrawPulse(C, R - Q - (k - 1) * PulsePeriod, ScopeHistory[Index]);
         }
         Blacken(PulseLayer.get(), TRect(0, PulseRowsTop, ScopeMarginLeft,
-                                        std::min(PulseRowsBottom, PlotBottom() + 1)));
+                                        std::min(PulseRowsBottom, PulseRowsEnd())));
     }
     C->Pen()->SetColor(PulseColor);
     DrawNewestPulse(C, Phase);
@@ -771,7 +782,7 @@ void InitScope(int Left, int Top)
         Form1->Timer10->SetEnabled(true);
 }
 
-const std::vector<TScopeLabel>& ScopeGridLabels()
+const std::vector<TScaleLabel>& ScopeGridLabels()
 {
     return GridTexts;
 }

@@ -6,6 +6,7 @@
 // Five timers form a chain that draws one pulse period in five phases, each lasting about as
 // long as the part of the period it draws: Timer10 -> Timer11 -> Timer12 -> Timer2 -> Timer3.
 
+#include "console/Wykres.h"
 #include "platform/Graphics.h"
 
 #include <vector>
@@ -42,17 +43,9 @@ void DrawScopeGrid(TBitmap* Bitmap);
 // right edge, each one period further left; then blacks out the left margin.
 void DrawScopeHistory(TBitmap* Bitmap, int Offset, int Count);
 
-// A text of the grid: a time or amplitude value or a unit, where it stands in the picture.
-struct TScopeLabel
-{
-    AnsiString Text;
-    TRect Bounds;
-    TColor Color;
-};
-
 // The texts of the grid as last drawn. The units keep their own spots where there is room and
 // stand at the ends of their axes where there is not; the plot narrows when even that is short.
-const std::vector<TScopeLabel>& ScopeGridLabels();
+const std::vector<TScaleLabel>& ScopeGridLabels();
 
 // Whether a phase of the chain is due (one of the five timers is on).
 bool ScopeRunning();

@@ -100,6 +100,15 @@ int SecondsPerCell(int Position)
     return Position >= 1 && Position <= 10 ? Seconds[Position - 1] : 20;
 }
 
+unsigned TrendPointInterval(int SecondsPerCell)
+{
+    const TPerformanceGraph* const Graph = Form1->PerformanceGraph1;
+    // Without a grid the cell is the one the layout would have drawn.
+    const int Grid = Graph->GridSize() > 0 ? Graph->GridSize() : std::max(ScaleY(20), 1);
+    const double Points = static_cast<double>(Grid) / std::max(Graph->StepSize(), 1);
+    return static_cast<unsigned>(Round(SecondsPerCell * 1000.0 / Points));
+}
+
 void PlotTrendPoint()
 {
     TPerformanceGraph* const Graph = Form1->PerformanceGraph1;
@@ -160,46 +169,149 @@ void DrawCurrentScale(int FontSize)
     Kept.emplace_back(Look, std::move(Bitmap));
 }
 
+namespace {
+
+std::vector<TScaleLabel> TimeLabels;
+int TimeFontSize = 0;
+
+// The ticks of the time scale reach down to this row (not into it).
+constexpr int TimeTickLength = 5;
+// The time scale's texts get no smaller than this to fit.
+constexpr int MinTimeFontSize = 6;
+
+// What the time scale's texts are placed by.
+struct TTimeScaleGrid
+{
+    int GraphWidth;
+    int Grid;
+    int Seconds;
+    bool Wide;
+    AnsiString Min;
+    AnsiString Sec;
+};
+
+// The rows a text's letters take: from under the cell's internal leading (the room for
+// accents over capitals, which these texts do not use) down to the baseline.
+TScaleLabel TimeLabel(TCanvas* C, int Left, int Top, const TTextMetric& Metrics,
+                      const AnsiString& Text, TColor Color)
+{
+    return {Text,
+            TRect(Left, Top + Metrics.tmInternalLeading, Left + C->TextWidth(Text),
+                  Top + Metrics.tmAscent),
+            Color};
+}
+
+// The numbers under the ticks, "now" (0) at the graph's right edge, and the units under the
+// leftmost tick, in the canvas's font.
+std::vector<TScaleLabel> PlanTimeScale(TCanvas* C, const TSize& Picture, const TTimeScaleGrid& G)
+{
+    TTextMetric Metrics;
+    GetTextMetrics(C->Handle(), &Metrics);
+    const auto [NumberTop, UnitTop] = TimeScaleRows(C, Picture.cy);
+    std::vector<TScaleLabel> Labels;
+    int Elapsed = 0;
+    for (int X = G.GraphWidth; X >= 0; X -= G.Grid, Elapsed += G.Seconds) {
+        // The leftmost tick gets the units, also when it stands on the picture's left edge.
+        if (X < G.Grid) {
+            // The leftmost tick can stand closer to the edge than its labels reach.
+            const int MinLeft = std::max(0, G.Wide ? X : X - 5);
+            Labels.push_back(TimeLabel(C, MinLeft, UnitTop, Metrics, G.Min, clYellow));
+            // Larger fonts (and longer translations) would run "min" into "sek".
+            const int SecLeft =
+                std::max(G.Wide ? X + 35 : X + 18, MinLeft + C->TextWidth(G.Min) + 4);
+            Labels.push_back(TimeLabel(C, SecLeft, UnitTop, Metrics, G.Sec, clLime));
+        }
+        const int Minutes = Elapsed / 60;
+        const int Rest = Elapsed % 60;
+        const AnsiString Number = IntToStr(Rest != 0 ? Rest : Minutes);
+        const int Left = std::clamp(Number.Length() == 1 ? X - 3 : X - 6, 0,
+                                    std::max(0, Picture.cx - C->TextWidth(Number)));
+        Labels.push_back(
+            TimeLabel(C, Left, NumberTop, Metrics, Number, Rest != 0 ? clLime : clYellow));
+    }
+    return Labels;
+}
+
+// Whether every text stands inside the picture under the ticks, at least Gap pixels from the
+// others of its row: closer, two numbers read as one.
+bool TimeLabelsFit(const std::vector<TScaleLabel>& Labels, const TSize& Picture, int Gap)
+{
+    for (std::size_t i = 0; i < Labels.size(); ++i) {
+        const TRect& R = Labels[i].Bounds;
+        if (R.Left < 0 || R.Top < TimeTickLength || R.Right > Picture.cx ||
+            R.Bottom > Picture.cy)
+            return false;
+        const TRect Wider(R.Left - Gap, R.Top, R.Right + Gap, R.Bottom);
+        TRect Common;
+        for (std::size_t j = i + 1; j < Labels.size(); ++j)
+            if (IntersectRect(Common, Wider, Labels[j].Bounds))
+                return false;
+    }
+    return true;
+}
+
+// Whether the texts fit at every slider position: the font stays the same whichever is chosen.
+bool TimeScaleFits(TCanvas* C, const TSize& Picture, TTimeScaleGrid G)
+{
+    for (int Position = 1; Position <= 10; ++Position) {
+        G.Seconds = SecondsPerCell(Position);
+        if (!TimeLabelsFit(PlanTimeScale(C, Picture, G), Picture, C->TextWidth(" ")))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void DrawTimeScale(int FontSize)
 {
     TImage* const Image = Form1->Image1;
     const auto Bitmap = NewScalePicture(Image, FontSize);
+    TimeLabels.clear();
     if (!Bitmap) {
         Image->Picture()->Assign(nullptr);
         return;
     }
     TCanvas* const C = Bitmap->Canvas();
+    const int GraphWidth = Form1->PerformanceGraph1->Width();
+    const TTimeScaleGrid Grid{GraphWidth,
+                              GridStep(GraphWidth),
+                              SecondsPerCell(Form1->KxSlider1->Value()),
+                              Screen->Width() == 1600,
+                              Form1->TranslateText("min"),
+                              Form1->TranslateText("sek")};
+    const TSize Picture{Bitmap->Width(), Bitmap->Height()};
+    // The font follows the screen's width, the grid and the picture its height: on a wide
+    // screen the texts would run into each other or off the picture, so they get smaller.
+    for (int Size = C->Font()->Size() - 1; Size >= MinTimeFontSize; --Size) {
+        if (TimeScaleFits(C, Picture, Grid))
+            break;
+        C->Font()->SetSize(Size);
+    }
+    TimeLabels = PlanTimeScale(C, Picture, Grid);
+    TimeFontSize = C->Font()->Size();
     C->Pen()->SetColor(clLime);
     Line(C, 0, 0, Image->Width(), 0);
-    const int Seconds = SecondsPerCell(Form1->KxSlider1->Value());
-    const int GraphWidth = Form1->PerformanceGraph1->Width();
-    const int Grid = GridStep(GraphWidth);
-    const bool Wide = Screen->Width() == 1600;
-    const auto [NumberTop, UnitTop] = TimeScaleRows(C, Image->Height());
+    for (int X = GraphWidth; X >= 0; X -= Grid.Grid)
+        Line(C, X, 0, X, TimeTickLength);
     // Overlapping text cells must not blank each other's letters.
     C->Brush()->SetStyle(bsClear);
-    int Elapsed = 0;
-    for (int X = GraphWidth; X >= 0; X -= Grid) {
-        if (X > 0 && X < Grid) {
-            const AnsiString Min = Form1->TranslateText("min");
-            // The leftmost tick can stand closer to the edge than its labels reach.
-            const int MinLeft = std::max(0, Wide ? X : X - 5);
-            Text(C, MinLeft, UnitTop, clYellow, Min);
-            // Larger fonts (and longer translations) would run "min" into "sek".
-            const int SecLeft = std::max(Wide ? X + 35 : X + 18, MinLeft + C->TextWidth(Min) + 4);
-            Text(C, SecLeft, UnitTop, clLime, Form1->TranslateText("sek"));
-        }
-        const int Minutes = Elapsed / 60;
-        const int Rest = Elapsed % 60;
-        const int Shown = Rest != 0 ? Rest : Minutes;
-        const AnsiString Number = IntToStr(Shown);
-        const int Left = std::clamp(Shown < 10 ? X - 3 : X - 6, 0,
-                                    std::max(0, Image->Width() - C->TextWidth(Number)));
-        Text(C, Left, NumberTop, Rest != 0 ? clLime : clYellow, Number);
-        Elapsed += Seconds;
-        Line(C, X, 0, X, 5);
-    }
+    TTextMetric Metrics;
+    GetTextMetrics(C->Handle(), &Metrics);
+    for (const TScaleLabel& Label : TimeLabels)
+        Text(C, Label.Bounds.Left, Label.Bounds.Top - Metrics.tmInternalLeading, Label.Color,
+             Label.Text);
     Image->Picture()->Assign(Bitmap.get());
+}
+
+const std::vector<TScaleLabel>& TimeScaleLabels()
+{
+    return TimeLabels;
+}
+
+int TimeScaleFontSize()
+{
+    return TimeFontSize;
 }
 
 void TForm1::Timer6Timer(TObject* /*Sender*/)

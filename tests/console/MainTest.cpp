@@ -711,7 +711,7 @@ TEST_F(MainFormTest, SliderSetsTheGraphStepItsLabelAndTheSavedTime)
         const char* Seconds;
     };
     const TRow Rows[] = {
-        {768, 8, 1000, "20"}, {600, 8, 1280, "20"}, {768, 1, 50, "1"}, {768, 10, 3000, "60"}};
+        {768, 8, 1000, "20"}, {600, 8, 1250, "20"}, {768, 1, 50, "1"}, {768, 10, 3000, "60"}};
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.ScreenHeight * 100 + Row.Position);
         SetTestScreenSize(1024, Row.ScreenHeight);

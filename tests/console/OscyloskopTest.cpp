@@ -55,6 +55,19 @@ std::vector<TColor> Pixels(TBitmap* Bitmap)
     return Result;
 }
 
+// Where Actual first differs from Expected in a picture Width pixels wide: "x,y"; empty when
+// they are the same.
+std::string FirstDifference(const std::vector<TColor>& Actual, const std::vector<TColor>& Expected,
+                            int Width)
+{
+    if (Actual.size() != Expected.size())
+        return "size";
+    for (std::size_t i = 0; i < Actual.size(); ++i)
+        if (Actual[i] != Expected[i])
+            return std::to_string(i % Width) + "," + std::to_string(i / Width);
+    return "";
+}
+
 // The view of a 426 x 226 image with 10-pixel margins: a plot 390 x 192 from (10, 10).
 class ScopeTest : public testing::Test
 {
@@ -130,6 +143,44 @@ TEST_F(ScopeTest, DrawsReversedPulsesDownFromTheTop)
         EXPECT_EQ(At(X, 10), clFuchsia) << X;
 }
 
+TEST_F(ScopeTest, CurrentsAboveFullScaleStandAtThePlotsEdge)
+{
+    // Past the plot, a reversed pulse would run through the time values under it.
+    const auto NothingOutside = [this](int Top, int Bottom) {
+        for (int Y = 0; Y < Form->Image4->Height(); ++Y) {
+            if (Y >= Top && Y <= Bottom)
+                continue;
+            for (int X = 0; X < Form->Image4->Width(); ++X)
+                ASSERT_NE(At(X, Y), clFuchsia) << X << "," << Y;
+        }
+    };
+    for (const bool Normal : {true, false}) {
+        PolarityNormal = Normal;
+        for (const int Current : {6000, 6001, 9999}) {
+            SCOPED_TRACE(std::to_string(Current) + (Normal ? " normal" : " reversed"));
+            LiveCurrent = Current;
+            for (int Number = 1; Number <= 5; ++Number)
+                Phase(Number);
+
+            EXPECT_EQ(PulseAmplitude, 193); // the 192-pixel plot and one
+            EXPECT_EQ(At(R - 30, Normal ? 10 - 1 : Base + 1), clFuchsia);
+            NothingOutside(9, Base + 1);
+        }
+        // Pulses kept from a taller plot stay inside a lower one: a plot 96 pixels high.
+        SCOPED_TRACE(Normal ? "lower, normal" : "lower, reversed");
+        Form->Image4->SetBounds(10, 10, 426, 126);
+        InitScope(10, 10);
+        StopTimers();
+        LiveCurrent = 0;
+        for (int Number = 1; Number <= 5; ++Number)
+            Phase(Number);
+        NothingOutside(9, 10 + 96 + 1);
+        Form->Image4->SetBounds(10, 10, 426, 226);
+        InitScope(10, 10);
+        StopTimers();
+    }
+}
+
 TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDraws)
 {
     // A shown phase only moves the pulses drawn before and adds what came since; the picture
@@ -167,6 +218,57 @@ TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDraws)
                 EXPECT_EQ(Pixels(Form->Image4->Picture()->Bitmap()), After);
             }
     }
+}
+
+TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDrawsAtAnyCurrentAndPolarity)
+{
+    // Currents up to and beyond full scale in both ranges: the pulses reach the plot's edge
+    // (or further) and must leave nothing behind when they move on. S shows every phase; NF
+    // shows only its whole pulses, and its narrow pulses end inside the left margin.
+    struct TRow
+    {
+        bool High;
+        int Current;
+    };
+    const TRow Rows[] = {{true, 3000}, {true, 6000}, {true, 6200}, {true, 9999},
+                         {false, 300}, {false, 600}, {false, 620}, {false, 999}};
+    struct TWave
+    {
+        int Type;
+        int Passes; // until the oldest pulses have crossed into the left margin
+        bool OnlyLastPhaseShown;
+    };
+    for (const TWave Wave : {TWave{4, 9, false}, TWave{1, 110, true}})
+        for (const bool Normal : {true, false})
+            for (const TRow& Row : Rows) {
+                SCOPED_TRACE(std::to_string(Wave.Type) + (Normal ? " normal " : " reversed ") +
+                             (Row.High ? "60 mA " : "6 mA ") + std::to_string(Row.Current));
+                WaveType = Wave.Type;
+                PolarityNormal = Normal;
+                HighRange = Row.High;
+                ClearScopeHistory();
+                ScopeHistoryCount = 0;
+                InitScope(10, 10);
+                StopTimers();
+                for (int Pass = 0; Pass < Wave.Passes; ++Pass)
+                    for (int Number = 1; Number <= 5; ++Number) {
+                        // Every other pass at no current: the tall pulses leave gaps to show in.
+                        LiveCurrent = Pass % 2 == 0 ? Row.Current : 0;
+                        Phase(Number);
+                        if (Pass < Wave.Passes - 2 || (Wave.OnlyLastPhaseShown && Number < 5))
+                            continue;
+                        SCOPED_TRACE(Pass * 5 + Number);
+                        const std::vector<TColor> Scrolled = Pixels(Form->Image4->Picture()->Bitmap());
+                        InitScope(10, 10); // forgets what was drawn, keeps the history
+                        StopTimers();
+                        if (Number == 1)
+                            --ScopeHistoryCount; // phase 1 pushes its pulse again
+                        Phase(Number);
+                        EXPECT_EQ(FirstDifference(Pixels(Form->Image4->Picture()->Bitmap()),
+                                                  Scrolled, Form->Image4->Width()),
+                                  "");
+                    }
+            }
 }
 
 TEST_F(ScopeTest, APictureThatComesOutTheSameIsNotSentToTheScreenAgain)
@@ -305,7 +407,7 @@ TEST(ScopeGrid, TextsStandInsideThePictureClearOfEachOtherAtEveryScreenSize)
                 DrawScopeGrid(&Picture);
 
                 // 11 times, 7 amplitudes, then the two units.
-                const std::vector<TScopeLabel>& Texts = ScopeGridLabels();
+                const std::vector<TScaleLabel>& Texts = ScopeGridLabels();
                 ASSERT_EQ(Texts.size(), 20u);
                 EXPECT_EQ(Texts[18].Text, AnsiString("mA"));
                 EXPECT_EQ(Texts[19].Text, AnsiString("ms"));

@@ -31,23 +31,23 @@ bool HasColor(TBitmap* Bitmap, const TRect& R, TColor Color)
     return false;
 }
 
-// The cell a scale label takes at (X, Y) in the scales' font.
-TRect LabelCell(TBitmap* Bitmap, int X, int Y, const AnsiString& Text)
+// The cell a scale label takes at (X, Y) in the scales' font (or in Size).
+TRect LabelCell(TBitmap* Bitmap, int X, int Y, const AnsiString& Text, int Size = 0)
 {
     TCanvas* const C = Bitmap->Canvas();
     C->Font()->SetName("Verdana");
-    C->Font()->SetSize(BaseFontSize > 0 ? BaseFontSize : 8);
+    C->Font()->SetSize(Size > 0 ? Size : BaseFontSize > 0 ? BaseFontSize : 8);
     return TRect(X, Y, X + C->TextWidth(Text), Y + C->TextHeight(Text));
 }
 
-// The pixels a label's text sets, drawn alone in the scales' font: its ink, as offsets from
-// the point the text is drawn at.
-std::vector<TPoint> Ink(const AnsiString& Text)
+// The pixels a label's text sets, drawn alone in the scales' font (or in Size): its ink, as
+// offsets from the point the text is drawn at.
+std::vector<TPoint> Ink(const AnsiString& Text, int Size)
 {
     TBitmap Alone;
     TCanvas* const C = Alone.Canvas();
     C->Font()->SetName("Verdana");
-    C->Font()->SetSize(BaseFontSize > 0 ? BaseFontSize : 8);
+    C->Font()->SetSize(Size > 0 ? Size : BaseFontSize > 0 ? BaseFontSize : 8);
     Alone.SetSize(C->TextWidth(Text) + 8, C->TextHeight(Text) + 8);
     C->Brush()->SetColor(clBlack);
     C->FillRect(TRect(0, 0, Alone.Width(), Alone.Height()));
@@ -65,9 +65,9 @@ std::vector<TPoint> Ink(const AnsiString& Text)
 // Where in Area of Picture the whole of Text stands in Color: every pixel of its ink, all inside
 // the picture. Empty when the text is cut off, partly painted over, or not there.
 std::vector<TPoint> FindWhole(TBitmap* Picture, const AnsiString& Text, TColor Color,
-                              const TRect& Area)
+                              const TRect& Area, int Size = 0)
 {
-    const std::vector<TPoint> Shape = Ink(Text);
+    const std::vector<TPoint> Shape = Ink(Text, Size);
     for (int Y = Area.Top; Y < Area.Bottom; ++Y)
         for (int X = Area.Left; X < Area.Right; ++X) {
             std::vector<TPoint> Found;
@@ -176,6 +176,57 @@ TEST(PlotTrendPoint, RunsOnEveryTickOfTheGraphTimer)
     }));
     WaveType = 0;
     LiveCurrent = 0;
+}
+
+// The screen sizes of the layout's classes and the odd ones seen in use.
+const std::pair<int, int> ScreenSizes[] = {{640, 480},  {800, 600},   {1024, 768},
+                                           {1152, 864}, {1280, 1024}, {1440, 864},
+                                           {1600, 800}, {1600, 1200}, {1920, 1080}};
+
+TEST(PlotTrendPoint, ABurstSpansItsOwnTimeOnTheDrawnTimeScale)
+{
+    for (const auto& [Width, Height] : ScreenSizes)
+        for (const int Position : {1, 5, 8}) {
+            SCOPED_TRACE(std::to_string(Width) + "x" + std::to_string(Height) + " position " +
+                         std::to_string(Position));
+            TConsole Console;
+            SetTestScreenSize(Width, Height);
+            TForm1* const Form = Console.StartQuiet();
+            Form->Timer6->SetEnabled(false);
+            Form->KxSlider1->SetValue(Position == 1 ? 2 : 1); // a change either way
+            Form->KxSlider1->SetValue(Position);
+            TPerformanceGraph* const Graph = Form->PerformanceGraph1;
+            Graph->SetScale(7000);
+
+            // A burst of 10 s: as many points as the graph's timer gives in that time.
+            const int Points = 10000 / static_cast<int>(Form->Timer6->Interval());
+            WaveType = 5;
+            LiveCurrent = 7000;
+            for (int Point = 0; Point < Points; ++Point)
+                PlotTrendPoint();
+            WaveType = 0;
+            LiveCurrent = 0;
+            for (int Point = 0; Point < 3; ++Point)
+                PlotTrendPoint();
+
+            // Its width in the graph, read against the ticks of the time scale under it.
+            TCanvas* const Bars = Graph->Picture()->Canvas();
+            int Columns = 0;
+            for (int X = 0; X < Graph->Width(); ++X)
+                Columns += Bars->Pixels(X, Graph->Height() - 1) == clAqua;
+            TCanvas* const Scale = Form->Image1->Picture()->Bitmap()->Canvas();
+            std::vector<int> Ticks;
+            for (int X = Form->Image1->Width() - 1; X >= 0 && Ticks.size() < 2; --X)
+                if (Scale->Pixels(X, 2) == clLime)
+                    Ticks.push_back(X);
+            ASSERT_EQ(Ticks.size(), 2u);
+            const double SecondsPerPixel =
+                double(SecondsPerCell(Position)) / (Ticks[0] - Ticks[1]);
+            // Within one point, and the half millisecond a whole-ms interval may miss by in
+            // each of them.
+            EXPECT_NEAR(Columns * SecondsPerPixel, 10.0,
+                        Graph->StepSize() * SecondsPerPixel + Points * 0.0005);
+        }
 }
 
 TEST(DrawCurrentScale, LabelsTheUnitThenEachGridLineDownToZero)
@@ -349,11 +400,9 @@ TEST(DrawTimeScale, KeepsTheUnitsApartInLargerFonts)
 
 TEST(DrawTimeScale, ShowsEveryLabelWholeAndClearOfTheOthersAtEveryScreenSize)
 {
-    const std::pair<int, int> Sizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024},
-                                         {1600, 1200}};
-    for (const auto& [Width, Height] : Sizes)
+    for (const auto& [Width, Height] : ScreenSizes)
         for (const char* Language : {"polski", "english"}) {
-            SCOPED_TRACE(std::to_string(Width) + " " + Language);
+            SCOPED_TRACE(std::to_string(Width) + "x" + std::to_string(Height) + " " + Language);
             InstallLanguages(Language);
             TConsole Console;
             SetTestScreenSize(Width, Height);
@@ -363,6 +412,7 @@ TEST(DrawTimeScale, ShowsEveryLabelWholeAndClearOfTheOthersAtEveryScreenSize)
 
             TBitmap* const Picture = Form->Image1->Picture()->Bitmap();
             const int Grid = Form->PerformanceGraph1->GridSize();
+            const int Size = TimeScaleFontSize();
             std::vector<TPoint> Values;
             int Elapsed = 0;
             for (int X = Form->PerformanceGraph1->Width(); X >= 0; X -= Grid, Elapsed += 20) {
@@ -374,16 +424,16 @@ TEST(DrawTimeScale, ShowsEveryLabelWholeAndClearOfTheOthersAtEveryScreenSize)
                 const AnsiString Text = IntToStr(Minute ? Elapsed / 60 : Elapsed % 60);
                 const std::vector<TPoint> Found =
                     FindWhole(Picture, Text, Minute ? clYellow : clLime,
-                              TRect(X - Grid / 2, 0, X + Grid / 2, Picture->Height()));
+                              TRect(X - Grid / 2, 0, X + Grid / 2, Picture->Height()), Size);
                 EXPECT_FALSE(Found.empty()) << Text.c_str() << " is cut or painted over";
                 EXPECT_FALSE(Touch(Found, Tick));
                 Values.insert(Values.end(), Found.begin(), Found.end());
             }
             const TRect Left(0, 0, 3 * Grid, Picture->Height());
             const std::vector<TPoint> Min =
-                FindWhole(Picture, Form->TranslateText("min"), clYellow, Left);
+                FindWhole(Picture, Form->TranslateText("min"), clYellow, Left, Size);
             const std::vector<TPoint> Sec =
-                FindWhole(Picture, Form->TranslateText("sek"), clLime, Left);
+                FindWhole(Picture, Form->TranslateText("sek"), clLime, Left, Size);
             EXPECT_FALSE(Min.empty());
             EXPECT_FALSE(Sec.empty());
             EXPECT_FALSE(Touch(Min, Values));
@@ -395,13 +445,55 @@ TEST(DrawTimeScale, ShowsEveryLabelWholeAndClearOfTheOthersAtEveryScreenSize)
         }
 }
 
+TEST(DrawTimeScale, PlacesItsTextsInsideTheScaleClearOfTheTicksAndOfEachOther)
+{
+    for (const auto& [Width, Height] : ScreenSizes)
+        for (const char* Language : {"polski", "english"}) {
+            InstallLanguages(Language);
+            TConsole Console;
+            SetTestScreenSize(Width, Height);
+            TForm1* const Form = Console.StartQuiet();
+            const int Ticks = Form->PerformanceGraph1->Width() /
+                                  Form->PerformanceGraph1->GridSize() + 1;
+            for (const int Position : {1, 8, 10}) {
+                SCOPED_TRACE(std::to_string(Width) + "x" + std::to_string(Height) + " " +
+                             Language + " position " + std::to_string(Position));
+                Form->KxSlider1->SetValue(Position);
+                DrawTimeScale(BaseFontSize);
+
+                const std::vector<TScaleLabel>& Labels = TimeScaleLabels();
+                EXPECT_EQ(Labels.size(), Ticks + 2u); // a number a tick and the two units
+                int Units = 0;
+                for (const TScaleLabel& Label : Labels)
+                    Units += Label.Text == Form->TranslateText("min") ||
+                             Label.Text == Form->TranslateText("sek");
+                EXPECT_EQ(Units, 2);
+                const TRect Scale(0, 0, Form->Image1->Width(), Form->Image1->Height());
+                // A blank's width at least between two texts of a row.
+                TBitmap Measure;
+                const int Gap = LabelCell(&Measure, 0, 0, " ", TimeScaleFontSize()).Width();
+                for (std::size_t i = 0; i < Labels.size(); ++i) {
+                    SCOPED_TRACE(Labels[i].Text.c_str());
+                    const TRect& R = Labels[i].Bounds;
+                    EXPECT_TRUE(R.Left >= 0 && R.Right <= Scale.Right && R.Bottom <= Scale.Bottom)
+                        << R.Left << "," << R.Top << " " << R.Right << "," << R.Bottom;
+                    EXPECT_GE(R.Top, 5); // under the axis and the ticks
+                    const TRect Wider(R.Left - Gap, R.Top, R.Right + Gap, R.Bottom);
+                    for (std::size_t j = i + 1; j < Labels.size(); ++j) {
+                        TRect Common;
+                        EXPECT_FALSE(IntersectRect(Common, Wider, Labels[j].Bounds))
+                            << "touches " << Labels[j].Text.c_str();
+                    }
+                }
+            }
+        }
+}
+
 TEST(DrawCurrentScale, EachTickMeetsTheBarOfItsValueAtEveryScreenSize)
 {
     // The bars fill the graph's height at 70 mA; the scale names a grid line every 10 mA.
-    const std::pair<int, int> Sizes[] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
-                                         {1280, 1024}, {1600, 1200}, {1920, 1080}};
-    for (const auto& [Width, Height] : Sizes) {
-        SCOPED_TRACE(Width);
+    for (const auto& [Width, Height] : ScreenSizes) {
+        SCOPED_TRACE(std::to_string(Width) + "x" + std::to_string(Height));
         TConsole Console;
         SetTestScreenSize(Width, Height);
         TForm1* const Form = Console.StartQuiet();
