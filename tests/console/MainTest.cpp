@@ -773,3 +773,39 @@ TEST_F(MainFormTest, RestoreDefaultsLeavesAFreshSettingsFileAndShowsIt)
     EXPECT_EQ(Form1->BtnColor3->Color(), Settings::DefaultColor3);
     EXPECT_EQ(Form1->KPanelMvGrad2->BeginColor(), Settings::DefaultColor1);
 }
+
+TEST_F(MainFormTest, ColourSwitchKeepsAnErrorLineRedAndRecoloursAnInformationLine)
+{
+    struct TRow
+    {
+        const char* Name;
+        bool Error;
+        TColor Expected;
+    };
+    const TRow Rows[] = {{"error", true, clRed}, {"information", false, 0x123456}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        Start();
+        if (Row.Error) { // a port that cannot be opened
+            Form1->PortComboBox->Items()->Add("/dev/no-such-port");
+            Form1->PortComboBox->SetItemIndex(Form1->PortComboBox->Items()->Count() - 1);
+            Form1->PortComboBoxChange(Form1->PortComboBox);
+        } else {
+            Form1->Label21->Font()->SetColor(ThemeColor3);
+            Form1->Label21->SetCaption("Szukanie urządzenia");
+            Form1->Label21->SetVisible(true);
+        }
+        ASSERT_TRUE(Form1->Label21->Visible());
+
+        Dialogs.AnswerColor(0x123456);
+        Form1->BtnColor3->OnClick(Form1->BtnColor3);
+        Dialogs.AnswerColor(0x654321);
+        Form1->BtnColor1->OnClick(Form1->BtnColor1);
+
+        EXPECT_EQ(Form1->Label21->Font()->Color(), Row.Expected);
+        EXPECT_EQ(Form1->Label21->Color(), 0x654321);
+        delete Form1;
+        Form1 = nullptr;
+        std::filesystem::remove("konf.ini"); // the next row starts with the default colours
+    }
+}
