@@ -342,7 +342,7 @@ TEST_F(MainFormTest, ShippedLanguageFilesCoverEveryPathAndMessage)
           "Usunąć wpis %s %s ? Liczba zabiegów, które zostaną usunięte: %s.",
           "Wpisu 000 nie można usunąć: jego plik zawiera zabiegi zapisane bez wybranego wpisu !",
           "&Tak", "&Nie", "Anuluj", "&Przerwij", "&Ponów próbę", "&Ignoruj", "&Wszystkie",
-          "N&ie dla wszystkich", "T&ak dla wszystkich", "&Pomoc"}) {
+          "N&ie dla wszystkich", "T&ak dla wszystkich", "&Pomoc", "Norm.", "Odw."}) {
         SCOPED_TRACE(Message);
         const AnsiString Translation = English.ReadString("Messages", Message, "");
         EXPECT_FALSE(Translation.IsEmpty());
