@@ -347,14 +347,30 @@ AnsiString TForm1::ChosenLanguage() const
     return Index < 0 ? AnsiString() : LangBox->Items()->Strings(Index);
 }
 
+int TForm1::ShownLanguageIndex() const
+{
+    for (int i = 0; i < LangBox->Items()->Count(); ++i)
+        if (LanguageFileName(LangBox->Items()->Strings(i)) == Language1->LanguageFile())
+            return i;
+    return -1;
+}
+
 void TForm1::LangBoxChange(TObject* /*Sender*/)
 {
     const int Index = LangBox->ItemIndex();
     if (Index < 0)
         return;
     const AnsiString Language = LangBox->Items()->Strings(Index);
+    const AnsiString File = LanguageFileName(Language);
+    if (!FileExists(File)) {
+        // The file's captions could not replace the shown ones while every message would turn
+        // Polish: the screen stays wholly in the language it shows.
+        LangBox->SetItemIndex(ShownLanguageIndex());
+        ShowStatus(TranslateText("Brak pliku języka:") + " " + File, clRed);
+        return;
+    }
     WriteSetting("Language", Language);
-    Language1->SetLanguageFile(LanguageFileName(Language));
+    Language1->SetLanguageFile(File);
     Language1->Translate();
     BlockRecording(NotRecordedLabel->Visible()); // its line in the new language
     RefitTexts();

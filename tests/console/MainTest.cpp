@@ -809,3 +809,42 @@ TEST_F(MainFormTest, ColourSwitchKeepsAnErrorLineRedAndRecoloursAnInformationLin
         std::filesystem::remove("konf.ini"); // the next row starts with the default colours
     }
 }
+
+// A language without its file keeps the screen wholly in the language it shows and says so.
+TEST_F(MainFormTest, LanguageWithoutItsFileKeepsTheCurrentLanguageAndSaysSo)
+{
+    struct TRow
+    {
+        const char* Saved;
+        const char* Title;
+        const char* Button;
+        const char* NoCard;
+        const char* Message;
+    };
+    const TRow Rows[] = {
+        {"english", "RANGE", "Exit", "no entry", "Language file missing: ./deutsch.lng"},
+        {"polski", "ZAKRES", "Wyjście", "brak wpisu", "Brak pliku języka: ./deutsch.lng"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Saved);
+        InstallShippedLanguages();
+        TestUtil::WriteFile("setup.ini", "[Languages]\r\npolski=1\r\nenglish=1\r\ndeutsch=1\r\n");
+        TestUtil::WriteFile("konf.ini", std::string("[Setup]\r\nLanguage=") + Row.Saved + "\r\n");
+        Start();
+        const int Shown = Form1->LangBox->ItemIndex();
+
+        Form1->LangBox->SetItemIndex(2);
+        Form1->LangBoxChange(Form1->LangBox);
+
+        EXPECT_EQ(Form1->Label6->Caption(), Row.Title);
+        EXPECT_EQ(Form1->RunTimeButtons().front()->Caption(), Row.Button);
+        EXPECT_EQ(Form1->Label49->Caption(), Row.NoCard);
+        EXPECT_EQ(Form1->LangBox->ItemIndex(), Shown);
+        EXPECT_EQ(TIniFile("konf.ini").ReadString("Setup", "Language", ""), Row.Saved);
+        EXPECT_TRUE(Form1->Label21->Visible());
+        EXPECT_EQ(Form1->Label21->Caption(), Row.Message);
+        EXPECT_EQ(Form1->Label21->Font()->Color(), clRed);
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
