@@ -362,9 +362,10 @@ void TForm1::LangBoxChange(TObject* /*Sender*/)
         return;
     const AnsiString Language = LangBox->Items()->Strings(Index);
     const AnsiString File = LanguageFileName(Language);
-    if (!FileExists(File)) {
+    if (!FileExists(File) && !Language1->LanguageFile().IsEmpty()) {
         // The file's captions could not replace the shown ones while every message would turn
-        // Polish: the screen stays wholly in the language it shows.
+        // Polish: the screen stays wholly in the language it shows. (Before any file is
+        // applied the screen shows the design's Polish, which a missing file leaves whole.)
         LangBox->SetItemIndex(ShownLanguageIndex());
         ShowStatus(TranslateText("Brak pliku języka:") + " " + File, clRed);
         return;
