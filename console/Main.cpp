@@ -374,9 +374,10 @@ void TForm1::LangBoxChange(TObject* /*Sender*/)
     Language1->SetLanguageFile(File);
     Language1->Translate();
     BlockRecording(NotRecordedLabel->Visible()); // its line in the new language
+    // The buttons take their new captions first: the fit measures what they will show.
+    RecaptionButtons();
     RefitTexts();
     CentreCaptions();
-    RecaptionButtons();
     DrawTimeScale(BaseFontSize);
     if (Label60->Caption() == "000") {
         Label49->SetCaption(TranslateText(NoCard));

@@ -112,12 +112,14 @@ struct TFitText
     AnsiString Face;   // the layout's font name
 };
 
-// Titles smaller than this blur into their frames; the narrow cut of the sans face keeps
-// them a size larger where the room is short.
-constexpr int ReadableTitleSize = 7;
+// Texts smaller than this blur; the narrow cut of the sans face keeps them a size larger
+// where the room is short.
+constexpr int ReadableSize = 7;
 const char* const NarrowFace = "DejaVu Sans Condensed";
 
 std::vector<TFitText> FitTexts;
+// The design sizes the layout read, for placing the top strip again.
+TDesign LaidOutDesign;
 // The form whose controls FitTexts names: a later form starts its own list.
 const TForm1* FitForm = nullptr;
 
@@ -149,45 +151,62 @@ AnsiString ShownText(const TControl* Control)
     return Control->Caption();
 }
 
-// Shrinks the entry's font from its layout size until the text fits its room.
-void ShrinkToFit(const TFitText& Fit)
+// No text shrinks below this size: smaller ones cannot be read.
+constexpr int SmallestFontSize = 6;
+
+// Shrinks the entry's font from its layout size until the text fits its room, but not below
+// SmallestFontSize. Tells whether the text fits.
+bool ShrinkToFit(const TFitText& Fit)
 {
     TFont* const Font = Fit.Control->Font();
-    Font->SetSize(Fit.Size);
+    Font->SetSize(std::max(Fit.Size, SmallestFontSize));
     const AnsiString Text = Fit.Model ? AnsiString(Fit.Model) : ShownText(Fit.Control);
     // A pixel or two of air, so that neighbouring texts never touch.
     const int Width = (Fit.RoomWidth > 0 ? Fit.RoomWidth : Fit.Control->ClientWidth()) - 2;
     const int Height = Fit.RoomHeight > 0 ? Fit.RoomHeight : Fit.Control->ClientHeight();
-    for (int Size = Fit.Size; Size > 5; --Size) {
+    for (;;) {
         const TSize Extent = TextSize(Font, Text);
         if (Extent.cx <= Width && Extent.cy <= Height)
-            return;
-        Font->SetSize(Size - 1);
+            return true;
+        if (Font->Size() <= SmallestFontSize)
+            return false;
+        Font->SetSize(Font->Size() - 1);
     }
 }
 
+// The layout's face where the text fits in it at a readable size; else the narrow cut, where
+// that fits it larger or at all.
 void FitText(const TFitText& Fit)
 {
     TFont* const Font = Fit.Control->Font();
     Font->SetName(Fit.Face);
-    ShrinkToFit(Fit);
+    const bool Fits = ShrinkToFit(Fit);
     const int Size = Font->Size();
-    if ((Fit.Group != fgTitles && Fit.Group != fgPanelTitle) || Size >= ReadableTitleSize)
+    if (Fits && Size >= ReadableSize)
         return;
     Font->SetName(NarrowFace);
-    ShrinkToFit(Fit);
-    if (Font->Size() < Size) {
-        Font->SetName(Fit.Face);
-        Font->SetSize(Size);
-    }
+    const bool NarrowFits = ShrinkToFit(Fit);
+    if (NarrowFits && (!Fits || Font->Size() > Size))
+        return;
+    Font->SetName(Fit.Face);
+    Font->SetSize(Size);
 }
 
 void Fit(TControl* Control, int RoomWidth = 0, int RoomHeight = 0, const char* Model = nullptr,
          int Group = 0)
 {
-    const TFitText Entry{Control,   Control->Font()->Size(), RoomWidth, RoomHeight, Model, Group,
-                         Control->Font()->Name()};
-    FitTexts.push_back(Entry);
+    TFitText Entry{Control,   Control->Font()->Size(), RoomWidth, RoomHeight, Model, Group,
+                   Control->Font()->Name()};
+    // Placed again (a new language's titles): the room is new, the layout's font stays.
+    const auto Known = std::find_if(FitTexts.begin(), FitTexts.end(),
+                                    [&](const TFitText& Text) { return Text.Control == Control; });
+    if (Known != FitTexts.end()) {
+        Entry.Size = Known->Size;
+        Entry.Face = Known->Face;
+        *Known = Entry;
+    } else {
+        FitTexts.push_back(Entry);
+    }
     FitText(Entry);
 }
 
@@ -363,6 +382,35 @@ void TitledGroup(const TBevel* Group, TLabel* Title,
     }
 }
 
+// The width a group needs for its title whole at the smallest size in the narrow face.
+int TitleNeed(const TLabel* Title)
+{
+    TFont Font;
+    Font.Assign(Title->Font());
+    Font.SetName(NarrowFace);
+    Font.SetSize(SmallestFontSize);
+    return TextSize(&Font, Title->Caption()).cx + 4 + 2; // the title's inset and air
+}
+
+// A group whose title does not fit its scaled width even at the smallest size (a long
+// translation on a small screen) grows; the keys' group, whose lamps leave it room, gives the
+// width.
+void WidenForTitles(const TForm1* F, int& Range, int& Polarity, int& Keys, int& Current,
+                    int& Times)
+{
+    int Taken = 0;
+    for (auto [Width, Title] : {std::pair<int*, const TLabel*>{&Range, F->Label6},
+                                {&Polarity, F->Label9}, {&Current, F->Label16},
+                                {&Times, F->Label17}}) {
+        const int Need = TitleNeed(Title);
+        if (Need > *Width) {
+            Taken += Need - *Width;
+            *Width = Need;
+        }
+    }
+    Keys = std::max(TitleNeed(F->Label12), Keys - Taken);
+}
+
 void PlaceTopStrip(TForm1* F, const TDesign& D, int W)
 {
     TKPanelMvGrad* const Strip = F->KPanelMvGrad2;
@@ -378,13 +426,17 @@ void PlaceTopStrip(TForm1* F, const TDesign& D, int W)
         TBevel* Bevel;
         int Width; // 0: as wide as the title, or the rest of the strip for the last
     };
-    const TGroup Groups[] = {{F->Bevel1, 0},   {F->Bevel2, 100}, {F->Bevel3, 100},
-                             {F->Bevel4, 170}, {F->Bevel5, 100}, {F->Bevel6, 180},
-                             {F->Bevel7, 0}};
+    TGroup Groups[] = {{F->Bevel1, 0},   {F->Bevel2, 100}, {F->Bevel3, 100},
+                       {F->Bevel4, 170}, {F->Bevel5, 100}, {F->Bevel6, 180},
+                       {F->Bevel7, 0}};
+    for (TGroup& Group : Groups)
+        Group.Width = ScaleX(Group.Width);
+    WidenForTitles(F, Groups[1].Width, Groups[2].Width, Groups[3].Width, Groups[4].Width,
+                   Groups[5].Width);
     int X = Title->Left();
     for (const TGroup& Group : Groups) {
         const int Top = Group.Bevel == F->Bevel1 ? Bottom(Title) + 3 : Title->Top();
-        int Width = ScaleX(Group.Width);
+        int Width = Group.Width;
         if (Group.Bevel == F->Bevel1)
             Width = Title->Width();
         else if (Group.Bevel == F->Bevel7)
@@ -574,6 +626,8 @@ void PlaceButtons(TForm1* F, const TDesign& D, TBitBtnWithColor* Exit,
         Button->SetWidth(ScaleX(D.Exit.cx + 25));
         Button->SetLeft(Base->ClientWidth() - ScaleX(10) - Button->Width());
         Button->Font()->SetSize(ScaleX(12));
+        // Inside the button's bevel, two pixels a side.
+        Fit(Button, Button->Width() - 4);
     }
     Exit->SetTop(Base->ClientHeight() - ScaleY(10) - Exit->Height());
     Minimize->SetTop(Exit->Top() - ScaleY(15) - Minimize->Height());
@@ -942,6 +996,7 @@ void ApplyScreenLayout()
     const int H = Screen->Height();
     const std::vector<TBitBtnWithColor*> Buttons = F->RunTimeButtons();
     const TDesign D = ReadDesign(F, Buttons);
+    LaidOutDesign = D;
     SetLayoutScales(W, H);
     FitTexts.clear();
     FitForm = F;
@@ -975,6 +1030,9 @@ void RefitTexts()
 {
     if (FitForm != Form1)
         return; // the list names another form's controls
+    // The groups of the top strip share its width by their (translated) titles.
+    PlaceTopStrip(Form1, LaidOutDesign, Screen->Width());
+    PlaceDisplays(Form1, LaidOutDesign);
     for (const TFitText& Entry : FitTexts)
         FitText(Entry);
     EvenGroups();
