@@ -617,13 +617,48 @@ void PlaceGraphStrip(TForm1* F, int H)
     F->Image1->BringToFront();
 }
 
+// A collapsible panel whose open height does not fit under its strip opens upward: open, it
+// stands at OpenTop, closed at ClosedTop. What it would lie over while open (GivesWay, may be
+// null) steps aside until it closes.
+void OpenUpward(TDynPanel* Panel, int ClosedTop, int OpenTop, TControl* GivesWay)
+{
+    if (OpenTop == ClosedTop && !GivesWay)
+        return;
+    TWndMethod Previous = Panel->WindowProc;
+    Panel->WindowProc = [=](TMessage& Message) {
+        // Before the panel's own handler, so that it sees the panel where it stays.
+        if (Message.Msg == WM_SIZE) {
+            Panel->SetTop(Panel->Expand() ? OpenTop : ClosedTop);
+            if (GivesWay)
+                GivesWay->SetVisible(!Panel->Expand());
+        }
+        Previous(Message);
+    };
+}
+
+// The room a group box's caption needs at the smallest size, in the narrow face.
+int CaptionNeed(const TControl* Control)
+{
+    TFont Font;
+    Font.Assign(Control->Font());
+    Font.SetName(NarrowFace);
+    Font.SetSize(SmallestFontSize);
+    return TextSize(&Font, Control->Caption()).cx;
+}
+
 void PlaceButtons(TForm1* F, const TDesign& D, TBitBtnWithColor* Exit,
                   TBitBtnWithColor* Minimize)
 {
+    // The settings panel above them is as wide: wide enough for its boxes' captions (the
+    // box's room for its caption, 12 narrower, and the fit's air; the box 5 scaled in from the
+    // panel's sides) at the smallest size.
+    int Width = ScaleX(D.Exit.cx + 25);
+    for (const TGroupBox* Box : {F->GroupBox1, F->GroupBox2, F->GroupBox3, F->GroupBox4})
+        Width = std::max(Width, CaptionNeed(Box) + 12 + 2 + 2 * ScaleX(5));
     const TKPanelMvGrad* const Base = F->KPanelMvGrad1;
     for (TBitBtnWithColor* Button : {Exit, Minimize}) {
         Button->SetHeight(ScaleY(D.Exit.cy));
-        Button->SetWidth(ScaleX(D.Exit.cx + 25));
+        Button->SetWidth(Width);
         Button->SetLeft(Base->ClientWidth() - ScaleX(10) - Button->Width());
         Button->Font()->SetSize(ScaleX(12));
         // Inside the button's bevel, two pixels a side.
@@ -640,8 +675,9 @@ void PlaceSettingsPanel(TForm1* F, const TBitBtnWithColor* Minimize, int H)
     // Sized while open: closing keeps the open height to return to.
     Panel->SetExpand(true);
     const int Top = Bottom(F->KPanelMvGrad4) + ScaleY(5);
-    const int End = H == 480 || H == 600 ? Base->ClientHeight() - ScaleY(10)
-                                         : Minimize->Top() - ScaleY(5);
+    // Never over the exit buttons: they stay in reach with the panel open.
+    (void)H;
+    const int End = Minimize->Top() - ScaleY(5);
     Panel->SetBounds(Base->ClientWidth() - ScaleX(10) - Minimize->Width(), Top,
                      Minimize->Width(), End - Top);
 }
@@ -719,13 +755,17 @@ void PlaceSettings(TForm1* F, const TDesign& D, int W, int H)
     }
     for (TGroupBox* Box : {F->GroupBox1, F->GroupBox2, F->GroupBox4})
         Fit(Box, Inner - 12);
-    // The last row takes what is left when the boxes' captions have grown.
     const int DefTop = Bottom(F->GroupBox4) + ScaleY(H == 1200 ? 5 : 2);
-    F->DefBtn->SetBounds(ScaleX(5), DefTop, Inner,
-                         std::min(ScaleY(D.Default.cy - (Low ? 4 : 0)),
-                                  Panel->ClientHeight() - 3 - DefTop));
+    F->DefBtn->SetBounds(ScaleX(5), DefTop, Inner, ScaleY(D.Default.cy - (Low ? 4 : 0)));
     Fit(F->DefBtn, Inner - 6, F->DefBtn->Height() - 2);
+    // Where the settings need more than the room down to the exit buttons, the open panel
+    // rises over the graph strip's foot (no text there) instead of covering the buttons.
+    const int ClosedTop = Panel->Top();
+    const int Floor = Bottom(Panel);
+    const int OpenTop = std::min(ClosedTop, Floor - (Bottom(F->DefBtn) + 3));
+    Panel->SetBounds(Panel->Left(), ClosedTop, Panel->Width(), Floor - OpenTop);
     Panel->SetExpand(false);
+    OpenUpward(Panel, ClosedTop, OpenTop, nullptr);
 }
 
 // ---- The bottom panels ------------------------------------------------------------------------------
@@ -951,14 +991,24 @@ void PlaceCard(TForm1* F, const TDesign& D, const std::vector<TBitBtnWithColor*>
     const TKPanelMvGrad* const Base = F->KPanelMvGrad1;
     Panel->SetExpand(true);
     Fit(Panel, Meters->Width() - 4, Panel->Button()->Height());
-    const int Height = ScaleY(D.CardButton2.cy + (W == 640 ? 12 : 0));
+    // Open, the panel ends above the clock panel, whose status line stays in sight; where
+    // the room under the meters is short it rises over them (they step aside while it is
+    // open), and at most up to their top its buttons are packed tighter.
+    (void)Base;
+    const int Floor = F->KPanelMvGrad6->Top() - ScaleY(5);
+    const int Highest = Meters->Top();
+    const int Gap = ScaleY(5);
+    const int Margin = ScaleY(10);
+    int ButtonsTop = ScaleY(W == 640 ? 35 : 30);
+    int Height = ScaleY(D.CardButton2.cy + (W == 640 ? 12 : 0));
+    if (Highest + ButtonsTop + 4 * Height + 3 * Gap + Margin > Floor) {
+        ButtonsTop = Panel->Button()->Height() + 3 + ScaleY(5);
+        Height = std::min(Height, (Floor - Highest - ButtonsTop - 3 * Gap - Margin) / 4);
+    }
     const int Width = ScaleX(D.CardButton2.cx + 20);
-    const int ButtonsTop = ScaleY(W == 640 ? 35 : 30);
-    // Down to the form's bottom; where the buttons need more, the open panel reaches past it
-    // and is dragged up to them.
-    const int Needed = ButtonsTop + 4 * Height + 3 * ScaleY(5) + ScaleY(10);
-    Panel->SetBounds(Meters->Left(), Top, Meters->Width(),
-                     std::max(Base->ClientHeight() - Top, Needed));
+    const int Needed = ButtonsTop + 4 * Height + 3 * Gap + Margin;
+    const int OpenTop = std::max(Highest, std::min(Top, Floor - Needed));
+    Panel->SetBounds(Meters->Left(), Top, Meters->Width(), Floor - OpenTop);
     PlaceCardButtons({Stats2, Modify2, Add2, Choose2}, ScaleX(10), ButtonsTop, Width, Height,
                      ScaleX(W == 640 ? 12 : 10), fgCardPanelButtons);
     F->Bevel15->SetBounds(Right(Stats2) + ScaleX(10), Stats2->Top(),
@@ -971,8 +1021,9 @@ void PlaceCard(TForm1* F, const TDesign& D, const std::vector<TBitBtnWithColor*>
     TLabel* const Labels[7] = {F->Label61, F->Label55, F->Label56, F->Label57,
                                F->Label59, F->Label58, F->Label48};
     PlaceCardLabels(F, F->Bevel15, Labels, Clear2);
-    Panel->BringToFront(); // open, it reaches over the clock panel
+    Panel->BringToFront(); // open, it lies over the meters
     Panel->SetExpand(false);
+    OpenUpward(Panel, Top, OpenTop, OpenTop < Bottom(F->KPanelMvGrad9) ? F->KPanelMvGrad9 : nullptr);
 }
 
 void PlaceDiagnostics(TForm1* F, int W, int H)

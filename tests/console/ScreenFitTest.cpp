@@ -3,7 +3,9 @@
 
 #include "console/Main.h"
 
+#include "controls/ButtonWithColor.h"
 #include "controls/DynPanel.h"
+#include "controls/panelmovegradient.h"
 #include "forms/Addfile.h"
 #include "forms/Baza.h"
 #include "forms/Stat.h"
@@ -111,11 +113,10 @@ private:
 
 } // namespace
 
-// Disabled until the layout mends what they find (see the report of each failure): the open
-// settings panel over the exit buttons at heights 480, 600 and 800, the open card panel past
-// the form's bottom and over the status line below a width of 1024, 5-point titles at 640 x
-// 480 in English, the modal forms' captions taller than their controls on wide screens.
-TEST_F(ScreenFitTest, DISABLED_MainFormShowsEverythingWithItsPanelsOpenOrClosed)
+// The main form on every screen in both languages, its collapsible panels open and closed:
+// the open settings leave the exit buttons free, the open card stays on the form and clear of
+// the status line, and no text is cut or below 6 pt.
+TEST_F(ScreenFitTest, MainFormShowsEverythingWithItsPanelsOpenOrClosed)
 {
     struct TState
     {
@@ -149,6 +150,53 @@ TEST_F(ScreenFitTest, DISABLED_MainFormShowsEverythingWithItsPanelsOpenOrClosed)
             }
             Stop();
         }
+}
+
+// A language switch fits the run-time buttons to their new captions, not to the old ones:
+// a caption longer than the one it replaces shows whole, on the card panels as on the exit
+// buttons.
+TEST_F(ScreenFitTest, LanguageSwitchFitsTheCardButtonsToTheirNewCaptions)
+{
+    TestUtil::WriteFile("setup.ini", "[Languages]\r\npolski=1\r\nlong=1\r\n");
+    // Windows-1250 on disk; the captions are plain ASCII.
+    TestUtil::WriteFile("long.lng", "[Messages]\r\nWybierz wpis=Choose a card entry\r\n"
+                                    "Minimalizuj=Minimize window\r\n");
+    for (const TScreenSize& Size : {TScreenSize{1024, 768}, TScreenSize{800, 600}}) {
+        SCOPED_TRACE(Trace(Size, "long"));
+        Start(Size, "polski");
+        Form1->DynPanel2->SetExpand(true);
+
+        Form1->LangBox->SetItemIndex(Form1->LangBox->Items()->IndexOf("long"));
+        Form1->LangBoxChange(Form1->LangBox);
+
+        ASSERT_EQ(Form1->RunTimeButtons()[8]->Caption(), "Choose a card entry");
+        const auto Faults = LayoutCheck::Faults(Form1);
+        EXPECT_TRUE(Faults.empty()) << LayoutCheck::Report(Faults);
+        Stop();
+    }
+}
+
+// A panel that opens upward and the meters it lies over take their places back when it
+// closes.
+TEST_F(ScreenFitTest, ClosedPanelsGiveBackTheirPlaces)
+{
+    for (const TScreenSize& Size : {TScreenSize{640, 480}, TScreenSize{800, 600}}) {
+        SCOPED_TRACE(Trace(Size, "polski"));
+        Start(Size, "polski");
+        const TRect Settings = Form1->DynPanel1->BoundsRect();
+        const TRect Card = Form1->DynPanel2->BoundsRect();
+
+        for (TDynPanel* Panel : {Form1->DynPanel1, Form1->DynPanel2})
+            Panel->SetExpand(true);
+        EXPECT_FALSE(Form1->KPanelMvGrad9->Visible());
+        for (TDynPanel* Panel : {Form1->DynPanel1, Form1->DynPanel2})
+            Panel->SetExpand(false);
+
+        EXPECT_EQ(Form1->DynPanel1->BoundsRect(), Settings);
+        EXPECT_EQ(Form1->DynPanel2->BoundsRect(), Card);
+        EXPECT_TRUE(Form1->KPanelMvGrad9->Visible());
+        Stop();
+    }
 }
 
 TEST_F(ScreenFitTest, DISABLED_CardListAndStatisticsFormsShowEverything)
