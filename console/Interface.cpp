@@ -126,7 +126,9 @@ void ApplyColors()
               ThemeColor3);
     Gradient(F->KPanelMvGrad7, ThemeColor1, ThemeColor1); // a plain panel under the status line
     F->Label21->SetColor(ThemeColor1);
-    F->Label21->Font()->SetColor(ThemeColor3);
+    // An error stays red; only an information line takes the new text colour.
+    if (F->Label21->Font()->Color() != clRed)
+        F->Label21->Font()->SetColor(ThemeColor3);
     Gradient(F->KPanelMvGrad8, ThemeColor1, ThemeColor2);
     Gradient(F->KPanelMvGrad9, ThemeColor1, ThemeColor2);
     Gradient(F->KPanelMvGrad10, ThemeColor1, ThemeColor2);

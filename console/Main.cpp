@@ -347,19 +347,37 @@ AnsiString TForm1::ChosenLanguage() const
     return Index < 0 ? AnsiString() : LangBox->Items()->Strings(Index);
 }
 
+int TForm1::ShownLanguageIndex() const
+{
+    for (int i = 0; i < LangBox->Items()->Count(); ++i)
+        if (LanguageFileName(LangBox->Items()->Strings(i)) == Language1->LanguageFile())
+            return i;
+    return -1;
+}
+
 void TForm1::LangBoxChange(TObject* /*Sender*/)
 {
     const int Index = LangBox->ItemIndex();
     if (Index < 0)
         return;
     const AnsiString Language = LangBox->Items()->Strings(Index);
+    const AnsiString File = LanguageFileName(Language);
+    if (!FileExists(File) && !Language1->LanguageFile().IsEmpty()) {
+        // The file's captions could not replace the shown ones while every message would turn
+        // Polish: the screen stays wholly in the language it shows. (Before any file is
+        // applied the screen shows the design's Polish, which a missing file leaves whole.)
+        LangBox->SetItemIndex(ShownLanguageIndex());
+        ShowStatus(TranslateText("Brak pliku języka:") + " " + File, clRed);
+        return;
+    }
     WriteSetting("Language", Language);
-    Language1->SetLanguageFile(LanguageFileName(Language));
+    Language1->SetLanguageFile(File);
     Language1->Translate();
     BlockRecording(NotRecordedLabel->Visible()); // its line in the new language
+    // The buttons take their new captions first: the fit measures what they will show.
+    RecaptionButtons();
     RefitTexts();
     CentreCaptions();
-    RecaptionButtons();
     DrawTimeScale(BaseFontSize);
     if (Label60->Caption() == "000") {
         Label49->SetCaption(TranslateText(NoCard));

@@ -421,6 +421,8 @@ private:
     void ClearSecondCurrent();
     bool OpenChosenPort();
     void ShowStatus(const AnsiString& Text, TColor Color);
+    // The LangBox item of the language the screen shows; -1 for the design's Polish.
+    int ShownLanguageIndex() const;
     // The port of PortComboBox's item Index: what is opened and kept in konf.ini. The box
     // itself shows users a short name.
     AnsiString PortPath(int Index) const;

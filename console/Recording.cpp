@@ -41,6 +41,13 @@ constexpr int SplitSeconds = 6000; // a record is closed after 100 minutes
 
 const char* const NotRecordedText = "Zabieg nie jest zapisywany !";
 
+// The stored polarity letter: "N" normal, "O" reverse, the Polish texts' first letters, which
+// the readers know in whatever language the dashboard shows them.
+AnsiString PolarityLetter()
+{
+    return PolarityNormal ? "N" : "O";
+}
+
 // The clock texts are built as bytes: they are set with every frame and every tick.
 AnsiString TwoDigits(int Value)
 {
@@ -154,7 +161,7 @@ void TForm1::BeginRecord()
         // The hidden mode label keeps its last name: without a mode the frames carry none.
         BeginTreatmentRecord(RecordNr, TimeToStr(Moment), DateToStr(Moment), Moment,
                              WaveType != 0 ? Label24->Caption() : AnsiString(),
-                             Label44->Caption(), Label34->Caption().SubString(1, 1));
+                             Label44->Caption(), PolarityLetter());
         Recording = true;
     } catch (const Exception& Error) {
         RecordFailed(Error);

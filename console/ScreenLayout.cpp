@@ -112,12 +112,14 @@ struct TFitText
     AnsiString Face;   // the layout's font name
 };
 
-// Titles smaller than this blur into their frames; the narrow cut of the sans face keeps
-// them a size larger where the room is short.
-constexpr int ReadableTitleSize = 7;
+// Texts smaller than this blur; the narrow cut of the sans face keeps them a size larger
+// where the room is short.
+constexpr int ReadableSize = 7;
 const char* const NarrowFace = "DejaVu Sans Condensed";
 
 std::vector<TFitText> FitTexts;
+// The design sizes the layout read, for placing the top strip again.
+TDesign LaidOutDesign;
 // The form whose controls FitTexts names: a later form starts its own list.
 const TForm1* FitForm = nullptr;
 
@@ -149,45 +151,62 @@ AnsiString ShownText(const TControl* Control)
     return Control->Caption();
 }
 
-// Shrinks the entry's font from its layout size until the text fits its room.
-void ShrinkToFit(const TFitText& Fit)
+// No text shrinks below this size: smaller ones cannot be read.
+constexpr int SmallestFontSize = 6;
+
+// Shrinks the entry's font from its layout size until the text fits its room, but not below
+// SmallestFontSize. Tells whether the text fits.
+bool ShrinkToFit(const TFitText& Fit)
 {
     TFont* const Font = Fit.Control->Font();
-    Font->SetSize(Fit.Size);
+    Font->SetSize(std::max(Fit.Size, SmallestFontSize));
     const AnsiString Text = Fit.Model ? AnsiString(Fit.Model) : ShownText(Fit.Control);
     // A pixel or two of air, so that neighbouring texts never touch.
     const int Width = (Fit.RoomWidth > 0 ? Fit.RoomWidth : Fit.Control->ClientWidth()) - 2;
     const int Height = Fit.RoomHeight > 0 ? Fit.RoomHeight : Fit.Control->ClientHeight();
-    for (int Size = Fit.Size; Size > 5; --Size) {
+    for (;;) {
         const TSize Extent = TextSize(Font, Text);
         if (Extent.cx <= Width && Extent.cy <= Height)
-            return;
-        Font->SetSize(Size - 1);
+            return true;
+        if (Font->Size() <= SmallestFontSize)
+            return false;
+        Font->SetSize(Font->Size() - 1);
     }
 }
 
+// The layout's face where the text fits in it at a readable size; else the narrow cut, where
+// that fits it larger or at all.
 void FitText(const TFitText& Fit)
 {
     TFont* const Font = Fit.Control->Font();
     Font->SetName(Fit.Face);
-    ShrinkToFit(Fit);
+    const bool Fits = ShrinkToFit(Fit);
     const int Size = Font->Size();
-    if ((Fit.Group != fgTitles && Fit.Group != fgPanelTitle) || Size >= ReadableTitleSize)
+    if (Fits && Size >= ReadableSize)
         return;
     Font->SetName(NarrowFace);
-    ShrinkToFit(Fit);
-    if (Font->Size() < Size) {
-        Font->SetName(Fit.Face);
-        Font->SetSize(Size);
-    }
+    const bool NarrowFits = ShrinkToFit(Fit);
+    if (NarrowFits && (!Fits || Font->Size() > Size))
+        return;
+    Font->SetName(Fit.Face);
+    Font->SetSize(Size);
 }
 
 void Fit(TControl* Control, int RoomWidth = 0, int RoomHeight = 0, const char* Model = nullptr,
          int Group = 0)
 {
-    const TFitText Entry{Control,   Control->Font()->Size(), RoomWidth, RoomHeight, Model, Group,
-                         Control->Font()->Name()};
-    FitTexts.push_back(Entry);
+    TFitText Entry{Control,   Control->Font()->Size(), RoomWidth, RoomHeight, Model, Group,
+                   Control->Font()->Name()};
+    // Placed again (a new language's titles): the room is new, the layout's font stays.
+    const auto Known = std::find_if(FitTexts.begin(), FitTexts.end(),
+                                    [&](const TFitText& Text) { return Text.Control == Control; });
+    if (Known != FitTexts.end()) {
+        Entry.Size = Known->Size;
+        Entry.Face = Known->Face;
+        *Known = Entry;
+    } else {
+        FitTexts.push_back(Entry);
+    }
     FitText(Entry);
 }
 
@@ -363,6 +382,35 @@ void TitledGroup(const TBevel* Group, TLabel* Title,
     }
 }
 
+// The width a group needs for its title whole at the smallest size in the narrow face.
+int TitleNeed(const TLabel* Title)
+{
+    TFont Font;
+    Font.Assign(Title->Font());
+    Font.SetName(NarrowFace);
+    Font.SetSize(SmallestFontSize);
+    return TextSize(&Font, Title->Caption()).cx + 4 + 2; // the title's inset and air
+}
+
+// A group whose title does not fit its scaled width even at the smallest size (a long
+// translation on a small screen) grows; the keys' group, whose lamps leave it room, gives the
+// width.
+void WidenForTitles(const TForm1* F, int& Range, int& Polarity, int& Keys, int& Current,
+                    int& Times)
+{
+    int Taken = 0;
+    for (auto [Width, Title] : {std::pair<int*, const TLabel*>{&Range, F->Label6},
+                                {&Polarity, F->Label9}, {&Current, F->Label16},
+                                {&Times, F->Label17}}) {
+        const int Need = TitleNeed(Title);
+        if (Need > *Width) {
+            Taken += Need - *Width;
+            *Width = Need;
+        }
+    }
+    Keys = std::max(TitleNeed(F->Label12), Keys - Taken);
+}
+
 void PlaceTopStrip(TForm1* F, const TDesign& D, int W)
 {
     TKPanelMvGrad* const Strip = F->KPanelMvGrad2;
@@ -378,13 +426,17 @@ void PlaceTopStrip(TForm1* F, const TDesign& D, int W)
         TBevel* Bevel;
         int Width; // 0: as wide as the title, or the rest of the strip for the last
     };
-    const TGroup Groups[] = {{F->Bevel1, 0},   {F->Bevel2, 100}, {F->Bevel3, 100},
-                             {F->Bevel4, 170}, {F->Bevel5, 100}, {F->Bevel6, 180},
-                             {F->Bevel7, 0}};
+    TGroup Groups[] = {{F->Bevel1, 0},   {F->Bevel2, 100}, {F->Bevel3, 100},
+                       {F->Bevel4, 170}, {F->Bevel5, 100}, {F->Bevel6, 180},
+                       {F->Bevel7, 0}};
+    for (TGroup& Group : Groups)
+        Group.Width = ScaleX(Group.Width);
+    WidenForTitles(F, Groups[1].Width, Groups[2].Width, Groups[3].Width, Groups[4].Width,
+                   Groups[5].Width);
     int X = Title->Left();
     for (const TGroup& Group : Groups) {
         const int Top = Group.Bevel == F->Bevel1 ? Bottom(Title) + 3 : Title->Top();
-        int Width = ScaleX(Group.Width);
+        int Width = Group.Width;
         if (Group.Bevel == F->Bevel1)
             Width = Title->Width();
         else if (Group.Bevel == F->Bevel7)
@@ -565,15 +617,52 @@ void PlaceGraphStrip(TForm1* F, int H)
     F->Image1->BringToFront();
 }
 
+// A collapsible panel whose open height does not fit under its strip opens upward: open, it
+// stands at OpenTop, closed at ClosedTop. What it would lie over while open (GivesWay, may be
+// null) steps aside until it closes.
+void OpenUpward(TDynPanel* Panel, int ClosedTop, int OpenTop, TControl* GivesWay)
+{
+    if (OpenTop == ClosedTop && !GivesWay)
+        return;
+    TWndMethod Previous = Panel->WindowProc;
+    Panel->WindowProc = [=](TMessage& Message) {
+        // Before the panel's own handler, so that it sees the panel where it stays.
+        if (Message.Msg == WM_SIZE) {
+            Panel->SetTop(Panel->Expand() ? OpenTop : ClosedTop);
+            if (GivesWay)
+                GivesWay->SetVisible(!Panel->Expand());
+        }
+        Previous(Message);
+    };
+}
+
+// The room a group box's caption needs at the smallest size, in the narrow face.
+int CaptionNeed(const TControl* Control)
+{
+    TFont Font;
+    Font.Assign(Control->Font());
+    Font.SetName(NarrowFace);
+    Font.SetSize(SmallestFontSize);
+    return TextSize(&Font, Control->Caption()).cx;
+}
+
 void PlaceButtons(TForm1* F, const TDesign& D, TBitBtnWithColor* Exit,
                   TBitBtnWithColor* Minimize)
 {
+    // The settings panel above them is as wide: wide enough for its boxes' captions (the
+    // box's room for its caption, 12 narrower, and the fit's air; the box 5 scaled in from the
+    // panel's sides) at the smallest size.
+    int Width = ScaleX(D.Exit.cx + 25);
+    for (const TGroupBox* Box : {F->GroupBox1, F->GroupBox2, F->GroupBox3, F->GroupBox4})
+        Width = std::max(Width, CaptionNeed(Box) + 12 + 2 + 2 * ScaleX(5));
     const TKPanelMvGrad* const Base = F->KPanelMvGrad1;
     for (TBitBtnWithColor* Button : {Exit, Minimize}) {
         Button->SetHeight(ScaleY(D.Exit.cy));
-        Button->SetWidth(ScaleX(D.Exit.cx + 25));
+        Button->SetWidth(Width);
         Button->SetLeft(Base->ClientWidth() - ScaleX(10) - Button->Width());
         Button->Font()->SetSize(ScaleX(12));
+        // Inside the button's bevel, two pixels a side.
+        Fit(Button, Button->Width() - 4);
     }
     Exit->SetTop(Base->ClientHeight() - ScaleY(10) - Exit->Height());
     Minimize->SetTop(Exit->Top() - ScaleY(15) - Minimize->Height());
@@ -586,8 +675,9 @@ void PlaceSettingsPanel(TForm1* F, const TBitBtnWithColor* Minimize, int H)
     // Sized while open: closing keeps the open height to return to.
     Panel->SetExpand(true);
     const int Top = Bottom(F->KPanelMvGrad4) + ScaleY(5);
-    const int End = H == 480 || H == 600 ? Base->ClientHeight() - ScaleY(10)
-                                         : Minimize->Top() - ScaleY(5);
+    // Never over the exit buttons: they stay in reach with the panel open.
+    (void)H;
+    const int End = Minimize->Top() - ScaleY(5);
     Panel->SetBounds(Base->ClientWidth() - ScaleX(10) - Minimize->Width(), Top,
                      Minimize->Width(), End - Top);
 }
@@ -665,13 +755,17 @@ void PlaceSettings(TForm1* F, const TDesign& D, int W, int H)
     }
     for (TGroupBox* Box : {F->GroupBox1, F->GroupBox2, F->GroupBox4})
         Fit(Box, Inner - 12);
-    // The last row takes what is left when the boxes' captions have grown.
     const int DefTop = Bottom(F->GroupBox4) + ScaleY(H == 1200 ? 5 : 2);
-    F->DefBtn->SetBounds(ScaleX(5), DefTop, Inner,
-                         std::min(ScaleY(D.Default.cy - (Low ? 4 : 0)),
-                                  Panel->ClientHeight() - 3 - DefTop));
+    F->DefBtn->SetBounds(ScaleX(5), DefTop, Inner, ScaleY(D.Default.cy - (Low ? 4 : 0)));
     Fit(F->DefBtn, Inner - 6, F->DefBtn->Height() - 2);
+    // Where the settings need more than the room down to the exit buttons, the open panel
+    // rises over the graph strip's foot (no text there) instead of covering the buttons.
+    const int ClosedTop = Panel->Top();
+    const int Floor = Bottom(Panel);
+    const int OpenTop = std::min(ClosedTop, Floor - (Bottom(F->DefBtn) + 3));
+    Panel->SetBounds(Panel->Left(), ClosedTop, Panel->Width(), Floor - OpenTop);
     Panel->SetExpand(false);
+    OpenUpward(Panel, ClosedTop, OpenTop, nullptr);
 }
 
 // ---- The bottom panels ------------------------------------------------------------------------------
@@ -897,14 +991,24 @@ void PlaceCard(TForm1* F, const TDesign& D, const std::vector<TBitBtnWithColor*>
     const TKPanelMvGrad* const Base = F->KPanelMvGrad1;
     Panel->SetExpand(true);
     Fit(Panel, Meters->Width() - 4, Panel->Button()->Height());
-    const int Height = ScaleY(D.CardButton2.cy + (W == 640 ? 12 : 0));
+    // Open, the panel ends above the clock panel, whose status line stays in sight; where
+    // the room under the meters is short it rises over them (they step aside while it is
+    // open), and at most up to their top its buttons are packed tighter.
+    (void)Base;
+    const int Floor = F->KPanelMvGrad6->Top() - ScaleY(5);
+    const int Highest = Meters->Top();
+    const int Gap = ScaleY(5);
+    const int Margin = ScaleY(10);
+    int ButtonsTop = ScaleY(W == 640 ? 35 : 30);
+    int Height = ScaleY(D.CardButton2.cy + (W == 640 ? 12 : 0));
+    if (Highest + ButtonsTop + 4 * Height + 3 * Gap + Margin > Floor) {
+        ButtonsTop = Panel->Button()->Height() + 3 + ScaleY(5);
+        Height = std::min(Height, (Floor - Highest - ButtonsTop - 3 * Gap - Margin) / 4);
+    }
     const int Width = ScaleX(D.CardButton2.cx + 20);
-    const int ButtonsTop = ScaleY(W == 640 ? 35 : 30);
-    // Down to the form's bottom; where the buttons need more, the open panel reaches past it
-    // and is dragged up to them.
-    const int Needed = ButtonsTop + 4 * Height + 3 * ScaleY(5) + ScaleY(10);
-    Panel->SetBounds(Meters->Left(), Top, Meters->Width(),
-                     std::max(Base->ClientHeight() - Top, Needed));
+    const int Needed = ButtonsTop + 4 * Height + 3 * Gap + Margin;
+    const int OpenTop = std::max(Highest, std::min(Top, Floor - Needed));
+    Panel->SetBounds(Meters->Left(), Top, Meters->Width(), Floor - OpenTop);
     PlaceCardButtons({Stats2, Modify2, Add2, Choose2}, ScaleX(10), ButtonsTop, Width, Height,
                      ScaleX(W == 640 ? 12 : 10), fgCardPanelButtons);
     F->Bevel15->SetBounds(Right(Stats2) + ScaleX(10), Stats2->Top(),
@@ -917,8 +1021,9 @@ void PlaceCard(TForm1* F, const TDesign& D, const std::vector<TBitBtnWithColor*>
     TLabel* const Labels[7] = {F->Label61, F->Label55, F->Label56, F->Label57,
                                F->Label59, F->Label58, F->Label48};
     PlaceCardLabels(F, F->Bevel15, Labels, Clear2);
-    Panel->BringToFront(); // open, it reaches over the clock panel
+    Panel->BringToFront(); // open, it lies over the meters
     Panel->SetExpand(false);
+    OpenUpward(Panel, Top, OpenTop, OpenTop < Bottom(F->KPanelMvGrad9) ? F->KPanelMvGrad9 : nullptr);
 }
 
 void PlaceDiagnostics(TForm1* F, int W, int H)
@@ -942,6 +1047,7 @@ void ApplyScreenLayout()
     const int H = Screen->Height();
     const std::vector<TBitBtnWithColor*> Buttons = F->RunTimeButtons();
     const TDesign D = ReadDesign(F, Buttons);
+    LaidOutDesign = D;
     SetLayoutScales(W, H);
     FitTexts.clear();
     FitForm = F;
@@ -975,6 +1081,9 @@ void RefitTexts()
 {
     if (FitForm != Form1)
         return; // the list names another form's controls
+    // The groups of the top strip share its width by their (translated) titles.
+    PlaceTopStrip(Form1, LaidOutDesign, Screen->Width());
+    PlaceDisplays(Form1, LaidOutDesign);
     for (const TFitText& Entry : FitTexts)
         FitText(Entry);
     EvenGroups();

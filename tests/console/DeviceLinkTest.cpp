@@ -786,6 +786,29 @@ TEST(DeviceLinkRecording, ClearingTheCardDuringARecordWaitsForItsEnd)
     EXPECT_EQ(ReadSections("data/dane_001.ini").size(), 0u); // 1 s: too short to keep
 }
 
+// The stored polarity letter says normal or reverse whatever language shows it.
+TEST(DeviceLinkRecording, PolarityLetterIsTheSameInEveryLanguage)
+{
+    InstallLanguages("english");
+    std::filesystem::create_directory("data");
+    TConsole Console;
+    Console.StartQuiet();
+    Form1->Timer14->SetInterval(3600000); // the test ticks
+    Devsim::TDeviceState State;
+    State.Reverse = true;
+    State.CurrentCode = 15;
+    Feed(State);
+    for (int Second = 0; Second < 5; ++Second)
+        Form1->Timer14Timer(nullptr);
+    EXPECT_EQ(Caption(Form1->Label34), "Rev.");
+    State.CurrentCode = 0;
+    Feed(State);
+
+    const TSections Sections = ReadSections("data/dane_000.ini");
+    ASSERT_EQ(Sections.size(), 1u);
+    EXPECT_EQ(Value(Sections[0].second, "pol"), "O");
+}
+
 // The card chosen in the list form receives the next treatment; a treatment that starts while
 // the form is open stays, whole, with the card shown at its start, even when another card is
 // chosen before it ends: that one is shown when it ends.

@@ -51,6 +51,7 @@ protected:
 TEST_F(ThemeTest, PaintsPanelsFacesAndTextsInTheThreeColours)
 {
     const TColor Design5 = Form->KPanelMvGrad5->BeginColor();
+    Form->Label21->Font()->SetColor(ThemeColor3); // an information line (an error keeps red)
     ThemeColor1 = One;
     ThemeColor2 = Two;
     ThemeColor3 = Three;

@@ -342,7 +342,7 @@ TEST_F(MainFormTest, ShippedLanguageFilesCoverEveryPathAndMessage)
           "Usunąć wpis %s %s ? Liczba zabiegów, które zostaną usunięte: %s.",
           "Wpisu 000 nie można usunąć: jego plik zawiera zabiegi zapisane bez wybranego wpisu !",
           "&Tak", "&Nie", "Anuluj", "&Przerwij", "&Ponów próbę", "&Ignoruj", "&Wszystkie",
-          "N&ie dla wszystkich", "T&ak dla wszystkich", "&Pomoc"}) {
+          "N&ie dla wszystkich", "T&ak dla wszystkich", "&Pomoc", "Norm.", "Odw."}) {
         SCOPED_TRACE(Message);
         const AnsiString Translation = English.ReadString("Messages", Message, "");
         EXPECT_FALSE(Translation.IsEmpty());
@@ -772,4 +772,79 @@ TEST_F(MainFormTest, RestoreDefaultsLeavesAFreshSettingsFileAndShowsIt)
     EXPECT_EQ(ThemeColor1, Settings::DefaultColor1);
     EXPECT_EQ(Form1->BtnColor3->Color(), Settings::DefaultColor3);
     EXPECT_EQ(Form1->KPanelMvGrad2->BeginColor(), Settings::DefaultColor1);
+}
+
+TEST_F(MainFormTest, ColourSwitchKeepsAnErrorLineRedAndRecoloursAnInformationLine)
+{
+    struct TRow
+    {
+        const char* Name;
+        bool Error;
+        TColor Expected;
+    };
+    const TRow Rows[] = {{"error", true, clRed}, {"information", false, 0x123456}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        Start();
+        if (Row.Error) { // a port that cannot be opened
+            Form1->PortComboBox->Items()->Add("/dev/no-such-port");
+            Form1->PortComboBox->SetItemIndex(Form1->PortComboBox->Items()->Count() - 1);
+            Form1->PortComboBoxChange(Form1->PortComboBox);
+        } else {
+            Form1->Label21->Font()->SetColor(ThemeColor3);
+            Form1->Label21->SetCaption("Szukanie urządzenia");
+            Form1->Label21->SetVisible(true);
+        }
+        ASSERT_TRUE(Form1->Label21->Visible());
+
+        Dialogs.AnswerColor(0x123456);
+        Form1->BtnColor3->OnClick(Form1->BtnColor3);
+        Dialogs.AnswerColor(0x654321);
+        Form1->BtnColor1->OnClick(Form1->BtnColor1);
+
+        EXPECT_EQ(Form1->Label21->Font()->Color(), Row.Expected);
+        EXPECT_EQ(Form1->Label21->Color(), 0x654321);
+        delete Form1;
+        Form1 = nullptr;
+        std::filesystem::remove("konf.ini"); // the next row starts with the default colours
+    }
+}
+
+// A language without its file keeps the screen wholly in the language it shows and says so.
+TEST_F(MainFormTest, LanguageWithoutItsFileKeepsTheCurrentLanguageAndSaysSo)
+{
+    struct TRow
+    {
+        const char* Saved;
+        const char* Title;
+        const char* Button;
+        const char* NoCard;
+        const char* Message;
+    };
+    const TRow Rows[] = {
+        {"english", "RANGE", "Exit", "no entry", "Language file missing: ./deutsch.lng"},
+        {"polski", "ZAKRES", "Wyjście", "brak wpisu", "Brak pliku języka: ./deutsch.lng"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Saved);
+        InstallShippedLanguages();
+        TestUtil::WriteFile("setup.ini", "[Languages]\r\npolski=1\r\nenglish=1\r\ndeutsch=1\r\n");
+        TestUtil::WriteFile("konf.ini", std::string("[Setup]\r\nLanguage=") + Row.Saved + "\r\n");
+        Start();
+        const int Shown = Form1->LangBox->ItemIndex();
+
+        Form1->LangBox->SetItemIndex(2);
+        Form1->LangBoxChange(Form1->LangBox);
+
+        EXPECT_EQ(Form1->Label6->Caption(), Row.Title);
+        EXPECT_EQ(Form1->RunTimeButtons().front()->Caption(), Row.Button);
+        EXPECT_EQ(Form1->Label49->Caption(), Row.NoCard);
+        EXPECT_EQ(Form1->LangBox->ItemIndex(), Shown);
+        EXPECT_EQ(TIniFile("konf.ini").ReadString("Setup", "Language", ""), Row.Saved);
+        EXPECT_TRUE(Form1->Label21->Visible());
+        EXPECT_EQ(Form1->Label21->Caption(), Row.Message);
+        EXPECT_EQ(Form1->Label21->Font()->Color(), clRed);
+        delete Form1;
+        Form1 = nullptr;
+    }
 }

@@ -528,7 +528,7 @@ TEST(DrawCurrentScale, FrameTextsFollowTheLanguageChosenBetweenFrames)
     const std::string Unit = "\r\nmA=mA\r\n";
     ASSERT_NE(English.find(Unit), std::string::npos);
     English.replace(English.find(Unit), Unit.size(), "\r\nmA=MA\r\n");
-    TestUtil::WriteFile("english.lng", English + "6mA=6 mA\r\nNorm.=Normal\r\n");
+    TestUtil::WriteFile("english.lng", English + "6mA=6 mA\r\n");
     TConsole Console;
     TForm1* const Form = Console.StartQuiet();
     const auto Choose = [Form](const char* Language) {
@@ -547,7 +547,7 @@ TEST(DrawCurrentScale, FrameTextsFollowTheLanguageChosenBetweenFrames)
         const char *Range, *Polarity, *CurrentUnit, *TimeUnit;
     };
     for (const TRow& Row : {TRow{"polski", "6mA", "Norm.", "mA", "min:sek"},
-                            TRow{"english", "6 mA", "Normal", "MA", "min:sec"},
+                            TRow{"english", "6 mA", "Norm", "MA", "min:sec"},
                             TRow{"polski", "6mA", "Norm.", "mA", "min:sek"}}) {
         SCOPED_TRACE(Row.Language);
         Choose(Row.Language);
