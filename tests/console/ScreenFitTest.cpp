@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -88,15 +89,31 @@ protected:
             SCOPED_TRACE(Form->Name().StdString());
             const auto Faults = LayoutCheck::Faults(Form);
             EXPECT_TRUE(Faults.empty()) << LayoutCheck::Report(Faults);
+            Snapshot(Form, "");
             if (Then) {
                 Then();
                 const auto Later = LayoutCheck::Faults(Form);
                 EXPECT_TRUE(Later.empty()) << LayoutCheck::Report(Later);
+                Snapshot(Form, "-then");
             }
             Form->Close();
         });
         (Form1->*Command)(nullptr);
         EXPECT_TRUE(Checked);
+    }
+
+    // With VONTERAX_SCREENSHOTS set, Form as the screen shows it goes to a PNG there, named
+    // after the form, the screen and the language, for a reviewer to look at.
+    static void Snapshot(TForm* Form, const std::string& Suffix)
+    {
+        const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+        if (!Folder)
+            return;
+        const std::string Name = std::string(Folder) + "/" + Form->Name().StdString() + "-" +
+                                 std::to_string(Screen->Width()) + "x" +
+                                 std::to_string(Screen->Height()) + "-" +
+                                 Form1->ChosenLanguage().StdString() + Suffix + ".png";
+        EXPECT_TRUE(RenderToPng(Form, Name.c_str()));
     }
 
     static std::string Trace(const TScreenSize& Size, const char* Language)
@@ -153,7 +170,10 @@ TEST_F(ScreenFitTest, DISABLED_MainFormShowsEverythingWithItsPanelsOpenOrClosed)
 
 TEST_F(ScreenFitTest, DISABLED_CardListAndStatisticsFormsShowEverything)
 {
-    TestUtil::WriteFile("data/pacjenci.ini", "");
+    // The list form lists the long name as "number surname first name" (Windows-1250 file).
+    TestUtil::WriteFile("data/pacjenci.ini",
+                        "[pacjent_001]\r\nnazw=Wierzbicka-Konopnicka\r\n"
+                        "imie=Ma\xB3gorzata Aleksandra\r\nnc=0\r\n");
     for (const TScreenSize& Size : Screens)
         for (const char* Language : Languages) {
             SCOPED_TRACE(Trace(Size, Language));
