@@ -184,6 +184,8 @@ public:
 private:
     void ApplyLayout();
     void PlaceBottomRow(int W, double SX, double SY);
+    void KeepPatientBesideList(double SX);
+    void FitPeriodButtons(int Gap);
     void ApplyFormColors();
     void PeriodClicked(TRadioButton* Button, bool HourMode);
     void EnableControls(bool Enable);

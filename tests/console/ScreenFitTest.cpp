@@ -168,7 +168,7 @@ TEST_F(ScreenFitTest, DISABLED_MainFormShowsEverythingWithItsPanelsOpenOrClosed)
         }
 }
 
-TEST_F(ScreenFitTest, DISABLED_CardListAndStatisticsFormsShowEverything)
+TEST_F(ScreenFitTest, CardListAndStatisticsFormsShowEverything)
 {
     // The list form lists the long name as "number surname first name" (Windows-1250 file).
     TestUtil::WriteFile("data/pacjenci.ini",
