@@ -194,3 +194,38 @@ TEST_F(ScreenFitTest, CardListAndStatisticsFormsShowEverything)
             Stop();
         }
 }
+
+// The check's own rules on a small form: the colon of "Pokaż:" runs into the "ż" at 7 pt but
+// not at 10 pt; a list line wider than its list is a fault until the list scrolls across.
+TEST_F(ScreenFitTest, CheckFindsAFusedFinalMarkAndAListLineThatDoesNotFit)
+{
+    SetTestScreenSize(1024, 768);
+    const auto Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(0, 0, 400, 300);
+    auto* const Label = new TLabel(Form.get());
+    Label->SetParent(Form.get());
+    Label->SetCaption("Pokaż:");
+    auto* const List = new TListBox(Form.get());
+    List->SetParent(Form.get());
+    List->SetBounds(10, 100, 100, 100);
+    const auto Found = [&](const char* What) {
+        const std::string Report = LayoutCheck::Report(LayoutCheck::Faults(Form.get()));
+        return Report.find(What) != std::string::npos;
+    };
+
+    struct TRow
+    {
+        int Size;
+        bool Fused;
+    };
+    for (const TRow& Row : {TRow{7, true}, TRow{10, false}}) {
+        SCOPED_TRACE(Row.Size);
+        Label->Font()->SetSize(Row.Size);
+        EXPECT_EQ(Found("loses its final mark"), Row.Fused);
+    }
+
+    List->Items()->Add("001 Wierzbicka-Konopnicka Małgorzata Aleksandra");
+    EXPECT_TRUE(Found("does not scroll across"));
+    List->Perform(LB_SETHORIZONTALEXTENT, 1000);
+    EXPECT_FALSE(Found("does not scroll across"));
+}
