@@ -5,6 +5,7 @@
 #include "console/Main.h"
 #include "controls/ButtonWithColor.h"
 #include "controls/panelmovegradient.h"
+#include "forms/FormFit.h"
 #include "kx/KxRichEd.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
@@ -22,6 +23,8 @@ TForm2* Form2 = nullptr;
 namespace {
 
 constexpr char Backspace = 8;
+constexpr int ButtonFrame = 4; // a button's raised edges above and below its caption
+constexpr int EditFrame = 4;   // an edit's sunken border and inner margin
 constexpr char RejectedKey = 12; // a control character the edit does not insert
 
 bool IsDigit(char Key)
@@ -167,16 +170,17 @@ void TForm2::ApplyLayout()
     KPanelMvGrad1->SetHeight(Height());
     KPanelMvGrad1->SetWidth(Width());
 
-    ExitButton->SetHeight(ByY(ExitButton->Height()));
+    // The font first: on wide screens the scaled height falls short of it.
+    ExitButton->Font()->SetSize(ByX(12));
+    ExitButton->SetHeight(FitTextHeight(ExitButton, ByY(ExitButton->Height()), ButtonFrame));
     ExitButton->SetWidth(ByX(ExitButton->Width()));
     ExitButton->SetTop(KPanelMvGrad1->Height() - ExitButton->Height() - ByY(10) - 20);
     ExitButton->SetLeft(KPanelMvGrad1->Width() - ExitButton->Width() - ByX(10));
-    ExitButton->Font()->SetSize(ByX(12));
+    SaveButton->Font()->SetSize(ByX(12));
     SaveButton->SetHeight(ExitButton->Height());
     SaveButton->SetWidth(ExitButton->Width());
     SaveButton->SetTop(ExitButton->Top());
     SaveButton->SetLeft(ByX(10));
-    SaveButton->Font()->SetSize(ByX(12));
 
     const TLanguageOffsets Offsets = OffsetsFor(ChosenLanguage());
     const bool Narrow = W < 641;
@@ -250,9 +254,9 @@ void TForm2::PlaceFieldPair(TLabel* Label, TEdit* Edit, int FontSize, int EditLe
     Label->Font()->SetSize(ByX(FontSize));
     Edit->SetTop(Label->Top() - ByY(3));
     Edit->SetLeft(ByX(EditLeft));
-    Edit->SetHeight(ByY(Edit->Height()));
-    Edit->SetWidth(ByX(Edit->Width()));
     Edit->Font()->SetSize(ByX(FontSize));
+    Edit->SetHeight(FitTextHeight(Edit, ByY(Edit->Height()), EditFrame));
+    Edit->SetWidth(ByX(Edit->Width()));
 }
 
 void TForm2::ApplyFormColors()

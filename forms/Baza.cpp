@@ -6,12 +6,14 @@
 #include "controls/ButtonWithColor.h"
 #include "controls/TFlatEditUnit.h"
 #include "controls/panelmovegradient.h"
+#include "forms/FormFit.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "store/Data.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 TForm3* Form3 = nullptr;
@@ -20,6 +22,7 @@ namespace {
 
 constexpr int CriterionRows = 7;
 constexpr char Backspace = 8;
+constexpr int ButtonFrame = 4; // a button's raised edges above and below its caption
 constexpr char RejectedKey = 12; // a control character the edit does not insert
 
 bool IsDigit(char Key)
@@ -115,6 +118,24 @@ void TForm3::FormShow(TObject* /*Sender*/)
     ApplyLayout();
     ApplyFormColors();
     RefillList([] { ListAllPatients(); });
+    WidenForLines();
+}
+
+void TForm3::WidenForLines()
+{
+    // The list gets the room its widest line needs, as far as the screen allows; what is
+    // wider still it scrolls across to.
+    const int Missing = ListBox1->HorizontalExtent() - ListBox1->ClientWidth();
+    const int Spare = Screen->Width() - Width() - 2 * ByX(10);
+    const int More = std::min(Missing, Spare);
+    if (More <= 0)
+        return;
+    SetWidth(Width() + More);
+    SetLeft(Screen->Width() / 2 - Width() / 2);
+    KPanelMvGrad1->SetWidth(Width());
+    ListBox1->SetWidth(ListBox1->Width() + More);
+    PickButton->SetWidth(ListBox1->Width());
+    ExitButton->SetLeft(ExitButton->Left() + More);
 }
 
 void TForm3::FormDestroy(TObject* /*Sender*/)
@@ -139,7 +160,9 @@ void TForm3::ApplyLayout()
     const int H = Screen->Height();
     const bool Small = W == 640; // larger texts and wider boxes on the smallest screens
 
-    PickButton->SetHeight(ByY(PickButton->Height()));
+    // Fonts before heights: on wide screens a scaled height falls short of its scaled font.
+    PickButton->Font()->SetSize(ByX(12));
+    PickButton->SetHeight(FitTextHeight(PickButton, ByY(PickButton->Height()), ButtonFrame));
     SetWidth(W >= 1024 ? (W / 4) * 2 : (W / 4) * 2 + 100);
     SetLeft(W / 2 - Width() / 2);
     KPanelMvGrad1->SetTop(0);
@@ -149,7 +172,6 @@ void TForm3::ApplyLayout()
     Bevel1->SetLeft(ByX(10));
     Bevel1->SetWidth((KPanelMvGrad1->Width() / 3) * 2);
     PickButton->SetTop(Bevel1->Top());
-    PickButton->Font()->SetSize(ByX(12));
 
     // The list's gap under the pick button follows the horizontal scale.
     ListBox1->SetTop(PickButton->Top() + PickButton->Height() + ByX(10));
@@ -175,9 +197,9 @@ void TForm3::ApplyLayout()
 
     RadioButton1->SetTop(Bevel2->Top() + Bevel2->Height() + ByY(10));
     RadioButton1->SetLeft(Bevel2->Left());
-    RadioButton1->SetHeight(ByY(RadioButton1->Height()));
-    RadioButton1->SetWidth(ByX(Small ? 170 : 130));
     RadioButton1->Font()->SetSize(ByX(Small ? 12 : 10));
+    RadioButton1->SetHeight(FitTextHeight(RadioButton1, ByY(RadioButton1->Height())));
+    RadioButton1->SetWidth(ByX(Small ? 170 : 130));
     RadioButton2->SetTop(RadioButton1->Top() + RadioButton1->Height());
     RadioButton2->SetLeft(Bevel2->Left());
     RadioButton2->SetHeight(RadioButton1->Height());
@@ -358,6 +380,8 @@ void TForm3::RefillList(TFill Fill)
     } catch (const Exception& Error) {
         ShowStoreError(Error);
     }
+    // Lines start 2 pixels in; a line wider than the list scrolls across.
+    ListBox1->Perform(LB_SETHORIZONTALEXTENT, WidestLine(ListBox1->Font(), ListBox1->Items()) + 4);
 }
 
 void TForm3::EnableLineButtons(bool Enable)

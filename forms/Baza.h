@@ -84,6 +84,8 @@ public:
 
 private:
     void ApplyLayout();
+    // Widens the form, centred, so that the list shows its widest line, within the screen.
+    void WidenForLines();
     int PlaceCriterionRow(TCheckBox* CheckBox, TFlatEdit* FlatEdit, int FontSize, int BoxWidth,
                           int Top);
     void ApplyFormColors();
@@ -92,7 +94,8 @@ private:
     void CriterionBoxClicked(int Row);
     bool NoCriterionChecked() const;
     void EnableCriteria(bool Enable);
-    // Empties the list and asks the store to fill it; a refill leaves no line chosen.
+    // Empties the list and asks the store to fill it; a refill leaves no line chosen, and the
+    // list scrolls across to its widest line.
     template <class TFill>
     void RefillList(TFill Fill);
     void EnableLineButtons(bool Enable);

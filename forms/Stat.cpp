@@ -5,6 +5,7 @@
 #include "console/Main.h"
 #include "controls/ButtonWithColor.h"
 #include "controls/panelmovegradient.h"
+#include "forms/FormFit.h"
 #include "kx/Dateutil.h"
 #include "kx/KXSpin.h"
 #include "kx/ToolEdit.h"
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 TForm4* Form4 = nullptr;
 
@@ -284,6 +287,10 @@ TCurve TreatmentCurve(const TChartGeometry& G, const std::vector<TCurveSample>& 
 namespace {
 
 constexpr int DesignWidth = 913;
+constexpr int SmallestRowFont = 8;
+constexpr int ButtonFrame = 4; // a button's raised edges above and below its caption
+constexpr int EditFrame = 4;   // an edit's sunken border and inner margin
+constexpr int RadioMark = 18; // the round mark and its gap left of a period's caption
 constexpr int DesignHeight = 672;
 // Texts below this size can no longer be read.
 constexpr int MinFontSize = 6;
@@ -546,11 +553,13 @@ void TForm4::ApplyLayout()
     const int BevelRight = Bevel1->Left() + Bevel1->Width();
     const int BevelBottom = Bevel1->Top() + Bevel1->Height();
 
-    ExitButton->SetHeight(ByScale(ExitButton->Height(), SY));
+    // The font first: on wide screens the scaled height falls short of it.
+    ExitButton->Font()->SetSize(ByScale(12, SX));
+    ExitButton->SetHeight(
+        FitTextHeight(ExitButton, ByScale(ExitButton->Height(), SY), ButtonFrame));
     ExitButton->SetWidth(ByScale(ExitButton->Width(), SX));
     ExitButton->SetTop(BevelBottom - ExitButton->Height() - ByScale(10, SY));
     ExitButton->SetLeft(BevelRight - ExitButton->Width() - ByScale(10, SX));
-    ExitButton->Font()->SetSize(ByScale(12, SX));
 
     Image1->SetBounds(Bevel1->Left() + ByScale(10, SX), Bevel1->Top() + ByScale(50, SY),
                       Bevel1->Width() - ByScale(20, SX),
@@ -559,15 +568,16 @@ void TForm4::ApplyLayout()
     Label2->SetLeft(Image1->Left());
     Label2->Font()->SetSize(ByScale(12, SX));
 
-    ComboBox1->SetHeight(ByScale(ComboBox1->Height(), SY));
+    ComboBox1->Font()->SetSize(ByScale(W < 1024 ? 10 : 8, SX));
+    ComboBox1->SetHeight(FitTextHeight(ComboBox1, ByScale(ComboBox1->Height(), SY), EditFrame));
     ComboBox1->SetWidth(ByScale(W >= 1024 ? ComboBox1->Width() - 60 : ComboBox1->Width(), SX));
     ComboBox1->SetTop(Label2->Top());
     ComboBox1->SetLeft(BevelRight - ComboBox1->Width() - ByScale(10, SX));
-    ComboBox1->Font()->SetSize(ByScale(W < 1024 ? 10 : 8, SX));
 
     // The row's fonts first: its captions size themselves to them, and the row is laid out
     // from their widths, so it ends before the exit button on every screen.
-    const int FontSize = ByScale(W == 640 ? 12 : 10, SX);
+    // Below 8 pt the row's glyphs run together: the colon of "Pokaż:" joins the "ż".
+    const int FontSize = std::max(ByScale(W == 640 ? 12 : 10, SX), SmallestRowFont);
     DateEdit1->Font()->SetSize(FontSize);
     for (TLabel* Label : {Label1, Label3})
         Label->Font()->SetSize(FontSize);
@@ -595,7 +605,11 @@ void TForm4::PlaceBottomRow(int W, double SX, double SY)
                                    : ExitTop + ByScale(3, SY);
     DateEdit1->SetBounds(Label2->Left(), DateTop,
                          ByScale(DateEdit1->Width() + (W == 640 ? 35 : 0), SX),
-                         ByScale(DateEdit1->Height(), SY));
+                         FitTextHeight(DateEdit1, ByScale(DateEdit1->Height(), SY), EditFrame));
+    // The whole date beside the calendar button, with the frame, margins and caret.
+    const int DateFrame = DateEdit1->Width() - DateEdit1->ClientWidth();
+    DateEdit1->SetWidth(FitTextWidth(DateEdit1, "0000-00-00", DateEdit1->Width(),
+                                     DateFrame + DateEdit1->ButtonWidth() + 12));
     const int DateRight = DateEdit1->Left() + DateEdit1->Width();
     const int RowTop = ExitTop + ByScale(5, SY);
     const auto RightOf = [](const TControl* Control) { return Control->Left() + Control->Width(); };
@@ -603,7 +617,7 @@ void TForm4::PlaceBottomRow(int W, double SX, double SY)
     Label1->SetTop(RowTop);
     Label1->SetLeft(DateRight + ByScale(10, SX));
     const int RadioWidth = RadioButton3->Width(); // the design's, before it is scaled
-    const int RadioHeight = ByScale(RadioButton1->Height(), SY);
+    const int RadioHeight = FitTextHeight(RadioButton1, ByScale(RadioButton1->Height(), SY));
     RadioButton1->SetBounds(RightOf(Label1) + ByScale(10, SX), RowTop,
                             ByScale(RadioWidth + (W == 640 ? 15 : 0), SX), RadioHeight);
     RadioButton2->SetBounds(RightOf(RadioButton1) + ByScale(10, SX), RowTop,
@@ -615,12 +629,13 @@ void TForm4::PlaceBottomRow(int W, double SX, double SY)
     RadioButton4->SetBounds(RightOf(RadioButton3) + ByScale(10, SX), RowTop,
                             ByScale(RadioButton4->Width() + (W == 640 ? 15 : 0), SX), RadioHeight);
 
-    const int EditHeight = ByScale(20, SY);
+    const int EditHeight = FitTextHeight(Edit1, ByScale(20, SY), EditFrame);
     const int ArrowHeight = EditHeight + (W == 640   ? ByScale(12, SY)
                                           : W == 800  ? ByScale(5, SY)
                                           : W == 1280 ? 0
                                                       : ByScale(3, SY));
-    const int ArrowWidth = ByScale(W == 640 ? 20 : 15, SX);
+    // Arrows whole inside the buttons' edges on the narrow screens too.
+    const int ArrowWidth = FitTextWidth(Button1, "<", ByScale(W == 640 ? 20 : 15, SX), 4);
     Button1->SetBounds(RightOf(RadioButton4) + ByScale(5, SX), DateTop, ArrowWidth, ArrowHeight);
     Edit1->SetBounds(RightOf(Button1), DateTop,
                      ByScale(W == 640 ? 35 : W == 800 ? 26 : 23, SX), EditHeight);
@@ -633,6 +648,32 @@ void TForm4::PlaceBottomRow(int W, double SX, double SY)
     Edit2->SetBounds(RightOf(Button3), DateTop,
                      ByScale(W == 640 ? 40 : W == 800 ? 33 : 30, SX), EditHeight);
     Button4->SetBounds(RightOf(Edit2), DateTop, ArrowWidth, ArrowHeight);
+    FitPeriodButtons(ByScale(10, SX));
+}
+
+// The period buttons keep their captions whole; where the row would run into the exit button
+// (the larger fonts of narrow screens) they shrink to their captions. The controls after them
+// keep their gaps.
+void TForm4::FitPeriodButtons(int Gap)
+{
+    const auto RightOf = [](const TControl* Control) { return Control->Left() + Control->Width(); };
+    std::vector<TControl*> Row;
+    for (TControl* Control : std::initializer_list<TControl*>{
+             DateEdit1, Label1, RadioButton1, RadioButton2, RadioButton3, RadioButton4, Button1, Edit1,
+             Button2, Label3, Button3, Edit2, Button4})
+        if (Control->Visible())
+            Row.push_back(Control);
+    std::vector<int> Gaps(Row.size(), 0);
+    for (size_t i = 1; i < Row.size(); ++i)
+        Gaps[i] = Row[i]->Left() - RightOf(Row[i - 1]);
+    const bool Tight = RightOf(Button4) + Gap > ExitButton->Left();
+    for (size_t i = 1; i < Row.size(); ++i) {
+        if (auto* Radio = dynamic_cast<TRadioButton*>(Row[i])) {
+            const int Needs = FitTextWidth(Radio, Radio->Caption().c_str(), 0, RadioMark);
+            Radio->SetWidth(Tight ? Needs : std::max(Radio->Width(), Needs));
+        }
+        Row[i]->SetLeft(RightOf(Row[i - 1]) + Gaps[i]);
+    }
 }
 
 // The patient heading and the hour view's treatment list each get a row of their own above

@@ -208,6 +208,7 @@ private:
     void ApplyLayout();
     void PlaceBottomRow(int W, double SX, double SY);
     void PlaceHeadingRows();
+    void FitPeriodButtons(int Gap);
     void ApplyFormColors();
     void PeriodClicked(TRadioButton* Button, bool HourMode);
     void EnableControls(bool Enable);

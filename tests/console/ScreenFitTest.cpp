@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -90,15 +91,31 @@ protected:
             SCOPED_TRACE(Form->Name().StdString());
             const auto Faults = LayoutCheck::Faults(Form);
             EXPECT_TRUE(Faults.empty()) << LayoutCheck::Report(Faults);
+            Snapshot(Form, "");
             if (Then) {
                 Then();
                 const auto Later = LayoutCheck::Faults(Form);
                 EXPECT_TRUE(Later.empty()) << LayoutCheck::Report(Later);
+                Snapshot(Form, "-then");
             }
             Form->Close();
         });
         (Form1->*Command)(nullptr);
         EXPECT_TRUE(Checked);
+    }
+
+    // With VONTERAX_SCREENSHOTS set, Form as the screen shows it goes to a PNG there, named
+    // after the form, the screen and the language, for a reviewer to look at.
+    static void Snapshot(TForm* Form, const std::string& Suffix)
+    {
+        const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
+        if (!Folder)
+            return;
+        const std::string Name = std::string(Folder) + "/" + Form->Name().StdString() + "-" +
+                                 std::to_string(Screen->Width()) + "x" +
+                                 std::to_string(Screen->Height()) + "-" +
+                                 Form1->ChosenLanguage().StdString() + Suffix + ".png";
+        EXPECT_TRUE(RenderToPng(Form, Name.c_str()));
     }
 
     static std::string Trace(const TScreenSize& Size, const char* Language)
@@ -199,9 +216,12 @@ TEST_F(ScreenFitTest, ClosedPanelsGiveBackTheirPlaces)
     }
 }
 
-TEST_F(ScreenFitTest, DISABLED_CardListAndStatisticsFormsShowEverything)
+TEST_F(ScreenFitTest, CardListAndStatisticsFormsShowEverything)
 {
-    TestUtil::WriteFile("data/pacjenci.ini", "");
+    // The list form lists the long name as "number surname first name" (Windows-1250 file).
+    TestUtil::WriteFile("data/pacjenci.ini",
+                        "[pacjent_001]\r\nnazw=Wierzbicka-Konopnicka\r\n"
+                        "imie=Ma\xB3gorzata Aleksandra\r\nnc=0\r\n");
     for (const TScreenSize& Size : Screens)
         for (const char* Language : Languages) {
             SCOPED_TRACE(Trace(Size, Language));
@@ -221,4 +241,39 @@ TEST_F(ScreenFitTest, DISABLED_CardListAndStatisticsFormsShowEverything)
                        [] { Form4->RadioButton4->SetChecked(true); });
             Stop();
         }
+}
+
+// The check's own rules on a small form: the colon of "Pokaż:" runs into the "ż" at 7 pt but
+// not at 10 pt; a list line wider than its list is a fault until the list scrolls across.
+TEST_F(ScreenFitTest, CheckFindsAFusedFinalMarkAndAListLineThatDoesNotFit)
+{
+    SetTestScreenSize(1024, 768);
+    const auto Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(0, 0, 400, 300);
+    auto* const Label = new TLabel(Form.get());
+    Label->SetParent(Form.get());
+    Label->SetCaption("Pokaż:");
+    auto* const List = new TListBox(Form.get());
+    List->SetParent(Form.get());
+    List->SetBounds(10, 100, 100, 100);
+    const auto Found = [&](const char* What) {
+        const std::string Report = LayoutCheck::Report(LayoutCheck::Faults(Form.get()));
+        return Report.find(What) != std::string::npos;
+    };
+
+    struct TRow
+    {
+        int Size;
+        bool Fused;
+    };
+    for (const TRow& Row : {TRow{7, true}, TRow{10, false}}) {
+        SCOPED_TRACE(Row.Size);
+        Label->Font()->SetSize(Row.Size);
+        EXPECT_EQ(Found("loses its final mark"), Row.Fused);
+    }
+
+    List->Items()->Add("001 Wierzbicka-Konopnicka Małgorzata Aleksandra");
+    EXPECT_TRUE(Found("does not scroll across"));
+    List->Perform(LB_SETHORIZONTALEXTENT, 1000);
+    EXPECT_FALSE(Found("does not scroll across"));
 }

@@ -8,6 +8,7 @@
 #include "platform/StdCtrls.h"
 
 #include <sstream>
+#include <vector>
 
 namespace LayoutCheck {
 
@@ -104,6 +105,52 @@ TSize CaptionExtent(const TControl* Control, const TRect& Room)
     return TSize{R.Right - R.Left, R.Bottom - R.Top};
 }
 
+// The pixels Text paints in Font, drawn as captions are drawn, with a blank margin around.
+std::vector<std::vector<bool>> Ink(TFont* Font, const AnsiString& Text, int Width,
+                                   int Height)
+{
+    constexpr int Margin = 4;
+    TBitmap Picture;
+    Picture.SetSize(Width, Height);
+    TCanvas* const C = Picture.Canvas();
+    C->Brush()->SetColor(clWhite);
+    C->FillRect(TRect(0, 0, Width, Height));
+    C->Font()->Assign(Font);
+    C->Font()->SetColor(clBlack);
+    TRect R(Margin, Margin, Width - Margin, Height - Margin);
+    DrawText(C->Handle(), Text, -1, &R, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+    std::vector<std::vector<bool>> Result(Height, std::vector<bool>(Width));
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X)
+            Result[Y][X] = C->Pixels(X, Y) != clWhite;
+    return Result;
+}
+
+// Whether the mark that ends Caption (a colon, a full stop ...) touches the glyph before it:
+// in small fonts the two may be laid out with no blank column between, and the mark then
+// reads as part of the letter ("Pokaż:" shows as "Pokaż").
+bool FinalMarkFused(TFont* Font, const AnsiString& Caption)
+{
+    const std::string Text = Caption.StdString();
+    if (Text.size() < 2 || std::string(":.,;!?").find(Text.back()) == std::string::npos)
+        return false;
+    TBitmap Measure;
+    Measure.Canvas()->Font()->Assign(Font);
+    const int Width = Measure.Canvas()->TextWidth(Caption) + 16;
+    const int Height = Measure.Canvas()->TextHeight(Caption) + 8;
+    const auto Whole = Ink(Font, Caption, Width, Height);
+    const auto Before = Ink(Font, Text.substr(0, Text.size() - 1).c_str(), Width, Height);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 1; X + 1 < Width; ++X) {
+            if (!Whole[Y][X] || Before[Y][X])
+                continue; // not the mark's own pixel
+            for (const int Dx : {-1, 1})
+                if (Whole[Y][X + Dx] && Before[Y][X + Dx])
+                    return true;
+        }
+    return false;
+}
+
 bool ShowsText(const TControl* Control)
 {
     return !Control->Caption().IsEmpty() || dynamic_cast<const TCustomEdit*>(Control) ||
@@ -166,6 +213,7 @@ private:
         if (ShowsText(Control) && Control->Font()->Size() < SmallestFontSize)
             Add(Path + " shows its text at " + std::to_string(Control->Font()->Size()) + " pt");
         CheckCaption(Control, Path);
+        CheckLines(Control, Path);
         if (ShowsText(Control) || dynamic_cast<const TButtonControl*>(Control))
             CheckCovered(Control, Path, Absolute);
     }
@@ -185,6 +233,27 @@ private:
                 std::to_string(Extent.cx) + "x" + std::to_string(Extent.cy) + " in " +
                 std::to_string(Width) + "x" + std::to_string(Height) + " at " +
                 std::to_string(Control->Font()->Size()) + " pt");
+        if (FinalMarkFused(Control->Font(), Control->Caption()))
+            Add(Path + " \"" + Control->Caption().StdString() + "\" loses its final mark in " +
+                "the letter before it at " + std::to_string(Control->Font()->Size()) + " pt");
+    }
+
+    // A list's lines are whole across its client area, or the list scrolls across to them.
+    void CheckLines(const TControl* Control, const std::string& Path)
+    {
+        const auto* List = dynamic_cast<const TCustomListBox*>(Control);
+        if (!List)
+            return;
+        TBitmap Measure;
+        Measure.Canvas()->Font()->Assign(Control->Font());
+        const int Room = List->ClientWidth() - 2; // lines start 2 pixels in
+        for (int i = 0; i < List->Items()->Count(); ++i) {
+            const AnsiString Line = List->Items()->Strings(i);
+            const int Needs = Measure.Canvas()->TextWidth(Line);
+            if (Needs > Room && List->HorizontalExtent() < Needs + 2)
+                Add(Path + " line \"" + Line.StdString() + "\" needs " + std::to_string(Needs) +
+                    " in " + std::to_string(Room) + " and the list does not scroll across");
+        }
     }
 
     // A windowed control that stands above the control (or above one of its parents) hides

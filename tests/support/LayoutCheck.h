@@ -14,8 +14,10 @@ constexpr int SmallestFontSize = 6;
 // too) that is not wholly inside its parent, the form or the screen; every caption (labels,
 // static texts, buttons, group titles, check boxes, radio buttons, panels' captions) wider or
 // taller than the room its control gives it in the control's font; every text in a font below
-// SmallestFontSize. The controls of a folded collapsible panel are out of sight and not
-// checked, its caption strip is. One line per fault, naming the control by its path.
+// SmallestFontSize; every mark ending a caption that runs into the letter before it; every
+// list line wider than its list when the list does not scroll across. The controls of a
+// folded collapsible panel are out of sight and not checked, its caption strip is. One line
+// per fault, naming the control by its path.
 std::vector<std::string> Faults(const TCustomForm* Form);
 
 // The faults as one text, one per line, for a test's failure message.
