@@ -75,8 +75,9 @@ int DigitsValue(const std::u32string& Text)
 
 // Reads the string's characters at the positions of the format's first run of Count copies of
 // Letter: a number (Count 1) or a month name (Count 2 or more).
-int ExtractMask(const std::u32string& UpperFormat, const std::u32string& Text, char32_t Letter,
-                std::size_t Count, int BlankValue, int MissingValue)
+int ExtractMaskText(const std::u32string& UpperFormat, const std::u32string& Text,
+                    char32_t Letter, std::size_t Count, int BlankValue, int MissingValue,
+                    std::u32string& Collected)
 {
     if (Text.size() > UpperFormat.size())
         return BlankValue;
@@ -84,7 +85,6 @@ int ExtractMask(const std::u32string& UpperFormat, const std::u32string& Text, c
     if (Start == std::u32string::npos)
         return BlankValue;
 
-    std::u32string Collected;
     for (std::size_t Index = Start; Index < Text.size() && UpperFormat[Index] == Letter &&
                                     Collected.size() < 20;
          ++Index)
@@ -96,6 +96,20 @@ int ExtractMask(const std::u32string& UpperFormat, const std::u32string& Text, c
         return DigitsValue(Collected);
     const int Month = MonthFromName(FromCharacters(Collected), static_cast<int>(Collected.size()));
     return Month == 0 ? -1 : Month;
+}
+
+// The same, telling how many characters it read (a year typed with three or four digits is
+// taken as it stands).
+int ExtractMask(const std::u32string& UpperFormat, const std::u32string& Text, char32_t Letter,
+                std::size_t Count, int BlankValue, int MissingValue,
+                std::size_t* Collected = nullptr)
+{
+    std::u32string Found;
+    const int Value =
+        ExtractMaskText(UpperFormat, Text, Letter, Count, BlankValue, MissingValue, Found);
+    if (Collected)
+        *Collected = Found.size();
+    return Value;
 }
 
 // Free scanning of "N1 sep N2 [sep N3]" in the format's order.
@@ -110,17 +124,21 @@ public:
         int N1 = 0;
         int N2 = 0;
         int N3 = 0;
-        if (!ScanNumber(N1) || !ScanSeparator() || !ScanNumber(N2))
+        std::size_t Digits1 = 0;
+        std::size_t Digits3 = 0;
+        if (!ScanNumber(N1, Digits1) || !ScanSeparator() || !ScanNumber(N2))
             return false;
         if (ScanSeparator()) {
-            if (!ScanNumber(N3))
+            if (!ScanNumber(N3, Digits3))
                 return false;
             switch (Order) {
             case doMDY: Month = N1; Day = N2; Year = N3; break;
             case doDMY: Day = N1; Month = N2; Year = N3; break;
             case doYMD: Year = N1; Month = N2; Day = N3; break;
             }
-            Year = ExpandYear(Year);
+            const std::size_t YearDigits = Order == doYMD ? Digits1 : Digits3;
+            if (YearDigits <= 2)
+                Year = ExpandYear(Year);
         } else {
             Year = CurrentYear();
             if (Order == doDMY) {
@@ -146,12 +164,19 @@ private:
     // At most four digits: more would be no part of a date.
     bool ScanNumber(int& Number)
     {
+        std::size_t Digits = 0;
+        return ScanNumber(Number, Digits);
+    }
+
+    bool ScanNumber(int& Number, std::size_t& Digits)
+    {
         SkipBlanks();
         const std::size_t Start = FPos;
         Number = 0;
         while (FPos < FText.size() && IsDigit(FText[FPos]) && Number < 1000)
             Number = Number * 10 + static_cast<int>(FText[FPos++] - '0');
-        return FPos > Start;
+        Digits = FPos - Start;
+        return Digits > 0;
     }
 
     bool ScanSeparator()
@@ -177,7 +202,10 @@ bool ScanDateStr(const AnsiString& DateFormat, const AnsiString& Text, int& Day,
     if (Month == 0)
         Month = ExtractMask(Format, Chars, 'M', 1, 0, -1);
     Day = ExtractMask(Format, Chars, 'D', 1, 1, -1);
-    Year = ExpandYear(ExtractMask(Format, Chars, 'Y', 1, CurrentYear(), -1));
+    std::size_t YearDigits = 0;
+    Year = ExtractMask(Format, Chars, 'Y', 1, CurrentYear(), -1, &YearDigits);
+    if (YearDigits <= 2)
+        Year = ExpandYear(Year);
     if (IsValidDate(Year, Month, Day))
         return true;
     return TDateScanner(Chars).ScanDate(GetDateOrder(DateFormat), Day, Month, Year);

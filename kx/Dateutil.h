@@ -80,8 +80,9 @@ int MonthFromName(const AnsiString& Text, int Length);
 int ExpandYear(int Year);
 
 // Reads Text position by position against DateFormat (its Y, M and D runs, a month name under
-// MMM), else freely as numbers in the format's order separated by DateSeparator. An empty text
-// gives NullDate. Anything else raises EConvertError "'<text>' is not a valid date".
+// MMM), else freely as numbers in the format's order separated by DateSeparator. A year of one
+// or two digits goes through ExpandYear; three or four digits are the year as typed ("0001").
+// An empty text gives NullDate. Anything else raises EConvertError "'<text>' is not a valid date".
 TDateTime StrToDateFmt(const AnsiString& DateFormat, const AnsiString& Text);
 // The same, but a text that does not parse gives the whole-day part of Default.
 TDateTime StrToDateFmtDef(const AnsiString& DateFormat, const AnsiString& Text,

@@ -163,8 +163,18 @@ int TKxButtonGlyph::CreateButtonGlyph(TKxButtonState State)
             C->CopyRect(Target, FOriginal->Canvas(), TRect(Size.X, 0, 2 * Size.X, Size.Y));
             Index = FGlyphList->AddMasked(&Temp, FTransparentColor);
         } else {
+            // The greying takes white for background: the see-through colour must read as
+            // white too, or the whole glyph square comes out grey.
+            TBitmap Source;
+            Source.Assign(FOriginal.get());
+            TCanvas* const S = Source.Canvas();
+            const TColor Clear = ColorToRGB(FTransparentColor);
+            for (int X = 0; X < Source.Width(); ++X)
+                for (int Y = 0; Y < Source.Height(); ++Y)
+                    if (ColorToRGB(S->Pixels(X, Y)) == Clear)
+                        S->SetPixels(X, Y, clWhite);
             const std::unique_ptr<TBitmap> Disabled =
-                Vclutils::CreateDisabledBitmap(FOriginal.get(), clBlack);
+                Vclutils::CreateDisabledBitmap(&Source, clBlack);
             Index = FGlyphList->AddMasked(Disabled.get(), ColorToRGB(clBtnFace));
         }
         break;

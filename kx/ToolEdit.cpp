@@ -1356,6 +1356,7 @@ void TCustomDateEdit::KeyDown(Word& Key, TShiftState Shift)
     const bool CalendarKey = Key == VK_PRIOR || Key == VK_NEXT || Key == VK_LEFT ||
                              Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN ||
                              Key == VK_ADD || Key == VK_SUBTRACT;
+    FStepped = false;
     if (CalendarKey && PopupVisible()) {
         FPopup->KeyDown(Key, Shift);
         Key = 0;
@@ -1364,7 +1365,11 @@ void TCustomDateEdit::KeyDown(Word& Key, TShiftState Shift)
         TDateTime Current = GetDate();
         if (Current == Dateutil::NullDate)
             Current = Now();
-        ApplyDate(Key == VK_ADD ? Current + 1 : Current - 1);
+        const TDateTime Next = Key == VK_ADD ? Current + 1 : Current - 1;
+        // Past the first or the last day there is no date to show: the date stays.
+        if (Dateutil::ValidDate(Next) && std::trunc(Next) != Dateutil::NullDate)
+            ApplyDate(Next);
+        FStepped = true;
         Key = 0;
     }
     TCustomComboEdit::KeyDown(Key, Shift);
@@ -1372,16 +1377,20 @@ void TCustomDateEdit::KeyDown(Word& Key, TShiftState Shift)
 
 void TCustomDateEdit::KeyPress(char& Key)
 {
-    const bool CalendarChar = Key == '+' || Key == '-' || Key == 'T' || Key == 't';
-    if (CalendarChar && PopupVisible()) {
+    const bool Sign = Key == '+' || Key == '-';
+    const bool Today = Key == 'T' || Key == 't';
+    if ((Sign || Today) && PopupVisible()) {
         FPopup->KeyPress(Key);
         Key = 0;
-    } else if (CalendarChar && DirectInput()) {
-        // "+" and "-" acted on their key-down already; a read-only edit keeps its date.
-        if ((Key == 'T' || Key == 't') && EditCanModify())
+    } else if (Sign && FStepped) {
+        Key = 0; // the keypad's key stepped the date already
+    } else if (Today && DirectInput()) {
+        // A read-only edit keeps its date.
+        if (EditCanModify())
             ApplyDate(std::trunc(Now()));
         Key = 0;
     }
+    FStepped = false;
     TCustomComboEdit::KeyPress(Key);
 }
 

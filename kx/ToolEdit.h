@@ -452,6 +452,7 @@ private:
     TYearDigits FYearDigits = dyDefault;
     AnsiString FDateFormat;
     bool FFormatting = false;
+    bool FStepped = false; // the keypad's + or - acted on its key-down; its character is dropped
 };
 
 class TDateEdit : public TCustomDateEdit

@@ -234,7 +234,11 @@ void SetScreenCursorHandle(TCursor Cursor, HCURSOR Handle);
 QCursor CursorFromHandle(HCURSOR Handle);
 
 // Virtual-key code of a toolkit key (0 when none), the shift state of modifiers and buttons.
-Word VirtualKeyOf(int QtKey);
+// Keypad: the key comes from the numeric keypad (its +, -, *, / and decimal keys have codes of
+// their own there).
+Word VirtualKeyOf(int QtKey, bool Keypad = false);
 int QtKeyOf(Word VirtualKey);
+// True for the codes only the keypad gives (VK_ADD, VK_SUBTRACT ...).
+bool IsKeypadKey(Word VirtualKey);
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
 unsigned MouseKeysOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);

@@ -246,15 +246,22 @@ constexpr TKeyPair KeyPairs[] = {
     {Qt::Key_Up, VK_UP},            {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
     {Qt::Key_Select, VK_SELECT},    {Qt::Key_Print, VK_SNAPSHOT},  {Qt::Key_Execute, VK_EXECUTE},
     {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Help, VK_HELP},
-    {Qt::Key_Meta, VK_LWIN},        {Qt::Key_Menu, VK_APPS},       {Qt::Key_Asterisk, VK_MULTIPLY},
-    {Qt::Key_Plus, VK_ADD},         {Qt::Key_Minus, VK_SUBTRACT},  {Qt::Key_Slash, VK_DIVIDE},
-    {Qt::Key_NumLock, VK_NUMLOCK},  {Qt::Key_ScrollLock, VK_SCROLL}, {Qt::Key_Comma, VK_OEM_COMMA},
-    {Qt::Key_Period, VK_OEM_PERIOD}, {Qt::Key_Semicolon, VK_OEM_1}, {Qt::Key_Equal, VK_OEM_PLUS},
+    {Qt::Key_Meta, VK_LWIN},        {Qt::Key_Menu, VK_APPS},       {Qt::Key_Minus, VK_OEM_MINUS},
+    {Qt::Key_Slash, VK_OEM_2},      {Qt::Key_NumLock, VK_NUMLOCK}, {Qt::Key_ScrollLock, VK_SCROLL},
+    {Qt::Key_Comma, VK_OEM_COMMA},  {Qt::Key_Period, VK_OEM_PERIOD}, {Qt::Key_Semicolon, VK_OEM_1},
+    {Qt::Key_Equal, VK_OEM_PLUS},   {Qt::Key_Plus, VK_OEM_PLUS},
+};
+
+// The keypad's operator keys have codes of their own: a date edit steps its date by the
+// keypad's + and -, while the main keyboard's types them.
+constexpr TKeyPair KeypadPairs[] = {
+    {Qt::Key_Plus, VK_ADD},       {Qt::Key_Minus, VK_SUBTRACT}, {Qt::Key_Asterisk, VK_MULTIPLY},
+    {Qt::Key_Slash, VK_DIVIDE},   {Qt::Key_Period, VK_DECIMAL}, {Qt::Key_Comma, VK_DECIMAL},
 };
 
 } // namespace
 
-Word VirtualKeyOf(int QtKey)
+Word VirtualKeyOf(int QtKey, bool Keypad)
 {
     if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z)
         return Word('A' + (QtKey - Qt::Key_A));
@@ -262,10 +269,22 @@ Word VirtualKeyOf(int QtKey)
         return Word('0' + (QtKey - Qt::Key_0));
     if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24)
         return Word(VK_F1 + (QtKey - Qt::Key_F1));
+    if (Keypad)
+        for (const TKeyPair& Pair : KeypadPairs)
+            if (Pair.Qt == QtKey)
+                return Pair.Vk;
     for (const TKeyPair& Pair : KeyPairs)
         if (Pair.Qt == QtKey)
             return Pair.Vk;
     return 0;
+}
+
+bool IsKeypadKey(Word VirtualKey)
+{
+    for (const TKeyPair& Pair : KeypadPairs)
+        if (Pair.Vk == VirtualKey)
+            return true;
+    return false;
 }
 
 int QtKeyOf(Word VirtualKey)
@@ -276,6 +295,9 @@ int QtKeyOf(Word VirtualKey)
         return Qt::Key_0 + (VirtualKey - '0');
     if (VirtualKey >= VK_F1 && VirtualKey <= VK_F1 + 23)
         return Qt::Key_F1 + (VirtualKey - VK_F1);
+    for (const TKeyPair& Pair : KeypadPairs)
+        if (Pair.Vk == VirtualKey)
+            return Pair.Qt;
     for (const TKeyPair& Pair : KeyPairs)
         if (Pair.Vk == VirtualKey)
             return Pair.Qt;
@@ -527,7 +549,7 @@ void TControlPeer::ForwardKeyPress(QKeyEvent* Event,
         Default(Event);
         return;
     }
-    const Word Key = VirtualKeyOf(Event->key());
+    const Word Key = VirtualKeyOf(Event->key(), Event->modifiers().testFlag(Qt::KeypadModifier));
     const std::int32_t KeyData = KeyDataOf(Event->modifiers());
 
     // Dialog keys (Tab, arrows, Enter, Esc) the control does not want go to the form.
@@ -594,7 +616,7 @@ void TControlPeer::ForwardKeyRelease(QKeyEvent* Event,
                                      const std::function<void(QKeyEvent*)>& Default)
 {
     TControl* Control = FControl;
-    const Word Key = VirtualKeyOf(Event->key());
+    const Word Key = VirtualKeyOf(Event->key(), Event->modifiers().testFlag(Qt::KeypadModifier));
     if (!Control || !Control->IsWindowed() || Key == 0) {
         Default(Event);
         return;
@@ -1766,6 +1788,21 @@ bool IsPopup(const TControl* Control)
     return Control->IsWindowed() && static_cast<const TWinControl*>(Control)->IsPopupWindow();
 }
 
+// A pop-up is a window of its own, so that it is not cut off where its form ends. It belongs
+// to its form's window (above it, and usable while that form is modal), has no frame of the
+// window manager and never takes the focus from the control that dropped it down.
+constexpr Qt::WindowFlags PopupWindowFlags = Qt::ToolTip | Qt::FramelessWindowHint |
+                                             Qt::WindowDoesNotAcceptFocus;
+
+// Makes Widget the pop-up window of the window Top.
+void AdoptPopup(QWidget* Widget, QWidget* Top)
+{
+    if (Widget->parentWidget() == Top && Widget->windowFlags() == PopupWindowFlags)
+        return;
+    Widget->setParent(Top, PopupWindowFlags);
+    Widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+}
+
 // The control whose widget is Widget or holds it; null for none.
 TControl* ControlOfWidget(QWidget* Widget)
 {
@@ -1865,8 +1902,8 @@ void TControl::ApplyPeerState()
     QWidget* const Widget = FPeer->Widget();
     QWidget* ParentWidget = FParent && FParent->FPeer ? FParent->FPeer->Widget() : nullptr;
     if (ParentWidget && IsPopup(this))
-        ParentWidget = ParentWidget->window();
-    if (ParentWidget && Widget->parentWidget() != ParentWidget)
+        AdoptPopup(Widget, ParentWidget->window());
+    else if (ParentWidget && Widget->parentWidget() != ParentWidget)
         Widget->setParent(ParentWidget);
     if (FPaintsItself) {
         Widget->setAutoFillBackground(false);
@@ -1890,10 +1927,9 @@ void TControl::ApplyPeerBounds()
         return;
     const int Inset = FParent ? FParent->NonClientInset() : 0;
     QWidget* const Widget = FPeer->Widget();
-    if (IsPopup(this) && Widget->parentWidget()) {
-        const QPoint At = Widget->parentWidget()->mapFromGlobal(QPoint(FLeft, FTop));
-        Widget->setGeometry(At.x(), At.y(), FWidth, FHeight);
-    } else if (FParent)
+    if (IsPopup(this) && Widget->isWindow())
+        Widget->setGeometry(FLeft, FTop, FWidth, FHeight); // screen coordinates
+    else if (FParent)
         FPeer->Widget()->setGeometry(FLeft + Inset, FTop + Inset, FWidth, FHeight);
     else
         FPeer->Widget()->resize(FWidth, FHeight);
@@ -1915,8 +1951,8 @@ void TControl::ApplyPeerVisibility()
             // Its form may have come after the popup's window was made.
             QWidget* const Top =
                 FParent && FParent->FPeer ? FParent->FPeer->Widget()->window() : nullptr;
-            if (Top && Widget->parentWidget() != Top && Top != Widget)
-                Widget->setParent(Top);
+            if (Top && Top != Widget)
+                AdoptPopup(Widget, Top);
             // Nothing inside a pop-up takes the focus from the control that dropped it down.
             Widget->setFocusPolicy(Qt::NoFocus);
             for (QWidget* Child : Widget->findChildren<QWidget*>())

@@ -617,11 +617,11 @@ public:
 
     // The window styles the last CreateParams gave.
     const TCreateParams& WindowParams() const { return FParams; }
-    // A pop-up window (WS_POPUP): drawn above its form without a frame of the window manager
-    // and shown without taking the focus; Left and Top are screen coordinates. The toolkit
-    // blocks input to other top-level windows while a modal form runs, so the pop-up is a
-    // child window of its form. While one shows, a mouse press on anything outside it sends
-    // CM_CANCELMODE (LParam = the control pressed, or null) to the pop-up's owner.
+    // A pop-up window (WS_POPUP): a window of its own above its form, without a frame of the
+    // window manager, shown without taking the focus; Left and Top are screen coordinates, and
+    // nothing of it is cut off where the form ends. It belongs to its form's window, so it
+    // takes input while that form is modal. While one shows, a mouse press on anything outside
+    // it sends CM_CANCELMODE (LParam = the control pressed, or null) to the pop-up's owner.
     bool IsPopupWindow() const { return (FParams.Style & WS_POPUP) != 0; }
     // Pixels between the window's edge and its client area (a border; non-client area).
     int NonClientInset() const;

@@ -59,6 +59,13 @@ bool RenderToPng(TControl* Control, const AnsiString& Path, const std::vector<TR
         Area += QRect(Part.Left, Part.Top, Part.Width(), Part.Height());
     QPainter Painter(&Image);
     Widget->render(&Painter, QPoint(), Area, QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    // The pop-ups the control's window shows are windows of their own: drawn over it as the
+    // screen shows them.
+    const QPoint Origin = Widget->mapToGlobal(QPoint(0, 0));
+    for (QWidget* Child : Widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (Child->isWindow() && Child->isVisible())
+            Child->render(&Painter, Child->mapToGlobal(QPoint(0, 0)) - Origin, QRegion(),
+                          QWidget::DrawChildren | QWidget::DrawWindowBackground);
     Painter.end();
     return Image.save(QString::fromStdString(Path.StdString()), "PNG");
 }
@@ -200,12 +207,31 @@ void MoveMouseOver(TControl* Control, int X, int Y, TShiftState Buttons)
 void PressKey(TControl* Control, Word Key, TShiftState Shift, const AnsiString& Text)
 {
     QWidget* const Widget = WidgetOf(Control);
-    const int QtKey = QtKeyOf(Key);
+    // As the toolkit reports them: Shift+Tab as a key of its own, keypad keys marked so.
+    const int QtKey = Key == VK_TAB && Shift.Contains(ssShift) ? int(Qt::Key_Backtab)
+                                                                : QtKeyOf(Key);
+    Qt::KeyboardModifiers Modifiers = ModifiersOf(Shift);
+    if (IsKeypadKey(Key))
+        Modifiers |= Qt::KeypadModifier;
     const QString Typed = QString::fromStdString(Text.StdString());
-    QKeyEvent Press(QEvent::KeyPress, QtKey, ModifiersOf(Shift), Typed);
+    QKeyEvent Press(QEvent::KeyPress, QtKey, Modifiers, Typed);
     QCoreApplication::sendEvent(Widget, &Press);
-    QKeyEvent Release(QEvent::KeyRelease, QtKey, ModifiersOf(Shift), Typed);
+    QKeyEvent Release(QEvent::KeyRelease, QtKey, Modifiers, Typed);
     QCoreApplication::sendEvent(Widget, &Release);
+}
+
+TRect ShownScreenRect(TControl* Control)
+{
+    QWidget* Widget = WidgetOf(Control);
+    if (!Widget->isVisible())
+        return TRect();
+    QRect Shown(Widget->mapToGlobal(QPoint(0, 0)), Widget->size());
+    while (!Widget->isWindow()) {
+        Widget = Widget->parentWidget();
+        Shown &= QRect(Widget->mapToGlobal(QPoint(0, 0)), Widget->size());
+    }
+    return TRect(Shown.left(), Shown.top(), Shown.left() + Shown.width(),
+                 Shown.top() + Shown.height());
 }
 
 bool ScrollBarShown(TControl* Control, int Bar, bool& Enabled)

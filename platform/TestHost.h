@@ -25,10 +25,15 @@ void PumpTestEvents(int MaxMilliseconds);
 // (the offscreen platform reports 800 x 800).
 void SetTestScreenSize(int Width, int Height);
 
-// Draws Control with its children as the screen shows them (a form: its client area) and
-// writes the picture to Path as PNG. False when the file cannot be written. Given Parts,
-// only those rectangles are drawn, over white, as an update of several areas draws them.
+// Draws Control with its children as the screen shows them (a form: its client area, with the
+// pop-ups it shows over it) and writes the picture to Path as PNG. False when the file cannot
+// be written. Given Parts, only those rectangles are drawn, over white, as an update of
+// several areas draws them.
 bool RenderToPng(TControl* Control, const AnsiString& Path, const std::vector<TRect>& Parts = {});
+
+// The part of Control's window that the screen shows, in screen coordinates: its rectangle cut
+// by each window it lies inside; empty while it is hidden.
+TRect ShownScreenRect(TControl* Control);
 
 // The smallest and largest size to which the user can resize Control's window.
 void WindowSizeLimits(TControl* Control, TSize& MinSize, TSize& MaxSize);

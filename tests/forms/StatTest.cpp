@@ -787,32 +787,37 @@ TEST_F(StatFormTest, RendersTheDroppedCalendarWholeOverTheChart)
 {
     const char* const Folder = std::getenv("VONTERAX_SCREENSHOTS");
     const AnsiString Prefix = Folder ? AnsiString(Folder) + "/" : AnsiString("./");
+    const std::pair<int, int> Screens[] = {{640, 480},  {800, 600},  {1024, 768}, {1280, 1024},
+                                           {1440, 864}, {1600, 800}, {1920, 1080}};
     for (const char* Language : {"polski", "english"}) {
-        SCOPED_TRACE(Language);
-        Start(Language);
-        WithStatistics([&] {
-            EXPECT_EQ(Form4->Label1->Caption(),
-                      std::string(Language) == "english" ? "Show:" : "Pokaż:");
-            TPopupCalendar* const Popup = DropCalendar();
-            ASSERT_NE(Popup, nullptr);
-            ASSERT_TRUE(Popup->Showing());
-            // Whole inside the form, over the chart, its bottom above the date edit.
-            const TPoint FormOrigin = Form4->ClientOrigin();
-            const TRect Client(FormOrigin.X, FormOrigin.Y, FormOrigin.X + Form4->ClientWidth(),
-                               FormOrigin.Y + Form4->ClientHeight());
-            const TRect Calendar = Popup->BoundsRect();
-            EXPECT_GE(Calendar.Left, Client.Left);
-            EXPECT_GE(Calendar.Top, Client.Top);
-            EXPECT_LE(Calendar.Right, Client.Right);
-            EXPECT_LE(Calendar.Bottom, Client.Bottom);
-            const TPoint ImageOrigin = Form4->Image1->ClientOrigin();
-            EXPECT_GT(Calendar.Top, ImageOrigin.Y);
-            EXPECT_LE(Calendar.Bottom, Form4->DateEdit1->ClientOrigin().Y);
-            ASSERT_TRUE(RenderToPng(Form4, Prefix + "stat-calendar-" + Language + "-1024.png"));
-            PressKey(Form4->DateEdit1, VK_ESCAPE, TShiftState(), "\x1b");
-            EXPECT_FALSE(Form4->DateEdit1->PopupVisible());
-        });
-        delete Form1;
-        Form1 = nullptr;
+        for (const auto& [Width, Height] : Screens) {
+            SCOPED_TRACE(std::string(Language) + " " + std::to_string(Width));
+            UseScreen(Width, Height);
+            Start(Language);
+            WithStatistics([&] {
+                EXPECT_EQ(Form4->Label1->Caption(),
+                          std::string(Language) == "english" ? "Show:" : "Pokaż:");
+                TPopupCalendar* const Popup = DropCalendar();
+                ASSERT_NE(Popup, nullptr);
+                ASSERT_TRUE(Popup->Showing());
+                // Whole on the screen and shown whole (its form does not cut it off), over the
+                // chart, its bottom above the date edit.
+                const TRect Calendar = Popup->BoundsRect();
+                EXPECT_GE(Calendar.Left, 0);
+                EXPECT_GE(Calendar.Top, 0);
+                EXPECT_LE(Calendar.Right, Width);
+                EXPECT_LE(Calendar.Bottom, Height);
+                EXPECT_EQ(ShownScreenRect(Popup), Calendar);
+                const TPoint ImageOrigin = Form4->Image1->ClientOrigin();
+                EXPECT_GT(Calendar.Top, ImageOrigin.Y);
+                EXPECT_LE(Calendar.Bottom, Form4->DateEdit1->ClientOrigin().Y);
+                ASSERT_TRUE(RenderToPng(Form4, Prefix + "stat-calendar-" + Language + "-" +
+                                                   IntToStr(Width) + ".png"));
+                PressKey(Form4->DateEdit1, VK_ESCAPE, TShiftState(), "\x1b");
+                EXPECT_FALSE(Form4->DateEdit1->PopupVisible());
+            });
+            delete Form1;
+            Form1 = nullptr;
+        }
     }
 }

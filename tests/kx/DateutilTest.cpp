@@ -274,6 +274,30 @@ TEST_F(DateutilTest, StrToDateFmtDefReadsPositionsThenScansFreely)
     }
 }
 
+TEST_F(DateutilTest, OnlyOneOrTwoDigitYearsGetTheCenturyWindow)
+{
+    struct TRow { const char* Format; const char* Text; const char* Expected; };
+    const TRow Rows[] = {
+        // By position.
+        {"YYYY/MM/DD", "0001-01-01", "0001-01-01 00:00"},
+        {"YYYY/MM/DD", "0099-12-31", "0099-12-31 00:00"},
+        {"YYYY/MM/DD", "  01-01-01", "2001-01-01 00:00"},
+        {"YYYY/MM/DD", "   7-01-01", "2007-01-01 00:00"},
+        {"DD/MM/YYYY", "01-01-050 ", "0050-01-01 00:00"},
+        // Free scanning.
+        {"YYYY/MM/DD", "0001-1-1", "0001-01-01 00:00"},
+        {"YYYY/MM/DD", "1-1-1", "2001-01-01 00:00"},
+        {"DD/MM/YYYY", "1-1-0050", "0050-01-01 00:00"},
+        {"DD/MM/YYYY", "1-1-50", "2050-01-01 00:00"},
+    };
+
+    SetClock(2026, 6, 15);
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::string(Row.Format) + " '" + Row.Text + "'");
+        EXPECT_EQ(Text(StrToDateFmtDef(Row.Format, Row.Text, 0)), Row.Expected);
+    }
+}
+
 TEST_F(DateutilTest, StrToDateFmtRaisesTheInvalidDateMessage)
 {
     for (const char* Bad : {"2004-13-01", "    -11-23", "   "}) {

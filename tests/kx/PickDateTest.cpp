@@ -277,13 +277,19 @@ TEST_F(PickDateTest, PopupFramesTodaysCellSunken)
               ColorToRGB(clBtnFace));
 }
 
-TEST_F(PickDateTest, DialogAcceptsWithEnterAndCancelsWithEscape)
+TEST_F(PickDateTest, DialogKeysStepMonthsAndYearsAcceptAndCancel)
 {
-    struct TRow { TDateTime Start; std::vector<Word> Keys; bool Accepted; const char* Date; };
+    struct TKey { Word Key; TShiftState Shift; };
+    struct TRow { TDateTime Start; std::vector<TKey> Keys; bool Accepted; const char* Date; };
+    const TKey Enter{VK_RETURN, {}};
     const TRow Rows[] = {
-        {EncodeDate(2004, 1, 31), {VK_NEXT, VK_RETURN}, true, "2004-02-29"},
-        {EncodeDate(2004, 1, 31), {VK_NEXT, VK_ESCAPE}, false, "2004-01-31"},
-        {Dateutil::NullDate, {VK_RETURN}, true, "2004-02-10"}, // no date: today
+        {EncodeDate(2004, 1, 31), {{VK_NEXT, {}}, Enter}, true, "2004-02-29"},
+        {EncodeDate(2004, 1, 31), {{VK_NEXT, {}}, {VK_ESCAPE, {}}}, false, "2004-01-31"},
+        {Dateutil::NullDate, {Enter}, true, "2004-02-10"}, // no date: today
+        {EncodeDate(2004, 1, 31), {{VK_PRIOR, {ssCtrl}}, Enter}, true, "2003-01-31"},
+        {EncodeDate(2004, 1, 31), {{VK_NEXT, {ssCtrl}}, Enter}, true, "2005-01-31"},
+        // Tab with Ctrl steps a month on, whatever else is held.
+        {EncodeDate(2004, 3, 31), {{VK_TAB, {ssCtrl, ssShift}}, Enter}, true, "2004-04-30"},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.Date);
@@ -292,8 +298,8 @@ TEST_F(PickDateTest, DialogAcceptsWithEnterAndCancelsWithEscape)
             TCustomForm* const Dialog = Screen->ActiveForm();
             ASSERT_NE(Dialog, nullptr);
             EXPECT_EQ(Dialog->Caption(), "Select a Date");
-            for (Word Key : Row.Keys)
-                PressKey(Dialog->ActiveControl(), Key);
+            for (const TKey& Key : Row.Keys)
+                PressKey(Dialog->ActiveControl(), Key.Key, Key.Shift);
         });
         const bool Accepted = PickDate::SelectDate(Date, "", Mon, TDaysOfWeek{Sun}, clRed,
                                                    nullptr);

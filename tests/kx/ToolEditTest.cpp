@@ -452,6 +452,59 @@ TEST_F(ToolEditTest, KeysStepTheDateAndWriteToday)
     EXPECT_EQ(Edit->Text(), "2004-11-24");
 }
 
+TEST_F(ToolEditTest, MainKeyboardPlusAndMinusAreTypedOnlyTheKeypadsStep)
+{
+    auto* Edit = MakeDateEdit();
+    Edit->SetFocus();
+    Edit->SetSelStart(0);
+
+    // Typed as a user types it, the separators included.
+    for (const char Key : std::string("2026-11-30")) {
+        const Word Code = Key == '-' ? VK_OEM_MINUS : Word(Key);
+        PressKey(Edit, Code, {}, std::string(1, Key));
+    }
+    EXPECT_EQ(Edit->Text(), "2026-11-30");
+    EXPECT_EQ(Edit->SelLength(), 0);
+
+    Edit->SetSelStart(4);
+    PressKey(Edit, VK_OEM_PLUS, {ssShift}, "+");
+    PressKey(Edit, VK_OEM_MINUS, {}, "-");
+    EXPECT_EQ(Edit->Text(), "2026-11-30");
+
+    PressKey(Edit, VK_ADD, {}, "+");
+    EXPECT_EQ(Edit->Text(), "2026-12-01");
+    PressKey(Edit, VK_SUBTRACT, {}, "-");
+    PressKey(Edit, VK_SUBTRACT, {}, "-");
+    EXPECT_EQ(Edit->Text(), "2026-11-29");
+}
+
+TEST_F(ToolEditTest, KeypadStepsStopAtTheEndsOfTheCalendar)
+{
+    struct TRow
+    {
+        const char* Text;
+        Word Key;
+        const char* Expected;
+    };
+    const TRow Rows[] = {
+        {"9999-12-31", VK_ADD, "9999-12-31"},
+        {"9999-12-30", VK_ADD, "9999-12-31"},
+        {"0001-01-01", VK_SUBTRACT, "0001-01-01"},
+        {"0001-01-02", VK_SUBTRACT, "0001-01-01"},
+        {"1899-12-31", VK_SUBTRACT, "1899-12-31"}, // the day before is "no date"
+    };
+    auto* Edit = MakeDateEdit();
+    Edit->SetFocus();
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Text);
+        Edit->SetText(Row.Text);
+
+        PressKey(Edit, Row.Key, {}, Row.Key == VK_ADD ? "+" : "-");
+
+        EXPECT_EQ(Edit->Text(), Row.Expected);
+    }
+}
+
 TEST_F(ToolEditTest, AcceptedCalendarDateRaisesOneChangeAndTheSameDateNone)
 {
     UseDatePopup();
@@ -523,6 +576,52 @@ TEST_F(ToolEditTest, PopupWorksOnAModalForm)
 
     EXPECT_TRUE(Dropped);
     EXPECT_EQ(Edit->Text(), "2004-02-29");
+}
+
+TEST_F(ToolEditTest, PopupIsAWindowOfItsOwnPlacedWhollyOnTheScreen)
+{
+    UseDatePopup();
+    struct TRow
+    {
+        const char* Case;
+        TRect FormBounds;
+        TPopupAlign Align;
+    };
+    // Forms smaller than the 187 x 124 popup, near the edges of a 1024 x 768 screen.
+    const TRow Rows[] = {
+        {"bottom right, right-aligned", {880, 660, 1020, 760}, epaRight},
+        {"bottom right, left-aligned", {880, 660, 1020, 760}, epaLeft},
+        {"top left", {0, 0, 140, 100}, epaRight},
+        {"top right", {900, 0, 1024, 100}, epaLeft},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Case);
+        TForm Small(nullptr);
+        Small.SetBoundsRect(Row.FormBounds);
+        Small.Show();
+        auto* Edit = new TDateEdit(&Small);
+        Edit->SetParent(&Small);
+        Edit->SetBounds(10, 10, 100, 21);
+        Edit->SetPopupAlign(Row.Align);
+
+        ClickButton(Edit);
+
+        ASSERT_TRUE(Edit->PopupVisible());
+        const TRect Popup = Edit->Popup()->BoundsRect();
+        EXPECT_EQ(Popup.Width(), 187);
+        EXPECT_EQ(Popup.Height(), 124);
+        EXPECT_GE(Popup.Left, 0);
+        EXPECT_GE(Popup.Top, 0);
+        EXPECT_LE(Popup.Right, 1024);
+        EXPECT_LE(Popup.Bottom, 768);
+        // Not cut off where its form ends: the screen shows all of it where it was placed.
+        EXPECT_EQ(ShownScreenRect(Edit->Popup()), Popup);
+        // Under the edit, or above it where the screen ends.
+        const int EditTop = Small.ClientToScreen(TPoint(10, 10)).Y;
+        EXPECT_TRUE(Popup.Top == EditTop + 21 || Popup.Bottom == EditTop) << Popup.Top;
+        PressKey(Edit, VK_ESCAPE, {}, "\x1b");
+        EXPECT_FALSE(Edit->Popup()->Showing());
+    }
 }
 
 TEST_F(ToolEditTest, DateEditIsRegisteredWithItsDefaults)
@@ -823,4 +922,27 @@ TEST_F(FileEditTest, EditsAreRegisteredWithTheirDefaultsAndShowTheirGlyph)
     const char* const Shots = std::getenv("VONTERAX_SCREENSHOTS");
     const AnsiString ShotFolder = Shots && *Shots ? Shots : ".";
     EXPECT_TRUE(RenderToPng(Form.get(), ShotFolder + "/kx-file-and-directory-edits.png"));
+}
+
+TEST_F(FileEditTest, DisabledEditGreysTheShapeOfItsGlyph)
+{
+    auto* Edit = Make<TFilenameEdit>();
+    Edit->SetEnabled(false);
+    const char* const Shots = std::getenv("VONTERAX_SCREENSHOTS");
+    const AnsiString Path = AnsiString(Shots && *Shots ? Shots : ".") + "/kx-file-edit-disabled.png";
+    ASSERT_TRUE(RenderToPng(Form.get(), Path));
+    TBitmap Shot;
+    Shot.LoadFromFile(Path);
+
+    // The 14 x 12 folder sits in the middle of the button; its background is see-through, so
+    // only the folder's shape may come out in the shadow colour, never the whole square.
+    const TPoint Button = Form->ScreenToClient(Edit->Button()->ClientToScreen(TPoint(0, 0)));
+    const int MidX = Button.X + Edit->Button()->Width() / 2;
+    const int MidY = Button.Y + Edit->Button()->Height() / 2;
+    int Shadow = 0;
+    for (int X = MidX - 8; X < MidX + 8; ++X)
+        for (int Y = MidY - 7; Y < MidY + 7; ++Y)
+            Shadow += ColorToRGB(Shot.Canvas()->Pixels(X, Y)) == ColorToRGB(clBtnShadow);
+    EXPECT_GT(Shadow, 40);
+    EXPECT_LT(Shadow, 14 * 12);
 }
