@@ -1169,6 +1169,23 @@ void TKxCustomRichEdit::AdjustFindDialogPosition(TFindDialog* Dialog)
     Dialog->SetPosition(Position);
 }
 
+// Whether the selection is exactly a hit of the dialog's search under its options.
+bool TKxCustomRichEdit::SelectionIsHit(TFindDialog* Dialog)
+{
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    const int Needle = int(Characters(Dialog->FindText(), false).size());
+    if (Needle == 0 || End - Start != Needle)
+        return false;
+    TRichSearchTypes Types;
+    if (Dialog->Options().Contains(frMatchCase))
+        Types << stMatchCase;
+    if (Dialog->Options().Contains(frWholeWord))
+        Types << stWholeWord;
+    return FindText(Dialog->FindText(), Start, Needle, Types) == Start;
+}
+
 bool TKxCustomRichEdit::ReplaceFoundText(const AnsiString& Text)
 {
     int Start = 0;
@@ -1200,8 +1217,13 @@ void TKxCustomRichEdit::ReplaceDialogReplace(TObject* Sender)
     auto* Dialog = static_cast<TReplaceDialog*>(Sender);
     const AnsiString Replacement = Dialog->ReplaceText();
     if (!Dialog->Options().Contains(frReplaceAll)) {
-        if (FindEditText(Dialog, true, true))
+        // The hit on show (after Find Next) is the one to change; then the next is shown.
+        if (SelectionIsHit(Dialog)) {
             ReplaceFoundText(Replacement);
+            FindEditText(Dialog, true, true);
+        } else if (FindEditText(Dialog, true, true)) {
+            ReplaceFoundText(Replacement);
+        }
         return;
     }
     // One change and one selection change for the whole run, and only when text changed.

@@ -403,6 +403,7 @@ private:
     void AdjustFindDialogPosition(TFindDialog* Dialog);
     // Puts Text in place of the selection and selects it; false when the edit refuses (read
     // only, protected, longer than MaxLength).
+    bool SelectionIsHit(TFindDialog* Dialog);
     bool ReplaceFoundText(const AnsiString& Text);
     void FindDialogFind(TObject* Sender);
     void FindDialogClose(TObject* Sender);

@@ -878,6 +878,49 @@ TEST_F(RichFindTest, ReplaceReplacesTheNextHitAndSelectsTheNewText)
     EXPECT_EQ(Edit->FindDialog("")->FindText(), "ab");
 }
 
+// Find Next shows a hit; Replace then changes that hit, not the one after it, and shows the
+// next. A selection that is no hit under the dialog's options is left alone.
+TEST_F(RichFindTest, ReplaceAfterFindNextReplacesTheHitShownAndShowsTheNext)
+{
+    struct TRow {
+        const char* What;
+        const char* Text;
+        TFindOptions Options;
+        const char* AfterOne;
+        std::pair<int, int> NextShown;
+        const char* AfterTwo;
+        int NotFound; // after the second replacement no hit is left to show
+    };
+    const TRow Rows[] = {
+        {"down", "ab ab ab", TFindOptions{frDown}, "XYZ ab ab", {4, 6}, "XYZ XYZ ab", 0},
+        {"up", "ab ab ab", TFindOptions{}, "ab ab XYZ", {3, 5}, "ab XYZ XYZ", 0},
+        {"match case skips other cases", "ab AB ab", TFindOptions{frDown, frMatchCase},
+         "XYZ AB ab", {7, 9}, "XYZ AB XYZ", 1},
+        {"whole words only", "ab abc ab", TFindOptions{frDown, frWholeWord}, "XYZ abc ab",
+         {8, 10}, "XYZ abc XYZ", 1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Edit->SetText(Row.Text);
+        const int End = Edit->TextLength();
+        const bool Down = Row.Options.Contains(frDown);
+        Edit->SetSelection(Down ? 0 : End, Down ? 0 : End, false);
+        TReplaceDialog* Dialog = Edit->ReplaceDialog("ab", "XYZ");
+        Dialog->SetOptions(Row.Options);
+        ResetCounts();
+
+        Click(Dialog->FindNextButton());
+        Click(Dialog->ReplaceButton());
+
+        EXPECT_EQ(Edit->Text(), Row.AfterOne);
+        EXPECT_EQ(Selection(), Row.NextShown);
+        Click(Dialog->ReplaceButton());
+        EXPECT_EQ(Edit->Text(), Row.AfterTwo);
+        EXPECT_EQ(NotFound, std::vector<std::string>(std::size_t(Row.NotFound), "ab"));
+        Dialog->CloseDialog();
+    }
+}
+
 TEST_F(RichFindTest, TheDialogMovesOffTheTextItFinds)
 {
     Edit->SetText("one two");
