@@ -350,6 +350,34 @@ TEST(WriteRtf, WritesEachFontsTextInItsCharsetsCodePage)
     }
 }
 
+// The font and colour tables list each entry once, in the order the runs first use it; a
+// colour used as text and as background colour is one entry.
+TEST(WriteRtf, ListsFontsAndColoursOnceInTheOrderOfFirstUse)
+{
+    auto Run = [](const char* Face, int Charset, std::uint32_t Color, std::uint32_t Back) {
+        TRtfCharFormat Format;
+        Format.Face = Face;
+        Format.Charset = Charset;
+        Format.AutoColor = Color == 0;
+        Format.Color = Color;
+        Format.AutoBackColor = Back == 0;
+        Format.BackColor = Back;
+        return TRtfRun{"x", Format};
+    };
+    TRtfDocument Document;
+    Document.Paragraphs.push_back(
+        {{}, {Run("Arial", 238, 0xFF, 0), Run("Times", 0, 0xFF00, 0xFF)}});
+    Document.Paragraphs.push_back({{}, {Run("Arial", 0, 0xFF00, 0), Run("Arial", 238, 0, 0xFF)}});
+
+    EXPECT_EQ(WriteRtf(Document),
+              "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1{\\*\\generator Vonterax;}{\\fonttbl"
+              "{\\f0\\fnil\\fcharset0 ;}{\\f1\\fnil\\fcharset238 Arial;}"
+              "{\\f2\\fnil\\fcharset0 Times;}{\\f3\\fnil\\fcharset0 Arial;}}"
+              "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green255\\blue0;}\r\n"
+              "\\pard\\plain\\f1\\fs24\\cf1 x\\plain\\f2\\fs24\\cf2\\highlight1 x\\par\r\n"
+              "\\pard\\plain\\f3\\fs24\\cf2 x\\plain\\f1\\fs24\\highlight1 x}\r\n");
+}
+
 TEST(WriteRtf, RoundTripsEveryCharacterUnderEveryCharset)
 {
     const std::string Text = "Zażółć gęślą jaźń ŻÓŁW café € Ω Жук ş ž ¿¹³ 😀 {\\}";
