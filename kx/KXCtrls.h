@@ -761,6 +761,20 @@ public:
     TNotifyEvent OnClickCheck;
     TChangeStateEvent OnStateChange;
 
+    // The version of the item data a form design holds ("InternalVersion"; written as 202):
+    // from 202 on each item has its state and enabled flag, before that checked and enabled
+    // flags, and above 0 a state after them. A design's "Strings" hold the items that way.
+    int InternalVersion() const { return FInternalVersion; }
+    void SetInternalVersion(int Value) { FInternalVersion = Value; }
+    // Replaces the items with Text, their states and enabled flags, one entry per item.
+    struct TDesignItem
+    {
+        AnsiString Text;
+        TCheckBoxState State = cbUnchecked;
+        bool Enabled = true;
+    };
+    void SetDesignItems(const std::vector<TDesignItem>& Items);
+
 protected:
     friend class TCheckListBoxStrings;
 
@@ -801,6 +815,7 @@ private:
 
     bool FAllowGrayed = false;
     TCheckKind FCheckKind = ckCheckBoxes;
+    int FInternalVersion = 0;
     std::deque<std::uint32_t> FSaveStates; // enabled (low word), state (high word)
     std::unique_ptr<TBitmap> FDrawBitmap;
     int FCellWidth = 0;

@@ -6,6 +6,7 @@
 #include "kx/Apputils.h"
 #include "kx/Placemnt.h"
 
+#include "platform/FormDesign.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
 #include "platform/Messages.h"
@@ -884,6 +885,19 @@ void TKxCheckListBox::CreateWnd()
     ResetItemHeight();
 }
 
+void TKxCheckListBox::SetDesignItems(const std::vector<TDesignItem>& Items)
+{
+    FItems->BeginUpdate();
+    FItems->Clear();
+    for (const TDesignItem& Item : Items) {
+        const int Index = FItems->Add(Item.Text);
+        SetState(Index, Item.State);
+        SetItemEnabled(Index, Item.Enabled);
+    }
+    FItems->EndUpdate();
+    UpdateCheckStates();
+}
+
 void TKxCheckListBox::Loaded()
 {
     TKxCustomListBox::Loaded();
@@ -1306,6 +1320,95 @@ void TKxCheckListBox::RestoreStatesReg(TRegIniFile* IniFile)
 
 namespace {
 
+constexpr int DesignDataVersion = 202;
+
+bool DesignFlag(const TDesignValue& Value)
+{
+    if (Value.Kind != TDesignValue::Ident || !(SameText(Value.Text, "True")
+                                               || SameText(Value.Text, "False")))
+        throw EReadError("Invalid property value");
+    return SameText(Value.Text, "True");
+}
+
+TCheckBoxState DesignState(const TDesignValue& Value)
+{
+    if (Value.Kind != TDesignValue::Integer || Value.IntValue < 0 || Value.IntValue > 2)
+        throw EReadError("Invalid property value");
+    return TCheckBoxState(Value.IntValue);
+}
+
+// The items of a design's "Strings": text, state, enabled flag each (from version 202);
+// before that text, checked, enabled, and above version 0 a state that overrides checked.
+std::vector<TKxCheckListBox::TDesignItem> DesignItems(int Version, const TDesignValue& Value)
+{
+    if (Value.Kind != TDesignValue::List)
+        throw EReadError("Invalid property value");
+    const std::vector<TDesignValue>& Values = Value.Items;
+    const std::size_t Fields = Version >= DesignDataVersion ? 3 : Version > 0 ? 4 : 3;
+    if (Values.size() % Fields != 0)
+        throw EReadError("Invalid property value");
+    std::vector<TKxCheckListBox::TDesignItem> Items;
+    for (std::size_t i = 0; i < Values.size(); i += Fields) {
+        if (Values[i].Kind != TDesignValue::String)
+            throw EReadError("Invalid property value");
+        TKxCheckListBox::TDesignItem Item{Values[i].Text};
+        if (Version >= DesignDataVersion) {
+            Item.State = DesignState(Values[i + 1]);
+            Item.Enabled = DesignFlag(Values[i + 2]);
+        } else {
+            Item.State = DesignFlag(Values[i + 1]) ? cbChecked : cbUnchecked;
+            Item.Enabled = DesignFlag(Values[i + 2]);
+            if (Fields == 4)
+                Item.State = DesignState(Values[i + 3]);
+        }
+        Items.push_back(Item);
+    }
+    return Items;
+}
+
+TDesignValue DesignItemsValue(TKxCheckListBox* Box)
+{
+    TDesignValue List;
+    List.Kind = TDesignValue::List;
+    for (int i = 0; i < Box->Items()->Count(); ++i) {
+        TDesignValue Text;
+        Text.Kind = TDesignValue::String;
+        Text.Text = Box->Items()->Strings(i);
+        TDesignValue State;
+        State.IntValue = Box->State(i);
+        TDesignValue Enabled;
+        Enabled.Kind = TDesignValue::Ident;
+        Enabled.Text = Box->ItemEnabled(i) ? "True" : "False";
+        List.Items.insert(List.Items.end(), {Text, State, Enabled});
+    }
+    return List;
+}
+
+bool RegisterCheckListDesignData()
+{
+    RegisterDefinedProperty<TKxCheckListBox>(
+        "InternalVersion",
+        [](TKxCheckListBox* Box, const TDesignValue& Value) {
+            if (Value.Kind != TDesignValue::Integer)
+                throw EReadError("Invalid property value");
+            Box->SetInternalVersion(int(Value.IntValue));
+        },
+        [](TKxCheckListBox*, TDesignValue& Value) {
+            Value.IntValue = DesignDataVersion;
+            return true;
+        });
+    RegisterDefinedProperty<TKxCheckListBox>(
+        "Strings",
+        [](TKxCheckListBox* Box, const TDesignValue& Value) {
+            Box->SetDesignItems(DesignItems(Box->InternalVersion(), Value));
+        },
+        [](TKxCheckListBox* Box, TDesignValue& Value) {
+            Value = DesignItemsValue(Box);
+            return Box->Items()->Count() > 0;
+        });
+    return true;
+}
+
 const bool ListBoxesRegistered =
     RegisterEnum<TCheckKind>("TCheckKind", {"ckCheckBoxes", "ckRadioButtons", "ckCheckMarks"}) &&
     RegisterClass<TTextListBox, TCustomListBox>() &&
@@ -1330,6 +1433,7 @@ const bool ListBoxesRegistered =
               &TKxCustomListBox::SetOnGetItemWidth);
         P.Add("OnMeasureItem", &TKxCustomListBox::OnMeasureItem);
     }) &&
+    RegisterCheckListDesignData() &&
     RegisterClass<TKxCheckListBox, TKxCustomListBox>([](TProperties<TKxCheckListBox>& P) {
         P.Add("AllowGrayed", &TKxCheckListBox::AllowGrayed, &TKxCheckListBox::SetAllowGrayed);
         P.Add("CheckKind", &TKxCheckListBox::CheckKind, &TKxCheckListBox::SetCheckKind);

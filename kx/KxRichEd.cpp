@@ -125,6 +125,21 @@ void TKxTextAttributes::Assign(TPersistent* Source)
     }
 }
 
+void TKxTextAttributes::AssignTo(TPersistent* Dest)
+{
+    auto* Font = dynamic_cast<TFont*>(Dest);
+    if (!Font) {
+        TPersistent::AssignTo(Dest);
+        return;
+    }
+    Font->SetColor(Color());
+    Font->SetName(Name());
+    Font->SetCharset(Charset());
+    Font->SetStyle(Style());
+    Font->SetSize(Size());
+    Font->SetPitch(Pitch());
+}
+
 void TKxTextAttributes::SetCharset(int Value)
 {
     TRtfCharFormat Format;
@@ -274,6 +289,20 @@ void TKxTextAttributes::SetSubscriptStyle(TSubscriptStyle Value)
     Apply(Format, rcmSubscript);
 }
 
+void TKxTextAttributes::SetDisabled(bool Value)
+{
+    TRtfCharFormat Format;
+    Format.Disabled = Value;
+    Apply(Format, rcmDisabled);
+}
+
+void TKxTextAttributes::SetRevAuthorIndex(int Value)
+{
+    TRtfCharFormat Format;
+    Format.RevAuthor = std::clamp(Value, 0, 255); // a byte in the format record
+    Apply(Format, rcmRevAuthor);
+}
+
 TKxConsistentAttributes TKxTextAttributes::ConsistentAttributes() const
 {
     TKxConsistentAttributes Result;
@@ -286,11 +315,10 @@ TKxConsistentAttributes TKxTextAttributes::ConsistentAttributes() const
         {rcmSize, caSize}, {rcmStrikeOut, caStrikeOut}, {rcmUnderline, caUnderline},
         {rcmProtected, caProtected}, {rcmOffset, caOffset}, {rcmHidden, caHidden},
         {rcmLink, caLink}, {rcmBackColor, caBackColor}, {rcmBold, caWeight},
-        {rcmSubscript, caSubscript}};
+        {rcmSubscript, caSubscript}, {rcmDisabled, caDisabled}, {rcmRevAuthor, caRevAuthor}};
     for (const auto& [Bit, Attribute] : Map)
         if (Mask & Bit)
             Result << Attribute;
-    Result << caDisabled << caRevAuthor; // never set here, so the same everywhere
     return Result;
 }
 
@@ -439,6 +467,26 @@ void TKxParaAttributes::SetTabCount(int Value)
 {
     TRtfParaFormat Format = Get();
     Format.Tabs.resize(std::size_t(std::clamp(Value, 0, 32)), 0);
+    Apply(Format);
+}
+
+void TKxParaAttributes::SetHeadingStyle(THeadingStyle Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.HeadingStyle = std::clamp(Value, -32768, 32767); // a 16-bit word in the record
+    Apply(Format);
+}
+
+TParaTableStyle TKxParaAttributes::TableStyle() const
+{
+    const int Style = Get().TableStyle;
+    return Style >= 0 && Style <= 3 ? TParaTableStyle(Style) : TParaTableStyle::tsNone;
+}
+
+void TKxParaAttributes::SetTableStyle(TParaTableStyle Value)
+{
+    TRtfParaFormat Format = Get();
+    Format.TableStyle = int(Value);
     Apply(Format);
 }
 
@@ -672,7 +720,7 @@ void TRichEditStrings::LoadFromStream(TStream* Stream)
     std::unique_ptr<TConversion> Default;
     TConversion* Converter = FConverter.get();
     if (!Converter) {
-        Default = std::make_unique<TConversion>();
+        Default = FRichEdit->DefaultConverter().Create();
         Converter = Default.get();
     }
     const Int64 Position = Stream->Position();
@@ -691,7 +739,7 @@ void TRichEditStrings::SaveToStream(TStream* Stream)
     std::unique_ptr<TConversion> Default;
     TConversion* Converter = FConverter.get();
     if (!Converter) {
-        Default = std::make_unique<TConversion>();
+        Default = FRichEdit->DefaultConverter().Create();
         Converter = Default.get();
     }
     const bool Selection = FMode.Contains(smSelection);
@@ -1169,6 +1217,22 @@ void TKxCustomRichEdit::AdjustFindDialogPosition(TFindDialog* Dialog)
     Dialog->SetPosition(Position);
 }
 
+bool TKxCustomRichEdit::SelectionIsHit(TFindDialog* Dialog)
+{
+    int Start = 0;
+    int End = 0;
+    GetSelection(Start, End);
+    const int Needle = int(Characters(Dialog->FindText(), false).size());
+    if (Needle == 0 || End - Start != Needle)
+        return false;
+    TRichSearchTypes Types;
+    if (Dialog->Options().Contains(frMatchCase))
+        Types << stMatchCase;
+    if (Dialog->Options().Contains(frWholeWord))
+        Types << stWholeWord;
+    return FindText(Dialog->FindText(), Start, Needle, Types) == Start;
+}
+
 bool TKxCustomRichEdit::ReplaceFoundText(const AnsiString& Text)
 {
     int Start = 0;
@@ -1200,8 +1264,13 @@ void TKxCustomRichEdit::ReplaceDialogReplace(TObject* Sender)
     auto* Dialog = static_cast<TReplaceDialog*>(Sender);
     const AnsiString Replacement = Dialog->ReplaceText();
     if (!Dialog->Options().Contains(frReplaceAll)) {
-        if (FindEditText(Dialog, true, true))
+        // The hit on show (after Find Next) is the one to change; then the next is shown.
+        if (SelectionIsHit(Dialog)) {
             ReplaceFoundText(Replacement);
+            FindEditText(Dialog, true, true);
+        } else if (FindEditText(Dialog, true, true)) {
+            ReplaceFoundText(Replacement);
+        }
         return;
     }
     // One change and one selection change for the whole run, and only when text changed.

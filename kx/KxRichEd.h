@@ -35,6 +35,12 @@ enum TKxNumbering {
 };
 enum TKxNumberingStyle { nsParenthesis, nsPeriod, nsEnclosed, nsSimple };
 enum TParaAlignment { paLeftJustify, paRightJustify, paCenter, paJustify };
+// Scoped: tsNone is also a tick style.
+enum class TParaTableStyle { tsNone, tsTableRow, tsTableCellEnd, tsTableCell };
+inline constexpr TParaTableStyle tsTableRow = TParaTableStyle::tsTableRow;
+inline constexpr TParaTableStyle tsTableCellEnd = TParaTableStyle::tsTableCellEnd;
+inline constexpr TParaTableStyle tsTableCell = TParaTableStyle::tsTableCell;
+typedef int THeadingStyle;
 enum TLineSpacingRule {
     lsSingle, lsOneAndHalf, lsDouble, lsSpecifiedOrMore, lsSpecified, lsMultiple
 };
@@ -87,7 +93,15 @@ public:
     void SetHidden(bool Value);
     TSubscriptStyle SubscriptStyle() const { return TSubscriptStyle(Get().Subscript); }
     void SetSubscriptStyle(TSubscriptStyle Value);
+    bool Disabled() const { return Get().Disabled; }
+    void SetDisabled(bool Value);
+    int RevAuthorIndex() const { return Get().RevAuthor; }
+    void SetRevAuthorIndex(int Value);
     TKxConsistentAttributes ConsistentAttributes() const;
+
+protected:
+    // A TFont takes Color, Name, Charset, Style, Size and Pitch.
+    void AssignTo(TPersistent* Dest) override;
 
 private:
     TRtfCharFormat Get(unsigned* Consistent = nullptr) const;
@@ -136,6 +150,10 @@ public:
     void SetTab(int Index, int Value);
     int TabCount() const { return int(Get().Tabs.size()); }
     void SetTabCount(int Value);
+    THeadingStyle HeadingStyle() const { return Get().HeadingStyle; }
+    void SetHeadingStyle(THeadingStyle Value);
+    TParaTableStyle TableStyle() const;
+    void SetTableStyle(TParaTableStyle Value);
 
 private:
     TRtfParaFormat Get() const;
@@ -271,6 +289,9 @@ public:
     // 0 switches undo off (and empties it); any other limit keeps every step.
     void SetUndoLimit(int Value);
     int ScreenPixelsPerInch() const { return FScreenLogPixels; }
+    // The converter class of streams loaded or saved without a registered one.
+    TConversionClass DefaultConverter() const { return FDefaultConverter; }
+    void SetDefaultConverter(TConversionClass Value) { FDefaultConverter = Value; }
 
     // Empties the text; Modified becomes false.
     void Clear();
@@ -401,6 +422,8 @@ private:
                          const AnsiString& ReplaceStr);
     // Moves a dialog that covers the selection out of its way.
     void AdjustFindDialogPosition(TFindDialog* Dialog);
+    // Whether the selection is exactly a hit of the dialog's search under its options.
+    bool SelectionIsHit(TFindDialog* Dialog);
     // Puts Text in place of the selection and selects it; false when the edit refuses (read
     // only, protected, longer than MaxLength).
     bool ReplaceFoundText(const AnsiString& Text);
@@ -416,6 +439,7 @@ private:
     int FScreenLogPixels = 96;
     TRect FPageRect;
     int FUndoLimit = 100;
+    TConversionClass FDefaultConverter = ConversionClassOf<TConversion>();
     bool FPlainText = false;
     bool FAllowObjects = true;
     bool FAllowInPlace = true;

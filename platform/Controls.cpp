@@ -849,9 +849,14 @@ void TControlPeer::PaintWidgetNonClient(QWidget* Widget)
 
 // ---- TControl ---------------------------------------------------------------------------------
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>())
+TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner), FFont(std::make_unique<TFont>()),
+      FConstraints(std::make_unique<TSizeConstraints>())
 {
     FFont->OnChange = TNotifyEvent(this, &TControl::FontChanged);
+    FConstraints->OnChange = TNotifyEvent([this](TObject*) {
+        SetBounds(FLeft, FTop, FWidth, FHeight); // the size it has may now be out of bounds
+    });
     WindowProc = [this](TMessage& Message) { WndProc(Message); };
 }
 
@@ -897,8 +902,8 @@ void TControl::SetParent(TWinControl* AParent)
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
+    AWidth = std::max(FConstraints->ConstrainWidth(AWidth), 0);
+    AHeight = std::max(FConstraints->ConstrainHeight(AHeight), 0);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
         return;
     const bool SizeChanged = AWidth != FWidth || AHeight != FHeight;
@@ -1476,7 +1481,111 @@ void TControl::WndProc(TMessage& Message)
         BeginDrag(true);
         return;
     }
+    if (Message.Msg == WM_MOUSEWHEEL && WheelHandled(Message))
+        return;
+    if (Message.Msg == WM_CONTEXTMENU && ContextPopupHandled(Message))
+        return;
     Dispatch(Message);
+}
+
+// The wheel's events, before the control's own handling; true when a handler took it.
+bool TControl::WheelHandled(TMessage& Message)
+{
+    const TWMMouseWheel Wheel(Message);
+    const TPoint MousePos(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+    if (!DoMouseWheel(KeysToShiftState(Wheel.Keys), Wheel.WheelDelta, MousePos))
+        return false;
+    Message.Result = 1;
+    return true;
+}
+
+bool TControl::ContextPopupHandled(TMessage& Message)
+{
+    if (ComponentState().Contains(csDesigning))
+        return false;
+    TPoint MousePos(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+    if (MousePos.X != -1 || MousePos.Y != -1)
+        MousePos = ScreenToClient(MousePos);
+    bool Handled = false;
+    DoContextPopup(MousePos, Handled);
+    if (Handled)
+        Message.Result = 1;
+    return Handled;
+}
+
+bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos)
+{
+    bool Handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, Shift, WheelDelta, MousePos, Handled);
+    if (Handled)
+        return true;
+    constexpr int Notch = 120; // the wheel delta of one notch
+    FWheelAccumulator += WheelDelta;
+    while (!Handled && std::abs(FWheelAccumulator) >= Notch) {
+        const bool Down = FWheelAccumulator < 0;
+        FWheelAccumulator += Down ? Notch : -Notch;
+        Handled = Down ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos);
+    }
+    return Handled;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState Shift, const TPoint& MousePos)
+{
+    bool Handled = false;
+    if (OnMouseWheelDown)
+        OnMouseWheelDown(this, Shift, MousePos, Handled);
+    return Handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState Shift, const TPoint& MousePos)
+{
+    bool Handled = false;
+    if (OnMouseWheelUp)
+        OnMouseWheelUp(this, Shift, MousePos, Handled);
+    return Handled;
+}
+
+void TControl::DoContextPopup(const TPoint& MousePos, bool& Handled)
+{
+    if (OnContextPopup)
+        OnContextPopup(this, MousePos, Handled);
+}
+
+// ---- TSizeConstraints
+
+void TSizeConstraints::Assign(TPersistent* Source)
+{
+    auto* Other = dynamic_cast<TSizeConstraints*>(Source);
+    if (!Other) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    FMaxHeight = Other->FMaxHeight;
+    FMaxWidth = Other->FMaxWidth;
+    FMinHeight = Other->FMinHeight;
+    FMinWidth = Other->FMinWidth;
+    if (OnChange)
+        OnChange(this);
+}
+
+int TSizeConstraints::Constrain(int Value, int Min, int Max)
+{
+    if (Min > 0 && Value < Min)
+        return Min;
+    if (Max > 0 && Value > Max)
+        return Max;
+    return Value;
+}
+
+void TSizeConstraints::SetLimit(int& Field, int Value)
+{
+    Value = std::max(Value, 0);
+    if (Value == Field)
+        return;
+    Field = Value;
+    if (OnChange)
+        OnChange(this);
 }
 
 void TControl::Dispatch(TMessage& Message)
@@ -3017,7 +3126,15 @@ const bool FontRegistered =
         P.Add("Style", &TFont::Style, &TFont::SetStyle);
     });
 
-const bool ControlRegistered = ControlTypesRegistered && FontRegistered &&
+const bool ConstraintsRegistered =
+    RegisterClass<TSizeConstraints, TPersistent>([](TProperties<TSizeConstraints>& P) {
+        P.Add("MaxHeight", &TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight);
+        P.Add("MaxWidth", &TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth);
+        P.Add("MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight);
+        P.Add("MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth);
+    });
+
+const bool ControlRegistered = ControlTypesRegistered && FontRegistered && ConstraintsRegistered &&
     RegisterClass<TControl, TComponent>([](TProperties<TControl>& P) {
         P.Add("Left", &TControl::Left, &TControl::SetLeft);
         P.Add("Top", &TControl::Top, &TControl::SetTop);
@@ -3042,6 +3159,11 @@ const bool ControlRegistered = ControlTypesRegistered && FontRegistered &&
         P.Add("OnMouseMove", &TControl::OnMouseMove);
         P.Add("OnMouseUp", &TControl::OnMouseUp);
         P.Add("OnResize", &TControl::OnResize);
+        P.Add("OnMouseWheel", &TControl::OnMouseWheel);
+        P.Add("OnMouseWheelDown", &TControl::OnMouseWheelDown);
+        P.Add("OnMouseWheelUp", &TControl::OnMouseWheelUp);
+        P.Add("OnContextPopup", &TControl::OnContextPopup);
+        P.Add("Constraints", &TControl::Constraints, &TControl::SetConstraints);
         P.Add("DragMode", &TControl::DragMode, &TControl::SetDragMode);
         P.Add("DragCursor", &TControl::DragCursor, &TControl::SetDragCursor)
             .WithType(CursorType());

@@ -124,6 +124,49 @@ typedef TMethodPtr<void(TObject* Sender, TObject* Source, int X, int Y, TDragSta
 typedef TMethodPtr<void(TObject* Sender, TObject* Target, int X, int Y)> TEndDragEvent;
 typedef TMethodPtr<void(TObject* Sender, TDragObject*& DragObject)> TStartDragEvent;
 
+// MousePos: the screen position of the wheel event; Handled true stops the default scrolling.
+typedef TMethodPtr<void(TObject* Sender, TShiftState Shift, int WheelDelta,
+                        const TPoint& MousePos, bool& Handled)>
+    TMouseWheelEvent;
+typedef TMethodPtr<void(TObject* Sender, TShiftState Shift, const TPoint& MousePos,
+                        bool& Handled)>
+    TMouseWheelUpDownEvent;
+// MousePos: client coordinates, (-1, -1) for a request from the keyboard; Handled true keeps
+// the control from showing its popup menu.
+typedef TMethodPtr<void(TObject* Sender, const TPoint& MousePos, bool& Handled)>
+    TContextPopupEvent;
+
+// The smallest and largest size a control may take; 0 sets no limit. A change applies at
+// once to the control's size.
+class TSizeConstraints : public TPersistent
+{
+public:
+    void Assign(TPersistent* Source) override;
+
+    int MaxHeight() const { return FMaxHeight; }
+    void SetMaxHeight(int Value) { SetLimit(FMaxHeight, Value); }
+    int MaxWidth() const { return FMaxWidth; }
+    void SetMaxWidth(int Value) { SetLimit(FMaxWidth, Value); }
+    int MinHeight() const { return FMinHeight; }
+    void SetMinHeight(int Value) { SetLimit(FMinHeight, Value); }
+    int MinWidth() const { return FMinWidth; }
+    void SetMinWidth(int Value) { SetLimit(FMinWidth, Value); }
+    // A width or height within the limits; the minimum wins when they cross.
+    int ConstrainWidth(int Width) const { return Constrain(Width, FMinWidth, FMaxWidth); }
+    int ConstrainHeight(int Height) const { return Constrain(Height, FMinHeight, FMaxHeight); }
+
+    TNotifyEvent OnChange;
+
+private:
+    static int Constrain(int Value, int Min, int Max);
+    void SetLimit(int& Field, int Value);
+
+    int FMaxHeight = 0;
+    int FMaxWidth = 0;
+    int FMinHeight = 0;
+    int FMinWidth = 0;
+};
+
 // Pixels the mouse must travel from the press before a drag that is not immediate starts.
 inline constexpr int DefaultDragThreshold = 5;
 
@@ -341,6 +384,13 @@ public:
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
     TNotifyEvent OnResize;
+    TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    TContextPopupEvent OnContextPopup;
+
+    TSizeConstraints* Constraints() const { return FConstraints.get(); }
+    void SetConstraints(TSizeConstraints* Value) { FConstraints->Assign(Value); }
 
     TDragDropEvent OnDragDrop;
     TDragOverEvent OnDragOver;
@@ -354,6 +404,12 @@ public:
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void Resize();
+    // OnMouseWheel, then one OnMouseWheelDown or OnMouseWheelUp per notch turned; true when
+    // a handler handled the wheel.
+    virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, const TPoint& MousePos);
+    virtual bool DoMouseWheelDown(TShiftState Shift, const TPoint& MousePos);
+    virtual bool DoMouseWheelUp(TShiftState Shift, const TPoint& MousePos);
+    virtual void DoContextPopup(const TPoint& MousePos, bool& Handled);
     void Loaded() override;
     // Drag steps: the source starts and ends, a target under the mouse is asked and dropped on.
     virtual void DoStartDrag(TDragObject*& DragObject);
@@ -427,6 +483,8 @@ protected:
 
     // Message handlers of every control.
     void WMMouseButton(TMessage& Message);
+    bool WheelHandled(TMessage& Message);
+    bool ContextPopupHandled(TMessage& Message);
     void WMMouseMove(TMessage& Message);
     void WMSize(TMessage& Message);
     void WMPaint(TMessage& Message);
@@ -459,6 +517,8 @@ protected:
     TColor FColor = clWindow;
     bool FParentColor = false;
     std::unique_ptr<TFont> FFont;
+    std::unique_ptr<TSizeConstraints> FConstraints;
+    int FWheelAccumulator = 0; // wheel turns of less than a notch, added up
     bool FParentFont = true;
     TCursor FCursor = crDefault;
     AnsiString FHint;

@@ -403,6 +403,85 @@ std::vector<TDesignFieldEntry> DesignFieldsOf(const TObject* Root)
     return Found == FieldTable().end() ? std::vector<TDesignFieldEntry>() : Found->second;
 }
 
+// ---- Defined properties -----------------------------------------------------------------------
+
+namespace {
+
+std::vector<TDefinedProperty>& DefinedTable()
+{
+    static std::vector<TDefinedProperty> Table;
+    return Table;
+}
+
+// 'text' with '' for a quote; control characters as #nn between quoted parts.
+AnsiString QuotedDesignString(const std::string& Text)
+{
+    std::string Out;
+    bool Open = false;
+    for (const char Ch : Text) {
+        const auto Byte = static_cast<unsigned char>(Ch);
+        if (Byte < 0x20) {
+            Out += Open ? "'#" : "#";
+            Out += std::to_string(Byte);
+            Open = false;
+            continue;
+        }
+        if (!Open)
+            Out += '\'';
+        Open = true;
+        Out += Ch == '\'' ? std::string("''") : std::string(1, Ch);
+    }
+    if (Open)
+        Out += '\'';
+    return AnsiString(Out.empty() ? std::string("''") : Out);
+}
+
+} // namespace
+
+void RegisterDefinedProperty(TDefinedProperty Property)
+{
+    DefinedTable().push_back(std::move(Property));
+}
+
+std::vector<TDefinedProperty> DefinedPropertiesOf(const TObject* Instance)
+{
+    std::vector<TDefinedProperty> Result;
+    for (const TDefinedProperty& Property : DefinedTable())
+        if (Property.AppliesTo(Instance))
+            Result.push_back(Property);
+    return Result;
+}
+
+AnsiString DesignValueText(const TDesignValue& Value)
+{
+    switch (Value.Kind) {
+    case TDesignValue::Integer:
+        return AnsiString(std::to_string(Value.IntValue));
+    case TDesignValue::Float: {
+        char Buffer[64];
+        const auto End = std::to_chars(Buffer, Buffer + sizeof Buffer, Value.FloatValue).ptr;
+        return AnsiString(std::string(Buffer, End)); // never the locale's separator
+    }
+    case TDesignValue::String:
+        return QuotedDesignString(Value.Text.StdString());
+    case TDesignValue::Ident:
+        return Value.Text;
+    case TDesignValue::SetOf: {
+        AnsiString Text = "[";
+        for (std::size_t i = 0; i < Value.Names.size(); ++i)
+            Text += (i > 0 ? ", " : "") + Value.Names[i];
+        return Text + "]";
+    }
+    case TDesignValue::List: {
+        AnsiString Text = "(";
+        for (const TDesignValue& Item : Value.Items)
+            Text += " " + DesignValueText(Item);
+        return Text + " )";
+    }
+    }
+    return AnsiString();
+}
+
 // ---- Loading ----------------------------------------------------------------------------------
 
 namespace {
@@ -521,6 +600,8 @@ private:
             if (!Target)
                 Fail(FFileName, Property.Line, "Property " + Property.Name + " has no object");
         }
+        if (Target == Instance && ReadDefined(Instance, Path, Property))
+            return;
         // Items.Strings = (...) addresses the list itself.
         if (auto* List = dynamic_cast<TStrings*>(Target); List && SameText(Path, "Strings")) {
             SetList(List, Property);
@@ -538,6 +619,23 @@ private:
         } catch (const Exception& E) {
             Fail(FFileName, Property.Line, Property.Name + ": " + E.Message());
         }
+    }
+
+    bool ReadDefined(TObject* Instance, const AnsiString& Name, const TDesignProperty& Property)
+    {
+        for (const TDefinedProperty& Defined : DefinedPropertiesOf(Instance)) {
+            if (!SameText(Defined.Name, Name))
+                continue;
+            try {
+                Defined.Read(Instance, Property.Value);
+            } catch (const EFormDesignError&) {
+                throw;
+            } catch (const Exception& E) {
+                Fail(FFileName, Property.Line, Property.Name + ": " + E.Message());
+            }
+            return true;
+        }
+        return false;
     }
 
     [[noreturn]] void BadValue(const TDesignProperty& Property)

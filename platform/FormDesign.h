@@ -69,6 +69,44 @@ struct TDesignObject
 // Parses a design text; EFormDesignError on a syntax fault.
 TDesignObject ParseDesign(const AnsiString& Text, const AnsiString& FileName);
 
+// ---- Data a class keeps in designs beside its published properties --------------------------
+
+// A property stored in its owner's own form (a list of mixed values, say) rather than through
+// the property registry. The loader hands a design value of that name to Read; Write gives the
+// value to store, false when there is nothing to store.
+struct TDefinedProperty
+{
+    AnsiString Name;
+    std::function<bool(const TObject* Instance)> AppliesTo;
+    std::function<void(TObject* Instance, const TDesignValue& Value)> Read;
+    std::function<bool(TObject* Instance, TDesignValue& Value)> Write;
+};
+
+void RegisterDefinedProperty(TDefinedProperty Property);
+
+// For T and the classes derived from it.
+template <class T>
+void RegisterDefinedProperty(const char* Name,
+                             std::function<void(T* Instance, const TDesignValue& Value)> Read,
+                             std::function<bool(T* Instance, TDesignValue& Value)> Write)
+{
+    RegisterDefinedProperty(TDefinedProperty{
+        AnsiString(Name),
+        [](const TObject* Instance) { return dynamic_cast<const T*>(Instance) != nullptr; },
+        [Read](TObject* Instance, const TDesignValue& Value) {
+            Read(static_cast<T*>(Instance), Value);
+        },
+        [Write](TObject* Instance, TDesignValue& Value) {
+            return Write(static_cast<T*>(Instance), Value);
+        }});
+}
+
+// The defined properties of Instance's class, in the order they were registered.
+std::vector<TDefinedProperty> DefinedPropertiesOf(const TObject* Instance);
+
+// Value as a design writes it ("Name = " followed by this reads it back).
+AnsiString DesignValueText(const TDesignValue& Value);
+
 // ---- Loading ----------------------------------------------------------------------------------
 
 // Builds Root's design: Root takes the root object's name and properties; every nested object

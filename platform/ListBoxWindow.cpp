@@ -531,9 +531,11 @@ bool TListBoxWindow::ListMessage(TMessage& Message)
         int Place = Count();
         if (Has(LBS_SORT)) {
             // After the items that sort equal, as the list-box order keeps them.
-            Place = 0;
-            while (Place < Count() && AnsiCompareText(FItems[std::size_t(Place)].Text, Text) <= 0)
-                ++Place;
+            const auto After = std::upper_bound(FItems.begin(), FItems.end(), Text,
+                                                [](const AnsiString& Value, const TItem& Item) {
+                                                    return AnsiCompareText(Value, Item.Text) < 0;
+                                                });
+            Place = int(After - FItems.begin());
         }
         Result = InsertItem(Place, Text);
         return true;

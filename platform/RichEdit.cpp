@@ -64,6 +64,10 @@ enum TRichProperty {
     rpNumberingTab,
     rpAlignment,
     rpContinued, // a piece of a long paragraph after its first (see TRichDocument::FJoins)
+    rpDisabled,
+    rpRevAuthor,
+    rpHeadingStyle,
+    rpTableStyle,
 };
 
 QString ToQ(const std::string& Text)
@@ -140,6 +144,10 @@ QTextCharFormat ToQCharFormat(const TRtfCharFormat& Format, unsigned Mask)
         Q.setProperty(rpProtected, Format.Protected);
     if (Mask & rcmHidden)
         Q.setProperty(rpHidden, Format.Hidden);
+    if (Mask & rcmDisabled)
+        Q.setProperty(rpDisabled, Format.Disabled);
+    if (Mask & rcmRevAuthor)
+        Q.setProperty(rpRevAuthor, Format.RevAuthor);
     if (Mask & rcmSize) {
         Q.setFontPointSize(std::max(1, Format.Size) / 20.0);
         Q.setProperty(rpSize, Format.Size);
@@ -198,6 +206,10 @@ TRtfCharFormat FromQCharFormat(const QTextCharFormat& Q, const TRtfCharFormat& D
         Format.Protected = Q.boolProperty(rpProtected);
     if (Q.hasProperty(rpHidden))
         Format.Hidden = Q.boolProperty(rpHidden);
+    if (Q.hasProperty(rpDisabled))
+        Format.Disabled = Q.boolProperty(rpDisabled);
+    if (Q.hasProperty(rpRevAuthor))
+        Format.RevAuthor = Q.intProperty(rpRevAuthor);
     if (Q.hasProperty(rpSize))
         Format.Size = Q.intProperty(rpSize);
     else if (Q.hasProperty(QTextFormat::FontPointSize))
@@ -285,6 +297,8 @@ QTextBlockFormat ToQBlockFormat(const TRtfParaFormat& Format)
     Q.setProperty(rpNumbering, Format.Numbering);
     Q.setProperty(rpNumberingStyle, Format.NumberingStyle);
     Q.setProperty(rpNumberingTab, Format.NumberingTab);
+    Q.setProperty(rpHeadingStyle, Format.HeadingStyle);
+    Q.setProperty(rpTableStyle, Format.TableStyle);
     return Q;
 }
 
@@ -306,6 +320,8 @@ TRtfParaFormat FromQBlockFormat(const QTextBlockFormat& Q)
     Format.Numbering = Q.intProperty(rpNumbering);
     Format.NumberingStyle = Q.intProperty(rpNumberingStyle);
     Format.NumberingTab = Q.intProperty(rpNumberingTab);
+    Format.HeadingStyle = Q.intProperty(rpHeadingStyle);
+    Format.TableStyle = Q.intProperty(rpTableStyle);
     return Format;
 }
 
@@ -2218,6 +2234,8 @@ TRtfCharFormat TRichMemo::CharFormat(TRichScope Scope, unsigned* Consistent) con
                     {rcmLink, Format.Link.empty() == Result.Link.empty()},
                     {rcmHidden, Format.Hidden == Result.Hidden},
                     {rcmSubscript, Format.Subscript == Result.Subscript},
+                    {rcmDisabled, Format.Disabled == Result.Disabled},
+                    {rcmRevAuthor, Format.RevAuthor == Result.RevAuthor},
                 };
                 for (const auto& [Bit, Equal] : Same)
                     if (!Equal)
@@ -2226,6 +2244,36 @@ TRtfCharFormat TRichMemo::CharFormat(TRichScope Scope, unsigned* Consistent) con
         }
     return First ? FDoc->FDefault : Result;
 }
+
+namespace {
+
+// Takes the set text or back colour off every character of Start..End.
+void ClearColors(QTextDocument& Doc, int Start, int End, bool Fore, bool Back)
+{
+    std::vector<std::pair<QTextCursor, QTextCharFormat>> Pieces;
+    for (QTextBlock Block = Doc.findBlock(Start); Block.isValid() && Block.position() < End;
+         Block = Block.next())
+        for (auto It = Block.begin(); !It.atEnd(); ++It) {
+            const QTextFragment Fragment = It.fragment();
+            const int From = std::max(Fragment.position(), Start);
+            const int To = std::min(Fragment.position() + Fragment.length(), End);
+            if (From >= To)
+                continue;
+            QTextCharFormat Q = Fragment.charFormat();
+            if (Fore)
+                Q.clearForeground();
+            if (Back)
+                Q.clearBackground();
+            QTextCursor Piece(&Doc);
+            Piece.setPosition(From);
+            Piece.setPosition(To, QTextCursor::KeepAnchor);
+            Pieces.emplace_back(Piece, Q);
+        }
+    for (auto& [Piece, Q] : Pieces) // after the walk: setting formats changes the fragments
+        Piece.setCharFormat(Q);
+}
+
+} // namespace
 
 void TRichMemo::SetCharFormat(TRichScope Scope, const TRtfCharFormat& Format, unsigned Mask)
 {
@@ -2245,6 +2293,12 @@ void TRichMemo::SetCharFormat(TRichScope Scope, const TRtfCharFormat& Format, un
     ++FDoc->FFormatting;
     const QTextCharFormat Q = ToQCharFormat(Format, Mask);
     Cursor.mergeCharFormat(Q);
+    // A merge only adds: the automatic colours take the set colours away.
+    const bool ClearFore = (Mask & rcmColor) && Format.AutoColor;
+    const bool ClearBack = (Mask & rcmBackColor) && Format.AutoBackColor;
+    if ((ClearFore || ClearBack) && Cursor.hasSelection())
+        ClearColors(FDoc->FDoc, Cursor.selectionStart(), Cursor.selectionEnd(), ClearFore,
+                    ClearBack);
     --FDoc->FFormatting;
     if (Mask & rcmLink)
         FDoc->FindUrls(Cursor.selectionStart(), Cursor.selectionEnd());

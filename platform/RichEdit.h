@@ -30,7 +30,9 @@ enum TRichCharMask : unsigned {
     rcmHidden = 1u << 12,
     rcmSubscript = 1u << 13,
     rcmUnderlineType = 1u << 14,
-    rcmAll = (1u << 15) - 1,
+    rcmDisabled = 1u << 15,
+    rcmRevAuthor = 1u << 16,
+    rcmAll = (1u << 17) - 1,
 };
 
 // The range a character format applies to: new text's default, the selection, or the

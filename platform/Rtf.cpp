@@ -95,6 +95,15 @@ void AppendWord(std::string& Out, std::string_view Word, int Param)
 
 using TFontKey = std::tuple<std::string, int, int>;
 
+struct TFontKeyHash
+{
+    std::size_t operator()(const TFontKey& Key) const
+    {
+        const auto& [Face, Charset, Pitch] = Key;
+        return std::hash<std::string>()(Face) ^ (std::size_t(Charset) << 4) ^ std::size_t(Pitch);
+    }
+};
+
 class TRtfWriter
 {
 public:
@@ -104,13 +113,18 @@ public:
 
 private:
     void CollectTables();
+    int FontIndex(const TFontKey& Key) const;
     int ColorIndex(std::uint32_t Color) const;
     void WriteParagraph(const TRtfParagraph& Paragraph);
     void WriteRun(const TRtfRun& Run);
 
     const TRtfDocument& Doc;
+    // The tables in the order they are written, and each entry's index, so a document of many
+    // fonts or colours costs no search per run.
     std::vector<TFontKey> Fonts;
+    std::unordered_map<TFontKey, int, TFontKeyHash> FontIndexes;
     std::vector<std::uint32_t> Colors;
+    std::unordered_map<std::uint32_t, int> ColorIndexes;
     std::string Out;
 };
 
@@ -152,23 +166,31 @@ std::string TRtfWriter::Write()
 
 void TRtfWriter::CollectTables()
 {
-    Fonts.emplace_back("", 0, 0);
+    auto AddFont = [this](TFontKey Key) {
+        if (FontIndexes.emplace(Key, int(Fonts.size())).second)
+            Fonts.push_back(std::move(Key));
+    };
+    AddFont(TFontKey("", 0, 0));
     for (const TRtfParagraph& Paragraph : Doc.Paragraphs)
         for (const TRtfRun& Run : Paragraph.Runs) {
             const TRtfCharFormat& Format = Run.Format;
-            const TFontKey Key(Format.Face, Format.Charset, Format.Pitch);
-            if (std::find(Fonts.begin(), Fonts.end(), Key) == Fonts.end())
-                Fonts.push_back(Key);
+            AddFont(TFontKey(Format.Face, Format.Charset, Format.Pitch));
             for (const auto& [Auto, Color] : {std::pair(Format.AutoColor, Format.Color),
                                               std::pair(Format.AutoBackColor, Format.BackColor)})
-                if (!Auto && std::find(Colors.begin(), Colors.end(), Color) == Colors.end())
+                if (!Auto && ColorIndexes.emplace(Color, int(Colors.size()) + 1).second)
                     Colors.push_back(Color);
         }
 }
 
+int TRtfWriter::FontIndex(const TFontKey& Key) const
+{
+    return FontIndexes.at(Key);
+}
+
+// 1-based: entry 0 of the written table is the automatic colour.
 int TRtfWriter::ColorIndex(std::uint32_t Color) const
 {
-    return int(std::find(Colors.begin(), Colors.end(), Color) - Colors.begin()) + 1;
+    return ColorIndexes.at(Color);
 }
 
 void TRtfWriter::WriteParagraph(const TRtfParagraph& Paragraph)
@@ -239,7 +261,7 @@ void TRtfWriter::WriteRun(const TRtfRun& Run)
     const TRtfCharFormat& Format = Run.Format;
     const TFontKey Key(Format.Face, Format.Charset, Format.Pitch);
     Out += "\\plain";
-    AppendWord(Out, "f", int(std::find(Fonts.begin(), Fonts.end(), Key) - Fonts.begin()));
+    AppendWord(Out, "f", FontIndex(Key));
     AppendWord(Out, "fs", Format.Size / 10);
     if (!Format.AutoColor)
         AppendWord(Out, "cf", ColorIndex(Format.Color));

@@ -29,6 +29,8 @@ struct TRtfCharFormat
     int Offset = 0;             // twips, positive raises
     int Subscript = 0;          // 0 none, 1 subscript, 2 superscript
     std::string Link;           // the target of a hyperlink; empty: no link
+    bool Disabled = false;      // kept with the text, not written as RTF
+    int RevAuthor = 0;          // the revision author's index, kept likewise
 
     bool operator==(const TRtfCharFormat&) const = default;
 };
@@ -49,6 +51,8 @@ struct TRtfParaFormat
     int Numbering = 0;          // 0 none, 1 bullet, 2 arabic, 3 a, 4 A, 5 i, 6 I
     int NumberingStyle = 0;     // 0 "1)", 1 "1.", 2 "(1)", 3 "1"
     int NumberingTab = 0;       // twips
+    int HeadingStyle = 0;       // kept with the text, not written as RTF
+    int TableStyle = 0;         // 0 none, 1 row, 2 cell end, 3 cell; kept likewise
 
     bool operator==(const TRtfParaFormat&) const = default;
 };

@@ -27,7 +27,11 @@ const TCodePage& CodePage1250()
 constexpr std::string_view UndeclaredPrefix =
     "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 ;}";
 
-enum class TDest { Text, Skip, FontTable, ColorTable, FieldInst, Pn, PnBefore, PnAfter };
+// Object and Shape: inside an embedded object or a shape, where only the text of its result
+// (or a text box's text) is shown.
+enum class TDest {
+    Text, Skip, FontTable, ColorTable, FieldInst, Pn, PnBefore, PnAfter, Object, Shape
+};
 
 // The paragraph as the group sees it; line spacing is settled when the paragraph ends,
 // because \sl and \slmult come as two words.
@@ -61,6 +65,13 @@ struct TColorEntry
 {
     bool Auto = true;
     std::uint32_t Value = 0;
+};
+
+// A shape being read; a text box's text, once shown, keeps its result from showing it again.
+struct TShape
+{
+    std::size_t Depth;     // the stack size of the group that holds \shp
+    bool ShownText = false;
 };
 
 struct TField
@@ -128,10 +139,10 @@ std::string HyperlinkTarget(std::string_view Instruction)
 bool IsSkippedDestination(std::string_view Word)
 {
     static constexpr std::string_view Words[] = {
-        "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
+        "stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf",
         "footer", "footerl", "footerr", "footerf", "listtable", "listoverridetable", "pntext",
         "footnote", "rsidtbl", "generator", "xmlnstbl", "themedata", "colorschememapping",
-        "latentstyles", "datastore", "filetbl", "revtbl", "template", "nonshppict", "shp",
+        "latentstyles", "datastore", "filetbl", "revtbl", "template", "nonshppict",
         "annotation", "atnid", "atnauthor", "bkmkstart", "bkmkend", "result"};
     return std::find(std::begin(Words), std::end(Words), Word) != std::end(Words);
 }
@@ -149,6 +160,8 @@ private:
     void PopGroup();
     void ControlWord(std::string_view Word, bool HasParam, int Param);
     void TextWord(std::string_view Word, bool HasParam, int Param);
+    void ResultWord(std::string_view Word, bool Starred);
+    void BeginShape();
     void ControlSymbol(char Symbol);
     void RawByte(unsigned char Byte);
     void Unicode(int Param);
@@ -184,6 +197,7 @@ private:
     std::vector<TColorEntry> Colors;
     TColorEntry Color;
     std::vector<TField> Fields;
+    std::vector<TShape> Shapes;
     int PnType = 0;
     int PnTab = 0;
     std::string PnBefore;
@@ -268,6 +282,12 @@ void TRtfReader::PopGroup()
         EndFontEntry();
     if (!Fields.empty() && Fields.back().Depth == Stack.size())
         Fields.pop_back();
+    if (!Shapes.empty() && Shapes.back().Depth == Stack.size()) {
+        const bool ShownText = Shapes.back().ShownText;
+        Shapes.pop_back();
+        if (!Shapes.empty() && ShownText)
+            Shapes.back().ShownText = true; // a group's result shows its shapes' text again
+    }
     Stack.pop_back();
     if (OpensPn)
         EndPnGroup();
@@ -356,6 +376,10 @@ void TRtfReader::ControlWord(std::string_view Word, bool HasParam, int Param)
         Unicode(Param);
         return;
     }
+    if (State.Dest == TDest::Object || State.Dest == TDest::Shape) {
+        ResultWord(Word, Starred);
+        return;
+    }
     if (Starred && Word != "fldinst" && Word != "pn") {
         State.Dest = TDest::Skip;
         return;
@@ -413,9 +437,41 @@ void TRtfReader::ControlWord(std::string_view Word, bool HasParam, int Param)
         return;
     case TDest::Text:
     case TDest::Skip:
+    case TDest::Object:
+    case TDest::Shape:
         break;
     }
     TextWord(Word, HasParam, Param);
+}
+
+// The words inside an object or a shape: all but the way to its result are passed over.
+void TRtfReader::ResultWord(std::string_view Word, bool Starred)
+{
+    TGroupState& State = Top();
+    if (State.Dest == TDest::Object) {
+        if (Word == "result")
+            State.Dest = TDest::Text;
+        else if (Starred)
+            State.Dest = TDest::Skip;
+        return;
+    }
+    if (Word == "shp" || Word == "shpgrp") {
+        BeginShape();
+    } else if (Word == "shptxt") {
+        State.Dest = TDest::Text;
+        Shapes.back().ShownText = true;
+    } else if (Word == "shprslt") {
+        State.Dest = Shapes.back().ShownText ? TDest::Skip : TDest::Text;
+    } else if (Starred && Word != "shpinst") {
+        State.Dest = TDest::Skip;
+    }
+}
+
+void TRtfReader::BeginShape()
+{
+    Top().Dest = TDest::Shape;
+    if (Shapes.empty() || Shapes.back().Depth != Stack.size())
+        Shapes.push_back({Stack.size()});
 }
 
 // The words of the document's body.
@@ -457,6 +513,10 @@ void TRtfReader::TextWord(std::string_view Word, bool HasParam, int Param)
     } else if (Word == "colortbl") {
         State.Dest = TDest::ColorTable;
         Color = TColorEntry();
+    } else if (Word == "object") {
+        State.Dest = TDest::Object;
+    } else if (Word == "shp" || Word == "shpgrp") {
+        BeginShape();
     } else if (Word == "field") {
         Fields.push_back({Stack.size(), {}});
     } else if (Word == "fldinst") {
@@ -535,7 +595,9 @@ void TRtfReader::TextWord(std::string_view Word, bool HasParam, int Param)
 
 void TRtfReader::Unicode(int Param)
 {
-    const char32_t Code = char32_t(((Param % 65536) + 65536) % 65536);
+    // A signed 16-bit number, negatives counting from 65536; beyond that it names nothing.
+    const bool InRange = Param >= -32768 && Param <= 65535;
+    const char32_t Code = InRange ? char32_t(Param < 0 ? Param + 65536 : Param) : 0xFFFD;
     if (Code >= 0xDC00 && Code < 0xE000 && PendingHigh != 0) {
         const char32_t Pair = 0x10000 + ((PendingHigh - 0xD800) << 10) + (Code - 0xDC00);
         PendingHigh = 0;
@@ -553,6 +615,8 @@ void TRtfReader::Unicode(int Param)
 // One character for the current destination. An unpaired high surrogate is given up first.
 void TRtfReader::Put(char32_t Ch)
 {
+    if (Ch == 0)
+        return; // a NUL would cut the text short for whoever reads it as a C string
     if (PendingHigh != 0 && (Ch < 0x10000)) {
         PendingHigh = 0;
         Put(0xFFFD);

@@ -310,6 +310,26 @@ void ContextMenuOnControl(TControl* Control, int X, int Y)
     QCoreApplication::sendEvent(Widget, &Event);
 }
 
+void WheelOnControl(TControl* Control, int X, int Y, int Delta, TShiftState Shift)
+{
+    QWidget* Widget = WidgetOf(Control);
+    QPoint At = WidgetPoint(Control, X, Y);
+    if (auto* Area = qobject_cast<QAbstractScrollArea*>(Widget)) {
+        At = Area->viewport()->mapFrom(Widget, At);
+        Widget = Area->viewport();
+    }
+    Qt::KeyboardModifiers Modifiers;
+    if (Shift.Contains(ssShift))
+        Modifiers |= Qt::ShiftModifier;
+    if (Shift.Contains(ssCtrl))
+        Modifiers |= Qt::ControlModifier;
+    if (Shift.Contains(ssAlt))
+        Modifiers |= Qt::AltModifier;
+    QWheelEvent Event(QPointF(At), QPointF(Widget->mapToGlobal(At)), QPoint(), QPoint(0, Delta),
+                      Qt::NoButton, Modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(Widget, &Event);
+}
+
 void SetTestClipboardText(const AnsiString& Text)
 {
     if (Text.IsEmpty())

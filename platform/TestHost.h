@@ -72,6 +72,10 @@ bool DropClipboardOnControl(TControl* Control, int X, int Y, bool Move);
 
 // The context-menu request a right click at client point (X, Y) of Control gives.
 void ContextMenuOnControl(TControl* Control, int X, int Y);
+// Turns the mouse wheel over Control's client point (X, Y) by Delta (120 a notch; negative
+// towards the user).
+void WheelOnControl(TControl* Control, int X, int Y, int Delta,
+                    TShiftState Shift = TShiftState());
 
 // Puts Text on the clipboard as plain text only ("" empties the clipboard).
 void SetTestClipboardText(const AnsiString& Text);

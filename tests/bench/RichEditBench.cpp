@@ -4,6 +4,7 @@
 #include "kx/KxRichEd.h"
 #include "platform/Application.h"
 #include "platform/Forms.h"
+#include "platform/Rtf.h"
 #include "platform/TestHost.h"
 
 #include <benchmark/benchmark.h>
@@ -60,6 +61,33 @@ void RichTextSave(benchmark::State& State)
     }
 }
 BENCHMARK(RichTextSave)->Unit(benchmark::kMillisecond);
+
+// A document whose every run has its own font and colours, saved as RTF: the writer looks
+// each run's font and colours up in its tables.
+void RichTextSaveManyFonts(benchmark::State& State)
+{
+    const int Runs = int(State.range(0));
+    TRtfDocument Document;
+    Document.Paragraphs.resize(1);
+    for (int i = 0; i < Runs; ++i) {
+        TRtfRun Run;
+        Run.Text = "Zapis " + std::to_string(i);
+        Run.Format.Face = "Font " + std::to_string(i);
+        Run.Format.AutoColor = false;
+        Run.Format.Color = std::uint32_t(i);
+        Run.Format.AutoBackColor = false;
+        Run.Format.BackColor = std::uint32_t(0xFFFFFF - i);
+        Document.Paragraphs[0].Runs.push_back(Run);
+    }
+    for (auto _ : State)
+        benchmark::DoNotOptimize(WriteRtf(Document));
+    State.SetItemsProcessed(int64_t(State.iterations()) * Runs);
+}
+BENCHMARK(RichTextSaveManyFonts)
+    ->ArgNames({"runs"})
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 
 // Notes of about Size bytes, one hit of "zabiegu" in each paragraph or, with LongParagraphs,
 // paragraphs of about 10 kB with hits all along them. Wide 1 puts one character above U+FFFF

@@ -2,6 +2,7 @@
 
 #include "kx/Placemnt.h"
 
+#include "platform/FormDesign.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
 #include "platform/Registry.h"
@@ -321,6 +322,58 @@ TEST_F(KxCheckListBoxTest, SavesThreeStatesUnderItsSection)
 
     EXPECT_EQ(TestUtil::ReadFile("states.ini"),
               "[TForm1CheckListBox1]\r\nCount=3\r\nItem0=1\r\nItem1=0\r\nItem2=2\r\n");
+}
+
+// A design holds each item's state and enabled flag with its text, in the current form or in
+// the older ones; what a box writes reads back the same.
+TEST_F(KxCheckListBoxTest, ItemStatesComeFromADesignAndGoBackToIt)
+{
+    struct TRow { const char* What; const char* Data; };
+    const TRow Rows[] = {
+        {"current", "InternalVersion = 202\n"
+                    "Strings = ( 'one' 1 True 'tw''o' 2 False 'three' 0 True )\n"},
+        {"with a state", "InternalVersion = 1\n"
+                         "Strings = ( 'one' True True 1 'tw''o' False False 2 'three' False "
+                         "True 0 )\n"},
+    };
+    auto Load = [](const AnsiString& Data) {
+        auto Designed = std::make_unique<TForm>(nullptr);
+        Designed->LoadDesignText("object Form1: TForm\n  object Checks: TKxCheckListBox\n"
+                                 "    AllowGrayed = True\n" + Data + "  end\nend\n",
+                                 "Checks.form");
+        return Designed;
+    };
+    auto StatesOf = [](TKxCheckListBox* Box) {
+        std::vector<std::pair<TCheckBoxState, bool>> Result;
+        for (int i = 0; i < Box->Items()->Count(); ++i)
+            Result.emplace_back(Box->State(i), Box->ItemEnabled(i));
+        return Result;
+    };
+    const std::vector<std::pair<TCheckBoxState, bool>> Expected = {
+        {cbChecked, true}, {cbGrayed, false}, {cbUnchecked, true}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        const auto Designed = Load(Row.Data);
+        auto* Box = static_cast<TKxCheckListBox*>(Designed->FindComponent("Checks"));
+        ASSERT_NE(Box, nullptr);
+
+        EXPECT_EQ(Box->Items()->CommaText(), "one,tw'o,three");
+        EXPECT_EQ(StatesOf(Box), Expected);
+
+        AnsiString Written;
+        for (const TDefinedProperty& Defined : DefinedPropertiesOf(Box)) {
+            TDesignValue Value;
+            if (Defined.Write(Box, Value))
+                Written += "    " + Defined.Name + " = " + DesignValueText(Value) + "\n";
+        }
+        EXPECT_EQ(Written, "    InternalVersion = 202\n    Strings = ( 'one' 1 True 'tw''o' 2 "
+                           "False 'three' 0 True )\n");
+        const auto Again = Load(Written);
+        EXPECT_EQ(StatesOf(static_cast<TKxCheckListBox*>(Again->FindComponent("Checks"))),
+                  Expected);
+    }
+    EXPECT_THROW(Load("InternalVersion = 202\nStrings = ( 'one' 7 True )\n"),
+                 EFormDesignError);
 }
 
 TEST_F(KxCheckListBoxTest, RestoresWhatFitsAndUnchecksStrangeStates)

@@ -340,6 +340,63 @@ TEST_F(KxRichEdTest, AttributesKeepTheirRules)
     EXPECT_EQ(Edit->Paragraph()->Tab(2), 36);
 }
 
+// Disabled, the revision author, the heading and table styles are kept per character and
+// paragraph like every other attribute, and count in ConsistentAttributes.
+TEST_F(KxRichEdTest, DisabledRevAuthorHeadingAndTableStylesAreKept)
+{
+    Edit->SetText("one two");
+    Edit->SetSelection(0, 3, false);
+    Edit->SelAttributes()->SetDisabled(true);
+    Edit->SelAttributes()->SetRevAuthorIndex(7);
+    Edit->Paragraph()->SetHeadingStyle(-2);
+    Edit->Paragraph()->SetTableStyle(tsTableCell);
+
+    EXPECT_TRUE(Edit->SelAttributes()->Disabled());
+    EXPECT_EQ(Edit->SelAttributes()->RevAuthorIndex(), 7);
+    EXPECT_EQ(Edit->Paragraph()->HeadingStyle(), -2);
+    EXPECT_EQ(Edit->Paragraph()->TableStyle(), tsTableCell);
+    Edit->SetSelection(0, 7, false);
+    const TKxConsistentAttributes Mixed = Edit->SelAttributes()->ConsistentAttributes();
+    EXPECT_FALSE(Mixed.Contains(caDisabled));
+    EXPECT_FALSE(Mixed.Contains(caRevAuthor));
+    EXPECT_TRUE(Mixed.Contains(caBold));
+    Edit->SetSelection(4, 7, false);
+    EXPECT_FALSE(Edit->SelAttributes()->Disabled());
+    EXPECT_EQ(Edit->SelAttributes()->RevAuthorIndex(), 0);
+    Edit->Paragraph()->SetTableStyle(TParaTableStyle::tsNone);
+    EXPECT_EQ(Edit->Paragraph()->TableStyle(), TParaTableStyle::tsNone);
+}
+
+// A font takes Color, Name, Charset, Style, Size and Pitch from the text attributes; and a
+// font assigned to them comes back the same.
+TEST_F(KxRichEdTest, TextAttributesAssignToAFont)
+{
+    Edit->SetText("abc");
+    Edit->SetSelection(0, 3, false);
+    TFont Source;
+    Source.SetName("Verdana");
+    Source.SetSize(13);
+    Source.SetColor(clRed);
+    Source.SetStyle(TFontStyles() << fsBold << fsUnderline);
+    Source.SetCharset(238);
+    Source.SetPitch(fpVariable);
+    Edit->SelAttributes()->Assign(&Source);
+
+    TFont Font;
+    ASSERT_NO_THROW(Font.Assign(Edit->SelAttributes()));
+
+    EXPECT_EQ(Font.Name(), "Verdana");
+    EXPECT_EQ(Font.Size(), 13);
+    EXPECT_EQ(Font.Color(), clRed);
+    EXPECT_EQ(Font.Style(), TFontStyles() << fsBold << fsUnderline);
+    EXPECT_EQ(Font.Charset(), 238);
+    EXPECT_EQ(Font.Pitch(), fpVariable);
+    TFont Auto;
+    Edit->SelAttributes()->SetColor(clWindowText);
+    Auto.Assign(Edit->SelAttributes());
+    EXPECT_EQ(Auto.Color(), clWindowText);
+}
+
 // The control as it is drawn, in its own client pixels.
 std::unique_ptr<TBitmap> ShotOf(TControl* Control)
 {
@@ -876,6 +933,49 @@ TEST_F(RichFindTest, ReplaceReplacesTheNextHitAndSelectsTheNewText)
     EXPECT_EQ(NotFound, std::vector<std::string>{"ab"});
     // The find dialog takes over the replace dialog's text.
     EXPECT_EQ(Edit->FindDialog("")->FindText(), "ab");
+}
+
+// Find Next shows a hit; Replace then changes that hit, not the one after it, and shows the
+// next. A selection that is no hit under the dialog's options is left alone.
+TEST_F(RichFindTest, ReplaceAfterFindNextReplacesTheHitShownAndShowsTheNext)
+{
+    struct TRow {
+        const char* What;
+        const char* Text;
+        TFindOptions Options;
+        const char* AfterOne;
+        std::pair<int, int> NextShown;
+        const char* AfterTwo;
+        int NotFound; // after the second replacement no hit is left to show
+    };
+    const TRow Rows[] = {
+        {"down", "ab ab ab", TFindOptions{frDown}, "XYZ ab ab", {4, 6}, "XYZ XYZ ab", 0},
+        {"up", "ab ab ab", TFindOptions{}, "ab ab XYZ", {3, 5}, "ab XYZ XYZ", 0},
+        {"match case skips other cases", "ab AB ab", TFindOptions{frDown, frMatchCase},
+         "XYZ AB ab", {7, 9}, "XYZ AB XYZ", 1},
+        {"whole words only", "ab abc ab", TFindOptions{frDown, frWholeWord}, "XYZ abc ab",
+         {8, 10}, "XYZ abc XYZ", 1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Edit->SetText(Row.Text);
+        const int End = Edit->TextLength();
+        const bool Down = Row.Options.Contains(frDown);
+        Edit->SetSelection(Down ? 0 : End, Down ? 0 : End, false);
+        TReplaceDialog* Dialog = Edit->ReplaceDialog("ab", "XYZ");
+        Dialog->SetOptions(Row.Options);
+        ResetCounts();
+
+        Click(Dialog->FindNextButton());
+        Click(Dialog->ReplaceButton());
+
+        EXPECT_EQ(Edit->Text(), Row.AfterOne);
+        EXPECT_EQ(Selection(), Row.NextShown);
+        Click(Dialog->ReplaceButton());
+        EXPECT_EQ(Edit->Text(), Row.AfterTwo);
+        EXPECT_EQ(NotFound, std::vector<std::string>(std::size_t(Row.NotFound), "ab"));
+        Dialog->CloseDialog();
+    }
 }
 
 TEST_F(RichFindTest, TheDialogMovesOffTheTextItFinds)
@@ -1967,6 +2067,21 @@ TEST_F(KxRichEdTest, RegisteredConversionFormatsChooseTheConverterByExtension)
     EXPECT_TRUE(TestUtil::ReadFile(Dir + "notes.RTF").starts_with("{\\rtf1"));
     Edit->Lines()->LoadFromFile(AnsiString(Dir + "notes.upr"));
     EXPECT_EQ(LinesOf(), (Lines{"AB", "CD"}));
+}
+
+// Streams without a registered converter go through DefaultConverter.
+TEST_F(KxRichEdTest, StreamsGoThroughTheDefaultConverter)
+{
+    EXPECT_EQ(Edit->DefaultConverter().Type, &typeid(TConversion));
+    Edit->SetDefaultConverter(ConversionClassOf<TUpperConversion>());
+    Edit->Lines()->SetCommaText("ab,cd");
+    Edit->Lines()->SetFormat(sfPlainText);
+
+    TMemoryStream Stream;
+    Edit->Lines()->SaveToStream(&Stream);
+
+    EXPECT_EQ(std::string(static_cast<const char*>(Stream.Memory()), std::size_t(Stream.Size())),
+              "AB\r\nCD\r\n");
 }
 
 TEST_F(KxRichEdTest, AFailedSaveToFileLeavesTheOldFileWhole)

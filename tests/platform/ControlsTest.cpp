@@ -728,3 +728,128 @@ TEST_F(TDragFixture, ThresholdCountsFromThePressEvenWhenWndProcIsBypassed)
     EXPECT_EQ(Screen->Cursor(), crDefault); // still a press, not a drag
     Bypassing->EndDrag(false);
 }
+
+TEST_F(TFormFixture, ConstraintsLimitTheSizeSetInCodeOrInADesign)
+{
+    struct TRow { int MinWidth, MaxWidth, MinHeight, MaxHeight, Width, Height, WantW, WantH; };
+    const TRow Rows[] = {
+        {50, 0, 0, 0, 10, 10, 50, 10},     {0, 80, 0, 0, 200, 10, 80, 10},
+        {0, 0, 30, 60, 10, 100, 10, 60},   {0, 0, 30, 60, 10, 10, 10, 30},
+        {20, 90, 20, 90, 50, 50, 50, 50},  {0, 0, 0, 0, 500, 400, 500, 400},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << Row.Width << "x" << Row.Height);
+        auto Block = std::make_unique<TBlock>(nullptr, clRed);
+        TSizeConstraints* Limits = Block->Constraints();
+        Limits->SetMinWidth(Row.MinWidth);
+        Limits->SetMaxWidth(Row.MaxWidth);
+        Limits->SetMinHeight(Row.MinHeight);
+        Limits->SetMaxHeight(Row.MaxHeight);
+
+        Block->SetBounds(3, 4, Row.Width, Row.Height);
+
+        EXPECT_EQ(Block->BoundsRect(), TRect(3, 4, 3 + Row.WantW, 4 + Row.WantH));
+    }
+
+    // A new limit applies to the size the control already has.
+    auto* Panel = new TWindowedBlock(F(), clRed);
+    Panel->SetParent(F());
+    Panel->SetBounds(0, 0, 200, 100);
+    Panel->Constraints()->SetMaxWidth(120);
+    EXPECT_EQ(Panel->Width(), 120);
+
+    auto Designed = std::make_unique<TForm>(nullptr);
+    Designed->LoadDesignText("object Form1: TForm\n"
+                             "  object Panel1: TPanel\n"
+                             "    Width = 50\n"
+                             "    Height = 300\n"
+                             "    Constraints.MinWidth = 120\n"
+                             "    Constraints.MaxHeight = 200\n"
+                             "  end\n"
+                             "end\n",
+                             "Limits.form");
+    auto* Designed1 = static_cast<TControl*>(Designed->FindComponent("Panel1"));
+    ASSERT_NE(Designed1, nullptr);
+    EXPECT_EQ(Designed1->Width(), 120);
+    EXPECT_EQ(Designed1->Height(), 200);
+}
+
+// A wheel over a control asks OnMouseWheel first; what it leaves unhandled comes as one
+// OnMouseWheelDown or OnMouseWheelUp per notch, half notches adding up.
+TEST_F(TFormFixture, WheelEventsFireOnARealWheel)
+{
+    F()->SetBounds(0, 0, 200, 200);
+    F()->Show();
+    auto* Spy = new TSpyControl(F());
+    Spy->SetParent(F());
+    Spy->SetBounds(10, 10, 50, 50);
+    std::vector<int> Deltas;
+    int Downs = 0;
+    int Ups = 0;
+    bool HandleWheel = false;
+    TPoint WheelPos;
+    TShiftState WheelShift;
+    Spy->OnMouseWheel = TMouseWheelEvent(
+        [&](TObject*, TShiftState Shift, int Delta, const TPoint& MousePos, bool& Handled) {
+            Deltas.push_back(Delta);
+            WheelPos = MousePos;
+            WheelShift = Shift;
+            Handled = HandleWheel;
+        });
+    Spy->OnMouseWheelDown =
+        TMouseWheelUpDownEvent([&](TObject*, TShiftState, const TPoint&, bool&) { ++Downs; });
+    Spy->OnMouseWheelUp =
+        TMouseWheelUpDownEvent([&](TObject*, TShiftState, const TPoint&, bool&) { ++Ups; });
+
+    WheelOnControl(Spy, 5, 6, -240, TShiftState() << ssCtrl);
+    EXPECT_EQ(Deltas, std::vector<int>{-240});
+    EXPECT_EQ(WheelPos, Spy->ClientToScreen(TPoint(5, 6)));
+    EXPECT_TRUE(WheelShift.Contains(ssCtrl));
+    EXPECT_EQ(Downs, 2);
+    WheelOnControl(Spy, 5, 6, 60);
+    EXPECT_EQ(Ups, 0);
+    WheelOnControl(Spy, 5, 6, 60);
+    EXPECT_EQ(Ups, 1);
+    HandleWheel = true;
+    WheelOnControl(Spy, 5, 6, 120);
+    EXPECT_EQ(Ups, 1);
+    EXPECT_EQ(Spy->Count(WM_MOUSEWHEEL), 4);
+}
+
+// A context-menu request asks OnContextPopup with the client position; a handler that
+// handles it keeps the request from the control's own handling (its popup menu).
+TEST_F(TFormFixture, OnContextPopupFiresOnAMenuRequest)
+{
+    class TMenuControl : public TCustomControl
+    {
+    public:
+        explicit TMenuControl(TComponent* AOwner) : TCustomControl(AOwner) {}
+        int Menus = 0;
+
+    private:
+        void WMContextMenu(TMessage&) { ++Menus; }
+        BEGIN_MESSAGE_MAP
+            VCL_MESSAGE_HANDLER(WM_CONTEXTMENU, WMContextMenu)
+        END_MESSAGE_MAP(TCustomControl)
+    };
+    F()->SetBounds(0, 0, 200, 200);
+    F()->Show();
+    auto* Control = new TMenuControl(F());
+    Control->SetParent(F());
+    Control->SetBounds(10, 10, 50, 50);
+    std::vector<TPoint> Asked;
+    bool Handle = false;
+    Control->OnContextPopup =
+        TContextPopupEvent([&](TObject*, const TPoint& MousePos, bool& Handled) {
+            Asked.push_back(MousePos);
+            Handled = Handle;
+        });
+
+    ContextMenuOnControl(Control, 7, 8);
+    EXPECT_EQ(Asked, std::vector<TPoint>{TPoint(7, 8)});
+    EXPECT_EQ(Control->Menus, 1);
+    Handle = true;
+    ContextMenuOnControl(Control, 7, 8);
+    EXPECT_EQ(Asked.size(), 2u);
+    EXPECT_EQ(Control->Menus, 1);
+}

@@ -140,6 +140,9 @@ TEST_F(TListBoxWindowTest, SortedListPutsEachItemAtItsPlace)
     for (int i = 0; i < 5; ++i)
         Items.push_back(List->Text(i));
     EXPECT_EQ(Items, (std::vector<AnsiString>{"alfa", "Beta", "beta", "ćma", "żaba"}));
+    // An item that sorts equal to others goes after them all, wherever the search lands.
+    const AnsiString Equal = "BETA";
+    EXPECT_EQ(List->Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(&Equal)), 3);
 }
 
 TEST_F(TListBoxWindowTest, SingleSelectionReportsOnlyTheUsersChanges)

@@ -77,6 +77,72 @@ TEST(ReadRtf, DecodesCharacters)
     }
 }
 
+// \uN is a signed 16-bit number; what lies outside that is no character and shows as the
+// replacement character. A NUL, written as \u or as a byte, shows nothing.
+TEST(ReadRtf, UnicodeOutOfRangeIsAReplacementCharacterAndNulIsDropped)
+{
+    struct TRow { const char* Rtf; const char* Text; };
+    const TRow Rows[] = {
+        {"{\\rtf1 \\u70000?x}", "\xEF\xBF\xBDx"},
+        {"{\\rtf1 \\u-70000?x}", "\xEF\xBF\xBDx"},
+        {"{\\rtf1 \\u65536?x}", "\xEF\xBF\xBDx"},
+        {"{\\rtf1 \\u-65536?x}", "\xEF\xBF\xBDx"},
+        {"{\\rtf1 \\u-32769?x}", "\xEF\xBF\xBDx"},
+        {"{\\rtf1 \\u99999999999999999999?x}", "\xEF\xBF\xBDx"},
+        {"{\\rtf1 \\u-99999999999999999999?x}", "\xEF\xBF\xBDx"},
+        {"{\\rtf1 \\u-32768?\\u65535?x}", "\xE8\x80\x80\xEF\xBF\xBFx"}, // the ends
+        {"{\\rtf1 a\\u0?b\\'00c}", "abc"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Rtf);
+        const std::vector<std::string> Text = Texts(Read(Row.Rtf));
+        EXPECT_EQ(Text, std::vector<std::string>{Row.Text});
+        EXPECT_EQ(Text.at(0).find('\0'), std::string::npos);
+    }
+}
+
+// What an embedded object or a shape shows to a reader that cannot draw it: the text of its
+// result; the object's own data never shows, and a shape's text shows once.
+TEST(ReadRtf, ShowsTheResultTextOfObjectsAndShapes)
+{
+    struct TRow { const char* What; std::string Rtf; std::vector<std::string> Paragraphs; };
+    const TRow Rows[] = {
+        {"an object's result",
+         "{\\rtf1 a{\\object\\objemb{\\*\\objclass Paint}\\objw10{\\*\\objdata 0102}"
+         "{\\result {\\b b}}}c}", {"abc"}},
+        {"a picture in an object's result",
+         "{\\rtf1 a{\\object{\\*\\objdata 01}{\\result{\\pict\\wmetafile8 0a0b}b}}c}",
+         {"abc"}},
+        {"paragraphs in an object's result", "{\\rtf1 a{\\object{\\result b\\par c}}d}",
+         {"ab", "cd"}},
+        {"an object without a result", "{\\rtf1 a{\\object\\objemb o{\\*\\objdata 01}}b}",
+         {"ab"}},
+        {"a shape's result",
+         "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt b}}c}",
+         {"abc"}},
+        {"a text box's text",
+         "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn fFilled}{\\sv 0}}"
+         "{\\shptxt b}}{\\shprslt{\\*\\do\\dobxcolumn{\\dptxbxtext b}}}}c}", {"abc"}},
+        {"a text box's text and its result", "{\\rtf1 a{\\shp{\\*\\shpinst{\\shptxt b}}"
+         "{\\shprslt b}}c}", {"abc"}},
+        {"a group of shapes",
+         "{\\rtf1 a{\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst{\\shptxt b}}{\\shprslt b}}}"
+         "{\\shprslt b}}c}", {"abc"}},
+        {"a picture shape", "{\\rtf1 a{\\*\\shppict{\\pict 0a}}{\\nonshppict{\\pict 0b}}b}",
+         {"ab"}},
+        {"a picture field's result",
+         "{\\rtf1 a{\\field{\\*\\fldinst INCLUDEPICTURE x}{\\fldrslt{\\pict 0a}b}}c}",
+         {"abc"}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        EXPECT_EQ(Texts(Read(Row.Rtf)), Row.Paragraphs);
+    }
+    const TRtfDocument Document = Read(Rows[0].Rtf);
+    ASSERT_EQ(Document.Paragraphs.at(0).Runs.size(), 3u);
+    EXPECT_TRUE(Document.Paragraphs[0].Runs[1].Format.Bold);
+}
+
 // \'hh is a byte of the code page of the current font's character set; the document's code
 // page stands for fonts that name none.
 TEST(ReadRtf, DecodesBytesInTheCodePageOfTheCurrentFont)
@@ -282,6 +348,34 @@ TEST(WriteRtf, WritesEachFontsTextInItsCharsetsCodePage)
         EXPECT_NE(Written.find(Row.Escaped), std::string::npos) << Written;
         EXPECT_EQ(Read(Written), Document);
     }
+}
+
+// The font and colour tables list each entry once, in the order the runs first use it; a
+// colour used as text and as background colour is one entry.
+TEST(WriteRtf, ListsFontsAndColoursOnceInTheOrderOfFirstUse)
+{
+    auto Run = [](const char* Face, int Charset, std::uint32_t Color, std::uint32_t Back) {
+        TRtfCharFormat Format;
+        Format.Face = Face;
+        Format.Charset = Charset;
+        Format.AutoColor = Color == 0;
+        Format.Color = Color;
+        Format.AutoBackColor = Back == 0;
+        Format.BackColor = Back;
+        return TRtfRun{"x", Format};
+    };
+    TRtfDocument Document;
+    Document.Paragraphs.push_back(
+        {{}, {Run("Arial", 238, 0xFF, 0), Run("Times", 0, 0xFF00, 0xFF)}});
+    Document.Paragraphs.push_back({{}, {Run("Arial", 0, 0xFF00, 0), Run("Arial", 238, 0, 0xFF)}});
+
+    EXPECT_EQ(WriteRtf(Document),
+              "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1{\\*\\generator Vonterax;}{\\fonttbl"
+              "{\\f0\\fnil\\fcharset0 ;}{\\f1\\fnil\\fcharset238 Arial;}"
+              "{\\f2\\fnil\\fcharset0 Times;}{\\f3\\fnil\\fcharset0 Arial;}}"
+              "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green255\\blue0;}\r\n"
+              "\\pard\\plain\\f1\\fs24\\cf1 x\\plain\\f2\\fs24\\cf2\\highlight1 x\\par\r\n"
+              "\\pard\\plain\\f3\\fs24\\cf2 x\\plain\\f1\\fs24\\highlight1 x}\r\n");
 }
 
 TEST(WriteRtf, RoundTripsEveryCharacterUnderEveryCharset)
