@@ -2,9 +2,11 @@
 
 #include "kx/KxTimer.h"
 
+#include "platform/Application.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Messages.h"
+#include "platform/StdCtrls.h"
 #include "platform/TestHost.h"
 #include "platform/TypInfo.h"
 #include "tests/support/TestUtil.h"
@@ -318,6 +320,39 @@ TEST_F(KXCtrlsTest, ButtonClickPressesByCode)
     EXPECT_EQ(Button->State(), rbsUp);
     EXPECT_EQ(GroupedClicks, 1);
     EXPECT_TRUE(Grouped->Down());
+}
+
+// Painting a transparent button looks at what lies beneath it; it must not touch the focus
+// or the visibility of the controls beside it.
+TEST_F(KXCtrlsTest, TransparentButtonPaintsWithoutMovingTheFocus)
+{
+    auto* Edit = new TEdit(Form.get());
+    Edit->SetParent(Form.get());
+    Edit->SetBounds(10, 10, 100, 24);
+    int Exits = 0;
+    Edit->OnExit = TNotifyEvent([&](TObject*) { ++Exits; });
+    auto* Next = new TEdit(Form.get()); // where a lost focus would go
+    Next->SetParent(Form.get());
+    Next->SetBounds(10, 60, 100, 24);
+    auto* Button = MakeButton(112, 10);
+    Button->SetTransparent(true);
+    Button->SetFlat(true);
+    Edit->SetFocus();
+    ASSERT_TRUE(TestUtil::WaitFor([&] { return Edit->Focused(); }));
+    Application->ProcessMessages();
+
+    for (int Round = 0; Round < 3; ++Round) {
+        Button->Repaint();
+        PixelOf(Button, 5, 5);
+        Button->Perform(CM_MOUSEENTER);
+        Button->Perform(CM_MOUSELEAVE);
+        Application->ProcessMessages();
+    }
+
+    EXPECT_TRUE(Edit->Focused());
+    EXPECT_EQ(Form->ActiveControl(), Edit);
+    EXPECT_EQ(Exits, 0);
+    EXPECT_TRUE(Edit->Visible());
 }
 
 // A button with a drop-down menu of two items; Chosen counts the clicks of the first.
