@@ -522,7 +522,12 @@ AnsiString MinimizeText(const AnsiString& Text, TCanvas* Canvas, int MaxWidth)
         --Length;
         Result = Text.SubString(1, Length) + "...";
     }
-    return Length > 0 ? Result : AnsiString("...");
+    if (Length > 0 || Text.IsEmpty())
+        return Result;
+    // Nothing of the text is left: the ellipsis alone when it fits, else nothing, so the
+    // result never runs past its room.
+    const AnsiString Dots = "...";
+    return Canvas->TextWidth(Dots) <= MaxWidth ? Dots : AnsiString();
 }
 
 void WriteText(TCanvas* ACanvas, const TRect& ARect, int DX, int DY, const AnsiString& Text,
