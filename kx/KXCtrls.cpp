@@ -710,10 +710,12 @@ void TKxSpeedButton::TimerExpired(TObject* /*Sender*/)
     FRepeatTimer->SetInterval(FRepeatInterval);
     if (FState != rbsDown || !MouseCapture())
         return;
+    const std::weak_ptr<int> Alive = FAlive;
     try {
         Click();
     } catch (...) {
-        FRepeatTimer->SetEnabled(false);
+        if (!Alive.expired()) // the click may have freed the button
+            FRepeatTimer->SetEnabled(false);
         throw;
     }
 }

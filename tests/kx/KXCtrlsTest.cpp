@@ -307,6 +307,22 @@ TEST_F(KXCtrlsTest, HeldButtonRepeatsAfterInitPauseThenEveryRepeatInterval)
     EXPECT_EQ(Button->RepeatTimer(), nullptr);
 }
 
+// A repeat click may close what holds the button and fail; the tick then touches nothing of
+// the freed button and passes the error on.
+TEST_F(KXCtrlsTest, RepeatClickThatFreesItsButtonAndThrows)
+{
+    auto* Button = MakeButton();
+    Button->SetAllowTimer(true);
+    Button->OnClick = TNotifyEvent([&](TObject*) {
+        delete Button;
+        throw EAbort("closed");
+    });
+    Button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_EQ(Button->State(), rbsDown);
+
+    EXPECT_THROW(Button->TimerExpired(nullptr), EAbort);
+}
+
 TEST_F(KXCtrlsTest, ButtonClickPressesByCode)
 {
     auto* Button = MakeButton();
