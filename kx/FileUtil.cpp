@@ -7,7 +7,9 @@
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 #include <dirent.h>
@@ -24,6 +26,21 @@ constexpr int CopyBlockSize = 8192;
 bool StatOf(const AnsiString& Name, struct stat& Info)
 {
     return !Name.IsEmpty() && ::stat(Name.c_str(), &Info) == 0;
+}
+
+// The entry a name stands for: "link/" would make the system look through the link.
+AnsiString EntryName(const AnsiString& Name)
+{
+    std::string Entry = Name.StdString();
+    while (Entry.size() > 1 && Entry.back() == '/')
+        Entry.pop_back();
+    return AnsiString(Entry);
+}
+
+bool IsSymLink(const AnsiString& Name)
+{
+    struct stat Info{};
+    return ::lstat(EntryName(Name).c_str(), &Info) == 0 && S_ISLNK(Info.st_mode);
 }
 
 // The copy itself, with the target already decided.
@@ -120,10 +137,29 @@ bool RemoveTree(const AnsiString& Path)
     return ::unlink(Path.c_str()) == 0;
 }
 
+// A link is copied as a link (its text unchanged), never followed: a link to an outer folder
+// would otherwise copy that folder, or never end.
+bool CopyLink(const AnsiString& From, const AnsiString& To)
+{
+    std::vector<char> Text(PATH_MAX);
+    const ssize_t Length = ::readlink(From.c_str(), Text.data(), Text.size());
+    if (Length < 0 || std::size_t(Length) >= Text.size())
+        return false;
+    struct stat Existing{};
+    if (::lstat(To.c_str(), &Existing) == 0 && (S_ISDIR(Existing.st_mode) || ::unlink(To.c_str())))
+        return false;
+    return ::symlink(std::string(Text.data(), std::size_t(Length)).c_str(), To.c_str()) == 0;
+}
+
 bool CopyTree(const AnsiString& From, const AnsiString& To)
 {
     struct stat Info{};
     if (::lstat(From.c_str(), &Info) != 0)
+        return false;
+    if (S_ISLNK(Info.st_mode))
+        return CopyLink(From, To);
+    // Never write through a link that stands where the copy goes.
+    if (IsSymLink(To) && (S_ISDIR(Info.st_mode) || ::unlink(To.c_str()) != 0))
         return false;
     if (!S_ISDIR(Info.st_mode)) {
         try {
@@ -147,6 +183,33 @@ bool CopyTree(const AnsiString& From, const AnsiString& To)
     }
     ::closedir(Dir);
     return Ok;
+}
+
+// The real path of Name, or of its nearest existing folder when Name does not exist yet.
+std::string RealPathOfExisting(const AnsiString& Name)
+{
+    AnsiString Path = ExpandFileName(Name);
+    for (;;) {
+        if (char* Real = ::realpath(Path.c_str(), nullptr)) {
+            const std::string Result = Real;
+            ::free(Real);
+            return Result;
+        }
+        const AnsiString Parent = ExtractFileDir(Path);
+        if (Parent.IsEmpty() || Parent == Path)
+            return "";
+        Path = Parent;
+    }
+}
+
+// Whether Target is Folder or lies inside it, links resolved.
+bool IsWithin(const AnsiString& Target, const AnsiString& Folder)
+{
+    const std::string Inner = RealPathOfExisting(Target);
+    const std::string Outer = RealPathOfExisting(Folder);
+    if (Inner.empty() || Outer.empty())
+        return false;
+    return Inner == Outer || Outer == "/" || Inner.rfind(Outer + "/", 0) == 0;
 }
 
 AnsiString DesktopEntryQuote(const AnsiString& Arg)
@@ -292,6 +355,8 @@ bool DeleteFilesEx(std::initializer_list<AnsiString> FileMasks)
 
 bool ClearDir(const AnsiString& Path, bool Delete)
 {
+    if (IsSymLink(Path)) // the link goes, what it points to stays
+        return Delete && ::unlink(EntryName(Path).c_str()) == 0;
     if (!DirExists(Path))
         return false;
     DIR* Dir = ::opendir(Path.c_str());
@@ -340,13 +405,18 @@ AnsiString GetSystemDir()
 
 bool ValidFileName(const AnsiString& FileName)
 {
-    if (FileName.IsEmpty())
+    // Every byte but NUL may stand in a name here; "/" only separates names.
+    const std::string& Path = FileName.StdString();
+    if (Path.empty() || Path.size() >= PATH_MAX || Path.find('\0') != std::string::npos)
         return false;
-    for (const char C : FileName.StdString()) {
-        if (C == '<' || C == '>' || C == '"' || C == '[' || C == ']' || C == '|')
+    std::size_t Start = 0;
+    while (Start <= Path.size()) {
+        const std::size_t Slash = std::min(Path.find('/', Start), Path.size());
+        if (Slash - Start > NAME_MAX)
             return false;
+        Start = Slash + 1;
     }
-    return ExtractFileName(FileName).Pos("\\") == 0;
+    return true;
 }
 
 namespace {
@@ -545,6 +615,12 @@ void TKxFileOperator::SetDestination(const AnsiString& Value)
     SplitNames(Value, FDestFiles.get());
 }
 
+void TKxFileOperator::ReportError(const AnsiString& Text)
+{
+    if (!FOptions.Contains(flNoErrorUI))
+        Vclutils::MsgBox(Vclutils::ResStr("Error"), Text, MB_OK | MB_ICONSTOP);
+}
+
 bool TKxFileOperator::ConfirmReplace(const AnsiString& Target)
 {
     if (FOptions.Contains(flNoConfirmation))
@@ -555,8 +631,10 @@ bool TKxFileOperator::ConfirmReplace(const AnsiString& Target)
     return Answer == IDYES;
 }
 
-bool TKxFileOperator::DoItem(const AnsiString& From, const AnsiString& To)
+bool TKxFileOperator::DoItem(const AnsiString& Name, const AnsiString& To)
 {
+    // A link named with a trailing "/" is still the link, not the folder it points to.
+    const AnsiString From = FileUtil::EntryName(Name);
     struct stat Info{};
     if (::lstat(From.c_str(), &Info) != 0)
         return false;
@@ -565,11 +643,18 @@ bool TKxFileOperator::DoItem(const AnsiString& From, const AnsiString& To)
     if (FOperation == foDelete) {
         if (FOptions.Contains(flAllowUndo))
             return MoveToTrash(From);
-        return FileUtil::ClearDir(From, true) || ::unlink(From.c_str()) == 0;
+        if (S_ISDIR(Info.st_mode))
+            return FileUtil::ClearDir(From, true);
+        return ::unlink(From.c_str()) == 0;
     }
     AnsiString Target = To;
     if (FOperation != foRename && FileUtil::DirExists(To))
         Target = FileUtil::NormalDir(To) + ExtractFileName(From);
+    if (S_ISDIR(Info.st_mode) && FileUtil::IsWithin(Target, From)) {
+        ReportError(Format(Vclutils::ResStr("Cannot copy or move the folder %s into itself (%s)."),
+                           {Name, To}));
+        return false;
+    }
     struct stat TargetInfo{};
     if (::lstat(Target.c_str(), &TargetInfo) == 0) {
         if (TargetInfo.st_dev == Info.st_dev && TargetInfo.st_ino == Info.st_ino)

@@ -53,11 +53,14 @@ bool HasAttr(const AnsiString& FileName, int Attr);
 bool DeleteFiles(const AnsiString& FileMask);
 bool DeleteFilesEx(std::initializer_list<AnsiString> FileMasks);
 // Empties the folder: every entry but "." and ".." (hidden ones too); links are removed, never
-// followed. With Delete the folder itself goes too. True only when all of it succeeded.
+// followed. With Delete the folder itself goes too. True only when all of it succeeded. A link
+// to a folder is not emptied: with Delete the link itself is removed, else false.
 bool ClearDir(const AnsiString& Path, bool Delete);
 AnsiString GetTempDir();
 AnsiString GetWindowsDir();
 AnsiString GetSystemDir();
+// False only for what no name can hold here: empty, a NUL, a name over 255 bytes, a path
+// over 4095 bytes.
 bool ValidFileName(const AnsiString& FileName);
 // 0 or the error code.
 int FileLock(int Handle, int Offset, int LockSize);
@@ -126,7 +129,8 @@ typedef Set<TFileOperFlag, flAllowUndo, flNoErrorUI> TFileOperFlags;
 // Copies, moves, renames or deletes files and folders. The names are the items of SourceFiles
 // and DestFiles (";" and "|" are legal in names); Source and Destination set them from texts
 // split at ";" and "|". An empty item refuses the whole operation. An undoable delete moves
-// to the trash.
+// to the trash. Links are deleted, moved and copied as links, never followed. A folder is
+// never copied or moved into itself: that item is refused with an error message.
 class TKxFileOperator : public TComponent
 {
 public:
@@ -151,8 +155,10 @@ public:
     void SetProgressTitle(const AnsiString& Value) { FProgressTitle = Value; }
 
 private:
-    bool DoItem(const AnsiString& From, const AnsiString& To);
+    bool DoItem(const AnsiString& Name, const AnsiString& To);
     bool ConfirmReplace(const AnsiString& Target);
+    // Shown unless flNoErrorUI is set.
+    void ReportError(const AnsiString& Text);
 
     std::unique_ptr<TStringList> FSourceFiles;
     std::unique_ptr<TStringList> FDestFiles;

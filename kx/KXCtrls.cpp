@@ -33,6 +33,12 @@ TGlyphCache* GlyphCache()
 
 namespace {
 
+// The drop-down mark is 7 pixels wide. After a glyph it takes one pixel of gap and itself;
+// after a caption, two pixels of gap and itself.
+constexpr int PopupMarkWidth = 7;
+constexpr int GlyphMarkRoom = 1 + PopupMarkWidth;
+constexpr int TextMarkRoom = 2 + PopupMarkWidth;
+
 TRect InflatedRect(const TRect& R, int DX, int DY)
 {
     return TRect(R.Left - DX, R.Top - DY, R.Right + DX, R.Bottom + DY);
@@ -235,7 +241,7 @@ void TKxButtonGlyph::CalcButtonLayout(TCanvas* Canvas, const TRect& Client, Ansi
         RoomX = ClientSize.X;
         RoomY = ClientSize.Y - Glyph.Y;
     } else {
-        RoomX = ClientSize.X - Glyph.X - (PopupMark ? 9 : 0);
+        RoomX = ClientSize.X - Glyph.X - (PopupMark ? TextMarkRoom : 0);
         RoomY = ClientSize.Y;
     }
     int& Axis = Vertical ? RoomY : RoomX;
@@ -260,9 +266,9 @@ void TKxButtonGlyph::CalcButtonLayout(TCanvas* Canvas, const TRect& Client, Ansi
 
     if (PopupMark) {
         if (Glyph.X != 0 && Layout != blGlyphLeft)
-            Glyph.X += 6;
+            Glyph.X += GlyphMarkRoom;
         else
-            TextSize.X += 9;
+            TextSize.X += TextMarkRoom;
     }
 
     if (Vertical) {
@@ -377,18 +383,24 @@ TRect TKxButtonGlyph::Draw(TCanvas* Canvas, const TRect& Client, const AnsiStrin
     CalcButtonLayout(Canvas, Client, Text, Layout, Margin, Spacing, PopupMark, GlyphPos,
                      TextBounds, Flags);
     const TPoint Drawn = DrawButtonGlyph(Canvas, GlyphPos, State);
-    DrawButtonText(Canvas, Text, TextBounds, State, Flags);
+    // The mark goes after the glyph or in the room laid out after the caption; the caption
+    // keeps to its own part of the bounds, so the two never overlap.
+    const bool MarkAfterGlyph = PopupMark && Layout != blGlyphLeft && Drawn.X > 0;
+    TRect TextRect = TextBounds;
+    if (PopupMark && !MarkAfterGlyph)
+        TextRect.Right = std::max(TextRect.Left, TextRect.Right - TextMarkRoom);
+    DrawButtonText(Canvas, Text, TextRect, State, Flags);
     if (PopupMark) {
-        if (Layout != blGlyphLeft && Drawn.X > 0)
-            DrawPopupMark(Canvas, GlyphPos.X + Drawn.X + 1, GlyphPos.Y + Drawn.Y / 2, State);
+        const int MarkY = MarkAfterGlyph ? GlyphPos.Y + Drawn.Y / 2
+                                         : TextBounds.Top + TextBounds.Height() / 2;
+        if (MarkAfterGlyph)
+            DrawPopupMark(Canvas, GlyphPos.X + Drawn.X + 1, MarkY, State);
         else if (Text.IsEmpty())
-            DrawPopupMark(Canvas, (Client.Left + Client.Right - 7) / 2,
-                          TextBounds.Top + TextBounds.Height() / 2, State);
+            DrawPopupMark(Canvas, (Client.Left + Client.Right - PopupMarkWidth) / 2, MarkY, State);
         else
-            DrawPopupMark(Canvas, TextBounds.Right + 3, TextBounds.Top + TextBounds.Height() / 2,
-                          State);
+            DrawPopupMark(Canvas, TextRect.Right + TextMarkRoom - PopupMarkWidth, MarkY, State);
     }
-    return TextBounds;
+    return TextRect;
 }
 
 // ---- TKxSpeedButton -------------------------------------------------------------------------
@@ -668,7 +680,6 @@ void TKxSpeedButton::DoMouseUp(TMouseButton Button, int X, int Y)
     const bool In = Inside(X, Y);
     if (FGroupIndex == 0) {
         FState = rbsUp;
-        FMouseInControl = false;
         if (In)
             Repaint();
         else
@@ -682,8 +693,24 @@ void TKxSpeedButton::DoMouseUp(TMouseButton Button, int X, int Y)
             FState = rbsExclusive;
         Repaint();
     }
+    // The leave held back during the drag comes now; a mouse still over keeps the lit look.
+    UpdateTracking(In);
     if (In && !FMenuTracking)
         Click();
+}
+
+void TKxSpeedButton::UpdateTracking(bool Over)
+{
+    Over = Over && Enabled() && Vclutils::IsForegroundTask();
+    if (Over == FMouseInControl)
+        return;
+    FMouseInControl = Over;
+    if (FFlat)
+        Repaint();
+    if (Over)
+        MouseEnter();
+    else
+        MouseLeave();
 }
 
 void TKxSpeedButton::TimerExpired(TObject* /*Sender*/)
@@ -693,10 +720,12 @@ void TKxSpeedButton::TimerExpired(TObject* /*Sender*/)
     FRepeatTimer->SetInterval(FRepeatInterval);
     if (FState != rbsDown || !MouseCapture())
         return;
+    const std::weak_ptr<int> Alive = FAlive;
     try {
         Click();
     } catch (...) {
-        FRepeatTimer->SetEnabled(false);
+        if (!Alive.expired()) // the click may have freed the button
+            FRepeatTimer->SetEnabled(false);
         throw;
     }
 }
@@ -718,6 +747,12 @@ void TKxSpeedButton::ButtonClick()
         Repaint();
     } else {
         SetDown(!FDown);
+        // A button that stays down (the last of its group) draws down again.
+        const TKxButtonState Shown = FDown ? rbsExclusive : rbsUp;
+        if (FState != Shown) {
+            FState = Shown;
+            Repaint();
+        }
         Click();
     }
 }

@@ -210,6 +210,8 @@ private:
     void GlyphChanged(TObject* Sender);
     void UpdateExclusive();
     void DoMouseUp(TMouseButton Button, int X, int Y);
+    // Whether the mouse is over the button, with the enter/leave reactions when that changed.
+    void UpdateTracking(bool Over);
     bool Inside(int X, int Y) const;
     bool NewStyle() const;
     TRect DrawButtonFrame(TCanvas* Canvas, const TRect& Client, bool Pressed);

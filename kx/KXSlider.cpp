@@ -19,9 +19,14 @@ constexpr unsigned RepeatInterval = 400;
 const char* const DefaultImageNames[4] = {"W95_HTB", "W95_HRL", "W95_VTB", "W95_VRL"};
 
 // To nearest, halves to even.
-int RoundEven(double Value)
+Int64 RoundEven(double Value)
 {
-    return int(std::nearbyint(Value));
+    return Int64(std::nearbyint(Value));
+}
+
+int ClampToInt(Int64 Value, int Low, int High)
+{
+    return int(std::clamp<Int64>(Value, Low, std::max(Low, High)));
 }
 
 } // namespace
@@ -165,17 +170,20 @@ void TKxCustomSlider::SetRange(int Min, int Max)
         return;
     FMinValue = Min;
     FMaxValue = Max;
-    if (!Reading && Max < Min + FIncrement)
-        FIncrement = Max - Min;
+    if (!Reading && Range() < FIncrement)
+        FIncrement = int(Range());
     if (FOptions.Contains(soShowPoints))
         Invalidate();
+    // The value follows a range moved past it; the thumb's place changes with any range.
+    if (!Reading && !FCreating)
+        SetValue(FValue);
     RangeChanged();
 }
 
 void TKxCustomSlider::SetIncrement(int Value)
 {
-    if (!ComponentState().Contains(csReading) && (Value < 1 || Value > FMaxValue - FMinValue))
-        throw Exception(Format("Value must be between %d and %d", {1, FMaxValue - FMinValue}));
+    if (!ComponentState().Contains(csReading) && (Value < 1 || Value > Range()))
+        throw Exception(Format("Value must be between %d and %d", {1, Range()}));
     if (Value > 0) {
         FIncrement = Value;
         Invalidate();
@@ -204,8 +212,9 @@ void TKxCustomSlider::SetReadOnly(bool Value)
 void TKxCustomSlider::ThumbJump(TJumpMode Jump)
 {
     // Steps count from MinValue, so a slider from 1 by 2 keeps to 1, 3, 5 ...
-    const int Steps = FIncrement > 0 ? RoundEven(double(FValue - FMinValue) / FIncrement) : 0;
-    int Target = FValue;
+    const Int64 Steps =
+        FIncrement > 0 ? RoundEven(double(Int64(FValue) - FMinValue) / FIncrement) : 0;
+    Int64 Target = FValue;
     switch (Jump) {
     case jmHome:
         Target = FMinValue;
@@ -214,17 +223,17 @@ void TKxCustomSlider::ThumbJump(TJumpMode Jump)
         Target = FMaxValue;
         break;
     case jmNext:
-        Target = FMinValue + FIncrement * (Steps + 1);
+        Target = FMinValue + Int64(FIncrement) * (Steps + 1);
         break;
     case jmPrior:
-        Target = FMinValue + FIncrement * (Steps - 1);
+        Target = FMinValue + Int64(FIncrement) * (Steps - 1);
         break;
     case jmNone:
         break;
     }
-    Target = std::clamp(Target, FMinValue, std::max(FMinValue, FMaxValue));
-    if (Target != FValue)
-        SetValue(Target);
+    const int Clamped = ClampToInt(Target, FMinValue, FMaxValue);
+    if (Clamped != FValue)
+        SetValue(Clamped);
 }
 
 void TKxCustomSlider::Change()
@@ -280,10 +289,12 @@ int TKxCustomSlider::GetOffsetByValue(int Value) const
 {
     const int B = BaseOffset();
     const int L = RulerLength();
-    const int Range = FMaxValue - FMinValue;
+    const Int64 Span = Range();
     int Offset = B;
-    if (L > 0 && Range > 0)
-        Offset = std::max(B + RoundEven(double(L) * (Value - FMinValue) / Range), B);
+    if (L > 0 && Span > 0) {
+        const Int64 Along = RoundEven(double(L) * double(Int64(Value) - FMinValue) / double(Span));
+        Offset = B + int(std::max<Int64>(Along, 0));
+    }
     if (Vertical()) {
         const TRect R = GetSliderRect();
         Offset = R.Top + R.Bottom - Offset - ThumbLength();
@@ -294,15 +305,15 @@ int TKxCustomSlider::GetOffsetByValue(int Value) const
 int TKxCustomSlider::GetValueByOffset(int Offset) const
 {
     const int L = RulerLength();
-    const int Range = FMaxValue - FMinValue;
-    if (L <= 0 || Range <= 0)
+    const Int64 Span = Range();
+    if (L <= 0 || Span <= 0)
         return FMinValue;
     if (Vertical())
         Offset = ClientHeight() - Offset - ThumbLength();
-    int V = RoundEven(double(Offset - BaseOffset()) * Range / L);
+    Int64 V = RoundEven(double(Offset - BaseOffset()) * double(Span) / L);
     if (!FOptions.Contains(soSmooth) && FIncrement > 0)
         V = RoundEven(double(V) / FIncrement) * FIncrement;
-    return std::min(std::max(V, 0) + FMinValue, FMaxValue);
+    return ClampToInt(std::max<Int64>(V, 0) + FMinValue, FMinValue, FMaxValue);
 }
 
 void TKxCustomSlider::SetThumbOffset(int Offset)
@@ -476,19 +487,31 @@ void TKxCustomSlider::DefaultDrawPoints(int Step, int Inner, int Extreme)
     C->Pen()->SetStyle(psSolid);
     C->Pen()->SetMode(pmCopy);
     const int L = RulerLength();
-    const int Range = FMaxValue - FMinValue;
+    const Int64 Span = Range();
     Step = std::max(Step, 1);
-    int Multiple = 1;
-    int Count = 0;
-    for (;; ++Multiple) {
-        Count = RoundEven(double(Range) / (Step * Multiple));
-        const int Spacing = Count > 0 ? L / Count : L;
+    const auto MarkCount = [&](Int64 Multiple) {
+        return std::max<Int64>(RoundEven(double(Span) / (double(Step) * double(Multiple))), 0);
+    };
+    // The smallest multiple of Step whose marks stand 4 pixels apart (or one mark fills the
+    // ruler). The spacing never shrinks as the multiple grows, so it is searched by halves: a
+    // wide range would take millions of tries one by one.
+    Int64 Lowest = 1;
+    Int64 Highest = std::max<Int64>(Span / Step + 1, 1);
+    while (Lowest < Highest) {
+        const Int64 Middle = Lowest + (Highest - Lowest) / 2;
+        const Int64 Count = MarkCount(Middle);
+        const Int64 Spacing = Count > 0 ? L / Count : L;
         if (Spacing >= 4 || Spacing >= L)
-            break;
+            Highest = Middle;
+        else
+            Lowest = Middle + 1;
     }
-    Count = std::max(Count, 0);
-    for (int K = 0; K <= Count; ++K) {
-        const int Value = K == Count ? FMaxValue : FMinValue + Step * Multiple * K;
+    const Int64 Multiple = Lowest;
+    const Int64 Count = MarkCount(Multiple);
+    for (Int64 K = 0; K <= Count; ++K) {
+        const int Value = K == Count ? FMaxValue
+                                     : ClampToInt(FMinValue + Int64(Step) * Multiple * K,
+                                                  FMinValue, FMaxValue);
         const bool End = Value == FMinValue || Value == FMaxValue;
         const int Length = End ? Extreme : Inner;
         const int Centre = GetOffsetByValue(Value) + ThumbLength() / 2;
@@ -499,7 +522,7 @@ void TKxCustomSlider::DefaultDrawPoints(int Step, int Inner, int Extreme)
             C->MoveTo(Centre, FPointsRect.Top);
             C->LineTo(Centre, FPointsRect.Top + Length);
         }
-        if (Range <= 0)
+        if (Span <= 0)
             break;
     }
 }
@@ -552,7 +575,7 @@ void TKxCustomSlider::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
 void TKxCustomSlider::TrackingStep()
 {
-    if (!FTracking || JumpModeAt(FMousePos) != FStartJump)
+    if (!FTracking || !Enabled() || JumpModeAt(FMousePos) != FStartJump)
         return;
     ThumbJump(FStartJump);
     if (!FTimerActive && HandleAllocated())
@@ -687,6 +710,15 @@ void TKxCustomSlider::WMFocus(TMessage& Message)
 void TKxCustomSlider::CMEnabledChanged(TMessage& Message)
 {
     TCustomControl::Dispatch(Message);
+    // A disabled slider takes no more input: a press under way ends here, as a release would.
+    if (!Enabled()) {
+        if (FSliding) {
+            ThumbMouseUp(mbLeft, TShiftState(), 0, 0);
+        } else if (FTracking) {
+            StopTracking();
+            Changed();
+        }
+    }
     Invalidate();
 }
 

@@ -63,7 +63,8 @@ public:
     void SetMinValue(int Value);
     int MaxValue() const { return FMaxValue; }
     void SetMaxValue(int Value);
-    // Ignored when Min >= Max (outside form loading); shrinks Increment to the range.
+    // Ignored when Min >= Max (outside form loading); shrinks Increment to the range and
+    // brings the value (and the thumb) inside it, firing OnChange when the value moved.
     void SetRange(int Min, int Max);
     int Increment() const { return FIncrement; }
     // Exception "Value must be between 1 and <range>" outside that span (outside loading).
@@ -146,6 +147,8 @@ private:
     void StopTracking();
     void EndDrag(int X, int Y);
     int AxisOf(int X, int Y) const { return Vertical() ? Y : X; }
+    // MaxValue - MinValue: up to 2^32 - 1, more than an int holds.
+    Int64 Range() const { return Int64(FMaxValue) - FMinValue; }
 
     Byte FUserImages = 0;
     std::array<std::unique_ptr<TBitmap>, 4> FImages;

@@ -86,6 +86,10 @@ void TControlHook::UnhookControl(TKxWindowHook* Hook)
         UnhookWindow();
         // Nothing watches the control any more, so nothing tells when it goes.
         FControl = nullptr;
+        // Freed later, outside the message that may be running through it now, unless a
+        // hook attaches again first. Every way of losing the last hook passes here.
+        if (!FDestroying && GetHookList())
+            PostMessage(GetHookHandle(), CM_DESTROYHOOK, 0, LPARAM(this));
     }
 }
 
@@ -263,15 +267,12 @@ void TKxWindowHook::SetWinControl(TWinControl* Value)
     if (Value == WinControl())
         return;
     const bool WasActive = FActive;
-    TControlHook* Old = FControlHook;
-    UnhookControl();
+    UnhookControl(); // the subclassing object left without hooks is freed later
     if (FControl)
         RemoveFreeNotification(FControl);
     FControl = Value;
     if (Value)
         FreeNotification(Value);
-    if (Old && Old->HookCount() == 0 && GetHookList())
-        PostMessage(GetHookHandle(), CM_DESTROYHOOK, 0, LPARAM(Old));
     if (WasActive)
         HookControl();
 }

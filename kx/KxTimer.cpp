@@ -6,6 +6,7 @@
 #include "platform/Windows.h"
 
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -88,12 +89,21 @@ TKxTimer::~TKxTimer()
         const std::lock_guard<std::mutex> Lock(FHandlerLock);
         FOnTimer = nullptr;
     }
-    // Cancels a tick waiting for the main thread (also when we are inside that tick's
-    // OnTimer), wakes the sleep and joins. The join comes before the pointer is cleared: a
-    // handler still running on the worker reads it when it hands work over.
-    FTimerThread->Terminate();
-    FTimerThread->WaitFor();
-    FTimerThread.reset();
+    if (FTimerThread->ThreadID() == std::this_thread::get_id()) {
+        // Freed by OnTimer on the worker itself: the worker is still inside its loop, so it
+        // cannot be joined or freed here. It forgets us, ends after the tick and frees itself.
+        FTimerThread->FOwner = nullptr;
+        FTimerThread->SetFreeOnTerminate(true);
+        FTimerThread->Terminate();
+        static_cast<void>(FTimerThread.release()); // it frees itself when its loop ends
+    } else {
+        // Cancels a tick waiting for the main thread (also when we are inside that tick's
+        // OnTimer), wakes the sleep and joins. The join comes before the pointer is cleared: a
+        // handler still running on the worker reads it when it hands work over.
+        FTimerThread->Terminate();
+        FTimerThread->WaitFor();
+        FTimerThread.reset();
+    }
     if (FWindowHandle) {
         KillTimer(FWindowHandle, 1);
         DeallocateHWnd(FWindowHandle);

@@ -6,7 +6,8 @@
 //
 // Nothing ticks until Interval is not 0, Enabled is true and OnTimer is assigned. The timer
 // owns its worker: destroying the timer (also from inside OnTimer) stops the worker, cancels
-// a tick waiting for the main thread and joins, so no tick follows. An exception escaping
+// a tick waiting for the main thread and joins, so no tick follows. Freed by OnTimer on the
+// worker itself, the timer lets the worker end after that tick and free itself. An exception escaping
 // OnTimer goes to Application->HandleException (from the worker: on the main thread) and
 // the timer keeps ticking.
 

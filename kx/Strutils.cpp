@@ -530,7 +530,23 @@ bool IsWild(const AnsiString& InputStr, const AnsiString& Wilds, bool IgnoreCase
 
 AnsiString XorString(const AnsiString& Key, const AnsiString& Src)
 {
-    return FromEightBit(XorBytes(EightBit(Key), EightBit(Src)));
+    // Character by character through Windows-1250, whose 256 bytes all stand for a character
+    // here: the result has as many characters as Src and the same key turns it back. Reading
+    // the combined bytes as UTF-8 (as the stored coders may) would merge or split characters.
+    std::string KeyBytes;
+    TryToWindows1250(Key, KeyBytes); // a key character without a byte counts as '?'
+    if (KeyBytes.empty())
+        return Src;
+    std::u32string Result = Chars(Src);
+    for (std::size_t Index = 0; Index < Result.size(); ++Index) {
+        std::string Byte;
+        if (!TryToWindows1250(AnsiString(Result[Index]), Byte))
+            continue; // no byte to combine: the character passes unchanged
+        const auto Combined =
+            static_cast<unsigned char>(Byte[0] ^ KeyBytes[Index % KeyBytes.size()]);
+        Result[Index] = Combined < 0x80 ? char32_t(Combined) : Windows1250High[Combined - 0x80];
+    }
+    return Text(Result);
 }
 
 AnsiString XorEncode(const AnsiString& Key, const AnsiString& Source)

@@ -74,7 +74,9 @@ AnsiString IntToBin(int Value, int Digits, int Spaces);
 int FindPart(const AnsiString& HelpWilds, const AnsiString& InputStr);
 // "*" matches any run, "?" one character.
 bool IsWild(const AnsiString& InputStr, const AnsiString& Wilds, bool IgnoreCase);
-// Exclusive or with the key, byte by byte (see the unit's note); as long as the source.
+// Exclusive or with the key, character by character on their Windows-1250 bytes: as many
+// characters as the source, and the same key turns the result back. A source character
+// without such a byte passes unchanged; a key character without one counts as '?'.
 AnsiString XorString(const AnsiString& Key, const AnsiString& Src);
 // The same, each byte as two lower-case hexadecimal digits; and back.
 AnsiString XorEncode(const AnsiString& Key, const AnsiString& Source);

@@ -151,23 +151,20 @@ void CopyParentImage(TControl* Control, TCanvas* Dest)
     TWinControl* Parent = Control ? Control->Parent() : nullptr;
     if (!Parent)
         return;
-    // The parent's image with its children, shifted so that the control's place lands at 0, 0;
-    // the control itself and what lies above it are left out.
+    // The parent alone, then the graphic siblings below the control, each shifted so that
+    // the control's place lands at 0, 0. Nothing is hidden or shown for it: that would move
+    // the focus and raise events on every paint.
     const TRect Place = Control->BoundsRect();
-    std::vector<std::pair<TControl*, bool>> Hidden;
-    bool Above = false;
+    Parent->PaintSelfTo(Dest, -Place.Left, -Place.Top);
     for (int Index = 0; Index < Parent->ControlCount(); ++Index) {
         TControl* Sibling = Parent->Controls(Index);
         if (Sibling == Control)
-            Above = true;
-        if ((Above || Sibling->IsWindowed()) && Sibling->Visible()) {
-            Hidden.emplace_back(Sibling, true);
-            Sibling->SetVisible(false);
-        }
+            break;
+        const TRect Bounds = Sibling->BoundsRect();
+        TRect Common;
+        if (!Sibling->IsWindowed() && Sibling->Visible() && IntersectRect(Common, Bounds, Place))
+            Sibling->PaintSelfTo(Dest, Bounds.Left - Place.Left, Bounds.Top - Place.Top);
     }
-    Parent->PaintTo(Dest, -Place.Left, -Place.Top);
-    for (auto& [Sibling, WasVisible] : Hidden)
-        Sibling->SetVisible(WasVisible);
 }
 
 // ---- Transparent drawing ----------------------------------------------------------------------
@@ -525,7 +522,12 @@ AnsiString MinimizeText(const AnsiString& Text, TCanvas* Canvas, int MaxWidth)
         --Length;
         Result = Text.SubString(1, Length) + "...";
     }
-    return Length > 0 ? Result : AnsiString("...");
+    if (Length > 0 || Text.IsEmpty())
+        return Result;
+    // Nothing of the text is left: the ellipsis alone when it fits, else nothing, so the
+    // result never runs past its room.
+    const AnsiString Dots = "...";
+    return Canvas->TextWidth(Dots) <= MaxWidth ? Dots : AnsiString();
 }
 
 void WriteText(TCanvas* ACanvas, const TRect& ARect, int DX, int DY, const AnsiString& Text,

@@ -121,7 +121,8 @@ int PixelsToDialogUnitsX(int PixUnits);
 int PixelsToDialogUnitsY(int PixUnits);
 // X: the average width of A-Z a-z, Y: the text height.
 TPoint GetAveCharSize(TCanvas* Canvas);
-// Cuts characters from the end, adding "...", until the text fits MaxWidth.
+// Cuts characters from the end, adding "...", until the text fits MaxWidth; "" stays "".
+// When no character is left: "..." if that fits, else "" (the result always fits).
 AnsiString MinimizeText(const AnsiString& Text, TCanvas* Canvas, int MaxWidth);
 void WriteText(TCanvas* ACanvas, const TRect& ARect, int DX, int DY, const AnsiString& Text,
                TAlignment Alignment, bool WordWrap, bool ARightToLeft = false);

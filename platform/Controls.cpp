@@ -2192,6 +2192,18 @@ void TControl::PaintTo(TCanvas* Canvas, int X, int Y)
                             QWidget::DrawChildren | QWidget::DrawWindowBackground);
 }
 
+void TControl::PaintSelfTo(TCanvas* Canvas, int X, int Y)
+{
+    QImage* const Target = CanvasImage(Canvas);
+    if (!Target)
+        return;
+    PeerNeeded();
+    QPainter Painter(Target);
+    const QWidget::RenderFlags Flags =
+        IsWindowed() ? QWidget::RenderFlags(QWidget::DrawWindowBackground) : QWidget::RenderFlags();
+    FPeer->Widget()->render(&Painter, QPoint(X, Y), QRegion(), Flags);
+}
+
 // ---- System window classes ----------------------------------------------------------------
 
 bool TSystemWindow::SetScrollRange(int /*Bar*/, int /*MinPos*/, int /*MaxPos*/, bool /*Redraw*/)

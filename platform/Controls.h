@@ -436,6 +436,9 @@ public:
     bool NeedsPaint() const { return FNeedsPaint; }
     // Draws the control (and a windowed control's children) onto Canvas at X, Y.
     virtual void PaintTo(TCanvas* Canvas, int X, int Y);
+    // Draws the control alone onto Canvas at X, Y: no children, and a graphic control only
+    // where it paints (what a transparent control above it shows). Changes no state.
+    void PaintSelfTo(TCanvas* Canvas, int X, int Y);
     // Is it a windowed control (TWinControl)?
     virtual bool IsWindowed() const { return false; }
     // A weak copy expires when the control is freed (handlers may free anything).

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,6 @@ TEST(FileUtil, PathRoutines)
         {"RemoveBackSlash one only", RemoveBackSlash("a//"), "a/"},
         {"GetWindowsDir", GetWindowsDir(), ""},
         {"GetSystemDir", GetSystemDir(), ""},
-        {"ValidFileName", AnsiString(ValidFileName("dane_001.ini") ? "1" : "0") +
-                              (ValidFileName("") ? "1" : "0") + (ValidFileName("a|b") ? "1" : "0") +
-                              (ValidFileName("x/a\\b") ? "1" : "0"), "1000"},
         {"ShortToLongFileName missing", ShortToLongFileName("no-such-file"), ""},
     };
     for (const TRow& Row : Rows) {
@@ -80,6 +78,30 @@ TEST(FileUtil, PathRoutines)
     EXPECT_EQ(GetTempDir(), "/tmp/");
     if (Saved)
         ::setenv("TMPDIR", Saved, 1);
+}
+
+// Only what this file system cannot hold is refused; Windows' reserved characters are legal.
+TEST(FileUtil, ValidFileNameRefusesOnlyWhatLinuxCannotHold)
+{
+    const std::string Longest(255, 'x');
+    struct TRow { const char* Name; std::string FileName; bool Valid; };
+    const TRow Rows[] = {
+        {"plain", "dane_001.ini", true},
+        {"brackets and blanks", "report [final].txt", true},
+        {"windows-reserved", "a|b<c>\"d\"", true},
+        {"backslash", "x/a\\b", true},
+        {"folder", "/tmp/", true},
+        {"longest name", "/tmp/" + Longest, true},
+        {"empty", "", false},
+        {"nul", std::string("a\0b", 3), false},
+        {"name too long", "/tmp/" + Longest + "y", false},
+        {"folder name too long", Longest + "y/a", false},
+        {"path too long", std::string(4096, '/') + "a", false},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        EXPECT_EQ(ValidFileName(AnsiString(Row.FileName)), Row.Valid);
+    }
 }
 
 TEST(FileUtil, NamesAndSizesAreTakenLiterally)
@@ -179,6 +201,153 @@ TEST(FileUtil, ClearDirRemovesHiddenFilesAndLinksWithoutFollowing)
     EXPECT_FALSE(DirExists("box"));
     EXPECT_FALSE(ClearDir("box", true));
     EXPECT_FALSE(ClearDir("outside/precious.txt", true));
+}
+
+namespace {
+
+// A folder with content outside the test's box and a link "link" to it.
+class FileLinkTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FileUtil::ForceDirectories("outside/sub");
+        WriteFile("outside/precious.txt", "keep");
+        WriteFile("outside/sub/deep.txt", "deep");
+        ASSERT_EQ(::symlink("outside", "link"), 0);
+    }
+
+    void ExpectOutsideUntouched()
+    {
+        EXPECT_EQ(ReadFile("outside/precious.txt"), "keep");
+        EXPECT_EQ(ReadFile("outside/sub/deep.txt"), "deep");
+    }
+
+    static bool Delete(const AnsiString& Source, const TFileOperFlags& Options)
+    {
+        TKxFileOperator Operator(nullptr);
+        Operator.SetOperation(foDelete);
+        Operator.SetOptions(Options);
+        Operator.SourceFiles()->Add(Source);
+        return Operator.Execute();
+    }
+};
+
+} // namespace
+
+TEST_F(FileLinkTest, ALinkToAFolderIsDeletedAsALinkNeverFollowed)
+{
+    const std::string Home = TestUtil::WorkDir();
+    ::setenv("XDG_DATA_HOME", (Home + "/data").c_str(), 1); // the trash stays in the box
+    struct TRow { const char* Name; std::function<bool()> Act; bool Result; bool LinkKept; };
+    const TRow Rows[] = {
+        {"ClearDir and delete", [] { return ClearDir("link", true); }, true, false},
+        {"ClearDir and delete, slash", [] { return ClearDir("link/", true); }, true, false},
+        {"ClearDir only", [] { return ClearDir("link", false); }, false, true},
+        {"operator", [] { return Delete("link", TFileOperFlags{}); }, true, false},
+        {"operator, slash", [] { return Delete("link/", TFileOperFlags{}); }, true, false},
+        {"operator to the trash", [] { return Delete("link", TFileOperFlags{flAllowUndo}); },
+         true, false},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        if (!IsLink("link")) {
+            ASSERT_EQ(::symlink("outside", "link"), 0);
+        }
+
+        EXPECT_EQ(Row.Act(), Row.Result);
+
+        EXPECT_EQ(IsLink("link"), Row.LinkKept);
+        ExpectOutsideUntouched();
+    }
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(FileLinkTest, LinksInsideAFolderAreNeverFollowed)
+{
+    for (const bool ToTrash : {false, true}) {
+        SCOPED_TRACE(ToTrash ? "to the trash" : "deleted");
+        const std::string Home = TestUtil::WorkDir();
+        ::setenv("XDG_DATA_HOME", (Home + "/data").c_str(), 1);
+        FileUtil::ForceDirectories("box/deeper");
+        ::symlink("../outside", "box/out");
+        ::symlink("../../outside", "box/deeper/out");
+        ::symlink("..", "box/deeper/up"); // a loop back to the box
+
+        EXPECT_TRUE(Delete("box", ToTrash ? TFileOperFlags{flAllowUndo} : TFileOperFlags{}));
+
+        EXPECT_FALSE(DirExists("box"));
+        ExpectOutsideUntouched();
+        ::unsetenv("XDG_DATA_HOME");
+    }
+}
+
+TEST_F(FileLinkTest, CopiesLinksAsLinks)
+{
+    FileUtil::ForceDirectories("box/deeper");
+    WriteFile("box/own.txt", "own");
+    ::symlink("../outside", "box/out");
+    ::symlink("..", "box/deeper/up"); // copied by following, this would never end
+    TKxFileOperator Operator(nullptr);
+    Operator.SetOptions(TFileOperFlags{flNoConfirmation});
+    Operator.SourceFiles()->Add("box");
+    Operator.DestFiles()->Add("copy");
+
+    EXPECT_TRUE(Operator.Execute());
+
+    EXPECT_EQ(ReadFile("copy/own.txt"), "own");
+    ASSERT_TRUE(IsLink("copy/out"));
+    ASSERT_TRUE(IsLink("copy/deeper/up"));
+    char Target[64] = {};
+    ASSERT_GT(::readlink("copy/out", Target, sizeof Target - 1), 0);
+    EXPECT_STREQ(Target, "../outside");
+    ExpectOutsideUntouched();
+}
+
+// A folder copied or moved into itself would grow without end: refused before anything moves.
+TEST_F(FileLinkTest, CopyOrMoveOfAFolderIntoItselfIsRefused)
+{
+    FileUtil::ForceDirectories("box/sub");
+    WriteFile("box/own.txt", "own");
+    ::symlink("box", "alias");
+    struct TRow { const char* Name; TFileOperation Operation; const char* Dest; };
+    const TRow Rows[] = {
+        {"copy into a subfolder", foCopy, "box/sub"},
+        {"copy onto itself", foCopy, "box"},
+        {"copy through a link", foCopy, "alias/sub"},
+        {"move into a subfolder", foMove, "box/sub"},
+        {"rename into a subfolder", foRename, "box/sub/box2"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TScriptedDialogs Dialogs;
+        TKxFileOperator Operator(nullptr);
+        Operator.SetOperation(Row.Operation);
+        Operator.SetOptions(TFileOperFlags{flNoConfirmation});
+        Operator.SourceFiles()->Add("box");
+        Operator.DestFiles()->Add(Row.Dest);
+
+        EXPECT_FALSE(Operator.Execute());
+
+        ASSERT_EQ(Dialogs.Shown().size(), 1u);
+        EXPECT_EQ(Dialogs.Shown()[0].Text,
+                  "Cannot copy or move the folder box into itself (" + AnsiString(Row.Dest) +
+                      ").");
+        EXPECT_FALSE(DirExists("box/sub/box"));
+        EXPECT_FALSE(DirExists("box/box"));
+        EXPECT_FALSE(DirExists("box/sub/box2"));
+        EXPECT_EQ(ReadFile("box/own.txt"), "own");
+    }
+
+    // Without error dialogs the refusal is silent, the result the same.
+    TScriptedDialogs Dialogs;
+    TKxFileOperator Operator(nullptr);
+    Operator.SetOptions(TFileOperFlags{flNoConfirmation, flNoErrorUI});
+    Operator.SourceFiles()->Add("box");
+    Operator.DestFiles()->Add("box/sub");
+    EXPECT_FALSE(Operator.Execute());
+    EXPECT_TRUE(Dialogs.Shown().empty());
+    EXPECT_FALSE(DirExists("box/sub/box"));
 }
 
 TEST(FileUtil, FileOperatorTakesNamesWithSeparatorsThroughItsLists)

@@ -2,16 +2,20 @@
 
 #include "kx/KxTimer.h"
 
+#include "platform/Application.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Messages.h"
+#include "platform/StdCtrls.h"
 #include "platform/TestHost.h"
 #include "platform/TypInfo.h"
 #include "tests/support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +307,22 @@ TEST_F(KXCtrlsTest, HeldButtonRepeatsAfterInitPauseThenEveryRepeatInterval)
     EXPECT_EQ(Button->RepeatTimer(), nullptr);
 }
 
+// A repeat click may close what holds the button and fail; the tick then touches nothing of
+// the freed button and passes the error on.
+TEST_F(KXCtrlsTest, RepeatClickThatFreesItsButtonAndThrows)
+{
+    auto* Button = MakeButton();
+    Button->SetAllowTimer(true);
+    Button->OnClick = TNotifyEvent([&](TObject*) {
+        delete Button;
+        throw EAbort("closed");
+    });
+    Button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_EQ(Button->State(), rbsDown);
+
+    EXPECT_THROW(Button->TimerExpired(nullptr), EAbort);
+}
+
 TEST_F(KXCtrlsTest, ButtonClickPressesByCode)
 {
     auto* Button = MakeButton();
@@ -318,6 +338,39 @@ TEST_F(KXCtrlsTest, ButtonClickPressesByCode)
     EXPECT_EQ(Button->State(), rbsUp);
     EXPECT_EQ(GroupedClicks, 1);
     EXPECT_TRUE(Grouped->Down());
+}
+
+// Painting a transparent button looks at what lies beneath it; it must not touch the focus
+// or the visibility of the controls beside it.
+TEST_F(KXCtrlsTest, TransparentButtonPaintsWithoutMovingTheFocus)
+{
+    auto* Edit = new TEdit(Form.get());
+    Edit->SetParent(Form.get());
+    Edit->SetBounds(10, 10, 100, 24);
+    int Exits = 0;
+    Edit->OnExit = TNotifyEvent([&](TObject*) { ++Exits; });
+    auto* Next = new TEdit(Form.get()); // where a lost focus would go
+    Next->SetParent(Form.get());
+    Next->SetBounds(10, 60, 100, 24);
+    auto* Button = MakeButton(112, 10);
+    Button->SetTransparent(true);
+    Button->SetFlat(true);
+    Edit->SetFocus();
+    ASSERT_TRUE(TestUtil::WaitFor([&] { return Edit->Focused(); }));
+    Application->ProcessMessages();
+
+    for (int Round = 0; Round < 3; ++Round) {
+        Button->Repaint();
+        PixelOf(Button, 5, 5);
+        Button->Perform(CM_MOUSEENTER);
+        Button->Perform(CM_MOUSELEAVE);
+        Application->ProcessMessages();
+    }
+
+    EXPECT_TRUE(Edit->Focused());
+    EXPECT_EQ(Form->ActiveControl(), Edit);
+    EXPECT_EQ(Exits, 0);
+    EXPECT_TRUE(Edit->Visible());
 }
 
 // A button with a drop-down menu of two items; Chosen counts the clicks of the first.
@@ -377,6 +430,158 @@ TEST_F(KXCtrlsTest, ClickThatClosesTheMenuOnItsButtonDoesNotOpenItAgain)
     EXPECT_EQ(Popups, 1);
     EXPECT_EQ(Chosen, 0);
     EXPECT_EQ(Clicks, 0);
+}
+
+// After a release the flat look follows the mouse: still over the button it stays lit, gone
+// it goes dark, and the leave that the drag held back is raised then.
+TEST_F(KXCtrlsTest, ReleaseRechecksWhetherTheMouseIsStillOver)
+{
+    struct TRow
+    {
+        const char* Name;
+        int GroupIndex;
+        int ReleaseX;
+        bool Over;
+    };
+    const TRow Rows[] = {{"released over it", 0, 5, true},
+                         {"released beside it", 0, 60, false},
+                         {"grouped, released over it", 4, 5, true},
+                         {"grouped, released beside it", 4, 60, false}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        auto* Button = MakeButton();
+        Button->SetFlat(true);
+        Button->SetGroupIndex(Row.GroupIndex);
+        Button->SetAllowAllUp(true);
+        int Enters = 0;
+        int Leaves = 0;
+        Button->OnMouseEnter = TNotifyEvent([&](TObject*) { ++Enters; });
+        Button->OnMouseLeave = TNotifyEvent([&](TObject*) { ++Leaves; });
+        Button->Perform(CM_MOUSEENTER);
+
+        Button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        Button->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(Row.ReleaseX, 5));
+        if (!Row.Over)
+            Button->Perform(CM_MOUSELEAVE); // held back while the button holds the mouse
+        Button->Perform(WM_LBUTTONUP, 0, MAKELPARAM(Row.ReleaseX, 5));
+        Button->SetDown(false);
+
+        EXPECT_EQ(Button->MouseInControl(), Row.Over);
+        EXPECT_EQ(Enters, 1);
+        EXPECT_EQ(Leaves, Row.Over ? 0 : 1);
+        // A lit flat button shows its raised frame; a dark one shows none.
+        EXPECT_EQ(PixelOf(Button, 0, 0), ColorToRGB(Row.Over ? clBtnHighlight : clBtnFace));
+        delete Button;
+    }
+}
+
+// A grouped button pressed by code draws as it stands: down when it stayed or went down.
+TEST_F(KXCtrlsTest, ButtonClickOnAGroupedButtonDrawsItsDownState)
+{
+    struct TRow
+    {
+        const char* Name;
+        bool AllowAllUp;
+        bool Down;
+    };
+    const TRow Rows[] = {{"stays down", false, true}, {"comes up", true, false}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        auto* Button = MakeButton();
+        Button->SetGroupIndex(5);
+        Button->SetAllowAllUp(Row.AllowAllUp);
+        Button->ButtonClick();
+        ASSERT_TRUE(Button->Down());
+        ASSERT_EQ(PixelOf(Button, 0, 0), ColorToRGB(clWindowFrame)); // the pressed frame
+
+        Button->ButtonClick();
+
+        EXPECT_EQ(Button->Down(), Row.Down);
+        EXPECT_EQ(Button->State(), Row.Down ? rbsExclusive : rbsUp);
+        Button->Invalidate(); // the next paint, whatever asks for it, draws the state
+        EXPECT_EQ(PixelOf(Button, 0, 0), ColorToRGB(Row.Down ? clWindowFrame : clBtnHighlight));
+        EXPECT_EQ(Clicks, 2);
+        Clicks = 0;
+        delete Button;
+    }
+}
+
+namespace {
+
+// The box around the pixels of Shot inside Area for which Match holds; empty when none.
+TRect BoxOf(TBitmap& Shot, const TRect& Area, const std::function<bool(TColor)>& Match,
+            int* Count = nullptr)
+{
+    TRect Box(Area.Right, Area.Bottom, Area.Left, Area.Top);
+    int Found = 0;
+    for (int Y = Area.Top; Y < Area.Bottom; ++Y)
+        for (int X = Area.Left; X < Area.Right; ++X)
+            if (Match(ColorToRGB(Shot.Canvas()->Pixels(X, Y)))) {
+                ++Found;
+                Box = TRect(std::min(Box.Left, X), std::min(Box.Top, Y),
+                            std::max(Box.Right, X + 1), std::max(Box.Bottom, Y + 1));
+            }
+    if (Count)
+        *Count = Found;
+    return Found ? Box : TRect();
+}
+
+} // namespace
+
+// The drop-down mark stands whole in the room laid out for it beside the glyph or the caption,
+// so glyph (or caption) and mark together sit centred inside the frame.
+TEST_F(KXCtrlsTest, DropDownMarkStaysInsideItsRoom)
+{
+    struct TRow
+    {
+        const char* Name;
+        int Width;
+        int Height;
+        bool Glyph;
+        const char* Caption;
+        TButtonLayout Layout;
+        int Slack; // a caption's ink starts a pixel inside the width it is laid out with
+    };
+    const TRow Rows[] = {
+        {"glyph", 40, 30, true, "", blGlyphTop, 1},
+        {"caption", 60, 25, false, "Menu", blGlyphTop, 2},
+        {"glyph left of the caption", 80, 30, true, "Ab", blGlyphLeft, 2},
+        {"nothing but the mark", 30, 25, false, "", blGlyphTop, 1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        int Chosen = 0;
+        const TMenuButton M = MakeMenuButton(Form.get(), MakeButton(), Chosen);
+        TKxSpeedButton* const Button = M.Button;
+        Button->SetBounds(10, 10, Row.Width, Row.Height);
+        Button->SetLayout(Row.Layout);
+        Button->SetCaption(Row.Caption);
+        Button->Font()->SetColor(clRed);
+        if (Row.Glyph)
+            Button->SetGlyph(MakeGlyphs(1, 16, {clBlue}).get());
+        TBitmap Shot;
+        Shot.SetSize(Row.Width, Row.Height);
+        Button->PaintTo(Shot.Canvas(), 0, 0);
+        const TRect Inside(2, 2, Row.Width - 2, Row.Height - 2); // within the frame
+
+        int MarkPixels = 0;
+        const TRect Mark = BoxOf(Shot, Inside, [](TColor C) { return C == 0; }, &MarkPixels);
+        const TRect Content = BoxOf(Shot, Inside, [](TColor C) {
+            return C != 0 && C != ColorToRGB(clBtnFace);
+        });
+
+        EXPECT_EQ(MarkPixels, 16); // whole: nothing of it under the frame
+        if (!Content.IsEmpty()) {
+            EXPECT_GE(Mark.Left, Content.Right + 1); // after the glyph or caption, apart
+            const int Before = std::min(Mark.Left, Content.Left) - Inside.Left;
+            const int After = Inside.Right - std::max(Mark.Right, Content.Right);
+            EXPECT_LE(std::abs(Before - After), Row.Slack) << Before << " / " << After;
+        } else {
+            EXPECT_LE(std::abs((Mark.Left - Inside.Left) - (Inside.Right - Mark.Right)), 1);
+        }
+        delete Button;
+        delete M.Menu;
+    }
 }
 
 TEST_F(KXCtrlsTest, DropDownMenuPositionsAndProgrammaticPress)

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -265,6 +266,127 @@ TEST_F(TKxSliderFixture, RefusesAnIncrementOutsideTheRangeAndAnEmptyRange)
     EXPECT_EQ(Slider->MaxValue(), 10);
     Slider->SetMaxValue(3);
     EXPECT_EQ(Slider->Increment(), 1);
+}
+
+// A range moved past the value takes the value along; the thumb always shows the value.
+TEST_F(TKxSliderFixture, ARangeChangeKeepsTheValueAndTheThumbInsideIt)
+{
+    struct TRow
+    {
+        const char* Name;
+        int Min;
+        int Max;
+        int Expected;
+        std::vector<int> Changes;
+    };
+    const TRow Rows[] = {
+        {"maximum below the value", 1, 5, 5, {5}},
+        {"minimum above the value", 9, 10, 9, {9}},
+        {"value inside a wider range", -10, 30, 8, {}},
+        {"both moved up past it", 20, 40, 20, {20}},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        Slider->SetRange(1, 10);
+        Slider->SetValue(8);
+        Values.clear();
+
+        Slider->SetRange(Row.Min, Row.Max);
+
+        EXPECT_EQ(Slider->Value(), Row.Expected);
+        EXPECT_EQ(Values, Row.Changes);
+        EXPECT_EQ(Slider->ThumbRect().Left, Slider->GetOffsetByValue(Row.Expected));
+    }
+    Slider->SetRange(1, 10);
+    Slider->SetValue(8);
+    Slider->SetMaxValue(4); // one bound at a time, as the properties set it
+    EXPECT_EQ(Slider->Value(), 4);
+    Slider->SetMinValue(-20);
+    Slider->SetMaxValue(-5);
+    EXPECT_EQ(Slider->Value(), -5);
+}
+
+// Ranges wider than an int can count: positions, values, steps and tick marks still hold.
+TEST_F(TKxSliderFixture, RangesWiderThanAnIntCanCountStillWork)
+{
+    const int Low = std::numeric_limits<int>::min();
+    const int High = std::numeric_limits<int>::max();
+    const int B = Slider->GetSliderRect().Left + 6;
+    const int L = Slider->RulerLength();
+    struct TRow
+    {
+        int Min;
+        int Max;
+        int Value;
+        int Offset;
+    };
+    const TRow Rows[] = {
+        {Low, High, Low, B},
+        {Low, High, High, B + L},
+        {Low, High, 0, B + L / 2 + 1}, // 0 lies just past the middle of the range
+        {-2000000000, 2000000000, 1000000000, B + 59},
+        {0, High, High / 2, B + L / 2},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Value);
+        Slider->SetRange(Row.Min, Row.Max);
+        Slider->SetOptions(TSliderOptions{soShowPoints, soSmooth});
+
+        Slider->SetValue(Row.Value);
+
+        EXPECT_EQ(Slider->Value(), Row.Value);
+        EXPECT_EQ(Slider->ThumbRect().Left, Row.Offset);
+        EXPECT_EQ(Slider->GetValueByOffset(B), Row.Min);
+        EXPECT_EQ(Slider->GetValueByOffset(B + L), Row.Max);
+        Slider->Repaint(); // the tick marks: 4 pixels apart at least, found at once
+    }
+
+    Slider->SetRange(Low, High);
+    Slider->SetIncrement(High);
+    Slider->SetValue(High - 5);
+    Slider->ThumbJump(jmNext);
+    EXPECT_EQ(Slider->Value(), High);
+    Slider->ThumbJump(jmPrior);
+    EXPECT_EQ(Slider->Value(), -1);
+    Slider->ThumbJump(jmPrior);
+    EXPECT_EQ(Slider->Value(), Low);
+    Slider->SetOptions(TSliderOptions{});
+    EXPECT_EQ(Slider->GetValueByOffset(B + L / 2 + 2), -1); // snapped to a whole step
+    try {
+        Slider->SetRange(0, 1);
+        Slider->SetRange(Low, High);
+        Slider->SetIncrement(0);
+        FAIL() << "no exception";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), AnsiString("Value must be between 1 and 4294967295"));
+    }
+}
+
+// Disabled in the middle of a press, the slider ends the action and moves no further.
+TEST_F(TKxSliderFixture, DisablingEndsPageTrackingAndDragging)
+{
+    Slider->SetValue(1);
+    Values.clear();
+    Press(80, 12); // on the ruler, right of the thumb: one step at once
+    ASSERT_EQ(Values, std::vector<int>{2});
+
+    Slider->SetEnabled(false);
+    TestUtil::WaitFor([] { return false; }, 1000ms);
+
+    EXPECT_EQ(Values, std::vector<int>{2});
+    EXPECT_EQ(Endings, 1);
+    Slider->SetEnabled(true);
+    TestUtil::WaitFor([] { return false; }, 900ms);
+    EXPECT_EQ(Values, std::vector<int>{2});
+
+    const int Grip = Slider->ThumbRect().Left + 4;
+    Press(Grip, 12);
+    Slider->SetEnabled(false);
+    Drag(Grip + 40, 12);
+    EXPECT_EQ(Values, std::vector<int>{2});
+    EXPECT_EQ(Endings, 2);
+    Release(Grip + 40, 12);
+    EXPECT_EQ(Endings, 2);
 }
 
 TEST(TKxSlider, StartsWithItsDefaultsAndBuiltInImages)

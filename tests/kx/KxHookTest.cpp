@@ -116,3 +116,41 @@ TEST_F(HookFixture, InactiveHookAndFreedControl)
     EXPECT_EQ(Hook->WinControl(), nullptr);
     Application->ProcessMessages();
 }
+
+// Whichever goes first, the hooks or their control, the subclassing object leaves the list
+// once its message has run.
+TEST(KxHook, HookListEmptiesWhateverIsFreedFirst)
+{
+    struct TRow { const char* Name; bool HooksFirst; bool Deactivated; };
+    const TRow Rows[] = {{"hooks before their control", true, false},
+                         {"control before its hooks", false, false},
+                         {"switched off, then freed", true, true}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        Application->ProcessMessages(); // what earlier work left to free goes now
+        const int Before = GetHookList() ? GetHookList()->Count() : 0;
+        auto Control = std::make_unique<TPanel>(nullptr);
+        auto First = std::make_unique<TKxWindowHook>(nullptr);
+        auto Second = std::make_unique<TKxWindowHook>(nullptr);
+        First->SetWinControl(Control.get());
+        Second->SetWinControl(Control.get());
+        ASSERT_EQ(GetHookList()->Count(), Before + 1);
+
+        if (Row.Deactivated) {
+            First->SetActive(false);
+            Second->SetActive(false);
+        }
+        if (Row.HooksFirst) {
+            First.reset();
+            Second.reset();
+            Control.reset();
+        } else {
+            Control.reset();
+            First.reset();
+            Second.reset();
+        }
+        Application->ProcessMessages();
+
+        EXPECT_EQ(GetHookList()->Count(), Before);
+    }
+}

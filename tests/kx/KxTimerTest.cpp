@@ -160,13 +160,24 @@ TEST(TKxTimer, DestroyedWhileAWorkerTickHandsOverNeitherRacesNorHangs)
     }
 }
 
+// Freed from inside OnTimer, also on the worker itself: nothing of the timer or its worker
+// may be touched afterwards (the address checker sees it).
 TEST(TKxTimer, DestroyedInsideItsOwnTickNeverTicksAgain)
 {
-    for (const bool Threaded : {true, false}) {
-        SCOPED_TRACE(Threaded ? "threaded" : "window timer");
-        int Ticks = 0;
+    struct TRow
+    {
+        const char* Name;
+        bool Threaded;
+        bool SyncEvent;
+    };
+    const TRow Rows[] = {
+        {"synchronised", true, true}, {"on the worker", true, false}, {"window", false, true}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        std::atomic<int> Ticks{0};
         auto* Timer = new TKxTimer(nullptr);
-        Timer->SetThreaded(Threaded);
+        Timer->SetThreaded(Row.Threaded);
+        Timer->SetSyncEvent(Row.SyncEvent);
         Timer->SetInterval(10);
         Timer->SetOnTimer(TNotifyEvent([&](TObject* Sender) {
             ++Ticks;

@@ -155,6 +155,28 @@ TEST(Strutils, XorCodersWorkOnWindowsBytes)
     EXPECT_EQ(XorString("", "ab"), "ab");
 }
 
+// Character by character through Windows-1250: as many characters out as in, and the same
+// key turns the result back, whatever bytes the combination gives.
+TEST(Strutils, XorStringKeepsTheLengthAndTurnsBack)
+{
+    struct TRow { AnsiString Key; AnsiString Source; };
+    const TRow Rows[] = {
+        {"hasło", "Łódź"},     {"k", "Ąę"},     {"zmż", "ąŃ"},  {"j", "wiŻÓ"},
+        {"key", "Zażółć gęślą jaźń"}, {"ż", "ż"}, {"Ą", "\u0081\u0098"}, // unassigned bytes too
+        {"key", "日本 ąę"},  // characters without a Windows-1250 byte pass unchanged
+        {"日", "abc"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE((Row.Key + " / " + Row.Source).c_str());
+        const AnsiString Coded = XorString(Row.Key, Row.Source);
+
+        EXPECT_EQ(Coded.Length(), Row.Source.Length());
+        EXPECT_EQ(XorString(Row.Key, Coded), Row.Source);
+    }
+    EXPECT_EQ(XorString("k", "ą"), "Ň"); // 0xB9 ^ 0x6B = 0xD2, as on Windows
+    EXPECT_EQ(XorString("key", "日本").StdString(), "日本");
+}
+
 TEST(Strutils, OemConversionUsesCodePage852)
 {
     const AnsiString Oem = StrToOem("Łódź ą");

@@ -779,11 +779,12 @@ TEST_F(FileEditTest, FileNameRefusesAnInvalidNameAndQuotesOneWithABlank)
     Edit->SetFileName("/tmp/my file.txt");
     EXPECT_EQ(Edit->Text(), "\"/tmp/my file.txt\"");
     EXPECT_EQ(Edit->FileName(), "/tmp/my file.txt");
-    EXPECT_THROW(Edit->SetFileName("a|b"), EComboEditError);
+    const AnsiString TooLong(std::string(256, 'x'));
+    EXPECT_THROW(Edit->SetFileName("/tmp/" + TooLong), EComboEditError);
     try {
-        Edit->SetFileName("<x>");
+        Edit->SetFileName(TooLong);
     } catch (const EComboEditError& E) {
-        EXPECT_EQ(E.Message(), "Invalid file name - <x>");
+        EXPECT_EQ(E.Message(), "Invalid file name - " + TooLong);
     }
     Edit->SetFileName("");
     EXPECT_EQ(Edit->Text(), "");
@@ -826,7 +827,9 @@ TEST_F(FileEditTest, DroppedNamesAreTakenWholeAndAcceptingSurvivesANewWindow)
     auto* Edit = Make<TFilenameEdit>();
     Edit->SetAcceptFiles(true);
     Edit->SetMaxLength(0);
-    const AnsiString Long = AnsiString("/tmp/" + std::string(300, 'n') + ".txt");
+    // Longer than Windows' 260, each name within what Linux holds.
+    const AnsiString Long =
+        AnsiString("/tmp/" + std::string(150, 'n') + "/" + std::string(150, 'n') + ".txt");
 
     ASSERT_TRUE(DropFilesOnControl(Edit, {Long}));
     EXPECT_EQ(Edit->FileName(), Long);

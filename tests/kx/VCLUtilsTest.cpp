@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -109,6 +110,33 @@ TEST(VCLUtils, WaitCursorNests)
     StopWait(); // one more does nothing
     EXPECT_EQ(Screen->Cursor(), crCross);
     Screen->SetCursor(crDefault);
+}
+
+// The result always fits the width: shortened with "..." while something is left, the
+// ellipsis alone when only it fits, and nothing when not even that fits.
+TEST(VCLUtils, MinimizeTextFitsItsWidthAtTheEdges)
+{
+    TBitmap Scratch;
+    Scratch.SetSize(10, 10);
+    TCanvas* Canvas = Scratch.Canvas();
+    const int Dots = Canvas->TextWidth("...");
+    const int Word = Canvas->TextWidth("Łódź");
+    struct TRow { const char* Name; AnsiString Text; int Width; AnsiString Expected; };
+    const TRow Rows[] = {
+        {"empty", "", 100, ""},
+        {"empty, no room", "", 0, ""},
+        {"fits exactly", "Łódź", Word, "Łódź"},
+        {"room for the dots only", "Łódź", Dots, "..."},
+        {"less than the dots", "Łódź", Dots - 1, ""},
+        {"no room", "Łódź", 0, ""},
+        {"negative room", "Łódź", -5, ""},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        const AnsiString Result = MinimizeText(Row.Text, Canvas, Row.Width);
+        EXPECT_EQ(Result, Row.Expected);
+        EXPECT_LE(Canvas->TextWidth(Result), std::max(Row.Width, 0));
+    }
 }
 
 TEST(VCLUtils, TextHelpers)
