@@ -8,6 +8,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
+#include "kx/Placemnt.h"
 #include "kx/VCLUtils.h"
 
 #include <cctype>
@@ -51,6 +52,19 @@ AnsiString GetDefaultIniRegKey()
     if (RegUseAppTitle && !Application->Title().IsEmpty())
         return Key + Application->Title();
     return Key + ChangeFileExt(ExtractFileName(Application->ExeName()), "");
+}
+
+void GetDefaultIniData(TControl* Control, AnsiString& IniFileName, AnsiString& Section,
+                       bool UseRegistry)
+{
+    IniFileName = AnsiString();
+    if (TCustomForm* const Form = Control ? GetParentForm(Control) : nullptr)
+        for (int i = 0; i < Form->ComponentCount() && IniFileName.IsEmpty(); ++i)
+            if (auto* const Placement = dynamic_cast<TFormPlacement*>(Form->Components(i)))
+                IniFileName = Placement->IniFileName();
+    if (IniFileName.IsEmpty())
+        IniFileName = UseRegistry ? GetDefaultIniRegKey() : GetDefaultIniName();
+    Section = GetDefaultSection(Control);
 }
 
 namespace {

@@ -25,6 +25,12 @@ extern bool RegUseAppTitle;
 AnsiString GetDefaultSection(TComponent* Component);
 AnsiString GetDefaultIniName();
 AnsiString GetDefaultIniRegKey();
+class TControl;
+// Where Control's state is kept: the INI name of the first placement component its form owns,
+// else the default INI file (the default registry key with UseRegistry); the section is its
+// default section.
+void GetDefaultIniData(TControl* Control, AnsiString& IniFileName, AnsiString& Section,
+                       bool UseRegistry);
 
 // Line breaks (CR LF, LF CR, LF, CR) as the two characters "\n", and back as CR LF. Both raise
 // "Line too long" for a text of more than 4096 characters.

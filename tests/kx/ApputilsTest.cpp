@@ -1,5 +1,7 @@
 #include "kx/Apputils.h"
 
+#include "kx/Placemnt.h"
+
 #include "platform/ExtCtrls.h"
 #include "platform/Classes.h"
 #include "platform/Forms.h"
@@ -101,6 +103,41 @@ TEST(Apputils, DefaultSections)
     EXPECT_EQ(GetDefaultSection(Timer), "TForm.Timer1");
     EXPECT_EQ(GetDefaultSection(Inner), "LooseInner");
     EXPECT_EQ(GetDefaultSection(nullptr), "");
+}
+
+TEST(Apputils, DefaultIniDataTakesTheFormsPlacementNameElseTheDefault)
+{
+    auto Form = std::make_unique<TForm>(nullptr);
+    auto* Edit = new TEdit(Form.get());
+    Edit->SetName("Edit1");
+    Edit->SetParent(Form.get());
+    AnsiString Name = "unchanged";
+    AnsiString Section;
+
+    GetDefaultIniData(Edit, Name, Section, false);
+    EXPECT_EQ(Name, GetDefaultIniName());
+    EXPECT_EQ(Section, "TFormEdit1");
+    GetDefaultIniData(Edit, Name, Section, true);
+    EXPECT_EQ(Name, GetDefaultIniRegKey());
+
+    auto* First = new TFormPlacement(Form.get());
+    First->SetIniFileName("first.ini");
+    auto* Second = new TFormPlacement(Form.get());
+    Second->SetIniFileName("second.ini");
+    for (const bool UseRegistry : {false, true}) {
+        SCOPED_TRACE(UseRegistry);
+        GetDefaultIniData(Edit, Name, Section, UseRegistry);
+        EXPECT_EQ(Name, "first.ini");
+        EXPECT_EQ(Section, "TFormEdit1");
+    }
+    GetDefaultIniData(Form.get(), Name, Section, false);
+    EXPECT_EQ(Section, "TForm");
+
+    auto Loose = std::make_unique<TEdit>(nullptr);
+    Loose->SetName("Loose");
+    GetDefaultIniData(Loose.get(), Name, Section, false);
+    EXPECT_EQ(Name, GetDefaultIniName());
+    EXPECT_EQ(Section, "");
 }
 
 } // namespace
