@@ -246,6 +246,12 @@ void TCustomForm::PlaceOnShow()
     default:
         break;
     }
+    if (FPosition != poDesigned && FPosition != poDefault && FPosition != poDefaultSizeOnly &&
+        FPosition != poDefaultPosOnly) {
+        // Centred but larger than the screen: its title stays on it.
+        NewLeft = std::max(NewLeft, 0);
+        NewTop = std::max(NewTop, 0);
+    }
     SetBounds(NewLeft, NewTop, FWidth, FHeight);
 }
 
