@@ -799,10 +799,16 @@ void MinimizeMainForm()
         Main->SetWindowState(wsMinimized);
 }
 
+// Brings the program back to the user: un-minimised, shown, raised and active.
 void RestoreMainForm()
 {
-    if (TForm* Main = Application->MainForm())
+    TForm* const Main = Application->MainForm();
+    if (!Main)
+        return;
+    if (Main->WindowState() == wsMinimized)
         Main->SetWindowState(wsNormal);
+    Main->SetVisible(true);
+    Main->BringToFront();
 }
 
 // Installed when the program starts, before any form exists.
