@@ -102,16 +102,18 @@ void TSingleAppInstance::ReleaseInternalMapFile()
     FLock->Release();
 }
 
-void TSingleAppInstance::PassThisInstanceCommandLine()
+bool TSingleAppInstance::PassThisInstanceCommandLine()
 {
     // A first instance that does not answer is said on stderr; this one ends all the same.
-    FLock->SendCommandLine(ProcessCommandLine());
+    return FLock->HandOver(ProcessCommandLine()) == TInstanceLock::icSecond;
 }
 
 void TSingleAppInstance::TakeSecondInstanceAction()
 {
-    if (FPassCommandLine)
-        PassThisInstanceCommandLine();
+    if (FPassCommandLine && !PassThisInstanceCommandLine()) {
+        ProcessIsFirstInstance = true; // the first ended while we waited: this one takes over
+        return;
+    }
     bool ShutDown = true;
     DoOnSecondInstance(ShutDown);
     if (ShutDown)
@@ -125,6 +127,8 @@ void TSingleAppInstance::Receive(const std::string& Text, const std::function<vo
         FReceived = Text;
         Reply();
         DoReceiveCommandLine(FReceived.c_str());
+        // The user started the program again: show the running one, even when minimised.
+        Application->Restore();
     } catch (...) {
         FTextLock.Leave();
         Application->HandleException(this);

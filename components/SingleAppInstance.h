@@ -49,7 +49,8 @@ private:
     void PerformSingletonCode();
     bool CreateInternalMapFile();
     void ReleaseInternalMapFile();
-    void PassThisInstanceCommandLine();
+    // False when the first instance ended meanwhile and this one holds the claim now.
+    bool PassThisInstanceCommandLine();
     void TakeSecondInstanceAction();
     void Receive(const std::string& Text, const std::function<void()>& Reply);
 

@@ -8,9 +8,12 @@
 #include "platform/IniFiles.h"
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
+#include "kx/Placemnt.h"
 #include "kx/VCLUtils.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <climits>
 #include <string>
@@ -51,6 +54,19 @@ AnsiString GetDefaultIniRegKey()
     if (RegUseAppTitle && !Application->Title().IsEmpty())
         return Key + Application->Title();
     return Key + ChangeFileExt(ExtractFileName(Application->ExeName()), "");
+}
+
+void GetDefaultIniData(TControl* Control, AnsiString& IniFileName, AnsiString& Section,
+                       bool UseRegistry)
+{
+    IniFileName = AnsiString();
+    if (TCustomForm* const Form = Control ? GetParentForm(Control) : nullptr)
+        for (int i = 0; i < Form->ComponentCount() && IniFileName.IsEmpty(); ++i)
+            if (auto* const Placement = dynamic_cast<TFormPlacement*>(Form->Components(i)))
+                IniFileName = Placement->IniFileName();
+    if (IniFileName.IsEmpty())
+        IniFileName = UseRegistry ? GetDefaultIniRegKey() : GetDefaultIniName();
+    Section = GetDefaultSection(Control);
 }
 
 namespace {
@@ -358,6 +374,31 @@ void WritePlacementTo(TCustomForm* Form, TStorage* Ini, const AnsiString& Sectio
     Ini->WriteString(Section, "NormPos" + ScreenSuffix(), Normal);
 }
 
+// The stored rectangle R brought onto the work area: at most its size (a form that cannot be
+// resized keeps its own size, Kept), centred when it was wholly off (a screen that is gone),
+// else moved just far enough in; a form larger than the work area keeps its top-left corner,
+// and so its title, on it.
+TRect FitOnWorkArea(const TRect& R, const TRect* Kept, const TRect& Work)
+{
+    std::int64_t Left = R.Left;
+    std::int64_t Top = R.Top;
+    std::int64_t Width = Kept ? Kept->Width() : std::int64_t(R.Right) - R.Left;
+    std::int64_t Height = Kept ? Kept->Height() : std::int64_t(R.Bottom) - R.Top;
+    if (!Kept) {
+        Width = std::min<std::int64_t>(Width, Work.Width());
+        Height = std::min<std::int64_t>(Height, Work.Height());
+    }
+    const bool Off = Left + Width <= Work.Left || Left >= Work.Right ||
+                     Top + Height <= Work.Top || Top >= Work.Bottom;
+    if (Off) {
+        Left = Work.Left + (Work.Width() - Width) / 2;
+        Top = Work.Top + (Work.Height() - Height) / 2;
+    }
+    Left = std::max<std::int64_t>(std::min<std::int64_t>(Left, Work.Right - Width), Work.Left);
+    Top = std::max<std::int64_t>(std::min<std::int64_t>(Top, Work.Bottom - Height), Work.Top);
+    return Bounds(int(Left), int(Top), int(Width), int(Height));
+}
+
 template <class TStorage>
 void ReadPositionFrom(TCustomForm* Form, TStorage* Ini, const AnsiString& Section)
 {
@@ -370,16 +411,10 @@ void ReadPositionFrom(TCustomForm* Form, TStorage* Ini, const AnsiString& Sectio
     const TRect Current = Form->NormalBounds();
     TRect R = Current;
     ReadRect(Text, R);
-    if (R.Right <= R.Left)
+    // Numbers from a file may be anything: sizes are worked out in 64 bits.
+    if (std::int64_t(R.Right) - R.Left <= 0 || std::int64_t(R.Bottom) - R.Top <= 0)
         return;
-    if (!CanResize(Form))
-        R = Bounds(R.Left, R.Top, Current.Width(), Current.Height());
-    const TRect Work = Vclutils::ScreenWorkArea();
-    const bool Off = R.Right <= Work.Left || R.Left >= Work.Right || R.Bottom <= Work.Top ||
-                     R.Top >= Work.Bottom;
-    if (Off) // a screen that is gone: bring the form back where it can be seen
-        R = Bounds(Work.Left + (Work.Width() - R.Width()) / 2,
-                   Work.Top + (Work.Height() - R.Height()) / 2, R.Width(), R.Height());
+    R = FitOnWorkArea(R, CanResize(Form) ? nullptr : &Current, Vclutils::ScreenWorkArea());
     if (Form->Position() != poDesigned && Form->Position() != poDefault &&
         Form->Position() != poDefaultSizeOnly && Form->Position() != poDefaultPosOnly)
         Form->SetPosition(poDesigned);

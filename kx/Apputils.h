@@ -25,6 +25,12 @@ extern bool RegUseAppTitle;
 AnsiString GetDefaultSection(TComponent* Component);
 AnsiString GetDefaultIniName();
 AnsiString GetDefaultIniRegKey();
+class TControl;
+// Where Control's state is kept: the INI name of the first placement component its form owns,
+// else the default INI file (the default registry key with UseRegistry); the section is its
+// default section.
+void GetDefaultIniData(TControl* Control, AnsiString& IniFileName, AnsiString& Section,
+                       bool UseRegistry);
 
 // Line breaks (CR LF, LF CR, LF, CR) as the two characters "\n", and back as CR LF. Both raise
 // "Line too long" for a text of more than 4096 characters.
@@ -109,8 +115,9 @@ void AppTaskbarIcons(bool AppOnly);
 void WriteFormPlacement(TCustomForm* Form, TIniFile* IniFile, const AnsiString& Section);
 void WriteFormPlacementReg(TCustomForm* Form, TRegIniFile* IniFile, const AnsiString& Section);
 // Reads what LoadState / LoadPosition ask for. Positions stored at another pixel density are
-// dropped; a form that cannot be resized keeps its size; a rectangle wholly off the work area
-// is centred on it.
+// dropped; a form that cannot be resized keeps its size, one that can is at most the work
+// area's size; the form is put on the work area (centred when it was wholly off), a form larger
+// than it with its top-left corner on it.
 void ReadFormPlacement(TCustomForm* Form, TIniFile* IniFile, const AnsiString& Section,
                        bool LoadState, bool LoadPosition);
 void ReadFormPlacementReg(TCustomForm* Form, TRegIniFile* IniFile, const AnsiString& Section,

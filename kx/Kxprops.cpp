@@ -2,8 +2,10 @@
 
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
+#include "platform/Variants.h"
 
 #include <cctype>
+#include <iterator>
 
 namespace {
 
@@ -60,8 +62,9 @@ AnsiString VariantText(const Variant& Value)
     }
 }
 
-// The inverse of VariantText: the kind is told by the text's form.
-Variant VariantFromText(const AnsiString& Text)
+// The inverse of VariantText for a value stored without its type: the kind is told by the
+// text's form.
+Variant GuessVariant(const AnsiString& Text)
 {
     if (Text.IsEmpty())
         return Variant();
@@ -75,6 +78,10 @@ Variant VariantFromText(const AnsiString& Text)
         return Variant(SameText(Text, "True"));
     return Variant(Text);
 }
+
+// In the order of TVarType; arrays are never stored.
+const char* const VarTypeNames[] = {"Empty", "Null", "Integer", "Double", "Date", "Boolean",
+                                    "String"};
 
 AnsiString CharText(Int64 Ordinal)
 {
@@ -117,6 +124,57 @@ bool IsComponentReference(PPropInfo PropInfo)
 // ---- Stored items ---------------------------------------------------------------------------
 
 namespace Kxprops {
+
+const char* const VariantTypeSuffix = ".VarType";
+
+AnsiString VariantTypeName(const Variant& Value)
+{
+    const int Type = Value.VarType();
+    return Type < int(std::size(VarTypeNames)) ? VarTypeNames[Type] : "";
+}
+
+Variant VariantFromStoredText(const AnsiString& Text, const AnsiString& TypeName)
+{
+    int Type = 0;
+    while (Type < int(std::size(VarTypeNames)) && !SameText(TypeName, VarTypeNames[Type]))
+        ++Type;
+    double Number = 0;
+    Int64 Whole = 0;
+    switch (Type) {
+        case varEmpty:
+            return Variant();
+        case varNull:
+            return Variant::Null();
+        case varInteger:
+            if (IsDecimalInteger(Text) && TryStrToInt64(Text, Whole))
+                return Variant(Whole);
+            break;
+        case varDouble:
+            // The point as written here, or the locale's form of the variant's own text.
+            if (TryStrToFloat(Text, Number, DotSettings()) || TryStrToFloat(Text, Number))
+                return Variant(Number);
+            break;
+        case varDate:
+            if (TryStrToFloat(Text, Number, DotSettings()))
+                return Variant::FromDate(Number);
+            try {
+                return Variant::FromDate(Variant(Text).AsDate());
+            } catch (const EConvertError&) {
+                break;
+            }
+        case varBoolean:
+            if (SameText(Text, "True") || SameText(Text, "False"))
+                return Variant(SameText(Text, "True"));
+            break;
+        case varString:
+            return Variant(Text);
+        default:
+            break;
+    }
+    // No type stored (an older file), one we do not know, or a text edited into no value of
+    // its type: the text's form tells.
+    return GuessVariant(Text);
+}
 
 AnsiString CreateStoredItem(const AnsiString& CompName, const AnsiString& PropName)
 {
@@ -338,8 +396,15 @@ void TPropsStorage::StoreAnyProperty(PPropInfo PropInfo)
             StoreNested(PropInfo, Object);
         return;
     }
-    if (PropInfo->Kind() == tkVariant && GetVariantProp(FObject, PropInfo).IsArray())
-        return; // an array has no text to store
+    if (PropInfo->Kind() == tkVariant) {
+        const Variant Value = GetVariantProp(FObject, PropInfo);
+        if (Value.IsArray())
+            return; // an array has no text to store
+        WriteString(FSection, ItemName(PropInfo->Name), VariantText(Value));
+        WriteString(FSection, ItemName(PropInfo->Name) + Kxprops::VariantTypeSuffix,
+                    Kxprops::VariantTypeName(Value));
+        return;
+    }
     WriteString(FSection, ItemName(PropInfo->Name), PropertyText(PropInfo));
 }
 
@@ -357,15 +422,32 @@ void TPropsStorage::LoadAnyProperty(PPropInfo PropInfo)
     }
     if (PropInfo->ReadOnly())
         return;
-    AnsiString Current;
-    if (PropInfo->Kind() != tkVariant || !GetVariantProp(FObject, PropInfo).IsArray())
-        Current = PropertyText(PropInfo);
+    if (PropInfo->Kind() == tkVariant) {
+        LoadVariant(PropInfo);
+        return;
+    }
+    const AnsiString Current = PropertyText(PropInfo);
     const AnsiString Raw = ReadString(FSection, ItemName(PropInfo->Name), Current);
     try {
         ApplyText(PropInfo, Trim(Raw), Raw);
     } catch (const Exception&) {
         // The property refused the stored value (a bound, a wrong component): it keeps its
         // own, as for a text that is no value of its kind.
+    }
+}
+
+// A missing key leaves the value as it is: read back from its own text it could change type.
+void TPropsStorage::LoadVariant(PPropInfo PropInfo)
+{
+    const AnsiString Key = ItemName(PropInfo->Name);
+    const AnsiString Raw = ReadString(FSection, Key, MissingItem);
+    if (Raw == MissingItem)
+        return;
+    const AnsiString TypeName = ReadString(FSection, Key + Kxprops::VariantTypeSuffix, "");
+    try {
+        SetVariantProp(FObject, PropInfo, Kxprops::VariantFromStoredText(Trim(Raw), TypeName));
+    } catch (const Exception&) {
+        // refused by the property: it keeps its own value
     }
 }
 
@@ -411,9 +493,6 @@ void TPropsStorage::ApplyText(PPropInfo PropInfo, const AnsiString& Text, const 
             break;
         case tkSet:
             SetOrdProp(Object, PropInfo, StringToSet(PropInfo->PropType, Text));
-            break;
-        case tkVariant:
-            SetVariantProp(Object, PropInfo, VariantFromText(Text));
             break;
         case tkClass:
             if (SameText(Text, "(null)"))

@@ -24,6 +24,16 @@ bool ParseStoredItem(const AnsiString& Item, AnsiString& CompName, AnsiString& P
 // dropped.
 void UpdateStoredList(TComponent* Form, TStrings* StoredList, bool FromForm);
 
+// A variant is stored as its text plus, under the key with this suffix, the name of its type
+// ("Integer", "String" ...), so that the text "007" comes back as text and 7 as a number.
+extern const char* const VariantTypeSuffix;
+// The type name stored beside a variant's text.
+AnsiString VariantTypeName(const Variant& Value);
+// The variant a stored text stands for, of the named type. Without a type name (a value written
+// before types were stored), or with a text that is no value of that type, the type is told by
+// the text's form: "7" an integer, "2.5" a float, "True" a Boolean, anything else a string.
+Variant VariantFromStoredText(const AnsiString& Text, const AnsiString& TypeName);
+
 } // namespace Kxprops
 
 // The published properties of an object whose kinds are in a filter.
@@ -58,7 +68,7 @@ typedef TMethodPtr<void(const AnsiString& ASection)> TEraseSectEvent;
 // Value texts: integers and 64-bit integers in decimal, characters as themselves ("#n" for a
 // control character or one beyond ASCII, which a storage line cannot hold), enumerations by
 // name, floats with "." at their type's precision, strings as they are, sets as "[a,b]",
-// variants as text, component references as "name" or "owner.name" ("(null)" for none),
+// variants as text with their type beside them, component references as "name" or "owner.name" ("(null)" for none),
 // string lists in a section "<Section>.<item>" with "Count" and "Item0".., other persistent
 // objects by their own published properties in such a section.
 //
@@ -104,6 +114,7 @@ private:
     AnsiString NestedSection(PPropInfo PropInfo) const;
     AnsiString PropertyText(PPropInfo PropInfo);
     void ApplyText(PPropInfo PropInfo, const AnsiString& Text, const AnsiString& RawText);
+    void LoadVariant(PPropInfo PropInfo);
     void StoreStrings(PPropInfo PropInfo, TStrings* List);
     void LoadStrings(PPropInfo PropInfo, TStrings* List);
     void StoreNested(PPropInfo PropInfo, TObject* Object);

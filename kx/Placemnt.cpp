@@ -606,6 +606,9 @@ void TStoredValue::Save()
     if (!FKeyString.IsEmpty())
         Text = Strutils::XorEncode(FKeyString, Text);
     Values->Storage()->WriteString(FName, Text);
+    if (!Saved.IsArray())
+        Values->Storage()->WriteString(FName + Kxprops::VariantTypeSuffix,
+                                       Kxprops::VariantTypeName(Saved));
 }
 
 void TStoredValue::Restore()
@@ -613,13 +616,19 @@ void TStoredValue::Restore()
     const TStoredValues* const Values = StoredValues();
     if (!Values || !Values->Storage() || FName.IsEmpty())
         return;
-    AnsiString Default = ValueText(FValue);
-    if (!FKeyString.IsEmpty())
-        Default = Strutils::XorEncode(FKeyString, Default);
-    AnsiString Text = Values->Storage()->ReadString(FName, Default);
-    if (!FKeyString.IsEmpty())
-        Text = Strutils::XorDecode(FKeyString, Text);
-    Variant Restored = Text;
+    // Nothing stored gives the current value back unchanged, its type included.
+    const AnsiString Missing("\x01");
+    AnsiString Text = Values->Storage()->ReadString(FName, Missing);
+    Variant Restored = FValue;
+    if (Text != Missing) {
+        if (!FKeyString.IsEmpty())
+            Text = Strutils::XorDecode(FKeyString, Text);
+        // A value written without its type (an older file) comes back as text, as it was.
+        const AnsiString TypeName =
+            Values->Storage()->ReadString(FName + Kxprops::VariantTypeSuffix, "");
+        Restored = TypeName.IsEmpty() ? Variant(Text)
+                                      : Kxprops::VariantFromStoredText(Text, TypeName);
+    }
     if (OnRestore)
         OnRestore(this, Restored);
     FValue = Restored;

@@ -93,6 +93,7 @@ public:
     // True while one of the program's windows is the active one.
     bool Active() const;
     void Minimize();
+    // Un-minimises the main form, shows it, raises and activates it.
     void Restore();
     // A message box (MB_YESNO, MB_ICONSTOP ...); returns IDYES, IDNO, IDOK ... (Dialogs.h).
     int MessageBox(const AnsiString& Text, const AnsiString& Caption, int Flags = 0);

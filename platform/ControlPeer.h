@@ -66,6 +66,7 @@ public:
     void ForwardMouseMove(QMouseEvent* Event, const std::function<void()>& Default);
     void ForwardWheel(QWheelEvent* Event, const std::function<void()>& Default);
     void ForwardKeyPress(QKeyEvent* Event, const std::function<void(QKeyEvent*)>& Default);
+    void ForwardAltCharacter(Word Key, std::int32_t KeyData, char Typed);
     void ForwardKeyRelease(QKeyEvent* Event, const std::function<void(QKeyEvent*)>& Default);
     void ForwardFocus(bool In, const std::function<void()>& Default);
     void ForwardEnterLeave(bool Enter);

@@ -539,7 +539,44 @@ char CharOfKey(const QKeyEvent* Event)
     return Bytes[0];
 }
 
+// Alt with a letter, digit or other character (not AltGr's Ctrl+Alt): the system's menu key,
+// which picks an accelerator and types nothing.
+bool IsAltCharacter(const QKeyEvent* Event, Word Key, char Typed)
+{
+    const Qt::KeyboardModifiers Modifiers = Event->modifiers();
+    if (!(Modifiers & Qt::AltModifier) || (Modifiers & Qt::ControlModifier))
+        return false;
+    if (Typed != 0)
+        return static_cast<unsigned char>(Typed) >= 32;
+    return (Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9');
+}
+
 } // namespace
+
+// WM_SYSKEYDOWN to the control (its OnKeyDown sees the key with Alt and may take it), then
+// CM_DIALOGCHAR to its form, whose labels, buttons and check boxes answer their accelerators.
+void TControlPeer::ForwardAltCharacter(Word Key, std::int32_t KeyData, char Typed)
+{
+    bool Reached = Key == 0;
+    if (Key != 0) {
+        TMessage Down;
+        Down.Msg = WM_SYSKEYDOWN;
+        Down.WParam = Key;
+        Down.LParam = KeyData;
+        if (!Send(Down, [&Reached] { Reached = true; }))
+            return;
+    }
+    TControl* const Control = FControl;
+    TCustomForm* const Form = Control ? GetParentForm(Control) : nullptr;
+    if (!Reached || !Form)
+        return;
+    const Word Char = Typed != 0 ? Word(static_cast<unsigned char>(Typed)) : Key;
+    try {
+        Form->Perform(CM_DIALOGCHAR, Char, KeyData);
+    } catch (...) {
+        Application->HandleException(Form);
+    }
+}
 
 void TControlPeer::ForwardKeyPress(QKeyEvent* Event,
                                    const std::function<void(QKeyEvent*)>& Default)
@@ -566,6 +603,12 @@ void TControlPeer::ForwardKeyPress(QKeyEvent* Event,
             return;
     }
 
+    const char Typed = CharOfKey(Event);
+    if (IsAltCharacter(Event, Key, Typed)) {
+        ForwardAltCharacter(Key, KeyData, Typed);
+        return;
+    }
+
     // WM_KEYDOWN, then WM_CHAR for a key that types something; the widget's own handling
     // runs once, when both reached their default.
     bool KeyDefault = Key == 0;
@@ -578,7 +621,6 @@ void TControlPeer::ForwardKeyPress(QKeyEvent* Event,
         if (!Send(Down, Reached))
             return;
     }
-    const char Typed = CharOfKey(Event);
     if (Typed == 0) {
         if (KeyDefault)
             Default(Event);

@@ -246,6 +246,12 @@ void TCustomForm::PlaceOnShow()
     default:
         break;
     }
+    if (FPosition != poDesigned && FPosition != poDefault && FPosition != poDefaultSizeOnly &&
+        FPosition != poDefaultPosOnly) {
+        // Centred but larger than the screen: its title stays on it.
+        NewLeft = std::max(NewLeft, 0);
+        NewTop = std::max(NewTop, 0);
+    }
     SetBounds(NewLeft, NewTop, FWidth, FHeight);
 }
 
@@ -793,10 +799,16 @@ void MinimizeMainForm()
         Main->SetWindowState(wsMinimized);
 }
 
+// Brings the program back to the user: un-minimised, shown, raised and active.
 void RestoreMainForm()
 {
-    if (TForm* Main = Application->MainForm())
+    TForm* const Main = Application->MainForm();
+    if (!Main)
+        return;
+    if (Main->WindowState() == wsMinimized)
         Main->SetWindowState(wsNormal);
+    Main->SetVisible(true);
+    Main->BringToFront();
 }
 
 // Installed when the program starts, before any form exists.

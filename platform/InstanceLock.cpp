@@ -2,6 +2,7 @@
 
 #include "platform/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -202,15 +203,27 @@ public:
           FNotifier(ListenFd, QSocketNotifier::Read)
     {
         QObject::connect(&FNotifier, &QSocketNotifier::activated, [this] { Accept(); });
+        // Once the main loop has ended nobody answers: a later start must learn it at once
+        // (its connection refused) and wait for the lock, not for a reply.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         &FNotifier, [this] { StopListening(); });
     }
 
-    ~TInstanceServer()
+    ~TInstanceServer() { StopListening(); }
+
+private:
+    void StopListening()
     {
         FClients.clear();
+        if (FListenFd < 0)
+            return;
         FNotifier.setEnabled(false);
         close(FListenFd);
+        FListenFd = -1;
         unlink(FPath.c_str());
     }
+
+public:
 
 private:
     struct TClient
@@ -308,6 +321,7 @@ TInstanceLock::TClaim TInstanceLock::Claim(const std::string& Marker)
 {
     Release();
     std::string Problem;
+    FMarker = Marker;
     FFolder = RuntimeFolder(Problem);
     FStem = InstanceFileStem(Marker);
     if (FFolder.empty()) {
@@ -377,32 +391,18 @@ bool TInstanceLock::SendCommandLine(const std::string& Text) const
     sockaddr_un Address;
     if (FFolder.empty() || !FillAddress(SocketPath, Address))
         return false;
-    if (Text.size() > TCommandLineFrameReader::MaxLength) {
-        std::fprintf(stderr, "vonterax: the command line is too long to pass on; ending\n");
+    if (Text.size() > TCommandLineFrameReader::MaxLength)
         return false;
-    }
     const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (Fd < 0)
         return false;
-    // The first instance may hold the lock but not serve yet.
-    const auto ConnectDeadline = Clock::now() + std::chrono::seconds(2);
-    bool Connected = false;
-    while (!Connected) {
-        if (connect(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0) {
-            Connected = true;
-            break;
-        }
-        if (errno == EINPROGRESS || errno == EAGAIN) {
-            pollfd Poll{Fd, POLLOUT, 0};
-            Connected = poll(&Poll, 1, 2000) == 1 && (Poll.revents & POLLOUT);
-            break;
-        }
-        if (Clock::now() >= ConnectDeadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bool Connected =
+        connect(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0;
+    if (!Connected && (errno == EINPROGRESS || errno == EAGAIN)) {
+        pollfd Poll{Fd, POLLOUT, 0};
+        Connected = poll(&Poll, 1, 2000) == 1 && (Poll.revents & POLLOUT);
     }
     if (!Connected) {
-        std::fprintf(stderr, "vonterax: the running copy does not answer; ending\n");
         close(Fd);
         return false;
     }
@@ -426,9 +426,32 @@ bool TInstanceLock::SendCommandLine(const std::string& Text) const
             break;
         }
     }
-    if (!Answered)
-        std::fprintf(stderr, "vonterax: the running copy did not take the command line; "
-                             "ending\n");
     close(Fd);
     return Answered;
+}
+
+TInstanceLock::TClaim TInstanceLock::HandOver(const std::string& Text)
+{
+    using Clock = std::chrono::steady_clock;
+    if (Text.size() > TCommandLineFrameReader::MaxLength) {
+        std::fprintf(stderr, "vonterax: the command line is too long to pass on; ending\n");
+        return icSecond;
+    }
+    // The first may hold the lock but not serve yet, or have stopped serving while it ends.
+    const auto Deadline = Clock::now() + std::chrono::seconds(10);
+    bool Said = false;
+    for (;;) {
+        if (SendCommandLine(Text))
+            return icSecond;
+        if (Claim(FMarker) == icFirst)
+            return icFirst;
+        if (Clock::now() >= Deadline)
+            break;
+        if (!Said)
+            std::fprintf(stderr, "vonterax: waiting for the running copy to answer or end\n");
+        Said = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::fprintf(stderr, "vonterax: the running copy did not take the command line; ending\n");
+    return icSecond;
 }

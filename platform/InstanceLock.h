@@ -68,9 +68,12 @@ public:
     void Release();
     bool Held() const { return FLockFd >= 0; }
 
-    // Second instance: connects (retried for 2 s while the first starts), sends the text and
-    // waits up to 5 s for the reply. False after a time-out or error, said on stderr.
-    bool SendCommandLine(const std::string& Text) const;
+    // Second instance: hands the text to the first (waiting up to 5 s for its reply). While
+    // the first does not take it, because it is still starting or already ending, this one
+    // waits up to 10 s for it to take it or to end: icSecond once it took it, or when it
+    // neither answered nor ended (said on stderr); icFirst when it ended and this one holds
+    // the claim now.
+    TClaim HandOver(const std::string& Text);
 
     // First instance, main thread: one complete command line. Reply answers the sender; it is
     // called after the handler when the handler did not.
@@ -78,8 +81,11 @@ public:
 
 private:
     bool Serve(const std::string& SocketPath);
+    // One try: connect, send, wait up to 5 s for the reply.
+    bool SendCommandLine(const std::string& Text) const;
 
     int FLockFd = -1;
+    std::string FMarker;
     std::string FFolder;
     std::string FStem;
     std::unique_ptr<TInstanceServer> FServer;

@@ -567,6 +567,19 @@ void TButtonControl::KeyUp(Word& Key, TShiftState Shift)
     }
 }
 
+void TButtonControl::CMDialogChar(TMessage& Message)
+{
+    const TWMKey Key(Message);
+    if (!IsAccel(Key.CharCode, Caption()) || !CanFocus()) {
+        TWinControl::Dispatch(Message);
+        return;
+    }
+    SetFocus();
+    if (Focused())
+        ButtonClicked();
+    Message.Result = 1;
+}
+
 void TButtonControl::CMInvalidate(TMessage& Message)
 {
     TWinControl::Dispatch(Message);

@@ -204,11 +204,14 @@ protected:
         VCL_MESSAGE_HANDLER(CM_ENABLEDCHANGED, CMInvalidate)
         VCL_MESSAGE_HANDLER(WM_SETFOCUS, WMFocus)
         VCL_MESSAGE_HANDLER(WM_KILLFOCUS, WMFocus)
+        VCL_MESSAGE_HANDLER(CM_DIALOGCHAR, CMDialogChar)
     END_MESSAGE_MAP(TWinControl)
 
 private:
     void CMInvalidate(TMessage& Message);
     void WMFocus(TMessage& Message);
+    // Its accelerator focuses it and presses it (a check box toggles, a radio button checks).
+    void CMDialogChar(TMessage& Message);
 
     bool FPressed = false;
     bool FInside = false;

@@ -1,5 +1,6 @@
 #include "components/SingleAppInstance.h"
 
+#include "platform/Forms.h"
 #include "platform/InstanceLock.h"
 #include "platform/SysUtils.h"
 #include "tests/support/ChildProcess.h"
@@ -106,6 +107,40 @@ TEST_F(SingleAppInstanceTest, SecondStartHandsOverItsCommandLineAndEnds)
     EXPECT_EQ(Log("second"), "");
     EXPECT_TRUE(std::filesystem::is_empty(WorkDir() + "/second"));
     EXPECT_TRUE(First->Running());
+}
+
+TEST_F(SingleAppInstanceTest, SecondStartBringsTheMinimisedFirstBack)
+{
+    const auto First = Start("first", {}, {"GUARD_FORM=1"});
+    ASSERT_TRUE(LogSays("first", "minimised"));
+
+    const auto Second = Start("second", {"again"});
+
+    ASSERT_TRUE(Second->WaitForExit());
+    EXPECT_TRUE(LogSays("first", "form " + std::to_string(wsNormal) + " 1"));
+}
+
+// A start while the first is shutting down (its loop ended, its claim still held) waits for it
+// to end and runs in its place.
+TEST_F(SingleAppInstanceTest, StartDuringTheFirstsShutdownRunsOnceTheFirstHasGone)
+{
+    const std::string Go = WorkDir() + "/go";
+    const auto First = Start("first", {}, {"GUARD_LINGER=" + Go});
+    ASSERT_TRUE(LogSays("first", "first"));
+    const auto Quit = Start("quit", {"quit"});
+    ASSERT_TRUE(Quit->WaitForExit());
+    ASSERT_TRUE(LogSays("first", "closing"));
+
+    const auto Late = Start("late", {"x"});
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadFile(WorkDir() + "/late.err").find("waiting for the running copy") !=
+               std::string::npos;
+    }, std::chrono::milliseconds(20000)));
+    TestUtil::WriteFile(Go, "");
+
+    ASSERT_TRUE(First->WaitForExit());
+    EXPECT_TRUE(LogSays("late", "first"));
+    EXPECT_TRUE(Late->Running());
 }
 
 TEST_F(SingleAppInstanceTest, CopiesAtTwoPathsBothRun)

@@ -1,5 +1,7 @@
 #include "kx/Apputils.h"
 
+#include "kx/Placemnt.h"
+
 #include "platform/ExtCtrls.h"
 #include "platform/Classes.h"
 #include "platform/Forms.h"
@@ -101,6 +103,41 @@ TEST(Apputils, DefaultSections)
     EXPECT_EQ(GetDefaultSection(Timer), "TForm.Timer1");
     EXPECT_EQ(GetDefaultSection(Inner), "LooseInner");
     EXPECT_EQ(GetDefaultSection(nullptr), "");
+}
+
+TEST(Apputils, DefaultIniDataTakesTheFormsPlacementNameElseTheDefault)
+{
+    auto Form = std::make_unique<TForm>(nullptr);
+    auto* Edit = new TEdit(Form.get());
+    Edit->SetName("Edit1");
+    Edit->SetParent(Form.get());
+    AnsiString Name = "unchanged";
+    AnsiString Section;
+
+    GetDefaultIniData(Edit, Name, Section, false);
+    EXPECT_EQ(Name, GetDefaultIniName());
+    EXPECT_EQ(Section, "TFormEdit1");
+    GetDefaultIniData(Edit, Name, Section, true);
+    EXPECT_EQ(Name, GetDefaultIniRegKey());
+
+    auto* First = new TFormPlacement(Form.get());
+    First->SetIniFileName("first.ini");
+    auto* Second = new TFormPlacement(Form.get());
+    Second->SetIniFileName("second.ini");
+    for (const bool UseRegistry : {false, true}) {
+        SCOPED_TRACE(UseRegistry);
+        GetDefaultIniData(Edit, Name, Section, UseRegistry);
+        EXPECT_EQ(Name, "first.ini");
+        EXPECT_EQ(Section, "TFormEdit1");
+    }
+    GetDefaultIniData(Form.get(), Name, Section, false);
+    EXPECT_EQ(Section, "TForm");
+
+    auto Loose = std::make_unique<TEdit>(nullptr);
+    Loose->SetName("Loose");
+    GetDefaultIniData(Loose.get(), Name, Section, false);
+    EXPECT_EQ(Name, GetDefaultIniName());
+    EXPECT_EQ(Section, "");
 }
 
 } // namespace
@@ -232,6 +269,66 @@ TEST(Apputils, PlacementReadsSuffixedKeysFirstAndGuardsTheGeometry)
         TIniFile Ini(Path);
         ReadFormPlacement(&Form, &Ini, "F", false, true);
         EXPECT_EQ(Form.BoundsRect(), Row.Expected);
+    }
+    SetTestScreenSize(0, 0);
+}
+
+// Whatever a damaged file holds, the form comes back on the screen: wholly, or with its
+// top-left corner (and so its title) on it when it is larger than the screen.
+TEST(Apputils, PlacementFromDamagedGeometryKeepsTheFormOnTheScreen)
+{
+    SetTestScreenSize(1024, 768);
+    const AnsiString Path = AnsiString(WorkDir()) + "/place.ini";
+    struct TRow
+    {
+        const char* NormPos;
+        TFormBorderStyle Border;
+        TRect Start;
+    };
+    const TRect Small(5, 5, 105, 55);
+    const TRect Tall = Bounds(5, 5, 300, 1200);
+    const TRow Rows[] = {
+        {"-2147483648,0,2147483647,300", bsSizeable, Small},
+        {"-2147483648,-2147483648,2147483647,2147483647", bsSizeable, Small},
+        {"2147483647,2147483647,-2147483648,-2147483648", bsSizeable, Small},
+        {"2147483640,2147483640,2147483647,2147483647", bsSizeable, Small},
+        {"2147483640,2147483640,2147483647,2147483647", bsDialog, Small},
+        {"-2147483648,-2147483648,-2147483647,-2147483647", bsDialog, Small},
+        {"0,-500,400,100", bsSizeable, Small},               // title above the screen
+        {"900,700,1300,1000", bsSizeable, Small},            // mostly off to the right
+        {"-100,-100,2000000000,2000000000", bsSizeable, Small},
+        {"5000,5000,5300,6200", bsSizeable, Small},          // tall, from a screen gone
+        {"5000,5000,5300,6200", bsDialog, Tall},
+        {"100,-900,400,300", bsDialog, Tall},
+        {"10,10,10,10", bsSizeable, Small},
+        {"10,10,-5,-5", bsSizeable, Small},
+    };
+    const TRect Work(0, 0, 1024, 768);
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << Row.NormPos << (Row.Border == bsDialog ? " dialog" : ""));
+        TestUtil::WriteFile(Path.StdString(), std::string("[F]\nNormPos=") + Row.NormPos + "\n");
+        TForm Form(nullptr);
+        Form.SetBorderStyle(Row.Border);
+        Form.SetBoundsRect(Row.Start);
+        TIniFile Ini(Path);
+
+        ReadFormPlacement(&Form, &Ini, "F", false, true);
+
+        const TRect F = Form.BoundsRect();
+        EXPECT_GT(F.Width(), 0);
+        EXPECT_GT(F.Height(), 0);
+        if (F.Width() <= Work.Width()) {
+            EXPECT_GE(F.Left, Work.Left);
+            EXPECT_LE(F.Right, Work.Right);
+        } else {
+            EXPECT_EQ(F.Left, Work.Left);
+        }
+        if (F.Height() <= Work.Height()) {
+            EXPECT_GE(F.Top, Work.Top);
+            EXPECT_LE(F.Bottom, Work.Bottom);
+        } else {
+            EXPECT_EQ(F.Top, Work.Top);
+        }
     }
     SetTestScreenSize(0, 0);
 }

@@ -218,6 +218,64 @@ TEST_F(PropsStorageFixture, TextsThatAreNoValueOfTheKindLeaveThePropertyUnchange
     }
 }
 
+TEST_F(PropsStorageFixture, VariantsComeBackWithTheirType)
+{
+    struct TRow { const char* Name; Variant Value; };
+    const TRow Rows[] = {
+        {"text of digits", Variant("007")},
+        {"text like a number", Variant("2.5")},
+        {"text like a Boolean", Variant("True")},
+        {"empty text", Variant("")},
+        {"integer", Variant(7)},
+        {"64-bit integer", Variant(Int64(-9007199254740993))},
+        {"float", Variant(2.5)},
+        {"whole float", Variant(3.0)},
+        {"Boolean", Variant(false)},
+        {"date", Variant::FromDate(EncodeDate(2024, 2, 29) + EncodeTime(13, 30, 0, 0))},
+        {"empty", Variant()},
+        {"null", Variant::Null()},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        Values.clear();
+        Probe->SetValue(Row.Value);
+        Store("Probe1.Value");
+        Probe->SetValue(Variant("something else"));
+
+        Load("Probe1.Value");
+
+        const Variant Back = Probe->Value();
+        ASSERT_EQ(Back.VarType(), Row.Value.VarType());
+        if (!Back.IsNull()) {
+            EXPECT_TRUE(Back == Row.Value) << Back.AsString().StdString();
+        }
+    }
+}
+
+TEST_F(PropsStorageFixture, VariantsOfOlderFilesAndMissingKeysStillRead)
+{
+    struct TRow { const char* Stored; Variant Before; TVarType Type; const char* Text; };
+    const TRow Rows[] = {
+        {"7", Variant("x"), varInteger, "7"},        // written without its type: guessed
+        {"2.5", Variant("x"), varDouble, "2,5"},
+        {"true", Variant("x"), varBoolean, "True"},
+        {"007a", Variant(1), varString, "007a"},
+        {nullptr, Variant("007"), varString, "007"},  // nothing stored: the value stays
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Stored ? Row.Stored : "missing");
+        Values.clear();
+        if (Row.Stored)
+            Values[{"Form1", "Probe1_Value"}] = Row.Stored;
+        Probe->SetValue(Row.Before);
+
+        Load("Probe1.Value");
+
+        EXPECT_EQ(Probe->Value().VarType(), Row.Type);
+        EXPECT_EQ(Probe->Value().AsString(), Row.Text);
+    }
+}
+
 TEST_F(PropsStorageFixture, StringListsComeBackWholeAndEmpty)
 {
     Memo->Lines()->Add("kept");

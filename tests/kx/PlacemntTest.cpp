@@ -360,4 +360,34 @@ TEST_F(FormStorageTest, StoredValuesAreNamedOnceAndEncodedUnderTheirKey)
     EXPECT_TRUE(Storage->StoredValue("none").IsEmpty());
 }
 
+TEST_F(FormStorageTest, StoredValuesComeBackWithTheirType)
+{
+    const Variant Kept[] = {Variant("007"), Variant(7), Variant(2.5), Variant(true)};
+    for (int i = 0; i < 4; ++i)
+        Storage->SetStoredValue("V" + IntToStr(i), Kept[i]);
+    TStoredValue* const Secret = static_cast<TStoredValue*>(Storage->StoredValues()->Add());
+    Secret->SetName("Secret");
+    Secret->SetKeyString("key");
+    Secret->SetValue(Variant(42));
+    Storage->SaveFormPlacement();
+    TStoredValue* const Unsaved = static_cast<TStoredValue*>(Storage->StoredValues()->Add());
+    Unsaved->SetName("Unsaved");
+    Unsaved->SetValue(Variant(5));
+    for (int i = 0; i < 4; ++i)
+        Storage->SetStoredValue("V" + IntToStr(i), Variant("changed"));
+    Secret->SetValue(Variant());
+
+    Storage->RestoreFormPlacement();
+
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Variant Back = Storage->StoredValue("V" + IntToStr(i));
+        EXPECT_EQ(Back.VarType(), Kept[i].VarType());
+        EXPECT_TRUE(Back == Kept[i]);
+    }
+    EXPECT_EQ(Secret->Value().VarType(), varInteger);
+    EXPECT_EQ(Secret->Value().AsInteger(), 42);
+    EXPECT_EQ(Unsaved->Value().VarType(), varInteger) << "nothing stored: the value stays";
+}
+
 } // namespace

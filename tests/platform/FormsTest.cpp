@@ -348,6 +348,25 @@ TEST_F(TFormsTest, ScreenCentresFormsOnTheScreenSizeTestsSet)
     EXPECT_EQ(Screen->Width(), 800); // the offscreen platform's own screen
 }
 
+TEST_F(TFormsTest, ACentredFormLargerThanTheScreenKeepsItsTitleOnIt)
+{
+    SetTestScreenSize(1024, 768);
+    struct TRow { int Width; int Height; int Left; int Top; };
+    const TRow Rows[] = {{400, 1000, 312, 0}, {1200, 300, 0, 234}, {1500, 1500, 0, 0}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(testing::Message() << Row.Width << "x" << Row.Height);
+        auto Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(0, 0, Row.Width, Row.Height);
+        Form->SetPosition(poScreenCenter);
+
+        Form->Show();
+
+        EXPECT_EQ(Form->Left(), Row.Left);
+        EXPECT_EQ(Form->Top(), Row.Top);
+    }
+    SetTestScreenSize(0, 0);
+}
+
 TEST_F(TFormsTest, ScreenCursorOverridesAndRestores)
 {
     Screen->SetCursor(crHourGlass);

@@ -1,4 +1,5 @@
 #include "platform/StdCtrls.h"
+#include "platform/ExtCtrls.h"
 
 #include "platform/Application.h"
 #include "platform/Forms.h"
@@ -650,6 +651,53 @@ TEST_F(TLabelTest, AccelCharactersAreDrawnNotCountedUnlessShown)
     Plain->SetCaption("A&&B");
 
     EXPECT_LT(Label->Width(), Plain->Width());
+}
+
+// Alt+letter from the focused edit reaches the accelerators of the form, as the system's key
+// handling would: a label focuses its FocusControl, a button is clicked, a check box focused
+// and toggled, a radio button focused and checked. The letter is never typed.
+TEST_F(TLabelTest, AltLetterFromAnEditReachesTheFormsAccelerators)
+{
+    auto* Edit = Make<TEdit>("Edit", 10, 10);
+    auto* Panel = Make<TPanel>("Panel", 10, 40);
+    Panel->SetBounds(10, 40, 300, 200);
+    auto* Label = new TLabel(Form.get());
+    Label->SetParent(Panel);
+    Label->SetCaption("&Name");
+    auto* Target = new TEdit(Form.get());
+    Target->SetName("Target");
+    Target->SetParent(Panel);
+    Target->SetTop(30);
+    Label->SetFocusControl(Target);
+    auto* Button = Make<TButton>("Button", 200, 10);
+    Button->SetCaption("&Save");
+    Button->OnClick = Record("Click");
+    auto* Check = Make<TCheckBox>("Check", 10, 250);
+    Check->SetCaption("&Print");
+    auto* Radio = Make<TRadioButton>("Radio", 200, 250);
+    Radio->SetCaption("&Yes");
+
+    struct TRow { Word Key; const char* Typed; TWinControl* Focused; const char* Result; };
+    const TRow Rows[] = {
+        {'N', "n", Target, "label focuses its control"},
+        {'S', "s", Edit, "button clicked"},
+        {'P', "p", Check, "check box toggled"},
+        {'Y', "y", Radio, "radio button checked"},
+        {'Q', "q", Edit, "no accelerator: nothing"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Result);
+        Edit->SetText("abc");
+        Edit->SetFocus();
+
+        PressKey(Edit, Row.Key, TShiftState{ssAlt}, Row.Typed);
+
+        EXPECT_EQ(Edit->Text(), "abc");
+        EXPECT_TRUE(Row.Focused->Focused());
+    }
+    EXPECT_EQ(Events, (std::vector<AnsiString>{"Button.Click"}));
+    EXPECT_TRUE(Check->Checked());
+    EXPECT_TRUE(Radio->Checked());
 }
 
 TEST_F(TLabelTest, AcceleratorFocusesTheFocusControlUntilItIsFreed)

@@ -2,11 +2,21 @@
 // GUARD_LOG names a file it appends to: "first", "kept", "received <text>", "idle <enabled>".
 // GUARD_KEEP=1: its second-instance handler keeps it running. GUARD_TWICE=1: a first instance
 // makes a second guard, which must stay idle. GUARD_DISABLE=1: a first instance disables its
-// guard, which gives up its claim, and logs "released".
+// guard, which gives up its claim, and logs "released". GUARD_LINGER=<file>: a command line
+// ending in " quit" ends the first's loop; it logs "closing" and, holding its claim as a
+// program shutting down does, waits until <file> exists. GUARD_FORM=1: a main form is shown
+// and minimised ("minimised"); after each command line received it logs "form <window state>
+// <visible>".
 
 #include "components/SingleAppInstance.h"
 
 #include "platform/Application.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +25,7 @@
 namespace {
 
 bool WasSecond = false;
+TTimer* StateTimer = nullptr;
 
 void Log(const std::string& Line)
 {
@@ -43,7 +54,13 @@ TSingleAppInstance* MakeGuard(TComponent* Owner)
             ShutDown = false;
     });
     Guard->OnReceiveCommandLine = TReceiveCommandLineEvent([](TObject*, const char* Text) {
-        Log(std::string("received ") + Text);
+        const std::string Line = Text;
+        Log("received " + Line);
+        if (std::getenv("GUARD_LINGER") && Line.size() > 5 &&
+            Line.compare(Line.size() - 5, 5, " quit") == 0)
+            Application->Terminate();
+        if (StateTimer)
+            StateTimer->SetEnabled(true); // the guard restores the form after this handler
     });
     Guard->Loaded();
     Owner->ExcludeState(csLoading);
@@ -51,6 +68,36 @@ TSingleAppInstance* MakeGuard(TComponent* Owner)
 }
 
 } // namespace
+
+// A main form, minimised once the loop runs; its state is logged after each hand-over.
+void ShowMinimisedForm()
+{
+    TForm* Main = nullptr;
+    Application->CreateForm(Main);
+    auto* Minimise = new TTimer(Main);
+    Minimise->SetInterval(10);
+    Minimise->OnTimer = TNotifyEvent([Minimise](TObject*) {
+        Minimise->SetEnabled(false);
+        Application->Minimize();
+        Log("minimised");
+    });
+    StateTimer = new TTimer(Main);
+    StateTimer->SetEnabled(false);
+    StateTimer->SetInterval(10);
+    StateTimer->OnTimer = TNotifyEvent([Main](TObject*) {
+        StateTimer->SetEnabled(false);
+        Log("form " + std::to_string(Main->WindowState()) + " " +
+            std::to_string(Main->Visible()));
+    });
+}
+
+void Linger(const char* File)
+{
+    Log("closing");
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(File) && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 int main()
 {
@@ -68,6 +115,11 @@ int main()
         Guard->SetEnabled(false);
         Log("released");
     }
+    if (IsSet("GUARD_FORM"))
+        ShowMinimisedForm();
     Application->Run();
+    StateTimer = nullptr;
+    if (const char* File = std::getenv("GUARD_LINGER"))
+        Linger(File);
     return 0;
 }
