@@ -383,9 +383,7 @@ void TForm4::FormShow(TObject* /*Sender*/)
         Label2->SetCaption(Number->Caption() + " " + Surname->Caption() + " " + Name->Caption());
     }
     PlaceHeadingRows();
-    FDateByCode = true; // no redraw of its own: the period below draws
-    DateEdit1->SetDate(Date());
-    FDateByCode = false;
+    SetDateByCode(Date()); // no redraw of its own: the period below draws
     ShowInProgress = true;
     RadioButton3->SetChecked(true); // draws the day
     ShowInProgress = false;
@@ -409,21 +407,29 @@ void TForm4::ExitClick(TObject* /*Sender*/)
 
 TDateTime TForm4::ShownDate() const
 {
-    return DateEdit1->Date();
+    return FLastDate;
 }
 
 void TForm4::SetShownDate(TDateTime Value)
 {
+    SetDateByCode(Value);
+    DateEdit1Change(DateEdit1);
+}
+
+void TForm4::SetDateByCode(TDateTime Value)
+{
     FDateByCode = true;
     DateEdit1->SetDate(Value);
     FDateByCode = false;
-    DateEdit1Change(DateEdit1);
+    FLastDate = DateEdit1->Date();
 }
 
 void TForm4::DateEdit1Change(TObject* /*Sender*/)
 {
-    if (FDateByCode)
+    // While the text is no date (being typed, or typed wrong) the last chart stays.
+    if (FDateByCode || !DateTextReadable())
         return;
+    FLastDate = DateEdit1->Date();
     if (RadioButton1->Checked())
         RadioButton1Click(RadioButton1);
     else if (RadioButton2->Checked())
@@ -432,6 +438,41 @@ void TForm4::DateEdit1Change(TObject* /*Sender*/)
         RadioButton3Click(RadioButton3);
     else if (RadioButton4->Checked())
         RadioButton4Click(RadioButton4);
+}
+
+// A wrong date is told only once the user is done with it: on leaving the edit or on Enter.
+void TForm4::DateEdit1Exit(TObject* /*Sender*/)
+{
+    ReportInvalidDate();
+}
+
+void TForm4::DateEdit1KeyDown(TObject* /*Sender*/, Word& Key, TShiftState /*Shift*/)
+{
+    if (Key == VK_RETURN)
+        ReportInvalidDate();
+}
+
+bool TForm4::DateTextReadable() const
+{
+    if (!DateEdit1->TextStored())
+        return false;
+    try {
+        Dateutil::StrToDateFmt(DateEdit1->DateFormat(), DateEdit1->Text());
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
+void TForm4::ReportInvalidDate()
+{
+    if (!DateEdit1->TextStored() || DateTextReadable())
+        return;
+    // The date edit's own message, shown as it shows it, in the chosen language.
+    const AnsiString Text = DateEdit1->Text();
+    EConvertError Error(Form1 ? Form1->TranslateWith(SInvalidDate, Text)
+                              : Format(SInvalidDate, {Text}));
+    Application->ShowException(&Error);
 }
 
 void TForm4::PeriodClicked(TRadioButton* Button, bool HourMode)
@@ -1019,6 +1060,8 @@ const bool Form4Registered =
         P.Handler("FormShow", &TForm4::FormShow);
         P.Handler("FormDestroy", &TForm4::FormDestroy);
         P.Handler("DateEdit1Change", &TForm4::DateEdit1Change);
+        P.Handler("DateEdit1Exit", &TForm4::DateEdit1Exit);
+        P.Handler("DateEdit1KeyDown", &TForm4::DateEdit1KeyDown);
         P.Handler("RadioButton1Click", &TForm4::RadioButton1Click);
         P.Handler("RadioButton2Click", &TForm4::RadioButton2Click);
         P.Handler("RadioButton3Click", &TForm4::RadioButton3Click);

@@ -177,6 +177,8 @@ public:
     void FormShow(TObject* Sender);
     void FormDestroy(TObject* Sender);
     void DateEdit1Change(TObject* Sender);
+    void DateEdit1Exit(TObject* Sender);
+    void DateEdit1KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void RadioButton1Click(TObject* Sender);
     void RadioButton2Click(TObject* Sender);
     void RadioButton3Click(TObject* Sender);
@@ -193,7 +195,8 @@ public:
     // shift controls are disabled while it draws and enabled again whatever happens.
     void RedrawChart();
 
-    // The date the chart shows: DateEdit1's (today once the form is shown). A new date set
+    // The date the chart shows: DateEdit1's last one that was a date (today once the form is
+    // shown); a text that is no date does not change it. A new date set
     // here redraws once, as a date chosen in the edit does.
     TDateTime ShownDate() const;
     void SetShownDate(TDateTime Value);
@@ -211,6 +214,9 @@ private:
     void FitPeriodButtons(int Gap);
     void ApplyFormColors();
     void PeriodClicked(TRadioButton* Button, bool HourMode);
+    bool DateTextReadable() const;
+    void SetDateByCode(TDateTime Value);
+    void ReportInvalidDate();
     void EnableControls(bool Enable);
     AnsiString PatientNumber() const;
     TChartPeriod CheckedPeriod() const;
@@ -230,6 +236,7 @@ private:
 
     TBitBtnWithColor* ExitButton = nullptr;
     bool FDateByCode = false; // a date set by code redraws once, not at each text change
+    TDateTime FLastDate = 0;
     bool ChartDrawn = false;
     bool ShowInProgress = false;
     int FChartsDrawn = 0;

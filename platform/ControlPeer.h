@@ -86,6 +86,8 @@ public:
     bool ForwardDrop(QDropEvent* Event);
     // The form closes through Close (window-manager close button).
     bool ForwardClose();
+    // Tab or Shift+Tab without Ctrl or Alt: the keys the toolkit turns into focus steps.
+    static bool IsFocusStepKey(const QKeyEvent* Event);
     // Runs Action for one of the widget's signals (the user's typing or choice): what it
     // raises goes to Application->HandleException, never into the toolkit.
     void Guard(const std::function<void()>& Action);
@@ -151,6 +153,16 @@ protected:
     void wheelEvent(QWheelEvent* Event) override
     {
         ForwardWheel(Event, [&] { TBase::wheelEvent(Event); });
+    }
+    bool event(QEvent* Event) override
+    {
+        // The toolkit would move the focus on Tab before the key reaches keyPressEvent; the
+        // program's key handling sees it first and moves the focus only when nobody took it.
+        if (Event->type() == QEvent::KeyPress && IsFocusStepKey(static_cast<QKeyEvent*>(Event))) {
+            keyPressEvent(static_cast<QKeyEvent*>(Event));
+            return true;
+        }
+        return TBase::event(Event);
     }
     void keyPressEvent(QKeyEvent* Event) override
     {

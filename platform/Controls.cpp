@@ -428,6 +428,20 @@ bool TControlPeer::Send(TMessage& Message, const std::function<void()>& Default)
 namespace {
 // Where the mouse is in screen coordinates, as its last message to Control said.
 void NoteMousePosition(const TControl* Control, const TPoint& ClientPos);
+
+// A press on a control that takes the focus by clicks moves the focus there before the
+// control hears of the press, as the toolkit does for the user's clicks; through the form, so
+// that the control left runs its OnExit also while the window is not yet the active one.
+void FocusByClick(TControl* Control, const QWidget* Widget)
+{
+    if (!Control->IsWindowed() || !(Widget->focusPolicy() & Qt::ClickFocus))
+        return;
+    auto* const Clicked = static_cast<TWinControl*>(Control);
+    TCustomForm* const Form = GetParentForm(Clicked);
+    if (!Form || Form == Clicked || Form->FocusedControl() == Clicked || !Clicked->CanFocus())
+        return;
+    Clicked->SetFocus();
+}
 } // namespace
 
 void TControlPeer::ForwardMouse(QMouseEvent* Event, bool DoubleClick,
@@ -471,6 +485,11 @@ void TControlPeer::ForwardMouse(QMouseEvent* Event, bool DoubleClick,
     // Noted here too: a control may route a press past WndProc, and a drag it starts must
     // still measure from the press.
     NoteMousePosition(Control, TPoint(Pos.x(), Pos.y()));
+    if (Press) {
+        FocusByClick(Control, Widget());
+        if (!FControl)
+            return; // a handler of the focus change freed the control
+    }
     TControlPeer* const OuterMouse = MousePeer;
     MousePeer = this;
     Send(Message, Default);
@@ -578,6 +597,12 @@ void TControlPeer::ForwardAltCharacter(Word Key, std::int32_t KeyData, char Type
     }
 }
 
+bool TControlPeer::IsFocusStepKey(const QKeyEvent* Event)
+{
+    const bool Tab = Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab;
+    return Tab && !(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 void TControlPeer::ForwardKeyPress(QKeyEvent* Event,
                                    const std::function<void(QKeyEvent*)>& Default)
 {
@@ -589,14 +614,17 @@ void TControlPeer::ForwardKeyPress(QKeyEvent* Event,
     const Word Key = VirtualKeyOf(Event->key(), Event->modifiers().testFlag(Qt::KeypadModifier));
     const std::int32_t KeyData = KeyDataOf(Event->modifiers());
 
-    // Dialog keys (Tab, arrows, Enter, Esc) the control does not want go to the form.
+    // Dialog keys (Tab, arrows, Enter, Esc) the control does not want go to the form. Tab
+    // goes there only after the key handling (the form's preview, the control's KeyDown) left
+    // it alone, so a form can use Tab as a key of its own.
     TMessage Dialog;
     Dialog.Msg = CN_KEYDOWN;
     Dialog.WParam = Key;
     Dialog.LParam = KeyData;
     bool Noop = false;
     const std::function<void()> Nothing = [&Noop] { Noop = true; };
-    if (Key != 0) {
+    const bool KeyFirst = Key == VK_TAB;
+    if (Key != 0 && !KeyFirst) {
         if (!Send(Dialog, Nothing))
             return;
         if (Dialog.Result != 0)
@@ -619,6 +647,12 @@ void TControlPeer::ForwardKeyPress(QKeyEvent* Event,
         Down.LParam = KeyData;
         const std::function<void()> Reached = [&KeyDefault] { KeyDefault = true; };
         if (!Send(Down, Reached))
+            return;
+    }
+    if (KeyFirst) {
+        if (!KeyDefault)
+            return; // taken by the key handling
+        if (!Send(Dialog, Nothing) || Dialog.Result != 0)
             return;
     }
     if (Typed == 0) {

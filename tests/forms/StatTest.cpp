@@ -7,6 +7,7 @@
 #include "kx/KXSpin.h"
 #include "kx/PickDate.h"
 #include "kx/ToolEdit.h"
+#include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
@@ -819,5 +820,71 @@ TEST_F(StatFormTest, RendersTheDroppedCalendarWholeOverTheChart)
             delete Form1;
             Form1 = nullptr;
         }
+    }
+}
+
+// A date typed wrong keeps the chart of the last date while it is typed, and is reported in
+// the chosen language once the user leaves the edit or presses Enter. A period chosen
+// meanwhile is drawn for the last date.
+TEST_F(StatFormTest, InvalidTypedDateKeepsTheChartAndIsReportedOnLeavingOrEnter)
+{
+    enum TLeave { lvTab, lvClick, lvEnter };
+    struct TRow
+    {
+        const char* Language;
+        TLeave Leave;
+        const char* Message;
+        int Draws; // after the leaving
+    };
+    const TRow Rows[] = {
+        {"polski", lvTab, "'2026-13-45' nie jest poprawną datą", 0},
+        {"polski", lvClick, "'2026-13-45' nie jest poprawną datą", 1}, // clicked "rok"
+        {"english", lvEnter, "'2026-13-45' is not a valid date", 0},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::string(Row.Language) + " " + std::to_string(Row.Leave));
+        TScriptedDialogs Dialogs;
+        Start(Row.Language);
+        WithStatistics([&] {
+            Form4->DateEdit1->SetFocus();
+            Form4->DateEdit1->SetSelStart(0);
+            auto Type = [](const std::string& Keys) {
+                for (const char Key : Keys) {
+                    PressKey(Form4->DateEdit1, Word(Key), TShiftState(), std::string(1, Key));
+                    Application->ProcessMessages();
+                }
+            };
+            Type("2026");
+            const int Drawn = Form4->ChartsDrawn();
+            const TDateTime Last = Form4->ShownDate();
+            ASSERT_EQ(FormatDateTime("yyyy", Last), "2026");
+
+            Type("1345");
+            EXPECT_EQ(Form4->DateEdit1->Text(), "2026-13-45");
+            EXPECT_EQ(Form4->ChartsDrawn(), Drawn); // the last chart stays
+            EXPECT_TRUE(Dialogs.Shown().empty());   // nothing said while typing
+
+            switch (Row.Leave) {
+            case lvTab:
+                PressKey(Form4->DateEdit1, VK_TAB);
+                break;
+            case lvClick:
+                ClickControl(Form4->RadioButton1, 2, 2);
+                break;
+            case lvEnter:
+                PressKey(Form4->DateEdit1, VK_RETURN, TShiftState(), "\r");
+                break;
+            }
+            Application->ProcessMessages();
+
+            ASSERT_EQ(Dialogs.Shown().size(), 1u);
+            EXPECT_EQ(Dialogs.Shown()[0].Kind, TDialogKind::Exception);
+            EXPECT_EQ(Dialogs.Shown()[0].Text, AnsiString(Row.Message) + ".");
+            EXPECT_EQ(Form4->ChartsDrawn(), Drawn + Row.Draws);
+            EXPECT_EQ(Form4->ShownDate(), Last);
+            EXPECT_EQ(Form4->ActiveControl() == Form4->DateEdit1, Row.Leave == lvEnter);
+        });
+        delete Form1;
+        Form1 = nullptr;
     }
 }

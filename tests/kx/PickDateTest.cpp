@@ -290,6 +290,9 @@ TEST_F(PickDateTest, DialogKeysStepMonthsAndYearsAcceptAndCancel)
         {EncodeDate(2004, 1, 31), {{VK_NEXT, {ssCtrl}}, Enter}, true, "2005-01-31"},
         // Tab with Ctrl steps a month on, whatever else is held.
         {EncodeDate(2004, 3, 31), {{VK_TAB, {ssCtrl, ssShift}}, Enter}, true, "2004-04-30"},
+        // Tab steps a month on, Shift+Tab back: the focus stays on the calendar.
+        {EncodeDate(2004, 1, 31), {{VK_TAB, {}}, {VK_TAB, {}}, Enter}, true, "2004-03-29"},
+        {EncodeDate(2004, 3, 31), {{VK_TAB, {ssShift}}, Enter}, true, "2004-02-29"},
     };
     for (const TRow& Row : Rows) {
         SCOPED_TRACE(Row.Date);

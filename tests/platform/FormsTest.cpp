@@ -1,6 +1,7 @@
 #include "platform/Forms.h"
 
 #include "platform/Dialogs.h"
+#include "platform/StdCtrls.h"
 #include "platform/TestHost.h"
 #include "platform/Timer.h"
 #include "tests/support/TestUtil.h"
@@ -277,6 +278,124 @@ TEST_F(TFormsTest, EnterAndEscapeClickTheDefaultAndCancelButtons)
         });
 
         EXPECT_EQ(Dialog->ShowModal(), Row.Expected);
+    }
+}
+
+// Focus leaving an edit of a modal form, whichever way the user moves it, tells the edit
+// (OnExit) and the control it went to (OnEnter), as soon as the form shows: its window need
+// not have been activated by then.
+TEST_F(TFormsTest, FocusLeavingAnEditOfAModalFormRunsItsExit)
+{
+    enum TMove { mvTab, mvShiftTab, mvClick, mvSetFocus };
+    struct TRow
+    {
+        const char* Name;
+        bool Compound; // an edit of several windows: the combo box's text part holds the focus
+        TMove Move;
+    };
+    const TRow Rows[] = {
+        {"tab", false, mvTab},           {"shift+tab", false, mvShiftTab},
+        {"click", false, mvClick},       {"set focus", false, mvSetFocus},
+        {"compound, tab", true, mvTab},  {"compound, click", true, mvClick},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        auto Dialog = std::make_unique<TForm>(nullptr);
+        Dialog->SetBounds(0, 0, 300, 200);
+        auto* Before = new TEdit(Dialog.get());
+        Before->SetParent(Dialog.get());
+        TWinControl* Left = nullptr;
+        if (Row.Compound) {
+            auto* Combo = new TComboBox(Dialog.get());
+            Combo->SetStyle(csDropDown);
+            Left = Combo;
+        } else {
+            Left = new TEdit(Dialog.get());
+        }
+        Left->SetParent(Dialog.get());
+        Left->SetTop(40);
+        auto* After = new TEdit(Dialog.get());
+        After->SetParent(Dialog.get());
+        After->SetTop(80);
+        std::vector<std::string> Log;
+        Left->OnExit = TNotifyEvent([&](TObject*) { Log.push_back("exit"); });
+        TWinControl* const Target = Row.Move == mvShiftTab ? Before : After;
+        Target->OnEnter = TNotifyEvent([&](TObject*) { Log.push_back("enter"); });
+        PostTestAction([&] {
+            Left->SetFocus();
+            Log.clear();
+            switch (Row.Move) {
+            case mvTab:
+                PressKey(Left, VK_TAB);
+                break;
+            case mvShiftTab:
+                PressKey(Left, VK_TAB, TShiftState{ssShift});
+                break;
+            case mvClick:
+                ClickControl(After, 5, 5);
+                break;
+            case mvSetFocus:
+                After->SetFocus();
+                break;
+            }
+            EXPECT_EQ(Log, (std::vector<std::string>{"exit", "enter"}));
+            EXPECT_EQ(Dialog->ActiveControl(), Target);
+            Dialog->SetModalResult(mrOk);
+        });
+
+        Dialog->ShowModal();
+    }
+}
+
+TEST_F(TFormsTest, TabReachesTheKeyHandlingBeforeItMovesTheFocus)
+{
+    enum TTaker { tkNobody, tkPreview, tkControl };
+    struct TRow
+    {
+        const char* Name;
+        TShiftState Shift;
+        TTaker Taker;
+        int FocusedAfter; // index of A, B, C
+    };
+    const TRow Rows[] = {
+        {"nobody takes tab", {}, tkNobody, 2},
+        {"nobody takes shift+tab", {ssShift}, tkNobody, 0},
+        {"the form's preview takes it", {}, tkPreview, 1},
+        {"the control takes shift+tab", {ssShift}, tkControl, 1},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        auto Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(0, 0, 300, 200);
+        TEdit* Edits[3];
+        for (int i = 0; i < 3; ++i) {
+            Edits[i] = new TEdit(Form.get());
+            Edits[i]->SetParent(Form.get());
+            Edits[i]->SetTop(40 * i);
+        }
+        std::vector<std::string> Seen;
+        Form->SetKeyPreview(true);
+        Form->OnKeyDown = TKeyEvent([&](TObject*, Word& Key, TShiftState Shift) {
+            Seen.push_back(std::string("form") + (Shift.Contains(ssShift) ? " shift" : ""));
+            if (Row.Taker == tkPreview)
+                Key = 0;
+        });
+        Edits[1]->OnKeyDown = TKeyEvent([&](TObject*, Word& Key, TShiftState) {
+            Seen.push_back("edit");
+            if (Row.Taker == tkControl)
+                Key = 0;
+        });
+        Form->Show();
+        Edits[1]->SetFocus();
+
+        PressKey(Edits[1], VK_TAB, Row.Shift);
+
+        std::vector<std::string> Expected{Row.Shift.Contains(ssShift) ? "form shift" : "form"};
+        if (Row.Taker != tkPreview)
+            Expected.push_back("edit");
+        EXPECT_EQ(Seen, Expected);
+        EXPECT_EQ(Form->ActiveControl(), Edits[Row.FocusedAfter]);
+        EXPECT_EQ(Edits[1]->Text(), ""); // no tab typed into the edit
     }
 }
 
