@@ -26,6 +26,7 @@
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -85,6 +86,8 @@ public:
     bool ForwardDrop(QDropEvent* Event);
     // The form closes through Close (window-manager close button).
     bool ForwardClose();
+    // The control lets the input method send it text (see TWinControl::ImeMode).
+    bool InputMethodAllowed() const;
     // Runs Action for one of the widget's signals (the user's typing or choice): what it
     // raises goes to Application->HandleException, never into the toolkit.
     void Guard(const std::function<void()>& Action);
@@ -118,7 +121,23 @@ public:
 
     QWidget* Widget() override { return this; }
 
+    // With the input method off the desktop sees no text field here and sends nothing.
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override
+    {
+        if (Query == Qt::ImEnabled && !InputMethodAllowed())
+            return false;
+        return TBase::inputMethodQuery(Query);
+    }
+
 protected:
+    void inputMethodEvent(QInputMethodEvent* Event) override
+    {
+        if (!InputMethodAllowed()) {
+            Event->ignore();
+            return;
+        }
+        TBase::inputMethodEvent(Event);
+    }
     void mousePressEvent(QMouseEvent* Event) override
     {
         if (FInDoubleClickDefault) {
