@@ -26,6 +26,7 @@
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -88,6 +89,8 @@ public:
     bool ForwardClose();
     // Tab or Shift+Tab without Ctrl or Alt: the keys the toolkit turns into focus steps.
     static bool IsFocusStepKey(const QKeyEvent* Event);
+    // The control lets the input method send it text (see TWinControl::ImeMode).
+    bool InputMethodAllowed() const;
     // Runs Action for one of the widget's signals (the user's typing or choice): what it
     // raises goes to Application->HandleException, never into the toolkit.
     void Guard(const std::function<void()>& Action);
@@ -121,7 +124,23 @@ public:
 
     QWidget* Widget() override { return this; }
 
+    // With the input method off the desktop sees no text field here and sends nothing.
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override
+    {
+        if (Query == Qt::ImEnabled && !InputMethodAllowed())
+            return false;
+        return TBase::inputMethodQuery(Query);
+    }
+
 protected:
+    void inputMethodEvent(QInputMethodEvent* Event) override
+    {
+        if (!InputMethodAllowed()) {
+            Event->ignore();
+            return;
+        }
+        TBase::inputMethodEvent(Event);
+    }
     void mousePressEvent(QMouseEvent* Event) override
     {
         if (FInDoubleClickDefault) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QInputMethod>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -807,6 +808,13 @@ bool TControlPeer::ForwardClose()
     return true;
 }
 
+bool TControlPeer::InputMethodAllowed() const
+{
+    const TControl* const Control = FControl;
+    return !Control || !Control->IsWindowed() ||
+           static_cast<const TWinControl*>(Control)->InputMethodAllowed();
+}
+
 void TControlPeer::Guard(const std::function<void()>& Action)
 {
     TControl* const Control = FControl;
@@ -1315,6 +1323,8 @@ struct TDragRun
     bool Accepted = false;
     TCursor SavedCursor = crDefault;
     unsigned Serial = 0; // tells a drag a handler started anew from the one that called it
+    bool Dock = false;   // a dock drag: only dock sites take it
+    TPoint Grab;         // the press in the source's client coordinates
 };
 
 std::optional<TDragRun> CurrentDrag;
@@ -1375,6 +1385,55 @@ void ShowDragCursor(const TDragRun& Run)
     Screen->SetCursor(Run.Accepted ? Run.Source->DragCursor() : crNoDrop);
 }
 
+// The nearest dock site under the mouse. Over the source, the site beneath it counts, so a
+// docked control can be moved within its site; it never docks into itself or its children.
+TWinControl* FindDockSite(const TPoint& ScreenPos, TControl* Source)
+{
+    TControl* Found = FindDragTarget(ScreenPos, Source);
+    for (TControl* Up = Found; Up; Up = Up->Parent())
+        if (Up == Source) {
+            Found = Source->Parent();
+            break;
+        }
+    for (; Found; Found = Found->Parent())
+        if (Found->IsWindowed() && static_cast<TWinControl*>(Found)->DockSite())
+            return static_cast<TWinControl*>(Found);
+    return nullptr;
+}
+
+void DockTo(TDragRun& Run, const TPoint& ScreenPos)
+{
+    TWinControl* const Site = FindDockSite(ScreenPos, Run.Source);
+    Run.Target = Site;
+    Run.TargetAlive = Site ? Site->AliveGuard() : std::weak_ptr<int>();
+    Run.Accepted = Site != nullptr;
+    if (Site)
+        Run.TargetPos = Site->ScreenToClient(ScreenPos);
+    ShowDragCursor(Run);
+}
+
+// Docks the source where it was dropped (keeping the grabbed point under the mouse), or
+// tells it the dock drag was cancelled.
+void DockDone(const TDragRun& Run, bool Drop)
+{
+    if (Run.SourceAlive.expired())
+        return;
+    TControl* const Source = Run.Source;
+    if (Drop && Run.Moving && Run.Accepted && Run.Target && !Run.TargetAlive.expired()) {
+        auto* const Site = static_cast<TWinControl*>(Run.Target);
+        Source->SetParent(Site);
+        Source->SetBounds(Run.TargetPos.X - Run.Grab.X, Run.TargetPos.Y - Run.Grab.Y,
+                          Source->Width(), Source->Height());
+        Source->DoEndDock(Site, Run.TargetPos.X, Run.TargetPos.Y);
+        return;
+    }
+    Source->DragCanceled();
+    if (Run.SourceAlive.expired())
+        return;
+    const TPoint Pos = Source->ScreenToClient(LastMouseScreenPos);
+    Source->DoEndDock(nullptr, Pos.X, Pos.Y);
+}
+
 void DragTo(const TPoint& ScreenPos)
 {
     TDragRun& Run = *CurrentDrag;
@@ -1386,6 +1445,10 @@ void DragTo(const TPoint& ScreenPos)
         Run.Moving = true;
     }
     Run.LastPos = ScreenPos;
+    if (Run.Dock) {
+        DockTo(Run, ScreenPos);
+        return;
+    }
     TControl* const Found = FindDragTarget(ScreenPos, Run.Source);
     TObject* const Source = DragSourceOf(Run);
     if (Found != Run.Target || Run.TargetAlive.expired()) {
@@ -1428,6 +1491,10 @@ void DragDone(bool Drop)
     const bool SourceAlive = !Run.SourceAlive.expired();
     if (SourceAlive)
         Run.Source->SetControlState(Run.Source->ControlState() >> csLButtonDown >> csClicked);
+    if (Run.Dock) {
+        DockDone(Run, Drop);
+        return;
+    }
     const bool TargetAlive = Run.Target && !Run.TargetAlive.expired();
     TObject* const Source = DragSourceOf(Run);
     const bool Dropped = Drop && Run.Moving && Run.Accepted && TargetAlive;
@@ -1472,9 +1539,17 @@ void TControl::BeginDrag(bool Immediate, int Threshold)
     Run.Threshold = Threshold < 0 ? DefaultDragThreshold : Threshold;
     Run.SavedCursor = Screen->Cursor();
     Run.Serial = ++DragSerial;
+    Run.Dock = FDragKind == dkDock;
+    Run.Grab = ScreenToClient(Run.Start);
     CurrentDrag = Run;
     TDragObject* Object = nullptr;
-    DoStartDrag(Object);
+    if (Run.Dock) {
+        TDragDockObject* DockObject = nullptr;
+        DoStartDock(DockObject);
+        Object = DockObject;
+    } else {
+        DoStartDrag(Object);
+    }
     if (!StillDragging(DragSerial))
         return;
     CurrentDrag->Object = Object;
@@ -1518,6 +1593,18 @@ void TControl::DoEndDrag(TObject* Target, int X, int Y)
 {
     if (OnEndDrag)
         OnEndDrag(this, Target, X, Y);
+}
+
+void TControl::DoStartDock(TDragDockObject*& DragObject)
+{
+    if (OnStartDock)
+        OnStartDock(this, DragObject);
+}
+
+void TControl::DoEndDock(TObject* Target, int X, int Y)
+{
+    if (OnEndDock)
+        OnEndDock(this, Target, X, Y);
 }
 
 void TControl::WndProc(TMessage& Message)
@@ -1730,6 +1817,12 @@ void TControl::Dispatch(TMessage& Message)
     case CM_CURSORCHANGED:
         CMCursorChanged(Message);
         return;
+    case CM_BIDIMODECHANGED:
+        CMBiDiModeChanged(Message);
+        return;
+    case CM_PARENTBIDIMODECHANGED:
+        CMParentBiDiModeChanged(Message);
+        return;
     default:
         DefaultHandler(Message);
     }
@@ -1873,6 +1966,41 @@ void TControl::CMParentShowHintChanged(TMessage& Message)
         return;
     SetShowHint(FParent->ShowHint());
     FParentShowHint = true;
+}
+
+void TControl::SetBiDiMode(TBiDiMode Value)
+{
+    FParentBiDiMode = false;
+    if (FBiDiMode == Value)
+        return;
+    FBiDiMode = Value;
+    Perform(CM_BIDIMODECHANGED);
+}
+
+void TControl::SetParentBiDiMode(bool Value)
+{
+    if (FParentBiDiMode == Value)
+        return;
+    FParentBiDiMode = Value;
+    if (FParent && Value)
+        Perform(CM_PARENTBIDIMODECHANGED);
+}
+
+void TControl::CMBiDiModeChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (FPeer)
+        ApplyPeerState(); // the widget's direction, and what a control mirrors with it
+    Invalidate();
+}
+
+void TControl::CMParentBiDiModeChanged(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (!FParentBiDiMode || !FParent)
+        return;
+    SetBiDiMode(FParent->BiDiMode());
+    FParentBiDiMode = true;
 }
 
 void TControl::CMHintChanged(TMessage& Message)
@@ -2098,6 +2226,7 @@ void TControl::ApplyPeerState()
     ApplyPeerBounds();
     Widget->setEnabled(WindowEnabled());
     Widget->setFont(ToQFont(FFont.get()));
+    Widget->setLayoutDirection(FBiDiMode == bdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     if (FCursor != crDefault)
         Widget->setCursor(CursorOf(FCursor));
     UpdateEffectiveHint();
@@ -2402,6 +2531,7 @@ void TWinControl::InsertControl(TControl* AControl)
     AControl->Perform(CM_PARENTCOLORCHANGED);
     AControl->Perform(CM_PARENTSHOWHINTCHANGED);
     AControl->Perform(CM_PARENTFONTCHANGED);
+    AControl->Perform(CM_PARENTBIDIMODECHANGED);
     if (AControl->IsWindowed())
         AControl->Perform(CM_PARENTCTL3DCHANGED);
     if (AControl->FAlign != alNone)
@@ -2760,6 +2890,16 @@ void TWinControl::SetCtl3D(bool Value)
     Perform(CM_CTL3DCHANGED);
 }
 
+void TWinControl::SetImeMode(TImeMode Value)
+{
+    if (FImeMode == Value)
+        return;
+    FImeMode = Value;
+    // A focused control's input method hears of it now, not at the next focus change.
+    if (FPeer && FPeer->Widget()->hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+}
+
 void TWinControl::SetParentCtl3D(bool Value)
 {
     if (FParentCtl3D == Value)
@@ -2923,6 +3063,10 @@ void TWinControl::Dispatch(TMessage& Message)
     case CM_CTL3DCHANGED:
         DefaultHandler(Message);
         NotifyControls(CM_PARENTCTL3DCHANGED);
+        return;
+    case CM_BIDIMODECHANGED:
+        TControl::Dispatch(Message);
+        NotifyControls(CM_PARENTBIDIMODECHANGED);
         return;
     case CM_PARENTCTL3DCHANGED:
         DefaultHandler(Message);
@@ -3181,7 +3325,14 @@ const bool ControlTypesRegistered =
                                                         "bsSizeToolWin"}) &&
     RegisterEnum<TBevelCut>("TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}) &&
     RegisterEnum<TMouseButton>("TMouseButton", {"mbLeft", "mbRight", "mbMiddle"}) &&
-    RegisterEnum<TDragMode>("TDragMode", {"dmManual", "dmAutomatic"});
+    RegisterEnum<TDragMode>("TDragMode", {"dmManual", "dmAutomatic"}) &&
+    RegisterEnum<TDragKind>("TDragKind", {"dkDrag", "dkDock"}) &&
+    RegisterEnum<TBiDiMode>("TBiDiMode", {"bdLeftToRight", "bdRightToLeft",
+                                          "bdRightToLeftNoAlign",
+                                          "bdRightToLeftReadingOnly"}) &&
+    RegisterEnum<TImeMode>("TImeMode", {"imDisable", "imClose", "imOpen", "imDontCare",
+                                        "imSAlpha", "imAlpha", "imHira", "imSKata", "imKata",
+                                        "imChinese", "imSHanguel", "imHanguel"});
 
 PTypeInfo CursorType()
 {
@@ -3259,6 +3410,11 @@ const bool ControlRegistered = ControlTypesRegistered && FontRegistered && Const
         P.Add("OnDragOver", &TControl::OnDragOver);
         P.Add("OnEndDrag", &TControl::OnEndDrag);
         P.Add("OnStartDrag", &TControl::OnStartDrag);
+        P.Add("DragKind", &TControl::DragKind, &TControl::SetDragKind);
+        P.Add("OnStartDock", &TControl::OnStartDock);
+        P.Add("OnEndDock", &TControl::OnEndDock);
+        P.Add("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode);
+        P.Add("ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode);
     });
 
 const bool WinControlRegistered = ControlRegistered &&
@@ -3267,6 +3423,10 @@ const bool WinControlRegistered = ControlRegistered &&
         P.Add("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
         P.Add("Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D);
         P.Add("ParentCtl3D", &TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D);
+        P.Add("DockSite", &TWinControl::DockSite, &TWinControl::SetDockSite);
+        P.Add("UseDockManager", &TWinControl::UseDockManager, &TWinControl::SetUseDockManager);
+        P.Add("ImeMode", &TWinControl::ImeMode, &TWinControl::SetImeMode);
+        P.Add("ImeName", &TWinControl::ImeName, &TWinControl::SetImeName);
         P.Add("OnEnter", &TWinControl::OnEnter);
         P.Add("OnExit", &TWinControl::OnExit);
         P.Add("OnKeyDown", &TWinControl::OnKeyDown);

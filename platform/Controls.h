@@ -50,6 +50,7 @@
 #include <vector>
 
 class TControlPeer; // the toolkit side, platform/ControlPeer.h
+class TControl;
 class TCustomForm;  // platform/Forms.h
 class TWinControl;
 struct TBackingImage; // the pixels a painted control draws into (Controls.cpp)
@@ -123,6 +124,31 @@ typedef TMethodPtr<void(TObject* Sender, TObject* Source, int X, int Y, TDragSta
     TDragOverEvent;
 typedef TMethodPtr<void(TObject* Sender, TObject* Target, int X, int Y)> TEndDragEvent;
 typedef TMethodPtr<void(TObject* Sender, TDragObject*& DragObject)> TStartDragEvent;
+
+// dkDock: the control's drag docks it into a dock site (a windowed control with DockSite).
+enum TDragKind { dkDrag, dkDock };
+
+// What a dock drag carries: the control being docked.
+class TDragDockObject : public TDragObject
+{
+public:
+    explicit TDragDockObject(TControl* AControl) : FControl(AControl) {}
+    TControl* Control() const { return FControl; }
+
+private:
+    TControl* FControl;
+};
+
+typedef TMethodPtr<void(TObject* Sender, TDragDockObject*& DragObject)> TStartDockEvent;
+
+// Reading order and alignment; bdRightToLeft lays the control out from the right.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+
+// What the input method (the composer of text the keyboard cannot type) may do in a control.
+enum TImeMode {
+    imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
+    imChinese, imSHanguel, imHanguel
+};
 
 // MousePos: the screen position of the wheel event; Handled true stops the default scrolling.
 typedef TMethodPtr<void(TObject* Sender, TShiftState Shift, int WheelDelta,
@@ -355,6 +381,10 @@ public:
     void EndDrag(bool Drop);
     // This control is the source of the drag under way (also before the threshold is passed).
     bool Dragging() const;
+    // dkDock: BeginDrag (and dmAutomatic) start a dock drag: OnStartDock and OnEndDock
+    // instead of the drag events, and a drop on a dock site makes the control its child.
+    TDragKind DragKind() const { return FDragKind; }
+    void SetDragKind(TDragKind Value) { FDragKind = Value; }
 
     // ---- Painting
     // Marks the control for a new Paint before it is next shown.
@@ -392,10 +422,21 @@ public:
     TSizeConstraints* Constraints() const { return FConstraints.get(); }
     void SetConstraints(TSizeConstraints* Value) { FConstraints->Assign(Value); }
 
+    // ---- Reading order
+    TBiDiMode BiDiMode() const { return FBiDiMode; }
+    // The control's own order: it stops following its parent's.
+    void SetBiDiMode(TBiDiMode Value);
+    // True (the default): the control takes its parent's BiDiMode, now and on each change.
+    bool ParentBiDiMode() const { return FParentBiDiMode; }
+    void SetParentBiDiMode(bool Value);
+
     TDragDropEvent OnDragDrop;
     TDragOverEvent OnDragOver;
     TEndDragEvent OnEndDrag;
     TStartDragEvent OnStartDrag;
+    TStartDockEvent OnStartDock;
+    // Target: the dock site the control went into, null when the dock drag was cancelled.
+    TEndDragEvent OnEndDock;
 
     // ---- What the events come from (override to react; call the base to fire the event)
     virtual void Click();
@@ -421,6 +462,8 @@ public:
     virtual void DoEndDrag(TObject* Target, int X, int Y);
     // The drag ended without a drop.
     virtual void DragCanceled() {}
+    virtual void DoStartDock(TDragDockObject*& DragObject);
+    virtual void DoEndDock(TObject* Target, int X, int Y);
 
     // ---- For the layer's units (peers, forms, the design loader)
     TControlPeer* Peer() const { return FPeer; }
@@ -501,6 +544,8 @@ protected:
     void CMParentShowHintChanged(TMessage& Message);
     void CMCursorChanged(TMessage& Message);
     void CMHintChanged(TMessage& Message);
+    void CMBiDiModeChanged(TMessage& Message);
+    void CMParentBiDiModeChanged(TMessage& Message);
 
     // Asks the parent to re-align its controls (when this one is aligned).
     void RequestAlign();
@@ -530,6 +575,9 @@ protected:
     int FHelpContext = 0;
     TDragMode FDragMode = dmManual;
     TCursor FDragCursor = crDrag;
+    TDragKind FDragKind = dkDrag;
+    TBiDiMode FBiDiMode = bdLeftToRight;
+    bool FParentBiDiMode = true;
     TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     TControlState FControlState;
     TControlPeer* FPeer = nullptr;
@@ -646,6 +694,22 @@ public:
     bool DoubleBuffered() const { return true; }
     void SetDoubleBuffered(bool) {}
 
+    // ---- Docking: a dock drag dropped here makes the dragged control a child of this one.
+    bool DockSite() const { return FDockSite; }
+    void SetDockSite(bool Value) { FDockSite = Value; }
+    // Kept for designs; docked controls stay where they were dropped.
+    bool UseDockManager() const { return FUseDockManager; }
+    void SetUseDockManager(bool Value) { FUseDockManager = Value; }
+
+    // ---- Input method
+    TImeMode ImeMode() const { return FImeMode; }
+    void SetImeMode(TImeMode Value);
+    // The name of the input method wanted; kept, the desktop chooses the method.
+    AnsiString ImeName() const { return FImeName; }
+    void SetImeName(const AnsiString& Value) { FImeName = Value; }
+    // False for imDisable and imClose: the input method sends no text to the control.
+    bool InputMethodAllowed() const { return FImeMode != imDisable && FImeMode != imClose; }
+
     bool Showing() const override;
     bool IsWindowed() const override { return true; }
     void PaintTo(TCanvas* Canvas, int X, int Y) override;
@@ -746,6 +810,10 @@ protected:
     bool FAlignPending = false;
     bool FCtl3D = true;
     bool FParentCtl3D = true;
+    bool FDockSite = false;
+    bool FUseDockManager = false;
+    TImeMode FImeMode = imDontCare;
+    AnsiString FImeName;
     HWND FHandle = 0;
     TCreateParams FParams;
     int FNonClientInset = 0; // as WM_NCCALCSIZE left it

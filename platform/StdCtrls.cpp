@@ -934,10 +934,13 @@ void TCustomEdit::ApplyPeerState()
         Line->setFrame(FBorderStyle != bsNone);
         Line->setEchoMode(FPasswordChar ? QLineEdit::Password : QLineEdit::Normal);
         Line->setTextMargins(FTextMarginLeft, 0, FTextMarginRight, 0);
-        const Qt::Alignment Horizontal = FEditAlignment == taRightJustify ? Qt::AlignRight
-                                         : FEditAlignment == taCenter     ? Qt::AlignHCenter
-                                                                          : Qt::AlignLeft;
-        Line->setAlignment(Horizontal | Qt::AlignVCenter);
+        // Right to left mirrors the alignment whatever the text's own direction.
+        const bool Mirrored = BiDiMode() == bdRightToLeft;
+        const Qt::Alignment Horizontal =
+            FEditAlignment == taCenter                        ? Qt::AlignHCenter
+            : (FEditAlignment == taRightJustify) != Mirrored ? Qt::AlignRight
+                                                              : Qt::AlignLeft;
+        Line->setAlignment(Horizontal | Qt::AlignVCenter | Qt::AlignAbsolute);
         ApplyWidgetText();
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/Forms.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Graphics.h"
+#include "platform/StdCtrls.h"
 #include "platform/TestHost.h"
 #include "platform/TypInfo.h"
 #include "tests/support/TestUtil.h"
@@ -100,6 +101,26 @@ unsigned PixelAt(TControl* Control, int X, int Y)
     Picture->LoadFromFile("shot.png");
     const int Color = ColorToRGB(Picture->Canvas()->Pixels(X, Y));
     return unsigned((Color & 0xFF) << 16 | (Color & 0xFF00) | ((Color >> 16) & 0xFF));
+}
+
+// The first and last columns of Control's screenshot (inside its frame) that are not white:
+// the text or its selection.
+std::pair<int, int> DarkColumns(TControl* Control)
+{
+    EXPECT_TRUE(RenderToPng(Control, "text.png"));
+    auto Picture = std::make_unique<TBitmap>();
+    Picture->LoadFromFile("text.png");
+    std::pair<int, int> Columns(-1, -1);
+    for (int X = 3; X < Picture->Width() - 3; ++X)
+        for (int Y = 3; Y < Picture->Height() - 3; ++Y) {
+            const int Color = ColorToRGB(Picture->Canvas()->Pixels(X, Y));
+            if ((Color & 0xFF) + ((Color >> 8) & 0xFF) + ((Color >> 16) & 0xFF) < 600) {
+                if (Columns.first < 0)
+                    Columns.first = X;
+                Columns.second = X;
+            }
+        }
+    return Columns;
 }
 
 } // namespace
@@ -852,4 +873,142 @@ TEST_F(TFormFixture, OnContextPopupFiresOnAMenuRequest)
     ContextMenuOnControl(Control, 7, 8);
     EXPECT_EQ(Asked.size(), 2u);
     EXPECT_EQ(Control->Menus, 1);
+}
+
+// The reading order follows the parent until a control sets its own, and right to left puts
+// an edit's text against its right edge.
+TEST_F(TFormFixture, BiDiModeFollowsTheParentUntilSetAndLaysTextOutFromTheRight)
+{
+    F()->SetBounds(0, 0, 300, 200);
+    auto* Panel = new TWindowedBlock(F(), clWhite);
+    Panel->SetParent(F());
+    Panel->SetBounds(0, 0, 300, 200);
+    auto* Edit = new TEdit(F());
+    Edit->SetParent(Panel);
+    Edit->SetBounds(10, 10, 200, 24);
+    Edit->SetText("abc");
+    F()->Show();
+    EXPECT_EQ(GetEnumProp(Edit, "BiDiMode"), "bdLeftToRight");
+    EXPECT_EQ(GetOrdProp(Edit, "ParentBiDiMode"), 1);
+    EXPECT_LT(DarkColumns(Edit).second, 100);
+    EXPECT_GE(DarkColumns(Edit).first, 0);
+
+    SetEnumProp(Panel, "BiDiMode", "bdRightToLeft");
+
+    EXPECT_EQ(GetEnumProp(Edit, "BiDiMode"), "bdRightToLeft");
+    EXPECT_EQ(GetOrdProp(Edit, "ParentBiDiMode"), 1);
+    EXPECT_GT(DarkColumns(Edit).first, 100);
+    auto* Late = new TWindowedBlock(F(), clWhite);
+    Late->SetParent(Panel);
+    EXPECT_EQ(GetEnumProp(Late, "BiDiMode"), "bdRightToLeft");
+
+    // Its own order stops the following, even when it is the parent's.
+    SetEnumProp(Edit, "BiDiMode", "bdRightToLeft");
+    EXPECT_EQ(GetOrdProp(Edit, "ParentBiDiMode"), 0);
+    SetEnumProp(Panel, "BiDiMode", "bdLeftToRight");
+    EXPECT_EQ(GetEnumProp(Edit, "BiDiMode"), "bdRightToLeft");
+    EXPECT_EQ(GetEnumProp(Late, "BiDiMode"), "bdLeftToRight");
+
+    SetOrdProp(Edit, "ParentBiDiMode", 1);
+    EXPECT_EQ(GetEnumProp(Edit, "BiDiMode"), "bdLeftToRight");
+    EXPECT_LT(DarkColumns(Edit).second, 100);
+    EXPECT_GE(DarkColumns(Edit).first, 0);
+}
+
+// imDisable and imClose keep the input method's text out of the control; the other modes let
+// it in, also after the edit's read-only state changed back and forth.
+TEST_F(TFormFixture, ImeModeDisableOrCloseTurnsTheInputMethodOff)
+{
+    struct TRow { const char* Mode; const char* Want; };
+    const TRow Rows[] = {
+        {"imDisable", ""}, {"imClose", ""}, {"imOpen", "ż"}, {"imDontCare", "ż"}};
+    F()->Show();
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Mode);
+        auto* Edit = new TEdit(F());
+        Edit->SetParent(F());
+        EXPECT_EQ(GetEnumProp(Edit, "ImeMode"), "imDontCare");
+        SetEnumProp(Edit, "ImeMode", Row.Mode);
+        Edit->SetReadOnly(true);
+        Edit->SetReadOnly(false);
+
+        CommitInputMethodText(Edit, "ż");
+
+        EXPECT_EQ(Edit->Text(), Row.Want);
+        delete Edit;
+    }
+}
+
+TEST_F(TFormFixture, DesignsReachTheReadingOrderInputMethodAndDockingProperties)
+{
+    auto Designed = std::make_unique<TForm>(nullptr);
+    Designed->LoadDesignText("object Form1: TForm\n"
+                             "  object Panel1: TPanel\n"
+                             "    BiDiMode = bdRightToLeftNoAlign\n"
+                             "    ParentBiDiMode = False\n"
+                             "    DockSite = True\n"
+                             "    UseDockManager = True\n"
+                             "    DragKind = dkDock\n"
+                             "    ImeMode = imClose\n"
+                             "    ImeName = 'Pinyin'\n"
+                             "  end\n"
+                             "end\n",
+                             "Docking.form");
+    TComponent* Panel = Designed->FindComponent("Panel1");
+    ASSERT_NE(Panel, nullptr);
+    EXPECT_EQ(GetEnumProp(Panel, "BiDiMode"), "bdRightToLeftNoAlign");
+    EXPECT_EQ(GetOrdProp(Panel, "ParentBiDiMode"), 0);
+    EXPECT_EQ(GetOrdProp(Panel, "DockSite"), 1);
+    EXPECT_EQ(GetOrdProp(Panel, "UseDockManager"), 1);
+    EXPECT_EQ(GetEnumProp(Panel, "DragKind"), "dkDock");
+    EXPECT_EQ(GetEnumProp(Panel, "ImeMode"), "imClose");
+    EXPECT_EQ(GetStrProp(Panel, "ImeName"), "Pinyin");
+    EXPECT_TRUE(IsPublishedProp(Panel, "OnStartDock"));
+    EXPECT_TRUE(IsPublishedProp(Panel, "OnEndDock"));
+}
+
+// A dock drag tells the source through OnStartDock and OnEndDock only; it passes over
+// controls that are no dock site, and a drop on a site makes the source its child with the
+// grabbed point under the mouse.
+TEST_F(TDragFixture, DockDragDocksIntoADockSiteOnly)
+{
+    auto* Site = new TWindowedBlock(Form.get(), clBlue);
+    Site->SetParent(Form.get());
+    Site->SetBounds(60, 55, 130, 40);
+    SetOrdProp(Site, "DockSite", 1);
+    SetEnumProp(Source, "DragKind", "dkDock");
+    Source->OnMouseDown = TMouseEvent([this](TObject*, TMouseButton, TShiftState, int, int) {
+        Log.push_back("mouse down");
+        Source->BeginDrag(false);
+    });
+    Source->OnStartDrag = TStartDragEvent([this](TObject*, TDragObject*&) {
+        Log.push_back("start drag");
+    });
+    Source->OnStartDock = TStartDockEvent([this](TObject*, TDragDockObject*&) {
+        Log.push_back("start dock");
+    });
+    Source->OnEndDock = TEndDragEvent([this, Site](TObject*, TObject* To, int X, int Y) {
+        Log.push_back(To == Site ? "end dock " + Pos(X, Y) : std::string("end dock none"));
+    });
+
+    PressMouse(Source, 5, 5);
+    MoveTo(Target, 7, 8);
+    EXPECT_EQ(Screen->Cursor(), crNoDrop);
+    ReleaseOver(Target, 7, 9); // no dock site: cancelled
+
+    EXPECT_EQ(Log, (std::vector<std::string>{"mouse down", "start dock", "end dock none"}));
+    EXPECT_EQ(Source->Parent(), Form.get());
+
+    Log.clear();
+    PressMouse(Source, 5, 5);
+    MoveTo(Target, 7, 8);
+    MoveTo(Site, 30, 20);
+    EXPECT_EQ(Screen->Cursor(), Source->DragCursor());
+    ReleaseOver(Site, 30, 20);
+
+    EXPECT_EQ(Log, (std::vector<std::string>{"mouse down", "start dock", "end dock 30,20"}));
+    EXPECT_EQ(Source->Parent(), Site);
+    EXPECT_EQ(Source->BoundsRect(), TRect(25, 15, 65, 35));
+    EXPECT_FALSE(Source->Dragging());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
 }
