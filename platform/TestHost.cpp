@@ -318,15 +318,8 @@ void WheelOnControl(TControl* Control, int X, int Y, int Delta, TShiftState Shif
         At = Area->viewport()->mapFrom(Widget, At);
         Widget = Area->viewport();
     }
-    Qt::KeyboardModifiers Modifiers;
-    if (Shift.Contains(ssShift))
-        Modifiers |= Qt::ShiftModifier;
-    if (Shift.Contains(ssCtrl))
-        Modifiers |= Qt::ControlModifier;
-    if (Shift.Contains(ssAlt))
-        Modifiers |= Qt::AltModifier;
     QWheelEvent Event(QPointF(At), QPointF(Widget->mapToGlobal(At)), QPoint(), QPoint(0, Delta),
-                      Qt::NoButton, Modifiers, Qt::NoScrollPhase, false);
+                      Qt::NoButton, ModifiersOf(Shift), Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(Widget, &Event);
 }
 
