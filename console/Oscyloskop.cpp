@@ -691,26 +691,59 @@ bool ShownAfter(int Phase)
     return std::chrono::milliseconds(Pass) >= WholePulsesBelow || Phase == 5;
 }
 
+unsigned PhaseWait(int Phase)
+{
+    return std::max(TimerFloorMs, PhaseTimer(Phase)->Interval());
+}
+
+// What a phase does to the view; a phase that may not show leaves the picture to a later one.
+void DrawStep(int Phase, bool MayShow)
+{
+    if (!Ready())
+        return;
+    RefreshGrid();
+    RunInOrder = RunInOrder && Phase == LastRunPhase % 5 + 1;
+    LastRunPhase = Phase;
+    if (Phase == 1) {
+        PushAmplitude(PulseAmplitude);
+        ++PushesSinceDrawn;
+    }
+    if (MayShow && ShownAfter(Phase)) {
+        DrawPhase(Phase);
+        ShowLayers();
+    }
+}
+
+// When phases 2 to 4 of a fast chain show nothing, their timers would only wake the program:
+// phase 5's timer waits out all four intervals instead, and the three run, in order, just
+// before it. The pulse's pace stays the same.
+bool MiddlePhasesWaited = false;
+
+// Hands the chain on from Phase: to the next timer, or past the middle phases that show
+// nothing.
+void HandOn(int Phase)
+{
+    TTimer* const Last = PhaseTimer(5);
+    if (Phase == 1 && Ready() && !ShownAfter(2) && !Last->Enabled()) {
+        Last->StartAfter(PhaseWait(2) + PhaseWait(3) + PhaseWait(4) + PhaseWait(5));
+        MiddlePhasesWaited = true;
+        return;
+    }
+    TTimer* const Next = PhaseTimer(Phase % 5 + 1);
+    if (!Next->Enabled())
+        Next->SetEnabled(true);
+}
+
 void RunPhase(int Phase)
 {
     if (!Form1)
         return;
-    TTimer* const Next = PhaseTimer(Phase % 5 + 1);
-    if (Ready()) {
-        RefreshGrid();
-        RunInOrder = RunInOrder && Phase == LastRunPhase % 5 + 1;
-        LastRunPhase = Phase;
-        if (Phase == 1) {
-            PushAmplitude(PulseAmplitude);
-            ++PushesSinceDrawn;
-        }
-        if (ShownAfter(Phase)) {
-            DrawPhase(Phase);
-            ShowLayers();
-        }
-    }
-    if (!Next->Enabled())
-        Next->SetEnabled(true);
+    if (Phase == 5 && MiddlePhasesWaited)
+        for (int Middle = 2; Middle <= 4; ++Middle)
+            DrawStep(Middle, false);
+    MiddlePhasesWaited = false;
+    DrawStep(Phase, true);
+    HandOn(Phase);
     PhaseTimer(Phase)->SetEnabled(false);
     Application->ProcessMessages();
 }
@@ -811,6 +844,7 @@ void StopScope()
         return;
     for (int Phase = 1; Phase <= 5; ++Phase)
         PhaseTimer(Phase)->SetEnabled(false);
+    MiddlePhasesWaited = false;
     ClearScopeHistory();
     if (!Ready())
         return;

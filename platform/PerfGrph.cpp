@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
 TPerformanceGraph::TPerformanceGraph(TComponent* AOwner)
     : TGraphicControl(AOwner), FPicture(std::make_unique<TBitmap>())
@@ -88,12 +89,12 @@ void TPerformanceGraph::DrawBackground(int FromX, int ToX, long long FirstColumn
         }
 }
 
-void TPerformanceGraph::EnsurePicture()
+bool TPerformanceGraph::EnsurePicture()
 {
     const int W = std::max(Width(), 1);
     const int H = std::max(Height(), 1);
     if (FPicture->Width() == W && FPicture->Height() == H)
-        return;
+        return false;
     const QImage Old = FPicture->Empty() ? QImage() : BitmapQImage(FPicture.get()).copy();
     FPicture->SetPixelFormat(pf32bit);
     FPicture->SetSize(W, H);
@@ -102,22 +103,33 @@ void TPerformanceGraph::EnsurePicture()
         QPainter Painter(&BitmapQImage(FPicture.get()));
         Painter.drawImage(W - Old.width(), H - Old.height(), Old);
     }
+    return true;
+}
+
+std::uint32_t* TPerformanceGraph::Row(int Y)
+{
+    return static_cast<std::uint32_t*>(FPicture->ScanLine(Y));
 }
 
 void TPerformanceGraph::Update()
 {
-    EnsurePicture();
+    const bool Remade = EnsurePicture();
     const int W = FPicture->Width();
     const int H = FPicture->Height();
     const int Step = std::min(FStepSize, W);
-    {
-        QImage& Image = BitmapQImage(FPicture.get());
-        const QImage Kept = Image.copy(Step, 0, W - Step, H);
-        QPainter Painter(&Image);
-        Painter.drawImage(0, 0, Kept);
+    const int Kept = W - Step;
+    // Moved in place. A row whose kept part reads the same after the move (a grid line, the
+    // inside of equal bars) changes only where the step is drawn: its old step is kept to see.
+    FRowMoves.assign(static_cast<std::size_t>(H), false);
+    FOldStep.resize(static_cast<std::size_t>(H) * Step);
+    for (int Y = 0; Y < H; ++Y) {
+        std::uint32_t* const Pixels = Row(Y);
+        FRowMoves[Y] = std::memcmp(Pixels, Pixels + Step, sizeof *Pixels * Kept) != 0;
+        std::copy(Pixels + Kept, Pixels + W, FOldStep.begin() + std::ptrdiff_t(Y) * Step);
+        std::memmove(Pixels, Pixels + Step, sizeof *Pixels * Kept);
     }
     FColumns += Step;
-    DrawBackground(W - Step, W, FColumns - Step);
+    DrawBackground(Kept, W, FColumns - Step);
     // Taller bars first, so that a smaller one of the same step stays visible.
     std::stable_sort(FQueue.begin(), FQueue.end(), [](const TPoint2& A, const TPoint2& B) {
         return A.Value > B.Value;
@@ -129,11 +141,34 @@ void TPerformanceGraph::Update()
         if (Bar <= 0)
             continue;
         C->Brush()->SetColor(Point.Color);
-        C->FillRect(TRect(W - Step, H - Bar, W, H));
+        C->FillRect(TRect(Kept, H - Bar, W, H));
     }
     FQueue.clear();
-    Invalidate();
+    if (Remade)
+        Invalidate();
+    else
+        InvalidateArea(ChangedSinceMove(Kept));
     TGraphicControl::Update();
+}
+
+TRect TPerformanceGraph::ChangedSinceMove(int Kept)
+{
+    const int W = FPicture->Width();
+    const int Step = W - Kept;
+    TRect Changed(W, FPicture->Height(), W, 0);
+    for (int Y = 0; Y < FPicture->Height(); ++Y) {
+        const bool StepChanged = !std::equal(Row(Y) + Kept, Row(Y) + W,
+                                             FOldStep.begin() + std::ptrdiff_t(Y) * Step);
+        if (!FRowMoves[Y] && !StepChanged)
+            continue;
+        Changed.Top = std::min<int>(Changed.Top, Y);
+        Changed.Bottom = Y + 1;
+        if (FRowMoves[Y])
+            Changed.Left = 0;
+        else
+            Changed.Left = std::min(Changed.Left, Kept);
+    }
+    return Changed.Top < Changed.Bottom ? Changed : TRect();
 }
 
 void TPerformanceGraph::Repaint()
@@ -153,6 +188,14 @@ TBitmap* TPerformanceGraph::Picture()
 {
     EnsurePicture();
     return FPicture.get();
+}
+
+const TBitmap* TPerformanceGraph::CoveringBitmap() const
+{
+    // The paint copies the picture whole when it has the graph's size.
+    const bool Covers = FPicture->PixelFormat() == pf32bit && FPicture->Width() == Width() &&
+                        FPicture->Height() == Height();
+    return Covers ? FPicture.get() : nullptr;
 }
 
 void TPerformanceGraph::Paint()

@@ -6,6 +6,7 @@
 #include "platform/Controls.h"
 #include "platform/Graphics.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
     TBitmap* Picture();
 
     void Paint() override;
+    const TBitmap* CoveringBitmap() const override;
 
     // The height of a bar for Value in a graph Height pixels high.
     static int BarHeight(long Value, int Height, long Scale);
@@ -52,8 +54,12 @@ private:
         long Value;
     };
 
-    // Makes the picture match the control's size, keeping what it shows right-aligned.
-    void EnsurePicture();
+    // Makes the picture match the control's size, keeping what it shows right-aligned; true
+    // when it was made anew.
+    bool EnsurePicture();
+    std::uint32_t* Row(int Y);
+    // The part of the picture that the last step changed, Kept columns having moved.
+    TRect ChangedSinceMove(int Kept);
     void DrawBackground(int FromX, int ToX, long long FirstColumn);
 
     std::unique_ptr<TBitmap> FPicture;
@@ -63,4 +69,7 @@ private:
     int FStepSize = 1;
     TColor FGridColor = clGreen;
     long long FColumns = 0; // columns scrolled so far: where the grid lines fall
+    // Per step: the rows whose pixels moved, and the step's columns before it was drawn.
+    std::vector<bool> FRowMoves;
+    std::vector<std::uint32_t> FOldStep;
 };

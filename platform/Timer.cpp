@@ -8,6 +8,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -23,9 +24,11 @@ class TTimerPeer : public QObject
 public:
     explicit TTimerPeer(TTimer* Owner) : FOwner(Owner) {}
 
-    void Start(unsigned Milliseconds)
+    // Then: the period after the first tick (0: none after it).
+    void Start(unsigned Milliseconds, std::optional<unsigned> Then = std::nullopt)
     {
         Stop();
+        FThen = Then;
         if (QCoreApplication::instance())
             FTimerId = startTimer(static_cast<int>(Milliseconds), Qt::CoarseTimer);
     }
@@ -50,6 +53,12 @@ protected:
     {
         if (Event->timerId() != FTimerId || !FOwner)
             return;
+        if (FThen) {
+            const unsigned Then = *FThen;
+            Stop();
+            if (Then != 0)
+                Start(Then);
+        }
         TTimer* Owner = FOwner;
         FFiring = true;
         try {
@@ -65,6 +74,7 @@ protected:
 private:
     TTimer* FOwner;
     int FTimerId = 0;
+    std::optional<unsigned> FThen;
     bool FFiring = false;
 };
 
@@ -93,6 +103,13 @@ void TTimer::SetInterval(unsigned Value)
         return;
     FInterval = Value;
     UpdateTimer();
+}
+
+void TTimer::StartAfter(unsigned Delay)
+{
+    FEnabled = true;
+    FPeer->Start(std::max(Delay, MinimumInterval),
+                 FInterval == 0 ? 0u : std::max(FInterval, MinimumInterval));
 }
 
 void TTimer::UpdateTimer()

@@ -23,6 +23,10 @@ public:
     void SetEnabled(bool Value);
     unsigned Interval() const { return FInterval; }
     void SetInterval(unsigned Value);
+    // Enables the timer (restarting it when it runs) with its first OnTimer after Delay
+    // milliseconds, at least the 10 ms floor; the later ones come every Interval (none at
+    // Interval 0). A chain of timers waits out steps that need no event of their own.
+    void StartAfter(unsigned Delay);
 
     TNotifyEvent OnTimer;
 

@@ -359,6 +359,55 @@ TEST_F(ScopeTest, SetsThePhaseIntervalsNoFasterThanTheTimersRun)
     }
 }
 
+TEST_F(ScopeTest, AFastChainWakesOnlyForThePhasesItShows)
+{
+    // NF and PS show nothing in phases 2 to 4: their timers are waited out by phase 5's, which
+    // runs them first; S shows every phase on its own timer. Either way the chain keeps its
+    // pace and its picture is the one a whole redraw gives.
+    struct TRow
+    {
+        int Wave;
+        bool MiddleTimersFire;
+    };
+    for (const TRow Row : {TRow{1, false}, TRow{5, false}, TRow{4, true}}) {
+        SCOPED_TRACE(Row.Wave);
+        WaveType = Row.Wave;
+        for (int Number = 1; Number <= 5; ++Number)
+            Phase(Number);
+        int MiddleFired = 0;
+        int Passes = 0;
+        std::vector<TNotifyEvent> Kept;
+        for (TTimer* Timer : PhaseTimers())
+            Kept.push_back(Timer->OnTimer);
+        for (TTimer* Timer : {Form->Timer11, Form->Timer12, Form->Timer2})
+            Timer->OnTimer = TNotifyEvent([&, Timer](TObject*) {
+                ++MiddleFired;
+                Kept[Timer == Form->Timer11 ? 1 : Timer == Form->Timer12 ? 2 : 3](Timer);
+            });
+        Form->Timer3->OnTimer = TNotifyEvent([&](TObject* Sender) {
+            Kept[4](Sender);
+            if (++Passes == 3)
+                StopTimers();
+        });
+        const int Pushed = ScopeHistoryCount;
+        Form->Timer10->SetEnabled(true);
+        const bool Ran = TestUtil::WaitFor([&] { return Passes >= 3; }, std::chrono::seconds(30));
+        for (std::size_t i = 0; i < Kept.size(); ++i)
+            PhaseTimers()[i]->OnTimer = Kept[i];
+        ASSERT_TRUE(Ran);
+
+        EXPECT_EQ(MiddleFired > 0, Row.MiddleTimersFire);
+        EXPECT_EQ(ScopeHistoryCount, Pushed + 3);
+        const std::vector<TColor> Run = Pixels(Form->Image4->Picture()->Bitmap());
+        InitScope(10, 10); // forgets what was drawn, keeps the history
+        StopTimers();
+        Phase(5);
+        EXPECT_EQ(FirstDifference(Pixels(Form->Image4->Picture()->Bitmap()), Run,
+                                  Form->Image4->Width()),
+                  "");
+    }
+}
+
 TEST_F(ScopeTest, TinyViewWithAZeroPeriodDoesNotHang)
 {
     Form->Image4->SetBounds(10, 10, 45, 40);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -186,4 +187,64 @@ TEST_F(TPerformanceGraphTest, WiderStepsAndScrollingGrid)
             ASSERT_EQ(After.At(X, Y), Before.At(X + 3, Y)) << X << "," << Y;
     for (int X = 37; X < 40; ++X)
         EXPECT_EQ(After.At(X, 10), clYellow);
+}
+
+// A graph that notes the part each of its paints covers.
+class TWatchedGraph : public TPerformanceGraph
+{
+public:
+    using TPerformanceGraph::TPerformanceGraph;
+    void Paint() override
+    {
+        Painted.push_back(Canvas()->ClipRect());
+        TPerformanceGraph::Paint();
+    }
+    std::vector<TRect> Painted;
+};
+
+// A step paints only the part of the picture it changed, and what is painted step by step is
+// the picture. Without a parent the graph paints at once.
+TEST_F(TPerformanceGraphTest, AStepPaintsOnlyWhatItChanged)
+{
+    TWatchedGraph Graph(nullptr);
+    Graph.SetBounds(0, 0, 30, 20);
+    Graph.SetScale(20);
+    const auto Pixels = [](TCanvas* Canvas) {
+        std::vector<TColor> Result;
+        for (int Y = 0; Y < 20; ++Y)
+            for (int X = 0; X < 30; ++X)
+                Result.push_back(Canvas->Pixels(X, Y));
+        return Result;
+    };
+    const auto Step = [&](long Value) {
+        Graph.DataPoint(clRed, Value);
+        Graph.Update();
+    };
+    struct TRow
+    {
+        const char* What;
+        int Grid;
+        long Value;
+    };
+    const TRow Rows[] = {
+        {"full bars", 0, 20}, {"lower bars", 0, 8}, {"no bars", 0, 0}, {"bars on a grid", 10, 8}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        Graph.SetGridSize(Row.Grid);
+        for (int Column = 0; Column <= 30; ++Column) {
+            Step(Row.Value);
+            ASSERT_EQ(Pixels(Graph.Canvas()), Pixels(Graph.Picture()->Canvas())) << Column;
+        }
+
+        // Equal bars over the whole plot: moved, the picture is the same, unless a grid moves.
+        Graph.Painted.clear();
+        Step(Row.Value);
+        EXPECT_EQ(Graph.Painted.size(), Row.Grid > 0 ? 1u : 0u);
+        // Another height: only the new step's column changes, unless a grid moves.
+        Graph.Painted.clear();
+        Step(Row.Value == 0 ? 10 : Row.Value / 2);
+        ASSERT_EQ(Graph.Painted.size(), 1u);
+        EXPECT_EQ(Graph.Painted[0].Left, Row.Grid > 0 ? 0 : 29);
+        EXPECT_EQ(Pixels(Graph.Canvas()), Pixels(Graph.Picture()->Canvas()));
+    }
 }

@@ -85,6 +85,38 @@ TEST(TTimer, OnlyRealChangesRestartThePeriod)
     }
 }
 
+// The first tick waits the given delay, the later ones the interval: a long first wait, then
+// short periods; at Interval 0 the one tick only. Margins as wide as above.
+TEST(TTimer, StartAfterWaitsTheDelayOnceThenTicksEveryInterval)
+{
+    struct TRow
+    {
+        unsigned Interval;
+        int TicksAfterFirst; // in the 600 ms after the first tick, at least
+    };
+    for (const TRow Row : {TRow{100, 3}, TRow{0, 0}}) {
+        SCOPED_TRACE(Row.Interval);
+        TTimer Timer(nullptr);
+        Timer.SetEnabled(false);
+        Timer.SetInterval(Row.Interval);
+        std::vector<long> Ticks;
+        const TClock::time_point Start = TClock::now();
+        Timer.OnTimer = TNotifyEvent([&](TObject*) { Ticks.push_back(MillisecondsSince(Start)); });
+
+        Timer.StartAfter(800);
+        EXPECT_TRUE(Timer.Enabled());
+        EXPECT_EQ(Timer.Interval(), Row.Interval);
+        ASSERT_TRUE(TestUtil::WaitFor([&] { return !Ticks.empty(); }));
+        EXPECT_GE(Ticks.front(), 700);
+        PumpFor(600);
+
+        EXPECT_GE(static_cast<int>(Ticks.size()) - 1, Row.TicksAfterFirst);
+        if (Row.Interval == 0) {
+            EXPECT_EQ(Ticks.size(), 1u);
+        }
+    }
+}
+
 TEST(TTimer, IntervalZeroNeverFires)
 {
     TTimer Timer(nullptr);
