@@ -469,7 +469,6 @@ class TRichDocument
 public:
     explicit TRichDocument(TRichMemo* Memo) : FMemo(Memo), FCursor(&FDoc)
     {
-        const bool WasModified = Memo->Modified(); // making the layout below is no edit
         FDoc.setUndoRedoEnabled(true);
         QObject::connect(&FDoc, &QTextDocument::contentsChange, &FDoc,
                          [this](int Position, int Removed, int Added) {
@@ -497,8 +496,29 @@ public:
             if (FMemo->FNotifyChanges)
                 FMemo->RichTextChanged();
         });
-        QObject::connect(FDoc.documentLayout(),
-                         &QAbstractTextDocumentLayout::documentSizeChanged, &FDoc,
+        // A new step drops the steps that could have been redone.
+        QObject::connect(&FDoc, &QTextDocument::undoCommandAdded, &FDoc, [this] {
+            FUndoKinds.resize(std::size_t(FDone));
+            FUndoKinds.push_back(FEditKind);
+            ++FDone;
+        });
+        FKnownLength = Length();
+    }
+
+    // Makes the document's layout, once: a view needs it, and from then on every edit lays its
+    // paragraphs out again. Without a view the text is never laid out (a hidden long note
+    // loads at the cost of its reading); what needs the layout makes it when asked.
+    void EnsureLayout()
+    {
+        if (FLayoutMade)
+            return;
+        FLayoutMade = true;
+        const bool WasModified = FMemo->Modified();
+        // Making the layout reports the document's first block as added text: no edit.
+        ++FFormatting;
+        QAbstractTextDocumentLayout* Layout = FDoc.documentLayout();
+        --FFormatting;
+        QObject::connect(Layout, &QAbstractTextDocumentLayout::documentSizeChanged, &FDoc,
                          [this](const QSizeF& Size) {
                              const int Height = int(std::ceil(Size.height()));
                              if (!FEdit || Height == FReportedHeight)
@@ -507,16 +527,7 @@ public:
                              FMemo->RequestSize(TRect(0, 0, int(std::ceil(Size.width())),
                                                       Height));
                          });
-        // A new step drops the steps that could have been redone.
-        QObject::connect(&FDoc, &QTextDocument::undoCommandAdded, &FDoc, [this] {
-            FUndoKinds.resize(std::size_t(FDone));
-            FUndoKinds.push_back(FEditKind);
-            ++FDone;
-        });
-        // Making the layout reports the empty document's first block as added text.
-        FKnownLength = Length();
-        FTextChanged = false;
-        Memo->SetModified(WasModified);
+        FMemo->SetModified(WasModified);
     }
 
     QTextDocument FDoc;
@@ -534,6 +545,7 @@ public:
     bool FDisableNoScroll = false; // scroll bars stay, disabled, when the text needs none
     bool FWordSelection = true;   // mouse drags select whole words
     int FReportedHeight = -1;     // the text's height last asked for
+    bool FLayoutMade = false;     // the layout exists: a view has shown the document
     // What a copy or a drag of the selection takes along (the caller owns it).
     QMimeData* SelectionData() const;
     static inline int FNextId = 0;
@@ -1458,6 +1470,7 @@ public:
     TRichPeer(TRichMemo* Memo, TRichDocument* Doc) : TPeer<TGuardedTextEdit>(Memo), FDoc(Doc)
     {
         FGuard = Doc;
+        Doc->EnsureLayout();
         setDocument(&Doc->FDoc);
         setTextCursor(Doc->FCursor);
         setAcceptRichText(false); // pasting goes through the memo's own conversion

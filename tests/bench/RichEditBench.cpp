@@ -44,6 +44,42 @@ void RichTextLoad(benchmark::State& State)
 }
 BENCHMARK(RichTextLoad)->Unit(benchmark::kMillisecond);
 
+// The same 1 MB read into a notes control on its own form: with Shown the form is shown
+// first, so the view lays the text out as it comes; without, the form is shown after the load
+// and the view lays it out when it attaches. Each time a new form, as a card opened anew.
+void RichTextLoadThenShow(benchmark::State& State)
+{
+    const bool ShownFirst = State.range(0) != 0;
+    const std::string Rtf = MegabyteOfRtf();
+    for (auto _ : State) {
+        TForm Form(nullptr);
+        Form.SetBounds(0, 0, 600, 500);
+        auto* Edit = new TKxRichEdit(&Form);
+        Edit->SetParent(&Form);
+        Edit->SetBounds(80, 20, 409, 225);
+        if (ShownFirst) {
+            Form.Show();
+            Application->ProcessMessages();
+        }
+        TMemoryStream Stream;
+        Stream.WriteBuffer(Rtf.data(), int(Rtf.size()));
+        Stream.SetPosition(0);
+        Edit->Lines()->SetFormat(sfRichText);
+        Edit->Lines()->LoadFromStream(&Stream);
+        benchmark::DoNotOptimize(Edit->Lines()->Count());
+        if (!ShownFirst)
+            Form.Show();
+        Application->ProcessMessages();
+        benchmark::DoNotOptimize(Edit->TextLength());
+    }
+    State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Rtf.size()));
+}
+BENCHMARK(RichTextLoadThenShow)
+    ->ArgNames({"shown_first"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
 void RichTextSave(benchmark::State& State)
 {
     TForm Form(nullptr);

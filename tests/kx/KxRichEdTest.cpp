@@ -1941,6 +1941,59 @@ TEST_F(RichEventsTest, ResizeRequestFollowsTheTextsHeight)
     EXPECT_EQ(Requests[0].Top, 0);
 }
 
+// Text read while no window shows it is laid out only when one does; from then on it answers
+// as text read into a shown edit, and showing it is no edit.
+TEST_F(RichEventsTest, TextLoadedHiddenAnswersAsTextLoadedShownOnceShown)
+{
+    std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Verdana;}}\\f0\\fs20 Zapis {\\b pr\\'b9d} "
+                      "www.example.pl\\par\\qc\\fs32 ";
+    for (int i = 0; i < 40; ++i)
+        Rtf += "pacjent skarg nie zg\\'b3asza ";
+    Rtf += "\\par\\pard koniec}";
+    Form->Show();
+    Load(Rtf, sfRichText);
+    TKxRichEdit* const Shown = Edit;
+
+    TForm HiddenForm(nullptr);
+    HiddenForm.SetBounds(0, 0, 400, 300);
+    Edit = new TKxRichEdit(&HiddenForm); // no parent: no window
+    Edit->OnResizeRequest = TRichEditResizeEvent(this, &RichEventsTest::ResizeRequest);
+    Edit->OnChange = TNotifyEvent(this, &RichEventsTest::Changed);
+    Load(Rtf, sfRichText);
+    const int Length = Edit->TextLength();
+    EXPECT_EQ(Edit->GetCharPos(Length / 2), TPoint(0, 0)); // no window: no position
+    const int LoadChanges = Changes;
+    Edit->SetParent(&HiddenForm);
+    Edit->SetBounds(10, 10, 200, 100);
+    HiddenForm.Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(Changes, LoadChanges);
+    EXPECT_FALSE(Edit->Modified());
+    ASSERT_FALSE(Requests.empty()); // the view asks for the height it laid out
+    EXPECT_GT(Requests.back().Bottom, 100);
+
+    ASSERT_EQ(Length, Shown->TextLength());
+    EXPECT_EQ(Edit->Text(), Shown->Text());
+    EXPECT_EQ(Edit->Lines()->Count(), Shown->Lines()->Count());
+    // Laid out alike; where the view is scrolled to is no part of this.
+    const auto Offset = [](TKxRichEdit* Rich, int At) {
+        const TPoint Pos = Rich->GetCharPos(At);
+        return TPoint(Pos.X, Pos.Y - Rich->GetCharPos(0).Y);
+    };
+    for (int At = 0; At < Length; At += 37) {
+        SCOPED_TRACE(At);
+        EXPECT_EQ(Offset(Edit, At), Offset(Shown, At));
+        Edit->SetSelection(At, At + 1, false);
+        Shown->SetSelection(At, At + 1, false);
+        EXPECT_EQ(Edit->SelAttributes()->Style(), Shown->SelAttributes()->Style());
+        EXPECT_EQ(Edit->SelAttributes()->Size(), Shown->SelAttributes()->Size());
+        EXPECT_EQ(Edit->Paragraph()->Alignment(), Shown->Paragraph()->Alignment());
+    }
+    const int Long = Edit->Lines()->Strings(0).Length() + 1; // wraps at this width
+    EXPECT_GT(Edit->GetCharPos(Long + Edit->Lines()->Strings(1).Length() - 1).Y,
+              Edit->GetCharPos(Long).Y);
+}
+
 TEST_F(RichEventsTest, SaveClipboardDecidesWhetherAFreedEditsCopyStays)
 {
     // Freed alone or with the form it sits on (on a panel of it), the edit asks the same.
