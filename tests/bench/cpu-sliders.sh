@@ -46,7 +46,7 @@ for Screen in $Screens; do
             if ((Pair % 2)); then C=$(cpu_of ""); F=$(cpu_of "$Floor")
             else F=$(cpu_of "$Floor"); C=$(cpu_of ""); fi
             Consoles+=("$C") Floors+=("$F")
-            Ratios+=("$(awk -v c="$C" -v f="$F" 'BEGIN { print f > 0 ? c / f : "inf" }')")
+            Ratios+=("$(awk -v c="$C" -v f="$F" 'BEGIN { print (f > 0 ? c / f : "inf") }')")
         done
         printf '%-10s %6d %10s %10s %8.2f\n' "$Screen" "$Slider" \
             "$(printf '%s\n' "${Consoles[@]}" | median)" "$(printf '%s\n' "${Floors[@]}" | median)" \
