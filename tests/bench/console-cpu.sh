@@ -12,7 +12,9 @@
 # QT_QPA_PLATFORM=offscreen. VONTERAX_XSERVER=Xvfb or Xorg starts that server on a free
 # display for the run (Xorg with the dummy video driver). The screen is VONTERAX_SCREEN
 # (WIDTHxHEIGHT, 1024x768 by default) offscreen and on a server started here, or whatever an
-# X server named by DISPLAY has.
+# X server named by DISPLAY has. VONTERAX_SLIDER (1..10) sets the trend's time slider before the
+# start; VONTERAX_PROGRAM runs another program (with its arguments) in the console's place, such
+# as the floor program that cpu-sliders.sh measures against.
 set -euo pipefail
 Build=$(cd "$1" && pwd)
 Seconds=${2:-60}
@@ -29,6 +31,10 @@ trap cleanup EXIT
 
 mkdir -p "$Work/data"
 cp "$Root"/resources/*.ini "$Root"/resources/*.lng "$Work/" 2>/dev/null || true
+if [[ -n ${VONTERAX_SLIDER:-} ]]; then
+    printf '[Setup]\r\nTime=%d\r\n' "$VONTERAX_SLIDER" >"$Work/konf.ini"
+fi
+read -r -a Program <<<"${VONTERAX_PROGRAM:-$Build/vonterax}"
 # A lock folder of its own (mktemp made it private): a console already running on the machine
 # would otherwise take this one's command line and let it end at once.
 export XDG_RUNTIME_DIR=$Work
@@ -89,7 +95,7 @@ if [[ $Scenario != idle ]]; then
     for _ in $(seq 50); do [[ -e $Work/device ]] && break; sleep 0.1; done
     Ports="$Work/device"
 fi
-(cd "$Work" && VONTERAX_PORTS=$Ports exec "$Build/vonterax") >"$Work/console.log" 2>&1 &
+(cd "$Work" && VONTERAX_PORTS=$Ports exec "${Program[@]}") >"$Work/console.log" 2>&1 &
 Console=$!
 Pids+=("$Console")
 

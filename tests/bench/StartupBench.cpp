@@ -1,0 +1,148 @@
+// Start-up of the console against a floor program (a bare Qt Widgets window of 150 labels),
+// offscreen at two screen sizes: time from starting the process to its first painted window,
+// and peak memory then. The two programs run alternately, the order swapped every pair, and
+// the figures are the medians of the per-pair ratios (console / floor), so that a machine
+// busy with other work slows both sides of a pair alike.
+//
+//   build/<kind>/tests/bench/StartupBench
+
+#include "tests/bench/StartupReport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TStart
+{
+    double Ms = 0;
+    double PeakMb = 0;
+};
+
+fs::path Beside(const char* Name)
+{
+    return fs::read_symlink("/proc/self/exe").parent_path() / Name;
+}
+
+// A fresh folder with the shipped settings and languages, a screen file for the offscreen
+// platform, and its own lock folder (a console already running would take this one's start).
+fs::path MakeWorkDir(int Width, int Height)
+{
+    std::string Dir = (fs::temp_directory_path() / "vonterax-start-XXXXXX").string();
+    if (!mkdtemp(Dir.data()))
+        std::abort();
+    for (const auto& Entry : fs::directory_iterator(VONTERAX_RESOURCES)) {
+        const auto Ext = Entry.path().extension();
+        if (Ext == ".ini" || Ext == ".lng")
+            fs::copy_file(Entry.path(), fs::path(Dir) / Entry.path().filename());
+    }
+    std::ofstream(fs::path(Dir) / "screen.json")
+        << "{ \"screens\": [ { \"name\": \"bench\", \"width\": " << Width
+        << ", \"height\": " << Height << ", \"logicalDpi\": 96 } ] }\n";
+    return Dir;
+}
+
+TStart RunProbe(const fs::path& Program, int Width, int Height)
+{
+    const fs::path Dir = MakeWorkDir(Width, Height);
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        std::abort();
+    const long long Started = StartupReport::NowNs();
+    const pid_t Child = fork();
+    if (Child == 0) {
+        dup2(Pipe[1], STDOUT_FILENO);
+        close(Pipe[0]);
+        close(Pipe[1]);
+        if (chdir(Dir.c_str()) != 0)
+            _exit(126);
+        const std::string Platform = "offscreen:configfile=" + (Dir / "screen.json").string();
+        setenv("QT_QPA_PLATFORM", Platform.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", Dir.c_str(), 1);
+        setenv("VONTERAX_PORTS", "", 1);
+        execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(Pipe[1]);
+    std::string Out;
+    char Buffer[256];
+    for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        Out.append(Buffer, static_cast<size_t>(N));
+    close(Pipe[0]);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    std::error_code Ignored;
+    fs::remove_all(Dir, Ignored);
+    long long Painted = 0;
+    long PeakKb = 0;
+    if (std::sscanf(Out.c_str(), "%lld %ld", &Painted, &PeakKb) != 2)
+        return {};
+    return {(Painted - Started) / 1e6, PeakKb / 1024.0};
+}
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    const size_t Mid = Values.size() / 2;
+    return Values.size() % 2 ? Values[Mid] : (Values[Mid - 1] + Values[Mid]) / 2;
+}
+
+void StartToFirstPaint(benchmark::State& State)
+{
+    const int Width = static_cast<int>(State.range(0));
+    const int Height = static_cast<int>(State.range(1));
+    const fs::path Console = Beside("StartupProbe");
+    const fs::path Floor = Beside("FloorWindow");
+    std::vector<double> TimeRatio, MemRatio, ConsoleMs, FloorMs, ConsoleMb, FloorMb;
+    bool ConsoleFirst = true;
+    for (auto _ : State) {
+        TStart C, F;
+        if (ConsoleFirst) {
+            C = RunProbe(Console, Width, Height);
+            F = RunProbe(Floor, Width, Height);
+        } else {
+            F = RunProbe(Floor, Width, Height);
+            C = RunProbe(Console, Width, Height);
+        }
+        ConsoleFirst = !ConsoleFirst;
+        if (C.Ms <= 0 || F.Ms <= 0) {
+            State.SkipWithError("a probe ended without reporting its first paint");
+            return;
+        }
+        TimeRatio.push_back(C.Ms / F.Ms);
+        MemRatio.push_back(C.PeakMb / F.PeakMb);
+        ConsoleMs.push_back(C.Ms);
+        FloorMs.push_back(F.Ms);
+        ConsoleMb.push_back(C.PeakMb);
+        FloorMb.push_back(F.PeakMb);
+    }
+    State.counters["paint_x"] = Median(TimeRatio);
+    State.counters["peak_x"] = Median(MemRatio);
+    State.counters["console_ms"] = Median(ConsoleMs);
+    State.counters["floor_ms"] = Median(FloorMs);
+    State.counters["console_MB"] = Median(ConsoleMb);
+    State.counters["floor_MB"] = Median(FloorMb);
+}
+
+} // namespace
+
+BENCHMARK(StartToFirstPaint)
+    ->Args({1024, 768})
+    ->Args({1920, 1080})
+    ->Iterations(15)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
