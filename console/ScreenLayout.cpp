@@ -668,7 +668,7 @@ void PlaceButtons(TForm1* F, const TDesign& D, TBitBtnWithColor* Exit,
     Minimize->SetTop(Exit->Top() - ScaleY(15) - Minimize->Height());
 }
 
-void PlaceSettingsPanel(TForm1* F, const TBitBtnWithColor* Minimize, int H)
+void PlaceSettingsPanel(TForm1* F, const TBitBtnWithColor* Minimize)
 {
     TDynPanel* const Panel = F->DynPanel1;
     const TKPanelMvGrad* const Base = F->KPanelMvGrad1;
@@ -676,7 +676,6 @@ void PlaceSettingsPanel(TForm1* F, const TBitBtnWithColor* Minimize, int H)
     Panel->SetExpand(true);
     const int Top = Bottom(F->KPanelMvGrad4) + ScaleY(5);
     // Never over the exit buttons: they stay in reach with the panel open.
-    (void)H;
     const int End = Minimize->Top() - ScaleY(5);
     Panel->SetBounds(Base->ClientWidth() - ScaleX(10) - Minimize->Width(), Top,
                      Minimize->Width(), End - Top);
@@ -988,13 +987,11 @@ void PlaceCard(TForm1* F, const TDesign& D, const std::vector<TBitBtnWithColor*>
     }
 
     TDynPanel* const Panel = F->DynPanel2;
-    const TKPanelMvGrad* const Base = F->KPanelMvGrad1;
     Panel->SetExpand(true);
     Fit(Panel, Meters->Width() - 4, Panel->Button()->Height());
     // Open, the panel ends above the clock panel, whose status line stays in sight; where
     // the room under the meters is short it rises over them (they step aside while it is
     // open), and at most up to their top its buttons are packed tighter.
-    (void)Base;
     const int Floor = F->KPanelMvGrad6->Top() - ScaleY(5);
     const int Highest = Meters->Top();
     const int Gap = ScaleY(5);
@@ -1062,7 +1059,7 @@ void ApplyScreenLayout()
     PlaceMiddleStrip(F, D);
     PlaceGraphStrip(F, H);
     PlaceButtons(F, D, Buttons[0], Buttons[1]);
-    PlaceSettingsPanel(F, Buttons[1], H);
+    PlaceSettingsPanel(F, Buttons[1]);
 
     DrawTimeScale(BaseFontSize);
     DrawCurrentScale(BaseFontSize);

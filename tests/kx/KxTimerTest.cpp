@@ -160,19 +160,22 @@ TEST(TKxTimer, DestroyedWhileAWorkerTickHandsOverNeitherRacesNorHangs)
     }
 }
 
+// The three ways a timer ticks: on its worker and handed to the main thread, on its worker
+// alone, or by the main thread's own timer.
+struct TTimerKind
+{
+    const char* Name;
+    bool Threaded;
+    bool SyncEvent;
+};
+const TTimerKind TimerKinds[] = {
+    {"synchronised", true, true}, {"on the worker", true, false}, {"window", false, true}};
+
 // Freed from inside OnTimer, also on the worker itself: nothing of the timer or its worker
 // may be touched afterwards (the address checker sees it).
 TEST(TKxTimer, DestroyedInsideItsOwnTickNeverTicksAgain)
 {
-    struct TRow
-    {
-        const char* Name;
-        bool Threaded;
-        bool SyncEvent;
-    };
-    const TRow Rows[] = {
-        {"synchronised", true, true}, {"on the worker", true, false}, {"window", false, true}};
-    for (const TRow& Row : Rows) {
+    for (const TTimerKind& Row : TimerKinds) {
         SCOPED_TRACE(Row.Name);
         std::atomic<int> Ticks{0};
         auto* Timer = new TKxTimer(nullptr);
@@ -193,15 +196,7 @@ TEST(TKxTimer, DestroyedInsideItsOwnTickNeverTicksAgain)
 
 TEST(TKxTimer, AThrowingTickIsReportedOnceAndTickingGoesOn)
 {
-    struct TRow
-    {
-        const char* Name;
-        bool Threaded;
-        bool SyncEvent;
-    };
-    const TRow Rows[] = {
-        {"synchronised", true, true}, {"on the worker", true, false}, {"window", false, true}};
-    for (const TRow& Row : Rows) {
+    for (const TTimerKind& Row : TimerKinds) {
         SCOPED_TRACE(Row.Name);
         TReports Reports;
         std::atomic<int> Ticks{0};

@@ -1,6 +1,6 @@
 // The floor the console is measured against: a bare Qt Widgets window of 150 labels covering
-// the screen, as a plain Qt program would make it. This reference is the one benchmark file
-// that uses Qt.
+// the screen, as a plain Qt program would make it. A developer tool beside the benchmarks, so it
+// may use Qt directly.
 //   FloorWindow                  reports when its first paint is done (StartupReport.h), ends;
 //   FloorWindow --stream FILE    repaints the regions FILE names ("left top width height
 //                                period_ms" a line, as StartupProbe --regions writes them),
