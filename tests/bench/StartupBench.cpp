@@ -1,10 +1,13 @@
 // Start-up of the console against a floor program (a bare Qt Widgets window of 150 labels),
 // offscreen at two screen sizes: time from starting the process to its first painted window,
-// and peak memory then. The two programs run alternately, the order swapped every pair, and
+// and peak memory then. The programs run in turn, each first in its turn, and
 // the figures are the medians of the per-pair ratios (console / floor), so that a machine
 // busy with other work slows both sides of a pair alike.
 //
 //   build/<kind>/tests/bench/StartupBench
+//   VONTERAX_BEFORE=<older build>/tests/bench/StartupProbe build/<kind>/tests/bench/StartupBench
+//       also runs an older console in the same rotation and reports its ratios beside
+//       (before_paint_x, before_peak_x), so a change is judged by before and after in one run.
 
 #include "tests/bench/StartupReport.h"
 
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -105,19 +109,23 @@ void StartToFirstPaint(benchmark::State& State)
     const int Height = static_cast<int>(State.range(1));
     const fs::path Console = Beside("StartupProbe");
     const fs::path Floor = Beside("FloorWindow");
+    const char* const BeforePath = std::getenv("VONTERAX_BEFORE");
+    const fs::path Before = BeforePath ? BeforePath : "";
     std::vector<double> TimeRatio, MemRatio, ConsoleMs, FloorMs, ConsoleMb, FloorMb;
-    bool ConsoleFirst = true;
+    std::vector<double> BeforeTimeRatio, BeforeMemRatio;
+    int Turn = 0;
     for (auto _ : State) {
-        TStart C, F;
-        if (ConsoleFirst) {
-            C = RunProbe(Console, Width, Height);
-            F = RunProbe(Floor, Width, Height);
-        } else {
-            F = RunProbe(Floor, Width, Height);
-            C = RunProbe(Console, Width, Height);
-        }
-        ConsoleFirst = !ConsoleFirst;
-        if (C.Ms <= 0 || F.Ms <= 0) {
+        // Each program comes first in turn, so none always starts on a cold or a warm cache.
+        std::vector<std::pair<const fs::path*, TStart*>> Runs;
+        TStart C, F, B;
+        Runs.push_back({&Console, &C});
+        Runs.push_back({&Floor, &F});
+        if (!Before.empty())
+            Runs.push_back({&Before, &B});
+        std::rotate(Runs.begin(), Runs.begin() + Turn++ % Runs.size(), Runs.end());
+        for (auto& [Program, Result] : Runs)
+            *Result = RunProbe(*Program, Width, Height);
+        if (C.Ms <= 0 || F.Ms <= 0 || (!Before.empty() && B.Ms <= 0)) {
             State.SkipWithError("a probe ended without reporting its first paint");
             return;
         }
@@ -127,6 +135,14 @@ void StartToFirstPaint(benchmark::State& State)
         FloorMs.push_back(F.Ms);
         ConsoleMb.push_back(C.PeakMb);
         FloorMb.push_back(F.PeakMb);
+        if (!Before.empty()) {
+            BeforeTimeRatio.push_back(B.Ms / F.Ms);
+            BeforeMemRatio.push_back(B.PeakMb / F.PeakMb);
+        }
+    }
+    if (!Before.empty()) {
+        State.counters["before_paint_x"] = Median(BeforeTimeRatio);
+        State.counters["before_peak_x"] = Median(BeforeMemRatio);
     }
     State.counters["paint_x"] = Median(TimeRatio);
     State.counters["peak_x"] = Median(MemRatio);
