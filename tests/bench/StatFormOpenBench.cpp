@@ -3,11 +3,14 @@
 // Each process clicks several times; the first open (design, fonts and pictures met for the
 // first time) and the later ones (the median of a process's repeated opens) are reported apart.
 // The console has patient 001 on the dashboard, with treatments today and on earlier days, so
-// the day chart the form opens on has blocks to draw. The two programs run alternately, the
-// order swapped every pair; the figures are the medians of the per-pair ratios (console /
-// floor), so that a machine busy with other work slows both sides of a pair alike.
+// the day chart the form opens on has blocks to draw. The programs run in turn, each first in
+// its turn; the figures are the medians of the per-pair ratios (console / floor), so that a
+// machine busy with other work slows both sides of a pair alike.
 //
 //   build/<kind>/tests/bench/StatFormOpenBench
+//   VONTERAX_BEFORE=<older build>/tests/bench/StartupProbe <the line above>
+//       also runs an older console (one that knows --stats) in the same rotation and reports
+//       its ratios beside (before_first_x, before_repeat_x).
 
 #include "platform/SysUtils.h"
 #include "store/Data.h"
@@ -23,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -158,20 +162,27 @@ void ClickToFirstPaint(benchmark::State& State)
 {
     const fs::path Console = Beside("StartupProbe");
     const fs::path Floor = Beside("FloorWindow");
+    const char* const BeforePath = std::getenv("VONTERAX_BEFORE");
+    const fs::path Before = BeforePath ? BeforePath : "";
     std::vector<double> FirstRatio, RepeatRatio, ConsoleFirst, FloorFirst, ConsoleRepeat,
-        FloorRepeat;
-    bool ConsoleLeads = true;
+        FloorRepeat, BeforeFirstRatio, BeforeRepeatRatio;
+    int Turn = 0;
     for (auto _ : State) {
-        std::vector<double> C, F;
-        if (ConsoleLeads) {
-            C = RunClicks(Console, "--stats");
-            F = RunClicks(Floor, "--dialog");
-        } else {
-            F = RunClicks(Floor, "--dialog");
-            C = RunClicks(Console, "--stats");
-        }
-        ConsoleLeads = !ConsoleLeads;
-        if (C.empty() || F.empty()) {
+        // Each program comes first in turn, so none always starts on a cold or a warm cache.
+        struct TRun
+        {
+            const fs::path* Program;
+            const char* Mode;
+            std::vector<double>* Ms;
+        };
+        std::vector<double> C, F, B;
+        std::vector<TRun> Runs = {{&Console, "--stats", &C}, {&Floor, "--dialog", &F}};
+        if (!Before.empty())
+            Runs.push_back({&Before, "--stats", &B});
+        std::rotate(Runs.begin(), Runs.begin() + Turn++ % Runs.size(), Runs.end());
+        for (const TRun& Run : Runs)
+            *Run.Ms = RunClicks(*Run.Program, Run.Mode);
+        if (C.empty() || F.empty() || (!Before.empty() && B.empty())) {
             State.SkipWithError("a probe ended without reporting its clicks");
             return;
         }
@@ -181,6 +192,14 @@ void ClickToFirstPaint(benchmark::State& State)
         FloorFirst.push_back(F[0]);
         ConsoleRepeat.push_back(Repeated(C));
         FloorRepeat.push_back(Repeated(F));
+        if (!Before.empty()) {
+            BeforeFirstRatio.push_back(B[0] / F[0]);
+            BeforeRepeatRatio.push_back(Repeated(B) / Repeated(F));
+        }
+    }
+    if (!Before.empty()) {
+        State.counters["before_first_x"] = Median(BeforeFirstRatio);
+        State.counters["before_repeat_x"] = Median(BeforeRepeatRatio);
     }
     State.counters["first_x"] = Median(FirstRatio);
     State.counters["repeat_x"] = Median(RepeatRatio);
