@@ -127,10 +127,11 @@ TComponent* TLanguage::FindComponent(TComponent* Parent, const AnsiString& Name)
     // An empty part ("Form1..Caption") would otherwise match the first unnamed component.
     if (!Parent || Name.IsEmpty())
         return nullptr;
-    const AnsiString Wanted = Name.UpperCase();
+    // Compared in place: a form's translation walks every component of the main form for
+    // each of its lines, and an upper-cased copy of each name made that walk costly.
     for (int i = 0; i < Parent->ComponentCount(); ++i) {
         TComponent* const Component = Parent->Components(i);
-        if (Component->Name().UpperCase() == Wanted)
+        if (SameText(Component->Name(), Name))
             return Component;
     }
     return nullptr;
