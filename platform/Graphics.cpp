@@ -1762,7 +1762,8 @@ TRect Everywhere()
 
 int TCanvas::TextWidth(const AnsiString& Text)
 {
-    return TextExtent(Text).cx;
+    const QFont Font = ToQFont(FFont.get());
+    return Advance(Font, QFontMetrics(Font), ToQString(Text));
 }
 
 int TCanvas::TextHeight(const AnsiString& /*Text*/)
