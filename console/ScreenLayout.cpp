@@ -123,8 +123,8 @@ TDesign LaidOutDesign;
 // The form whose controls FitTexts names: a later form starts its own list.
 const TForm1* FitForm = nullptr;
 
-// The text extent of Text in Font.
-TSize TextSize(TFont* Font, const AnsiString& Text)
+// A canvas holding Font, to measure text in.
+TCanvas* MeasureIn(TFont* Font)
 {
     static const std::unique_ptr<TBitmap> Measure = [] {
         auto Bitmap = std::make_unique<TBitmap>();
@@ -132,7 +132,13 @@ TSize TextSize(TFont* Font, const AnsiString& Text)
         return Bitmap;
     }();
     Measure->Canvas()->Font()->Assign(Font);
-    return Measure->Canvas()->TextExtent(Text.IsEmpty() ? AnsiString(" ") : Text);
+    return Measure->Canvas();
+}
+
+// The text extent of Text in Font.
+TSize TextSize(TFont* Font, const AnsiString& Text)
+{
+    return MeasureIn(Font)->TextExtent(Text.IsEmpty() ? AnsiString(" ") : Text);
 }
 
 // What a control shows: a collapsible panel its strip's caption, a combo box the longest of
@@ -165,8 +171,9 @@ bool ShrinkToFit(const TFitText& Fit)
     const int Width = (Fit.RoomWidth > 0 ? Fit.RoomWidth : Fit.Control->ClientWidth()) - 2;
     const int Height = Fit.RoomHeight > 0 ? Fit.RoomHeight : Fit.Control->ClientHeight();
     for (;;) {
-        const TSize Extent = TextSize(Font, Text);
-        if (Extent.cx <= Width && Extent.cy <= Height)
+        // The height is the font's alone and cheap; the width is measured only where the
+        // height fits (each size tried would otherwise load its own font engine).
+        if (MeasureIn(Font)->TextHeight(Text) <= Height && TextSize(Font, Text).cx <= Width)
             return true;
         if (Font->Size() <= SmallestFontSize)
             return false;

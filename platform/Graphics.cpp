@@ -9,15 +9,18 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -352,6 +355,90 @@ int CellHeight(const QFontMetrics& Metrics)
     return Metrics.ascent() + Metrics.descent();
 }
 
+// A scalable face's cell at any pixel size, worked out from its ascender and descender in
+// font units as the engine scales them (26.6 fixed point, rounded to whole pixels), so that
+// sizing and measuring a cell need no engine of their own. Read from the first engine of a
+// family and style, and used only where it gives that engine's own ascent and descent.
+class TFaceCell
+{
+public:
+    static std::optional<TFaceCell> FromEngine(const QFont& Font)
+    {
+        const QRawFont Raw = QRawFont::fromFont(Font);
+        const QByteArray Hhea = Raw.fontTable("hhea");
+        if (!Raw.isValid() || Hhea.size() < 8 || Raw.unitsPerEm() <= 0)
+            return std::nullopt;
+        const auto Signed = [&](int At) {
+            return int(std::int16_t((std::uint8_t(Hhea[At]) << 8) | std::uint8_t(Hhea[At + 1])));
+        };
+        const TFaceCell Face(int(Raw.unitsPerEm()), Signed(4), -Signed(6));
+        if (Face.FAscender < 0 || Face.FDescender < 0)
+            return std::nullopt; // not a face this model knows
+        const QFontMetrics Metrics(Font);
+        const int PixelSize = Font.pixelSize();
+        if (Face.Ascent(PixelSize) != Metrics.ascent() ||
+            Face.Height(PixelSize) != CellHeight(Metrics))
+            return std::nullopt;
+        return Face;
+    }
+
+    int Height(int PixelSize) const { return Ascent(PixelSize) + Pixels(FDescender, PixelSize); }
+    int Ascent(int PixelSize) const { return Pixels(FAscender, PixelSize); }
+
+private:
+    // Ascender above and descender below the baseline, in font units, both positive.
+    TFaceCell(int UnitsPerEm, int Ascender, int Descender)
+        : FUnitsPerEm(UnitsPerEm), FAscender(Ascender), FDescender(Descender)
+    {
+    }
+
+    int Pixels(int Units, int PixelSize) const
+    {
+        const std::int64_t Scale = (std::int64_t(PixelSize) * 64 * 65536 + FUnitsPerEm / 2) /
+                                   FUnitsPerEm;
+        const std::int64_t Fixed = (Units * Scale + 0x8000) >> 16;
+        return int((Fixed + 32) >> 6);
+    }
+
+    int FUnitsPerEm;
+    int FAscender;
+    int FDescender;
+};
+
+// The cell model of Font's family and style, read the first time from Font's own engine;
+// null where the face has none (a bitmap face, one the model misses) or while only fonts too
+// small to tell the rounding apart have asked.
+const TFaceCell* FaceCellFor(const QFont& Font)
+{
+    constexpr int SmallestReference = 8;
+    struct TKnown
+    {
+        QString Family;
+        bool Bold;
+        bool Italic;
+        std::optional<TFaceCell> Face;
+    };
+    static auto& Known = *new std::vector<TKnown>; // never freed, as the fonts
+    static std::mutex Lock;
+    const std::lock_guard<std::mutex> Guard(Lock);
+    for (const TKnown& Entry : Known)
+        if (Entry.Bold == Font.bold() && Entry.Italic == Font.italic() &&
+            Entry.Family == Font.family())
+            return Entry.Face ? &*Entry.Face : nullptr;
+    if (Font.pixelSize() < SmallestReference)
+        return nullptr;
+    Known.push_back({Font.family(), Font.bold(), Font.italic(), TFaceCell::FromEngine(Font)});
+    return Known.back().Face ? &*Known.back().Face : nullptr;
+}
+
+// Measuring a height needs no engine of that size where the face has a cell model.
+int FontCellHeight(const QFont& Font)
+{
+    if (const TFaceCell* Face = FaceCellFor(Font))
+        return Face->Height(Font.pixelSize());
+    return CellHeight(QFontMetrics(Font));
+}
+
 } // namespace
 
 namespace {
@@ -365,6 +452,11 @@ QFont MakeQFont(const TFont* Font)
         return BaseQFont(Font, 11);
     // A positive height is the cell height: the largest pixel size whose cell fits it.
     int PixelSize = Height;
+    if (const TFaceCell* Face = FaceCellFor(BaseQFont(Font, PixelSize))) {
+        while (PixelSize > 1 && Face->Height(PixelSize) > Height)
+            --PixelSize;
+        return BaseQFont(Font, PixelSize);
+    }
     while (PixelSize > 1 && CellHeight(QFontMetrics(BaseQFont(Font, PixelSize))) > Height)
         --PixelSize;
     return BaseQFont(Font, PixelSize);
@@ -1670,19 +1762,20 @@ TRect Everywhere()
 
 int TCanvas::TextWidth(const AnsiString& Text)
 {
-    return TextExtent(Text).cx;
+    const QFont Font = ToQFont(FFont.get());
+    return Advance(Font, QFontMetrics(Font), ToQString(Text));
 }
 
-int TCanvas::TextHeight(const AnsiString& Text)
+int TCanvas::TextHeight(const AnsiString& /*Text*/)
 {
-    return TextExtent(Text).cy;
+    return FontCellHeight(ToQFont(FFont.get())); // the cell, whatever the text
 }
 
 TSize TCanvas::TextExtent(const AnsiString& Text)
 {
     const QFont Font = ToQFont(FFont.get());
     const QFontMetrics Metrics(Font);
-    return TSize(Advance(Font, Metrics, ToQString(Text)), CellHeight(Metrics));
+    return TSize(Advance(Font, Metrics, ToQString(Text)), FontCellHeight(Font));
 }
 
 void TCanvas::TextOut(int X, int Y, const AnsiString& Text)

@@ -1,6 +1,6 @@
 // Drawing figures of the canvas: a full-screen gradient panel painted as the dashboard paints
 // its backgrounds (256 bands, then one copy to the control's image), text, an auto-sized
-// label whose caption changes, and a LED meter.
+// label whose caption changes, a font asked for by its cell height, and a LED meter.
 
 #include "platform/Graphics.h"
 #include "platform/StdCtrls.h"
@@ -62,6 +62,25 @@ void LabelCaptionChange(benchmark::State& State)
     }
 }
 BENCHMARK(LabelCaptionChange)->Unit(benchmark::kMicrosecond);
+
+// A digital clock fits its font to its window: the font is asked for by cell height, 1000
+// pixels to measure a sample. Once per face and height in a process, so one cold round.
+void FontByCellHeight(benchmark::State& State)
+{
+    const TFontStyles Styles[] = {TFontStyles(), TFontStyles() << fsBold};
+    for (auto _ : State) {
+        TBitmap Measure;
+        TFont* Font = Measure.Canvas()->Font();
+        for (const char* Name : {"Verdana", "DejaVu Sans Mono", "Times New Roman"})
+            for (const TFontStyles& Style : Styles) {
+                Font->SetName(Name);
+                Font->SetStyle(Style);
+                Font->SetHeight(1000);
+                benchmark::DoNotOptimize(Measure.Canvas()->TextWidth("88888"));
+            }
+    }
+}
+BENCHMARK(FontByCellHeight)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void LedMeterSegments(benchmark::State& State)
 {

@@ -411,6 +411,86 @@ TEST(TFont, SizeAndHeightConvertAt96Dpi)
     }
 }
 
+// A positive height is a cell height: the font takes the largest pixel size whose cell fits
+// it (at least 1), as trying every size from the height downward finds it.
+TEST(TFont, PositiveHeightTakesTheLargestPixelSizeWhoseCellFits)
+{
+    struct TFace
+    {
+        const char* Name;
+        TFontStyles Style;
+    };
+    const TFontStyles Bold = TFontStyles() << fsBold;
+    const TFontStyles Italic = TFontStyles() << fsItalic;
+    const TFace Faces[] = {
+        {"Verdana", {}},          {"Verdana", Bold},          {"Verdana", Italic},
+        {"Verdana", Bold + Italic}, {"MS Sans Serif", {}},     {"DejaVu Sans Mono", {}},
+        {"DejaVu Sans Mono", Bold}, {"DejaVu Sans Condensed", {}},
+        {"DejaVu Sans Condensed", Bold}, {"Times New Roman", {}}, {"Times New Roman", Bold},
+    };
+    constexpr int Tallest = 60;
+    auto Bitmap = Paper(4, 4);
+    TCanvas* Canvas = Bitmap->Canvas();
+    const auto Metrics = [&](const TFace& Face, int Height) {
+        Canvas->Font()->SetName(Face.Name);
+        Canvas->Font()->SetStyle(Face.Style);
+        Canvas->Font()->SetHeight(Height);
+        TTextMetric Result;
+        EXPECT_TRUE(GetTextMetrics(Canvas->Handle(), &Result));
+        return Result;
+    };
+
+    for (const TFace& Face : Faces) {
+        SCOPED_TRACE(std::string(Face.Name) + (Face.Style.Contains(fsBold) ? " bold" : "") +
+                     (Face.Style.Contains(fsItalic) ? " italic" : ""));
+        std::vector<int> Cells(Tallest + 1); // by pixel size
+        for (int PixelSize = 1; PixelSize <= Tallest; ++PixelSize)
+            Cells[PixelSize] = Metrics(Face, -PixelSize).tmHeight;
+        for (int Height = 1; Height <= Tallest; ++Height) {
+            int Expected = Height;
+            while (Expected > 1 && Cells[Expected] > Height)
+                --Expected;
+            const TTextMetric Got = Metrics(Face, Height);
+            EXPECT_EQ(Got.tmHeight - Got.tmInternalLeading, Expected) << "height " << Height;
+            EXPECT_EQ(Got.tmHeight, Cells[Expected]) << "height " << Height;
+        }
+    }
+}
+
+// Text height and extent are the font's cell at every size, small, odd and huge ones too (a
+// digital clock sizes its font to the window), the first font of a face included.
+TEST(TCanvas, TextHeightIsTheFontsCellAtEverySize)
+{
+    const TFontStyles Bold = TFontStyles() << fsBold;
+    const struct
+    {
+        const char* Name;
+        TFontStyles Style;
+    } Faces[] = {{"DejaVu Sans Condensed", Bold}, {"Verdana", {}}, {"Verdana", Bold},
+                 {"Verdana", TFontStyles() << fsItalic}, {"DejaVu Sans Mono", Bold},
+                 {"Times New Roman", {}}};
+    std::vector<int> Sizes = {3, 1, 2, 7, 21, 53, 159, 433, 860};
+    for (int Size = 4; Size <= 100; ++Size)
+        Sizes.push_back(Size);
+    auto Bitmap = Paper(4, 4);
+    TCanvas* Canvas = Bitmap->Canvas();
+
+    for (const auto& Face : Faces) {
+        SCOPED_TRACE(Face.Name);
+        Canvas->Font()->SetName(Face.Name);
+        Canvas->Font()->SetStyle(Face.Style);
+        for (const int Size : Sizes) {
+            SCOPED_TRACE(Size);
+            Canvas->Font()->SetHeight(-Size);
+            const int Height = Canvas->TextHeight("Wg");
+            TTextMetric Metrics;
+            ASSERT_TRUE(GetTextMetrics(Canvas->Handle(), &Metrics));
+            EXPECT_EQ(Height, Metrics.tmHeight);
+            EXPECT_EQ(Canvas->TextExtent("").cy, Metrics.tmHeight);
+        }
+    }
+}
+
 TEST(TCanvas, TextOutFillsTheCellWithASolidBrushOnly)
 {
     for (const TBrushStyle Style : {bsSolid, bsClear}) {
