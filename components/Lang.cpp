@@ -7,6 +7,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -18,7 +20,57 @@ AnsiString Trimmed(std::string_view Text)
     return AnsiString(Text).Trim();
 }
 
+// Component names are identifiers: folding ASCII letters is enough for a key; a name that
+// differs otherwise only misses the index and is then compared in full.
+std::string NameKey(const AnsiString& Name)
+{
+    std::string Key = Name.StdString();
+    for (char& C : Key)
+        if (C >= 'a' && C <= 'z')
+            C = static_cast<char>(C - 'a' + 'A');
+    return Key;
+}
+
 } // namespace
+
+// The owners one translation pass walks, each with its components' first positions by
+// upper-cased name: a language file names hundreds of the main form's components, and a walk
+// of that list for each of them cost more than the rest of the translation.
+class TComponentNameIndex
+{
+public:
+    TComponent* Find(TComponent* Parent, const AnsiString& Name);
+
+private:
+    struct TOwner
+    {
+        int Count = -1;
+        std::unordered_map<std::string, int> First;
+    };
+    std::unordered_map<const TComponent*, TOwner> FOwners;
+};
+
+TComponent* TComponentNameIndex::Find(TComponent* Parent, const AnsiString& Name)
+{
+    if (!Parent || Name.IsEmpty())
+        return nullptr;
+    TOwner& Owner = FOwners[Parent];
+    if (Owner.Count != Parent->ComponentCount()) {
+        Owner.Count = Parent->ComponentCount();
+        Owner.First.clear();
+        for (int i = Owner.Count - 1; i >= 0; --i) // the earliest of a name is kept
+            Owner.First[NameKey(Parent->Components(i)->Name())] = i;
+    }
+    // A setter the translation ran may have changed the list since: what the index cannot
+    // vouch for is looked up the long way.
+    const auto Hit = Owner.First.find(NameKey(Name));
+    if (Hit != Owner.First.end() && Hit->second < Parent->ComponentCount()) {
+        TComponent* const Component = Parent->Components(Hit->second);
+        if (SameText(Component->Name(), Name))
+            return Component;
+    }
+    return TLanguage::FindComponent(Parent, Name);
+}
 
 AnsiString LanguageFileName(const AnsiString& Language)
 {
@@ -58,12 +110,14 @@ void TLanguage::Translate()
         OnBeforeTranslation(this);
     if (!FLanguageFile.IsEmpty()) {
         const TIniFile Ini(FLanguageFile);
+        TComponentNameIndex Names;
         for (int i = 0; i < FProperties->Count(); ++i) {
             // The key is the line as written; the path is resolved trimmed.
             const AnsiString Line = FProperties->Strings(i);
             if (Line.Trim().IsEmpty())
                 continue;
-            TranslateProperty(Line, Ini.ReadString(TranslationsSection, Line, AnsiString()));
+            TranslateProperty(Line, Ini.ReadString(TranslationsSection, Line, AnsiString()),
+                              &Names);
         }
     }
     if (OnAfterTranslation)
@@ -83,6 +137,12 @@ AnsiString TLanguage::TranslateUserMessage(const AnsiString& Text) const
 
 void TLanguage::TranslateProperty(const AnsiString& Path, AnsiString Value)
 {
+    TranslateProperty(Path, std::move(Value), nullptr);
+}
+
+void TLanguage::TranslateProperty(const AnsiString& Path, AnsiString Value,
+                                  TComponentNameIndex* Names)
+{
     AnsiString Rest = Path.Trim();
     if (Rest.IsEmpty())
         return;
@@ -90,7 +150,7 @@ void TLanguage::TranslateProperty(const AnsiString& Path, AnsiString Value)
     while (Current && !IsLastPart(Rest)) {
         AnsiString First;
         GetFirstPart(Rest, First);
-        Current = FindComponent(Current, First);
+        Current = Names ? Names->Find(Current, First) : FindComponent(Current, First);
     }
     // Once a component is missing the path leads nowhere, however long it goes on.
     if (!Current || Value.IsEmpty())

@@ -27,6 +27,8 @@ AnsiString LanguageFileName(const AnsiString& Language);
 
 // Raised for every path before its property is set; the handler may change NewValue, and the
 // changed value is the one set.
+class TComponentNameIndex; // Lang.cpp: the components of one translation pass, by name
+
 typedef TMethodPtr<void(TObject* Sender, TComponent* AComponent, const AnsiString& PropertyName,
                         const AnsiString& OldValue, AnsiString& NewValue)>
     TLanguageNotifyEvent;
@@ -88,6 +90,8 @@ public:
     TLanguageNotifyEvent OnTranslate;
 
 private:
+    void TranslateProperty(const AnsiString& Path, AnsiString Value, TComponentNameIndex* Names);
+
     AnsiString FLanguageFile;
     std::unique_ptr<TStringList> FProperties;
     AnsiString FSeparator;

@@ -814,12 +814,10 @@ void TForm4::RedrawChart()
     FChartTexts.clear();
     const TChartScreen ChartScreen = CurrentChartScreen();
     const TChartPeriod Period = CheckedPeriod();
-    {
-        auto Fresh = std::make_unique<TBitmap>();
-        Fresh->SetSize(Image1->Width(), Image1->Height());
-        Image1->Picture()->SetBitmap(Fresh.get());
-    }
+    // The axes paint every pixel, so the bitmap of the last chart serves again as it is.
     TBitmap* const Bitmap = Image1->Picture()->Bitmap();
+    if (Bitmap->Width() != Image1->Width() || Bitmap->Height() != Image1->Height())
+        Bitmap->SetSize(Image1->Width(), Image1->Height());
     Word Year = 0;
     Word Month = 0;
     Word Day = 0;

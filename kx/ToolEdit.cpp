@@ -546,11 +546,17 @@ void TCustomComboEdit::EditButtonClick(TObject* /*Sender*/)
         ButtonClick();
 }
 
+TPopupWindow* TCustomComboEdit::Popup()
+{
+    BuildPopup();
+    return FPopup;
+}
+
 void TCustomComboEdit::ButtonClick()
 {
     if (OnButtonClick)
         OnButtonClick(this);
-    if (!FPopup)
+    if (!HasPopup())
         return;
     if (FPopupVisible)
         PopupCloseUp(FPopup, true);
@@ -560,7 +566,10 @@ void TCustomComboEdit::ButtonClick()
 
 void TCustomComboEdit::PopupDropDown(bool DisableEdit)
 {
-    if (!FPopup || GetReadOnly() || FPopupVisible)
+    if (!HasPopup() || GetReadOnly() || FPopupVisible)
+        return;
+    BuildPopup();
+    if (!FPopup)
         return;
     const TPoint EditOrigin =
         Parent() ? Parent()->ClientToScreen(TPoint(Left(), Top())) : TPoint(Left(), Top());
@@ -680,7 +689,7 @@ void TCustomComboEdit::KeyPress(char& Key)
 
 void TCustomComboEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (FPopup && Button == mbLeft) {
+    if (HasPopup() && Button == mbLeft) {
         if (CanFocus())
             SetFocus();
         if (!FFocused && !Focused())
@@ -1054,7 +1063,7 @@ TCustomDateEdit::TCustomDateEdit(TComponent* AOwner)
     FCalendarHints->OnChange = TNotifyEvent(this, &TCustomDateEdit::CalendarHintsChanged);
     SetControlState(ControlState() + TControlState{csCreating});
     UpdateFormat();
-    CreatePopup();
+    DeferPopup();
     SetGlyphKind(gkDefault);
     SetControlState(ControlState() - TControlState{csCreating});
 }
@@ -1266,12 +1275,33 @@ void TCustomDateEdit::UpdatePopup()
                                     FCalendarHints.get(), FourDigitYear());
 }
 
+void TCustomDateEdit::DeferPopup()
+{
+    if (FPopup || FPopupFactory)
+        return;
+    FPopupFactory = CalendarServices().CreatePopupCalendar;
+    FPopupShowHint = ShowHint();
+}
+
+bool TCustomDateEdit::HasPopup() const
+{
+    return FPopup || FPopupFactory;
+}
+
+void TCustomDateEdit::BuildPopup()
+{
+    if (FPopupFactory)
+        CreatePopup();
+}
+
 void TCustomDateEdit::CreatePopup()
 {
-    const auto& Services = CalendarServices();
-    if (FPopup || !Services.CreatePopupCalendar)
+    auto* const Factory = FPopupFactory;
+    FPopupFactory = nullptr;
+    if (FPopup || !Factory)
         return;
-    TPopupWindow* const Popup = Services.CreatePopupCalendar(this);
+    TPopupWindow* const Popup = Factory(this);
+    Popup->SetShowHint(FPopupShowHint);
     Popup->OnCloseUp = TCloseUpEvent(this, &TCustomDateEdit::PopupCloseUp);
     Popup->SetColor(FPopupColor);
     SetPopup(Popup);
@@ -1280,6 +1310,7 @@ void TCustomDateEdit::CreatePopup()
 
 void TCustomDateEdit::FreePopup()
 {
+    FPopupFactory = nullptr;
     if (!FPopup)
         return;
     TPopupWindow* const Popup = FPopup;
@@ -1295,7 +1326,7 @@ void TCustomDateEdit::SetCalendarStyle(TCalendarStyle Value)
     if (Value == csDialog)
         FreePopup();
     else
-        CreatePopup();
+        DeferPopup();
 }
 
 bool TCustomDateEdit::AcceptPopup(Variant& Value)

@@ -127,7 +127,8 @@ public:
     void SelectAll();
     bool PopupVisible() const { return FPopup && FPopupVisible; }
     TEditButton* Button() const { return FButton; }
-    TPopupWindow* Popup() const { return FPopup; }
+    // Builds a popup that waits for its first use.
+    TPopupWindow* Popup();
     // The natural button width: not stored when ButtonWidth equals it.
     int NaturalButtonWidth() const;
 
@@ -165,6 +166,10 @@ protected:
     void EditButtonClick(TObject* Sender);
     // The descendant's popup (owned by the descendant); null closes none.
     void SetPopup(TPopupWindow* Value) { FPopup = Value; }
+    // Whether the edit drops a popup down, built or not yet.
+    virtual bool HasPopup() const { return FPopup != nullptr; }
+    // A descendant that defers its popup builds it here.
+    virtual void BuildPopup() {}
     // The popup-visible flag from the popup's own visibility.
     void UpdatePopupVisible();
     // Enter and Esc are the edit's keys, not the form's (a multi-line edit window's answer).
@@ -399,7 +404,7 @@ public:
     void SetDialogTitle(const AnsiString& Value) { FTitle = Value; }
     TColor PopupColor() const;
     void SetPopupColor(TColor Value);
-    TCalendarStyle CalendarStyle() const { return FPopup ? csPopup : csDialog; }
+    TCalendarStyle CalendarStyle() const { return HasPopup() ? csPopup : csDialog; }
     void SetCalendarStyle(TCalendarStyle Value);
     TDayOfWeekName StartOfWeek() const { return FStartOfWeek; }
     void SetStartOfWeek(TDayOfWeekName Value);
@@ -424,6 +429,8 @@ protected:
     void SetPopupValue(const Variant& Value) override;
     void ButtonClick() override;
     virtual void ApplyDate(TDateTime Value);
+    bool HasPopup() const override;
+    void BuildPopup() override;
 
     BEGIN_MESSAGE_MAP
         VCL_MESSAGE_HANDLER(CM_EXIT, CMExit)
@@ -435,6 +442,8 @@ private:
     bool FourDigitYear() const;
     void UpdateFormat();
     void UpdatePopup();
+    // The calendar costs more to build than the whole edit: it is made on its first use.
+    void DeferPopup();
     void CreatePopup();
     void FreePopup();
     void CalendarHintsChanged(TObject* Sender);
@@ -443,6 +452,10 @@ private:
     AnsiString FTitle = SDateDlgTitle;
     bool FDefaultToday = false;
     TColor FPopupColor = clBtnFace;
+    // The factory of the deferred popup, and the edit's ShowHint when it was deferred (what
+    // the popup takes over from its editor).
+    TPopupWindow* (*FPopupFactory)(TComponent* AOwner) = nullptr;
+    bool FPopupShowHint = false;
     bool FCheckOnExit = false;
     char FBlanksChar = ' ';
     std::unique_ptr<TStringList> FCalendarHints;

@@ -9,6 +9,9 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 // ---- Parsing ----------------------------------------------------------------------------------
@@ -795,6 +798,34 @@ private:
 
 } // namespace
 
+namespace {
+
+// A design built into the program never changes (its bytes live as long as the program), so
+// a form opened again reads the tree parsed the time before. A design read once, as the main
+// form's, keeps no tree.
+std::shared_ptr<const TDesignObject> ParsedResource(std::string_view Bytes,
+                                                    const AnsiString& ResourceName)
+{
+    typedef std::pair<const char*, std::size_t> TKey;
+    static std::mutex Lock;
+    static std::set<TKey> Seen;
+    static std::map<TKey, std::shared_ptr<const TDesignObject>> Kept;
+    const TKey Key(Bytes.data(), Bytes.size());
+    {
+        const std::lock_guard<std::mutex> Guard(Lock);
+        if (const auto Found = Kept.find(Key); Found != Kept.end())
+            return Found->second;
+    }
+    auto Design = std::make_shared<const TDesignObject>(
+        ParseDesign(AnsiString(Bytes), ResourceName));
+    const std::lock_guard<std::mutex> Guard(Lock);
+    if (!Seen.insert(Key).second)
+        Kept.emplace(Key, Design);
+    return Design;
+}
+
+} // namespace
+
 void ReadDesign(TComponent* Root, const AnsiString& Text, const AnsiString& FileName)
 {
     const TDesignObject Design = ParseDesign(Text, FileName);
@@ -805,5 +836,7 @@ void ReadDesign(TComponent* Root, const AnsiString& Text, const AnsiString& File
 void ReadDesignResource(TComponent* Root, const AnsiString& ResourceName)
 {
     const std::string_view Bytes = Resources::Data(TResourceKind::Data, ResourceName);
-    ReadDesign(Root, AnsiString(Bytes), ResourceName);
+    const std::shared_ptr<const TDesignObject> Design = ParsedResource(Bytes, ResourceName);
+    TDesignReader Reader(Root, ResourceName);
+    Reader.Read(*Design);
 }

@@ -216,6 +216,34 @@ TEST_F(LanguageTest, HandlerDecidesTheValueSet)
     EXPECT_EQ(StaticText3->Caption(), "");
 }
 
+// A handler may change the form's components while the pass runs: each later path must still
+// reach the component that has its name then.
+TEST_F(LanguageTest, LaterPathsFindComponentsReplacedDuringThePass)
+{
+    WriteLanguage("[Translations]\nForm1.Label6.Caption=Current\n"
+                  "Form1.StaticText3.Caption=Time\nForm1.Sample.Text=Sample text\n");
+    SetPaths({"Form1.Label6.Caption", "Form1.StaticText3.Caption", "Form1.Sample.Text"});
+    TLabel* Replacement = nullptr;
+    Language1->OnTranslate = TLanguageNotifyEvent(
+        [&](TObject*, TComponent* AComponent, const AnsiString&, const AnsiString&,
+            AnsiString&) {
+            if (AComponent != Label6 || Replacement)
+                return;
+            // As many components as before, the later ones at other places.
+            delete StaticText3;
+            StaticText3 = nullptr;
+            Replacement = new TLabel(Form1);
+            Replacement->SetName("StaticText3");
+        });
+
+    Language1->Translate();
+
+    ASSERT_NE(Replacement, nullptr);
+    EXPECT_EQ(Label6->Caption(), "Current");
+    EXPECT_EQ(Replacement->Caption(), "Time");
+    EXPECT_EQ(Sample->Text(), "Sample text");
+}
+
 TEST_F(LanguageTest, PathWithoutDotNamesApplicationProperty)
 {
     WriteLanguage("[Translations]\nTag=7\n");

@@ -458,6 +458,31 @@ TEST_F(StatFormTest, DayShowsTheWorkedExampleAsItsBlock)
     });
 }
 
+// Each redraw paints into the chart's one bitmap: nothing of an earlier view may stay.
+TEST_F(StatFormTest, RedrawnDayMatchesItsFirstDrawingPixelForPixel)
+{
+    const auto Snapshot = [] {
+        TBitmap* const Chart = Form4->Image1->Picture()->Bitmap();
+        std::vector<TColor> Pixels;
+        Pixels.reserve(static_cast<std::size_t>(Chart->Width()) * Chart->Height());
+        for (int Y = 0; Y < Chart->Height(); ++Y)
+            for (int X = 0; X < Chart->Width(); ++X)
+                Pixels.push_back(Chart->Canvas()->Pixels(X, Y));
+        return Pixels;
+    };
+    Start();
+    WithStatistics([&] {
+        const std::vector<TColor> First = Snapshot();
+
+        for (TRadioButton* View : {Form4->RadioButton1, Form4->RadioButton2,
+                                   Form4->RadioButton4, Form4->RadioButton3})
+            ClickControl(View, 5, 5);
+
+        EXPECT_EQ(Form4->ChartsDrawn(), 5);
+        EXPECT_TRUE(Snapshot() == First);
+    });
+}
+
 TEST_F(StatFormTest, DateTypedKeyByKeyKeepsTheFocusAndEndsOnThatDay)
 {
     Start();

@@ -1,5 +1,6 @@
 #include "kx/PickDate.h"
 
+#include "kx/ToolEdit.h"
 #include "platform/Forms.h"
 #include "platform/TestHost.h"
 
@@ -339,6 +340,45 @@ TEST_F(PickDateTest, DialogStringDatesAndPlacement)
         EXPECT_EQ(PickDate::PopupDatePosition(Row.Edit, 80, 20, 228, 180, Row.ScreenHeight),
                   Row.Expected);
     }
+}
+
+// The date edit builds its calendar when it first drops down: whatever was set before then
+// must show in it as if the calendar had been there all along.
+TEST_F(PickDateTest, DateEditCalendarShowsWhatWasSetBeforeItWasBuilt)
+{
+    auto* Edit = new TDateEdit(Form.get());
+    Edit->SetParent(Form.get());
+    Edit->SetBounds(10, 10, 120, 21);
+    Edit->SetPopupColor(clInfoBk);
+    Edit->SetStartOfWeek(Sun);
+    Edit->SetWeekends(TDaysOfWeek{Sat, Sun});
+    Edit->SetWeekendColor(clBlue);
+    const std::unique_ptr<TStringList> Hints = std::make_unique<TStringList>();
+    Hints->SetText("year back\nmonth back\nmonth on\nyear on\nfifth");
+    Edit->SetCalendarHints(Hints.get());
+    Edit->SetYearDigits(dyTwo);
+    Edit->SetDate(EncodeDate(2004, 11, 23));
+    ASSERT_EQ(Edit->CalendarStyle(), csPopup);
+
+    ClickControl(Edit->Button(), 5, 5);
+
+    ASSERT_TRUE(Edit->PopupVisible());
+    auto* Popup = dynamic_cast<TPopupCalendar*>(Edit->Popup());
+    ASSERT_NE(Popup, nullptr);
+    EXPECT_EQ(Popup->Color(), clInfoBk);
+    EXPECT_EQ(Edit->PopupColor(), clInfoBk);
+    EXPECT_FALSE(Popup->FourDigitYear());
+    TLocCalendar* const Calendar = Popup->Calendar();
+    EXPECT_EQ(Calendar->StartOfWeek(), Sun);
+    EXPECT_EQ(Calendar->Weekends(), (TDaysOfWeek{Sat, Sun}));
+    EXPECT_EQ(Calendar->WeekendColor(), clBlue);
+    EXPECT_EQ(Calendar->Col(), 2); // Tuesday, in a week starting on Sunday
+    const char* const Shown[4] = {"year back", "month back", "month on", "year on"};
+    for (int I = 0; I < 4; ++I)
+        EXPECT_EQ(Popup->NavButton(I)->Hint(), Shown[I]);
+
+    Edit->SetWeekendColor(clGreen); // and what is set later reaches the built calendar
+    EXPECT_EQ(Calendar->WeekendColor(), clGreen);
 }
 
 TEST_F(PickDateTest, DialogRendersForReview)

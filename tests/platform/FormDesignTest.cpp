@@ -2,6 +2,7 @@
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Resources.h"
 #include "platform/StdCtrls.h"
 #include "platform/TestHost.h"
 #include "platform/TypInfo.h"
@@ -186,6 +187,29 @@ TEST(FormDesign, BuildsNestedControlsAndBindsFieldsAndHandlersByName)
     ClickControl(Form->Inner, 10, 10);
 
     EXPECT_EQ(Form->ClickedBy, (std::vector<TObject*>{Form->Inner}));
+}
+
+// A design built into the program is parsed once it is read again: every reading, the first
+// and the later ones from the kept tree, must build the same form.
+TEST(FormDesign, BuiltInDesignReadAgainBuildsTheSameForm)
+{
+    static const std::string Bytes = SampleDesign;
+    static const TResourceRegistration Registration(
+        TResourceKind::Data, "CARDSAMPLE", reinterpret_cast<const unsigned char*>(Bytes.data()),
+        Bytes.size());
+
+    for (int Reading = 1; Reading <= 3; ++Reading) {
+        SCOPED_TRACE(Reading);
+        auto Form = std::make_unique<TDesignForm>(nullptr);
+
+        ReadDesignResource(Form.get(), "CARDSAMPLE");
+
+        EXPECT_EQ(Form->Caption(), "Karta pacjenta");
+        ASSERT_NE(Form->Names, nullptr);
+        EXPECT_EQ(Form->Names->Items()->CommaText(), "Kowalski,Nowak,Żak");
+        EXPECT_EQ(Form->Inner->Hint(), "Zamknąć program");
+        EXPECT_EQ(Form->Ticker->Interval(), 250);
+    }
 }
 
 TEST(FormDesign, FaultsNameTheFileAndLine)
