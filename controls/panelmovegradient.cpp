@@ -23,11 +23,8 @@ TColor RampColor(int R, int G, int B, int DR, int DG, int DB, int Step, int Step
 
 } // namespace
 
-TKPanelMvGrad::TKPanelMvGrad(TComponent* AOwner)
-    : TCustomPanel(AOwner), FBitmap(std::make_unique<TBitmap>())
+TKPanelMvGrad::TKPanelMvGrad(TComponent* AOwner) : TCustomPanel(AOwner)
 {
-    FBitmap->Canvas()->Pen()->SetStyle(psSolid);
-    FBitmap->Canvas()->Pen()->SetMode(pmCopy);
     // The gradient covers every pixel: what lies beneath the panel is not painted first.
     SetPaintsOpaque(true);
 }
@@ -63,12 +60,12 @@ void TKPanelMvGrad::SetGradientStyle(TGradientStyle Value)
 
 void TKPanelMvGrad::Paint()
 {
-    TCustomPanel::Paint();
     const int W = Width();
     const int H = Height();
-    FBitmap->SetSize(W, H);
-    if (FBitmap->Empty())
+    if (W <= 0 || H <= 0) {
+        TCustomPanel::Paint();
         return;
+    }
 
     // The colours' bytes as stored: a system colour constant is not resolved.
     const LongWord Begin = static_cast<LongWord>(FBeginColor);
@@ -80,9 +77,12 @@ void TKPanelMvGrad::Paint()
     const int DG = GetGValue(End) - G;
     const int DB = GetBValue(End) - B;
 
-    // Patterns that leave pixels out (empty bands, the rectangles' last column) show the
+    // Drawn straight onto the panel: every pixel is painted here, so no picture of its own is
+    // kept. Patterns that leave pixels out (empty bands, the rectangles' last column) show the
     // start colour there, never an earlier paint.
-    TCanvas* const Canvas = FBitmap->Canvas();
+    TCanvas* const Canvas = this->Canvas();
+    Canvas->Pen()->SetStyle(psSolid);
+    Canvas->Pen()->SetMode(pmCopy);
     Canvas->Brush()->SetStyle(bsSolid);
     Canvas->Brush()->SetColor(static_cast<TColor>(RGB(R, G, B)));
     Canvas->FillRect(TRect(0, 0, W, H));
@@ -97,14 +97,13 @@ void TKPanelMvGrad::Paint()
     }
     PaintCaption();
     PaintBevel();
-    BitBlt(this->Canvas()->Handle(), 0, 0, W, H, Canvas->Handle(), 0, 0, SRCCOPY);
 }
 
 void TKPanelMvGrad::PaintHorizontal(int R, int G, int B, int DR, int DG, int DB)
 {
-    TCanvas* const Canvas = FBitmap->Canvas();
-    const int W = FBitmap->Width();
-    const int H = FBitmap->Height();
+    TCanvas* const Canvas = this->Canvas();
+    const int W = Width();
+    const int H = Height();
     for (int I = 0; I <= 255; ++I) {
         Canvas->Brush()->SetColor(RampColor(R, G, B, DR, DG, DB, I, 255));
         Canvas->FillRect(TRect(MulDiv(I, W, 256), 0, MulDiv(I + 1, W, 256), H));
@@ -113,9 +112,9 @@ void TKPanelMvGrad::PaintHorizontal(int R, int G, int B, int DR, int DG, int DB)
 
 void TKPanelMvGrad::PaintVertical(int R, int G, int B, int DR, int DG, int DB)
 {
-    TCanvas* const Canvas = FBitmap->Canvas();
-    const int W = FBitmap->Width();
-    const int H = FBitmap->Height();
+    TCanvas* const Canvas = this->Canvas();
+    const int W = Width();
+    const int H = Height();
     for (int I = 0; I <= 255; ++I) {
         Canvas->Brush()->SetColor(RampColor(R, G, B, DR, DG, DB, I, 255));
         Canvas->FillRect(TRect(0, MulDiv(I, H, 256), W, MulDiv(I + 1, H, 256)));
@@ -124,9 +123,9 @@ void TKPanelMvGrad::PaintVertical(int R, int G, int B, int DR, int DG, int DB)
 
 void TKPanelMvGrad::PaintVerticalCenter(int R, int G, int B, int DR, int DG, int DB)
 {
-    TCanvas* const Canvas = FBitmap->Canvas();
-    const int W = FBitmap->Width();
-    const int H = FBitmap->Height();
+    TCanvas* const Canvas = this->Canvas();
+    const int W = Width();
+    const int H = Height();
     const int Half = H / 2;
     for (int I = 0; I <= Half; ++I) {
         Canvas->Brush()->SetColor(RampColor(R, G, B, DR, DG, DB, I, Half));
@@ -137,9 +136,9 @@ void TKPanelMvGrad::PaintVerticalCenter(int R, int G, int B, int DR, int DG, int
 
 void TKPanelMvGrad::PaintHorizontalCenter(int R, int G, int B, int DR, int DG, int DB)
 {
-    TCanvas* const Canvas = FBitmap->Canvas();
-    const int W = FBitmap->Width();
-    const int H = FBitmap->Height();
+    TCanvas* const Canvas = this->Canvas();
+    const int W = Width();
+    const int H = Height();
     const int Half = W / 2;
     for (int I = 0; I <= Half; ++I) {
         Canvas->Brush()->SetColor(RampColor(R, G, B, DR, DG, DB, I, Half));
@@ -150,9 +149,9 @@ void TKPanelMvGrad::PaintHorizontalCenter(int R, int G, int B, int DR, int DG, i
 
 void TKPanelMvGrad::PaintElliptic(int R, int G, int B, int DR, int DG, int DB)
 {
-    TCanvas* const Canvas = FBitmap->Canvas();
-    const double W = FBitmap->Width();
-    const double H = FBitmap->Height();
+    TCanvas* const Canvas = this->Canvas();
+    const double W = Width();
+    const double H = Height();
     double Left = -W / 4;
     double Right = W + W / 4;
     double Top = -H / 4;
@@ -174,9 +173,9 @@ void TKPanelMvGrad::PaintElliptic(int R, int G, int B, int DR, int DG, int DB)
 
 void TKPanelMvGrad::PaintRectangle(int R, int G, int B, int DR, int DG, int DB)
 {
-    TCanvas* const Canvas = FBitmap->Canvas();
-    const double W = FBitmap->Width();
-    const double H = FBitmap->Height();
+    TCanvas* const Canvas = this->Canvas();
+    const double W = Width();
+    const double H = Height();
     double Left = 0;
     double Top = 0;
     double Right = W;
@@ -198,7 +197,7 @@ void TKPanelMvGrad::PaintRectangle(int R, int G, int B, int DR, int DG, int DB)
 
 void TKPanelMvGrad::PaintCaption()
 {
-    TCanvas* const Canvas = FBitmap->Canvas();
+    TCanvas* const Canvas = this->Canvas();
     Canvas->Font()->Assign(Font());
     Canvas->Brush()->SetStyle(bsClear);
     int Offset = 0;
@@ -209,8 +208,8 @@ void TKPanelMvGrad::PaintCaption()
     const AnsiString Text = Caption();
     const int TextHeight = Canvas->TextHeight(Text);
     const int TextWidth = Canvas->TextWidth(Text);
-    const int W = FBitmap->Width();
-    const int Y = (FBitmap->Height() - TextHeight) / 2;
+    const int W = Width();
+    const int Y = (Height() - TextHeight) / 2;
     int X = 0;
     switch (Alignment()) {
     case taLeftJustify: X = Offset; break;
@@ -244,9 +243,9 @@ void DrawBevelRings(TCanvas* Canvas, TBevelCut Style, int Width, int Left, int T
 
 void TKPanelMvGrad::PaintBevel()
 {
-    TCanvas* const Canvas = FBitmap->Canvas();
-    int Right = FBitmap->Width() - 1;
-    int Bottom = FBitmap->Height() - 1;
+    TCanvas* const Canvas = this->Canvas();
+    int Right = Width() - 1;
+    int Bottom = Height() - 1;
     const int BW = BevelWidth();
     int Start = 0;
     if (BevelOuter() != bvNone) {

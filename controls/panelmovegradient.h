@@ -1,8 +1,7 @@
 #pragma once
 
 // A panel painted as a two-colour gradient in one of six patterns, with its caption and bevels
-// over it, which the user can drag to a new place (itself or its parent). Painting goes
-// through an off-screen bitmap so the panel does not flicker.
+// over it, which the user can drag to a new place (itself or its parent).
 
 #include "platform/Classes.h"
 #include "platform/Controls.h"
@@ -30,8 +29,6 @@ public:
     TGradientStyle GradientStyle() const { return FGradientStyle; }
     void SetGradientStyle(TGradientStyle Value);
 
-    // The off-screen picture of the last paint.
-    TBitmap* Bitmap() const { return FBitmap.get(); }
     bool Dragging() const { return FDragging; }
     // Where the moved control would land, in the client coordinates of this panel's parent.
     TRect DragRect() const { return FDragRect; }
@@ -42,7 +39,7 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
-    // Each paints the whole bitmap from the start channels and the end-minus-start
+    // Each paints the whole panel from the start channels and the end-minus-start
     // differences.
     void PaintHorizontal(int R, int G, int B, int DR, int DG, int DB);
     void PaintVertical(int R, int G, int B, int DR, int DG, int DB);
@@ -69,5 +66,4 @@ private:
     TColor FBeginColor = clTeal;
     TColor FEndColor = clGreen;
     TGradientStyle FGradientStyle = gsVertical;
-    std::unique_ptr<TBitmap> FBitmap;
 };

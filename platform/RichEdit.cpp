@@ -18,6 +18,7 @@
 #include <QPalette>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -32,6 +33,8 @@
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 int RichLayoutPieceLength = 4096;
 
@@ -546,6 +549,8 @@ public:
     bool FWordSelection = true;   // mouse drags select whole words
     int FReportedHeight = -1;     // the text's height last asked for
     bool FLayoutMade = false;     // the layout exists: a view has shown the document
+    static constexpr std::size_t MaxPlacements = 256;
+    std::vector<QTextCursor> FPlacements; // carets placed while the widget had no document
     // What a copy or a drag of the selection takes along (the caller owns it).
     QMimeData* SelectionData() const;
     static inline int FNextId = 0;
@@ -578,11 +583,26 @@ public:
     QTextCursor Cursor() const { return FEdit && !FGrouping ? FEdit->textCursor() : FCursor; }
     void SetCursor(const QTextCursor& Cursor)
     {
-        if (FEdit && !FGrouping)
+        if (FEdit && !FGrouping) {
             FEdit->setTextCursor(Cursor);
-        else
+        } else {
             FCursor = Cursor;
+            if (!FGrouping)
+                RememberPlacement();
+        }
     }
+    // A widget not yet given the document scrolls, once given it, as it would have scrolled
+    // to each caret placed meanwhile: the placements are kept (as cursors, which follow later
+    // edits) and placed again then.
+    void RememberPlacement()
+    {
+        if (!FMemo->HandleAllocated())
+            return; // a widget made later starts at the top, at the caret
+        if (FPlacements.size() == MaxPlacements)
+            FPlacements.erase(FPlacements.begin());
+        FPlacements.push_back(FCursor);
+    }
+    std::vector<QTextCursor> TakePlacements() { return std::exchange(FPlacements, {}); }
     // Positions here are the document's own: a character above U+FFFF takes two. The memo's
     // positions count characters, as AnsiString does.
     int Length() const { return FDoc.characterCount() - 1; }
@@ -1470,12 +1490,7 @@ public:
     TRichPeer(TRichMemo* Memo, TRichDocument* Doc) : TPeer<TGuardedTextEdit>(Memo), FDoc(Doc)
     {
         FGuard = Doc;
-        Doc->EnsureLayout();
-        setDocument(&Doc->FDoc);
-        setTextCursor(Doc->FCursor);
         setAcceptRichText(false); // pasting goes through the memo's own conversion
-        Doc->FEdit = this;
-        Doc->ShowUrls();
         // Scrolling brings other links into sight.
         for (QScrollBar* Bar : {verticalScrollBar(), horizontalScrollBar()})
             QObject::connect(Bar, &QScrollBar::valueChanged, this,
@@ -1490,9 +1505,41 @@ public:
         }
     }
 
+    // The widget takes the memo's document when it is first shown, painted, used or
+    // measured, not when it is made: every control of a form gets its widget at once, so a
+    // note loaded before its form shows would otherwise be laid out while hidden, and again
+    // at the size the form then gives it.
+    void AttachDocument()
+    {
+        if (FAttached || !FDoc)
+            return;
+        FAttached = true;
+        // Taking the document over is no change of the memo's selection.
+        const QSignalBlocker Quiet(this);
+        FDoc->EnsureLayout();
+        setDocument(&FDoc->FDoc);
+        for (const QTextCursor& Placed : FDoc->TakePlacements())
+            setTextCursor(Placed);
+        setTextCursor(FDoc->FCursor);
+        FDoc->FEdit = this;
+        FDoc->ShowUrls();
+    }
+
     TRichDocument* FDoc;
 
 protected:
+    bool event(QEvent* Event) override
+    {
+        if (NeedsDocument(Event->type()))
+            AttachDocument();
+        return TPeer<TGuardedTextEdit>::event(Event);
+    }
+    bool viewportEvent(QEvent* Event) override
+    {
+        if (NeedsDocument(Event->type()))
+            AttachDocument();
+        return TGuardedTextEdit::viewportEvent(Event);
+    }
     void mousePressEvent(QMouseEvent* Event) override
     {
         // The toolkit's double click presses again by itself: that is no new press.
@@ -1566,6 +1613,35 @@ private:
                                 End < 0 ? -1 : FDoc->ToChar(End));
         });
     }
+    // What shows, edits or measures the text: a widget that is not shown gets none of these
+    // except from a test or a render.
+    static bool NeedsDocument(QEvent::Type Type)
+    {
+        switch (Type) {
+        case QEvent::Show:
+        case QEvent::Paint:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::InputMethodQuery:
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool FAttached = false;
 };
 
 // The selection bar: paints the text's background and passes its mouse on to the viewport.
@@ -2067,7 +2143,10 @@ void TRichMemo::EndEditGroup()
     if (FDoc->FEdit) {
         FDoc->FEdit->setTextCursor(FDoc->FCursor);
         FDoc->FEdit->ensureCursorVisible();
-    } else if (FDoc->FGroupSelection
+        return;
+    }
+    FDoc->RememberPlacement();
+    if (FDoc->FGroupSelection
                != std::make_pair(FDoc->FCursor.anchor(), FDoc->FCursor.position())) {
         RichSelectionChanged();
     }
@@ -2168,8 +2247,15 @@ bool TRichMemo::LinkRange(int Position, int& Start, int& End) const
     return true;
 }
 
+void TRichMemo::AttachView() const
+{
+    if (FPeer)
+        static_cast<TRichPeer*>(FPeer->Widget())->AttachDocument();
+}
+
 TPoint TRichMemo::CharPos(int Position) const
 {
+    AttachView();
     QTextEdit* const Edit = FDoc->FEdit;
     if (!Edit)
         return TPoint(0, 0);
@@ -2632,6 +2718,7 @@ bool TRichMemo::Undo()
 {
     if (!CanUndo())
         return false;
+    AttachView();
     --FDoc->FDone;
     if (FDoc->FEdit) {
         FDoc->FEdit->undo();
@@ -2648,6 +2735,7 @@ bool TRichMemo::Redo()
 {
     if (!CanRedo())
         return false;
+    AttachView();
     ++FDoc->FDone;
     if (FDoc->FEdit) {
         FDoc->FEdit->redo();

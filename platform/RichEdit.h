@@ -203,6 +203,9 @@ protected:
 private:
     friend class TRichDocument;
     void ApplyTextColors();
+    // Gives the widget, if there is one, the document now: what follows measures or moves
+    // the text as shown.
+    void AttachView() const;
 
     bool FNotifyChanges = true; // before the document, which may report changes at once
     std::unique_ptr<TRichDocument> FDoc;

@@ -1111,6 +1111,75 @@ TEST_F(KxRichEdTest, ADragOutOfItsFirstWordSelectsWholeWords)
     }
 }
 
+// The card form loads its note before its window first shows: once shown, the note must
+// look, scroll and select as one loaded into a box already on screen, wherever the caret was
+// placed meanwhile.
+TEST_F(KxRichEdTest, ANoteLoadedWhileHiddenShowsAsOneLoadedOnScreen)
+{
+    std::string Paragraph;
+    for (int i = 0; i < 30; ++i)
+        Paragraph += "Wizyta " + std::to_string(i) + ": prąd 0,3 mA, bez zmian. ";
+    const AnsiString Note = AnsiString("\"" + Paragraph + "\",\"" + Paragraph + "\",krótko");
+    struct TSeen
+    {
+        std::vector<int> Xs;
+        std::vector<int> Ys;
+        bool Bar = false;
+        int SelStart = 0;
+        int SelLength = 0;
+        int ChangesOnShow = 0;
+    };
+    struct TRow { const char* What; bool Place; bool ScrollCaret; };
+    const TRow Rows[] = {{"caret left at the end", false, false},
+                         {"caret placed in the middle", true, false},
+                         {"caret scrolled to in the middle", true, true}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        auto Open = [&](bool LoadWhileHidden) {
+            TForm Card(nullptr);
+            Card.SetBounds(0, 0, 400, 300);
+            auto* Box = new TKxRichEdit(&Card);
+            Box->SetParent(&Card);
+            Box->SetBounds(10, 10, 200, 100);
+            Box->SetScrollBars(ssVertical);
+            int Changes = 0;
+            Box->OnSelectionChange = TNotifyEvent([&](TObject*) { ++Changes; });
+            if (!LoadWhileHidden)
+                Card.Show();
+            Box->Lines()->SetCommaText(Note);
+            const int Middle = Box->TextLength() / 2;
+            if (Row.Place)
+                Box->SetSelection(Middle, Middle + 4, Row.ScrollCaret);
+            Changes = 0;
+            if (LoadWhileHidden)
+                Card.Show();
+            PumpTestEvents(50);
+            TSeen Seen;
+            for (const int At : {0, Middle, Box->TextLength() - 1}) {
+                Seen.Xs.push_back(Box->GetCharPos(At).X);
+                Seen.Ys.push_back(Box->GetCharPos(At).Y);
+            }
+            bool Enabled = false;
+            Seen.Bar = ScrollBarShown(Box, SB_VERT, Enabled);
+            Seen.SelStart = Box->SelStart();
+            Seen.SelLength = Box->SelLength();
+            Seen.ChangesOnShow = LoadWhileHidden ? Changes : 0;
+            return Seen;
+        };
+
+        const TSeen OnScreen = Open(false);
+        const TSeen Hidden = Open(true);
+
+        EXPECT_EQ(Hidden.Xs, OnScreen.Xs);
+        EXPECT_EQ(Hidden.Ys, OnScreen.Ys);
+        EXPECT_TRUE(OnScreen.Bar);
+        EXPECT_EQ(Hidden.Bar, OnScreen.Bar);
+        EXPECT_EQ(Hidden.SelStart, OnScreen.SelStart);
+        EXPECT_EQ(Hidden.SelLength, OnScreen.SelLength);
+        EXPECT_EQ(Hidden.ChangesOnShow, 0); // showing the box selects nothing new
+    }
+}
+
 TEST_F(KxRichEdTest, ScrollBarsStayDisabledUnlessHidden)
 {
     Form->Show();
