@@ -714,37 +714,49 @@ void DrawStep(int Phase, bool MayShow)
     }
 }
 
-// When phases 2 to 4 of a fast chain show nothing, their timers would only wake the program:
-// phase 5's timer waits out all four intervals instead, and the three run, in order, just
-// before it. The pulse's pace stays the same.
-bool MiddlePhasesWaited = false;
+// When the phases before the last of a fast chain show nothing, their timers would only wake
+// the program: phase 5's timer waits out their intervals instead, and they run, in order, just
+// before it. The pulse's pace stays the same. 0: none waited; else the first phase waited.
+int FirstWaitedPhase = 0;
 
-// Hands the chain on from Phase: to the next timer, or past the middle phases that show
-// nothing.
+// Whether the chain may wait on phase 5's timer from Phase on: the phases up to the last show
+// nothing and no other timer of the chain is due (two chains never run at once).
+bool MayWaitFrom(int Phase)
+{
+    const TTimer* const Other = PhaseTimer(Phase == 1 ? 1 : 5);
+    return (Phase == 1 || Phase == 2) && Ready() && !ShownAfter(Phase) && !Other->Enabled();
+}
+
+// Hands the chain on from Phase: to the next timer, or past the phases that show nothing.
 void HandOn(int Phase)
 {
-    TTimer* const Last = PhaseTimer(5);
-    if (Phase == 1 && Ready() && !ShownAfter(2) && !Last->Enabled()) {
-        Last->StartAfter(PhaseWait(2) + PhaseWait(3) + PhaseWait(4) + PhaseWait(5));
-        MiddlePhasesWaited = true;
+    const int Next = Phase % 5 + 1;
+    if (MayWaitFrom(Next)) {
+        unsigned Wait = 0;
+        for (int Waited = Next; Waited <= 5; ++Waited)
+            Wait += PhaseWait(Waited);
+        PhaseTimer(5)->StartAfter(Wait);
+        FirstWaitedPhase = Next;
         return;
     }
-    TTimer* const Next = PhaseTimer(Phase % 5 + 1);
-    if (!Next->Enabled())
-        Next->SetEnabled(true);
+    if (!PhaseTimer(Next)->Enabled())
+        PhaseTimer(Next)->SetEnabled(true);
 }
 
 void RunPhase(int Phase)
 {
     if (!Form1)
         return;
-    if (Phase == 5 && MiddlePhasesWaited)
-        for (int Middle = 2; Middle <= 4; ++Middle)
-            DrawStep(Middle, false);
-    MiddlePhasesWaited = false;
+    // Only phase 5's own timer, still on since it waited, catches up: a phase run any other
+    // way finds the wait cancelled.
+    if (Phase == 5 && FirstWaitedPhase != 0 && PhaseTimer(5)->Enabled())
+        for (int Waited = FirstWaitedPhase; Waited < 5; ++Waited)
+            DrawStep(Waited, false);
+    FirstWaitedPhase = 0;
     DrawStep(Phase, true);
-    HandOn(Phase);
+    // Off before handing on: phase 5 may hand on to its own timer.
     PhaseTimer(Phase)->SetEnabled(false);
+    HandOn(Phase);
     Application->ProcessMessages();
 }
 
@@ -844,7 +856,7 @@ void StopScope()
         return;
     for (int Phase = 1; Phase <= 5; ++Phase)
         PhaseTimer(Phase)->SetEnabled(false);
-    MiddlePhasesWaited = false;
+    FirstWaitedPhase = 0;
     ClearScopeHistory();
     if (!Ready())
         return;

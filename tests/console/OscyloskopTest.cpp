@@ -361,24 +361,30 @@ TEST_F(ScopeTest, SetsThePhaseIntervalsNoFasterThanTheTimersRun)
 
 TEST_F(ScopeTest, AFastChainWakesOnlyForThePhasesItShows)
 {
-    // NF and PS show nothing in phases 2 to 4: their timers are waited out by phase 5's, which
-    // runs them first; S shows every phase on its own timer. Either way the chain keeps its
-    // pace and its picture is the one a whole redraw gives.
+    // NF and PS show nothing in phases 1 to 4: once started, their timers are waited out by
+    // phase 5's, which runs them first; S shows every phase on its own timer. Either way the
+    // chain keeps its pace and its picture is the one a whole redraw gives.
     struct TRow
     {
         int Wave;
         bool MiddleTimersFire;
+        int FirstTimerFires; // in three passes, the one that starts the chain included
     };
-    for (const TRow Row : {TRow{1, false}, TRow{5, false}, TRow{4, true}}) {
+    for (const TRow Row : {TRow{1, false, 1}, TRow{5, false, 1}, TRow{4, true, 3}}) {
         SCOPED_TRACE(Row.Wave);
         WaveType = Row.Wave;
         for (int Number = 1; Number <= 5; ++Number)
             Phase(Number);
         int MiddleFired = 0;
+        int FirstFired = 0;
         int Passes = 0;
         std::vector<TNotifyEvent> Kept;
         for (TTimer* Timer : PhaseTimers())
             Kept.push_back(Timer->OnTimer);
+        Form->Timer10->OnTimer = TNotifyEvent([&](TObject* Sender) {
+            ++FirstFired;
+            Kept[0](Sender);
+        });
         for (TTimer* Timer : {Form->Timer11, Form->Timer12, Form->Timer2})
             Timer->OnTimer = TNotifyEvent([&, Timer](TObject*) {
                 ++MiddleFired;
@@ -397,6 +403,7 @@ TEST_F(ScopeTest, AFastChainWakesOnlyForThePhasesItShows)
         ASSERT_TRUE(Ran);
 
         EXPECT_EQ(MiddleFired > 0, Row.MiddleTimersFire);
+        EXPECT_EQ(FirstFired, Row.FirstTimerFires);
         EXPECT_EQ(ScopeHistoryCount, Pushed + 3);
         const std::vector<TColor> Run = Pixels(Form->Image4->Picture()->Bitmap());
         InitScope(10, 10); // forgets what was drawn, keeps the history
