@@ -101,6 +101,10 @@ int LastPhase = 0;
 int LastProgress = 0;
 // Pulses pushed into the history since the layer was last drawn.
 int PushesSinceDrawn = 0;
+// The history, its count and the newest pulse's top when the layer was last drawn.
+int DrawnHistory[ScopeHistorySize];
+int DrawnCount = 0;
+int DrawnTop = 0;
 // The phase that ran last, and whether every phase since the last drawn one followed its
 // predecessor: only then does moving the drawn pulses give what a whole redraw gives.
 int LastRunPhase = 0;
@@ -543,6 +547,40 @@ bool CanMoveOn(int Phase, int Shift)
     return (PushesSinceDrawn > 0 || Phase > LastPhase) && Shift <= RightEdge();
 }
 
+// The amplitude a whole redraw gives the pulse Slot periods left of the newest (1: the one
+// before it) from History holding Count entries; -1: none drawn there.
+int SlotAmplitude(int Slot, const int* History, int Count)
+{
+    const int Entry = Count - 1 - Slot;
+    return Entry < 0 ? -1 : History[Entry];
+}
+
+// Whether a whole pulse pushed since the last draw, moving every pulse on by whole periods,
+// leaves the layer as it is: each pulse in view has the amplitude of the one it replaces (a
+// steady current). Then nothing needs moving, drawing or composing.
+bool SameAfterWholePeriods(int Phase, int Pushes)
+{
+    if (Phase != 5 || LastPhase != 5 || Pushes <= 0 || PulseTop != DrawnTop)
+        return false;
+    const int Span = RightEdge() - Progress(5) - ScopeMarginLeft;
+    for (int Slot = 1; Span >= 0 && Slot <= Span / PulsePeriod + 1; ++Slot)
+        if (SlotAmplitude(Slot, DrawnHistory, DrawnCount) !=
+            SlotAmplitude(Slot, ScopeHistory, ScopeHistoryCount))
+            return false;
+    return true;
+}
+
+void NoteDrawn(int Phase, int Reached)
+{
+    LastPhase = Phase;
+    LastProgress = Reached;
+    PushesSinceDrawn = 0;
+    RunInOrder = true;
+    DrawnCount = ScopeHistoryCount;
+    std::copy(ScopeHistory, ScopeHistory + ScopeHistorySize, DrawnHistory);
+    DrawnTop = PulseTop;
+}
+
 // Brings the pulse layer to Phase: the pulses drawn before move left by what was added since,
 // and the pulses finished since then are drawn whole.
 void DrawPhase(int Phase)
@@ -551,6 +589,10 @@ void DrawPhase(int Phase)
     const int Q = Progress(Phase);
     const int Pushes = PushesSinceDrawn;
     const int Shift = Q + Pushes * PulsePeriod - LastProgress;
+    if (CanMoveOn(Phase, Shift) && SameAfterWholePeriods(Phase, Pushes)) {
+        NoteDrawn(Phase, Q); // the layer shows this phase already
+        return;
+    }
     TCanvas* const C = PulseLayer->Canvas();
     if (!CanMoveOn(Phase, Shift)) {
         BlankPulseLayer();
@@ -576,10 +618,7 @@ void DrawPhase(int Phase)
     }
     C->Pen()->SetColor(PulseColor);
     DrawNewestPulse(C, Phase);
-    LastPhase = Phase;
-    LastProgress = Q;
-    PushesSinceDrawn = 0;
-    RunInOrder = true;
+    NoteDrawn(Phase, Q);
     // Pulses never reach right of the plot's edge: the labels there need no composing.
     MarkStale(TRect(0, PulseRowsTop, R + 2, PulseRowsBottom));
     PulsesBlank = false;
