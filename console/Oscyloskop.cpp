@@ -101,6 +101,10 @@ int LastPhase = 0;
 int LastProgress = 0;
 // Pulses pushed into the history since the layer was last drawn.
 int PushesSinceDrawn = 0;
+// The history, its count and the newest pulse's top when the layer was last drawn.
+int DrawnHistory[ScopeHistorySize];
+int DrawnCount = 0;
+int DrawnTop = 0;
 // The phase that ran last, and whether every phase since the last drawn one followed its
 // predecessor: only then does moving the drawn pulses give what a whole redraw gives.
 int LastRunPhase = 0;
@@ -543,6 +547,40 @@ bool CanMoveOn(int Phase, int Shift)
     return (PushesSinceDrawn > 0 || Phase > LastPhase) && Shift <= RightEdge();
 }
 
+// The amplitude a whole redraw gives the pulse Slot periods left of the newest (1: the one
+// before it) from History holding Count entries; -1: none drawn there.
+int SlotAmplitude(int Slot, const int* History, int Count)
+{
+    const int Entry = Count - 1 - Slot;
+    return Entry < 0 ? -1 : History[Entry];
+}
+
+// Whether a whole pulse pushed since the last draw, moving every pulse on by whole periods,
+// leaves the layer as it is: each pulse in view has the amplitude of the one it replaces (a
+// steady current). Then nothing needs moving, drawing or composing.
+bool SameAfterWholePeriods(int Phase, int Pushes)
+{
+    if (Phase != 5 || LastPhase != 5 || Pushes <= 0 || PulseTop != DrawnTop)
+        return false;
+    const int Span = RightEdge() - Progress(5) - ScopeMarginLeft;
+    for (int Slot = 1; Span >= 0 && Slot <= Span / PulsePeriod + 1; ++Slot)
+        if (SlotAmplitude(Slot, DrawnHistory, DrawnCount) !=
+            SlotAmplitude(Slot, ScopeHistory, ScopeHistoryCount))
+            return false;
+    return true;
+}
+
+void NoteDrawn(int Phase, int Reached)
+{
+    LastPhase = Phase;
+    LastProgress = Reached;
+    PushesSinceDrawn = 0;
+    RunInOrder = true;
+    DrawnCount = ScopeHistoryCount;
+    std::copy(ScopeHistory, ScopeHistory + ScopeHistorySize, DrawnHistory);
+    DrawnTop = PulseTop;
+}
+
 // Brings the pulse layer to Phase: the pulses drawn before move left by what was added since,
 // and the pulses finished since then are drawn whole.
 void DrawPhase(int Phase)
@@ -551,6 +589,10 @@ void DrawPhase(int Phase)
     const int Q = Progress(Phase);
     const int Pushes = PushesSinceDrawn;
     const int Shift = Q + Pushes * PulsePeriod - LastProgress;
+    if (CanMoveOn(Phase, Shift) && SameAfterWholePeriods(Phase, Pushes)) {
+        NoteDrawn(Phase, Q); // the layer shows this phase already
+        return;
+    }
     TCanvas* const C = PulseLayer->Canvas();
     if (!CanMoveOn(Phase, Shift)) {
         BlankPulseLayer();
@@ -576,10 +618,7 @@ void DrawPhase(int Phase)
     }
     C->Pen()->SetColor(PulseColor);
     DrawNewestPulse(C, Phase);
-    LastPhase = Phase;
-    LastProgress = Q;
-    PushesSinceDrawn = 0;
-    RunInOrder = true;
+    NoteDrawn(Phase, Q);
     // Pulses never reach right of the plot's edge: the labels there need no composing.
     MarkStale(TRect(0, PulseRowsTop, R + 2, PulseRowsBottom));
     PulsesBlank = false;
@@ -714,37 +753,49 @@ void DrawStep(int Phase, bool MayShow)
     }
 }
 
-// When phases 2 to 4 of a fast chain show nothing, their timers would only wake the program:
-// phase 5's timer waits out all four intervals instead, and the three run, in order, just
-// before it. The pulse's pace stays the same.
-bool MiddlePhasesWaited = false;
+// When the phases before the last of a fast chain show nothing, their timers would only wake
+// the program: phase 5's timer waits out their intervals instead, and they run, in order, just
+// before it. The pulse's pace stays the same. 0: none waited; else the first phase waited.
+int FirstWaitedPhase = 0;
 
-// Hands the chain on from Phase: to the next timer, or past the middle phases that show
-// nothing.
+// Whether the chain may wait on phase 5's timer from Phase on: the phases up to the last show
+// nothing and no other timer of the chain is due (two chains never run at once).
+bool MayWaitFrom(int Phase)
+{
+    const TTimer* const Other = PhaseTimer(Phase == 1 ? 1 : 5);
+    return (Phase == 1 || Phase == 2) && Ready() && !ShownAfter(Phase) && !Other->Enabled();
+}
+
+// Hands the chain on from Phase: to the next timer, or past the phases that show nothing.
 void HandOn(int Phase)
 {
-    TTimer* const Last = PhaseTimer(5);
-    if (Phase == 1 && Ready() && !ShownAfter(2) && !Last->Enabled()) {
-        Last->StartAfter(PhaseWait(2) + PhaseWait(3) + PhaseWait(4) + PhaseWait(5));
-        MiddlePhasesWaited = true;
+    const int Next = Phase % 5 + 1;
+    if (MayWaitFrom(Next)) {
+        unsigned Wait = 0;
+        for (int Waited = Next; Waited <= 5; ++Waited)
+            Wait += PhaseWait(Waited);
+        PhaseTimer(5)->StartAfter(Wait);
+        FirstWaitedPhase = Next;
         return;
     }
-    TTimer* const Next = PhaseTimer(Phase % 5 + 1);
-    if (!Next->Enabled())
-        Next->SetEnabled(true);
+    if (!PhaseTimer(Next)->Enabled())
+        PhaseTimer(Next)->SetEnabled(true);
 }
 
 void RunPhase(int Phase)
 {
     if (!Form1)
         return;
-    if (Phase == 5 && MiddlePhasesWaited)
-        for (int Middle = 2; Middle <= 4; ++Middle)
-            DrawStep(Middle, false);
-    MiddlePhasesWaited = false;
+    // Only phase 5's own timer, still on since it waited, catches up: a phase run any other
+    // way finds the wait cancelled.
+    if (Phase == 5 && FirstWaitedPhase != 0 && PhaseTimer(5)->Enabled())
+        for (int Waited = FirstWaitedPhase; Waited < 5; ++Waited)
+            DrawStep(Waited, false);
+    FirstWaitedPhase = 0;
     DrawStep(Phase, true);
-    HandOn(Phase);
+    // Off before handing on: phase 5 may hand on to its own timer.
     PhaseTimer(Phase)->SetEnabled(false);
+    HandOn(Phase);
     Application->ProcessMessages();
 }
 
@@ -844,7 +895,7 @@ void StopScope()
         return;
     for (int Phase = 1; Phase <= 5; ++Phase)
         PhaseTimer(Phase)->SetEnabled(false);
-    MiddlePhasesWaited = false;
+    FirstWaitedPhase = 0;
     ClearScopeHistory();
     if (!Ready())
         return;

@@ -2,9 +2,9 @@
 //   StartupProbe                 reports when the main form's first paint is done
 //                                (StartupReport.h) and ends there;
 //   StartupProbe --regions FILE  runs on as the console; after fifteen seconds of a treatment
-//                                stream it writes to FILE the screen regions that changed and
-//                                how often, one "left top width height period_ms" a line (the
-//                                floor program repaints them: cpu-sliders.sh);
+//                                stream it writes to FILE the controls that painted in the last
+//                                five and how often, one "left top width height period_ms" a
+//                                line (the floor program repaints them: cpu-sliders.sh);
 //   StartupProbe --stats N       once the main form is painted, with patient 001 on the
 //                                dashboard, clicks the statistics button N times; each click
 //                                opens the statistics form, which closes once painted. Writes
@@ -18,9 +18,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/ExtCtrls.h"
-#include "platform/Gauges.h"
 #include "platform/Messages.h"
-#include "platform/PerfGrph.h"
 #include "platform/StdCtrls.h"
 #include "platform/Timer.h"
 #include "platform/TestHost.h"
@@ -37,26 +35,28 @@
 
 namespace {
 
-// Sampled ten times a second: the first ten seconds find the device, the next five count.
-constexpr int SampleMs = 100;
-constexpr int SettleSamples = 100;
-constexpr int CountedSamples = 50;
+// The first ten seconds find the device, the next five count.
+constexpr int SettleMs = 10000;
+constexpr int CountedMs = 5000;
 
-struct TWatched
-{
-    std::string Shown;
-    int Changes = 0;
-};
+// Paints of each control while counting: what the console really drew, not what it might
+// have (a caption set to the same text, a pulse view whose picture did not change).
+std::map<TControl*, int> Paints;
 
-std::string ShownState(TControl* Control)
+// Counts the WM_PAINTs of Control and of every control inside it.
+void CountPaints(TControl* Control)
 {
-    std::string Shown = Control->Caption().StdString();
-    if (auto* Gauge = dynamic_cast<TCGauge*>(Control)) {
-        Shown += '|';
-        Shown += std::to_string(Gauge->Progress());
-    }
-    Shown += Control->Visible() ? "|v" : "|h";
-    return Shown;
+    if (Paints.count(Control))
+        return;
+    Paints[Control] = 0;
+    Control->WindowProc = [Control, Previous = Control->WindowProc](TMessage& Message) {
+        if (Message.Msg == WM_PAINT)
+            ++Paints[Control];
+        Previous(Message);
+    };
+    if (auto* Parent = dynamic_cast<TWinControl*>(Control))
+        for (int I = 0; I < Parent->ControlCount(); ++I)
+            CountPaints(Parent->Controls(I));
 }
 
 void PrintRegion(FILE* Out, TControl* Control, int PeriodMs)
@@ -64,40 +64,33 @@ void PrintRegion(FILE* Out, TControl* Control, int PeriodMs)
     const TPoint At = Control->Parent() ? Control->Parent()->ClientToScreen(
                                               TPoint(Control->Left(), Control->Top()))
                                         : TPoint(Control->Left(), Control->Top());
-    std::fprintf(Out, "%d %d %d %d %d\n", At.X, At.Y, Control->Width(), Control->Height(), PeriodMs);
+    std::fprintf(Out, "%d %d %d %d %d\n", At.X, At.Y, Control->Width(), Control->Height(),
+                 PeriodMs);
 }
 
 void WatchRegions(const std::string& Path)
 {
-    static std::map<TControl*, TWatched> Watched;
-    static int Samples = 0;
-    auto* Sampler = new TTimer(Form1);
-    Sampler->SetInterval(SampleMs);
-    Sampler->OnTimer = TNotifyEvent([Sampler, Path](TObject*) {
-        ++Samples;
-        for (int I = 0; I < Form1->ComponentCount(); ++I) {
-            auto* Control = dynamic_cast<TControl*>(Form1->Components(I));
-            if (!Control)
-                continue;
-            TWatched& W = Watched[Control];
-            const std::string Shown = ShownState(Control);
-            if (Samples > SettleSamples && Shown != W.Shown)
-                ++W.Changes;
-            W.Shown = Shown;
-        }
-        if (Samples < SettleSamples + CountedSamples)
-            return;
-        // The pulse view and the trend graph draw into their pictures without a caption to
-        // compare: the pulse view at the frame rate, the trend at its own timer's interval.
-        Sampler->SetEnabled(false);
+    auto* Start = new TTimer(Form1);
+    auto* Stop = new TTimer(Form1);
+    Start->SetInterval(SettleMs);
+    Start->OnTimer = TNotifyEvent([Start, Stop](TObject*) {
+        Start->SetEnabled(false);
+        CountPaints(Form1);
+        for (int I = 0; I < Form1->ComponentCount(); ++I)
+            if (auto* Control = dynamic_cast<TControl*>(Form1->Components(I)))
+                CountPaints(Control);
+        Stop->SetEnabled(true);
+    });
+    Stop->SetEnabled(false);
+    Stop->SetInterval(CountedMs);
+    Stop->OnTimer = TNotifyEvent([Stop, Path](TObject*) {
+        Stop->SetEnabled(false);
         FILE* Out = std::fopen(Path.c_str(), "w");
         if (!Out)
             return;
-        PrintRegion(Out, Form1->Image4, SampleMs);
-        PrintRegion(Out, Form1->PerformanceGraph1, static_cast<int>(Form1->Timer6->Interval()));
-        for (const auto& [Control, W] : Watched)
-            if (W.Changes > 0 && Control->Visible())
-                PrintRegion(Out, Control, CountedSamples * SampleMs / W.Changes);
+        for (const auto& [Control, Count] : Paints)
+            if (Count > 0 && Control->Visible())
+                PrintRegion(Out, Control, CountedMs / Count);
         std::fclose(Out);
     });
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CPU share of one core that the whole console process takes while the simulator streams a
-# treatment, measured from the process's own CPU time (/proc/<pid>/stat) over a stretch of wall
-# time, with the load average beside it (other programs on the machine slow the figure down
-# only a little: it counts CPU time, not wall time).
+# treatment, measured from the process's own CPU time (its threads' run time in nanoseconds,
+# /proc/<pid>/task/*/schedstat; whole ticks of /proc/<pid>/stat when a thread came or went)
+# over a stretch of wall time, with the load average beside it (other programs on the machine
+# slow the figure down only a little: it counts CPU time, not wall time).
 #
 #   tests/bench/console-cpu.sh BUILD [SECONDS] [SCENARIO]
 #
@@ -101,17 +102,30 @@ Pids+=("$Console")
 
 # Ticks of CPU time (user + system) the console has used so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$Console/stat"; }
+# Nanoseconds the console's threads have run so far, and which threads: a tick is 10 ms, a
+# fraction of a percent over the stretch, where the floor's figures lie.
+cpu_ns() { cat "/proc/$Console/task"/*/schedstat | awk '{ s += $1 } END { print s }'; }
+threads() { ls "/proc/$Console/task" | tr '\n' ' '; }
 
 sleep 10 # start-up, the port scan and the first frames
 if [[ $Scenario != idle ]] && ! grep -q . "$Work/data"/dane_*.ini 2>/dev/null; then
     echo "warning: no treatment is being recorded: the console has not found the device" >&2
 fi
+StartThreads=$(threads)
+StartNs=$(cpu_ns)
 Start=$(cpu_ticks)
 StartTime=$(date +%s.%N)
 sleep "$Seconds"
+EndNs=$(cpu_ns)
 End=$(cpu_ticks)
 EndTime=$(date +%s.%N)
 Hz=$(getconf CLK_TCK)
+# A thread that ended took its nanoseconds along: then only the ticks are whole.
+if [[ $(threads) == "$StartThreads" ]]; then
+    Start=$StartNs End=$EndNs Hz=1000000000
+else
+    echo "warning: threads came or went: the figure counts whole ticks" >&2
+fi
 awk -v a="$Start" -v b="$End" -v t0="$StartTime" -v t1="$EndTime" -v hz="$Hz" \
     -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v where="${Where:-the default platform}" \
     'BEGIN { printf "cpu %.2f%% of a core over %.0f s on %s (load average %s)\n",

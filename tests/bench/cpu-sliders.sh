@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CPU share of a core that the console takes while an NF treatment streams at 10 frames a second,
 # at every position of the trend's time slider, against the floor program (FloorWindow: a bare
-# Qt window) repainting the regions the console changed, each as often. The regions come from a
+# Qt window) repainting the regions the console painted, each as often. The regions come from a
 # run of the console itself (StartupProbe --regions) at the same slider position and screen.
 # Each figure is one console-cpu.sh run; with PAIRS above 1 the ratio is the median of the
 # per-pair ratios, the order swapped every pair.

@@ -271,6 +271,50 @@ TEST_F(ScopeTest, ScrollingDrawsWhatAWholeRedrawDrawsAtAnyCurrentAndPolarity)
             }
 }
 
+TEST_F(ScopeTest, AWholePulseAtASteadyCurrentDrawsWhatAWholeRedrawDraws)
+{
+    // A fast chain at a steady current leaves its picture as it is; a pulse of another height
+    // must still come in and move through, also once the history is full and drops its oldest.
+    struct TRow
+    {
+        const char* Name;
+        int Steady;
+        int Other;
+        int From; // the passes that run at Other
+        int To;
+        int Cleared = 0; // empty entries in the history at the start
+    };
+    const TRow Rows[] = {{"steady", 2000, 2000, 0, 0},
+                         {"one lower pulse", 3000, 1500, 135, 136},
+                         {"one pulse at no current", 3000, 0, 140, 141},
+                         {"a step up that stays", 1500, 3000, 140, 1000},
+                         {"cleared entries moving out", 2000, 2000, 0, 0, 100}};
+    for (const int Wave : {1, 5})
+        for (const TRow& Row : Rows) {
+            SCOPED_TRACE(std::to_string(Wave) + " " + Row.Name);
+            WaveType = Wave;
+            ClearScopeHistory();
+            ScopeHistoryCount = Row.Cleared;
+            InitScope(10, 10);
+            StopTimers();
+            for (int Pass = 0; Pass < 160; ++Pass) {
+                LiveCurrent = Pass >= Row.From && Pass < Row.To ? Row.Other : Row.Steady;
+                for (int Number = 1; Number <= 5; ++Number)
+                    Phase(Number);
+                if (Pass < 120 && Pass % 10 != 0)
+                    continue;
+                SCOPED_TRACE(Pass);
+                const std::vector<TColor> Moved = Pixels(Form->Image4->Picture()->Bitmap());
+                InitScope(10, 10); // forgets what was drawn, keeps the history
+                StopTimers();
+                Phase(5);
+                ASSERT_EQ(FirstDifference(Pixels(Form->Image4->Picture()->Bitmap()), Moved,
+                                          Form->Image4->Width()),
+                          "");
+            }
+        }
+}
+
 TEST_F(ScopeTest, APictureThatComesOutTheSameIsNotSentToTheScreenAgain)
 {
     // NF moves one whole period a pass: at a steady current, with the plot full of pulses,
@@ -361,24 +405,30 @@ TEST_F(ScopeTest, SetsThePhaseIntervalsNoFasterThanTheTimersRun)
 
 TEST_F(ScopeTest, AFastChainWakesOnlyForThePhasesItShows)
 {
-    // NF and PS show nothing in phases 2 to 4: their timers are waited out by phase 5's, which
-    // runs them first; S shows every phase on its own timer. Either way the chain keeps its
-    // pace and its picture is the one a whole redraw gives.
+    // NF and PS show nothing in phases 1 to 4: once started, their timers are waited out by
+    // phase 5's, which runs them first; S shows every phase on its own timer. Either way the
+    // chain keeps its pace and its picture is the one a whole redraw gives.
     struct TRow
     {
         int Wave;
         bool MiddleTimersFire;
+        int FirstTimerFires; // in three passes, the one that starts the chain included
     };
-    for (const TRow Row : {TRow{1, false}, TRow{5, false}, TRow{4, true}}) {
+    for (const TRow Row : {TRow{1, false, 1}, TRow{5, false, 1}, TRow{4, true, 3}}) {
         SCOPED_TRACE(Row.Wave);
         WaveType = Row.Wave;
         for (int Number = 1; Number <= 5; ++Number)
             Phase(Number);
         int MiddleFired = 0;
+        int FirstFired = 0;
         int Passes = 0;
         std::vector<TNotifyEvent> Kept;
         for (TTimer* Timer : PhaseTimers())
             Kept.push_back(Timer->OnTimer);
+        Form->Timer10->OnTimer = TNotifyEvent([&](TObject* Sender) {
+            ++FirstFired;
+            Kept[0](Sender);
+        });
         for (TTimer* Timer : {Form->Timer11, Form->Timer12, Form->Timer2})
             Timer->OnTimer = TNotifyEvent([&, Timer](TObject*) {
                 ++MiddleFired;
@@ -397,6 +447,7 @@ TEST_F(ScopeTest, AFastChainWakesOnlyForThePhasesItShows)
         ASSERT_TRUE(Ran);
 
         EXPECT_EQ(MiddleFired > 0, Row.MiddleTimersFire);
+        EXPECT_EQ(FirstFired, Row.FirstTimerFires);
         EXPECT_EQ(ScopeHistoryCount, Pushed + 3);
         const std::vector<TColor> Run = Pixels(Form->Image4->Picture()->Bitmap());
         InitScope(10, 10); // forgets what was drawn, keeps the history
