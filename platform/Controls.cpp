@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,16 +51,6 @@ TControlPeer* MousePeer = nullptr;
 bool IsGraphic(const TControl* Control)
 {
     return !Control->IsWindowed();
-}
-
-// The rectangles of Area, as canvas clips.
-std::vector<TRect> ClipsOf(const QRegion& Area)
-{
-    std::vector<TRect> Clips;
-    Clips.reserve(size_t(Area.rectCount()));
-    for (const QRect& Piece : Area)
-        Clips.emplace_back(Piece.left(), Piece.top(), Piece.right() + 1, Piece.bottom() + 1);
-    return Clips;
 }
 
 // Draws Image at Origin over Area one rectangle at a time. Under a clip of several rectangles
@@ -935,7 +926,9 @@ void TControlPeer::PaintStraight(QPainter& Painter, const QRegion& Area, int Ins
             Scratch.Image = QImage(std::max(Client.Right, 1), std::max(Client.Bottom, 1),
                                    QImage::Format_ARGB32_Premultiplied);
             Scratch.Image.fill(Qt::transparent);
-            Control->PaintStraight(Scratch, ClipsOf(Region.translated(-Inset, -Inset)));
+            const QRect Bounds = Region.boundingRect().translated(-Inset, -Inset);
+            Control->PaintStraight(Scratch, TRect(Bounds.left(), Bounds.top(),
+                                                  Bounds.right() + 1, Bounds.bottom() + 1));
             if (FControl)
                 DrawImageOver(Painter, QPoint(Inset, Inset), Scratch.Image, Region);
         }
@@ -974,11 +967,32 @@ bool TControlPeer::PaintOntoDevice(QPainter& Painter, const QRegion& Region,
     if (Allowed.isEmpty())
         return true;
     // The painter began on the image, so its pixels are not shared: write where it writes.
+    uchar* const Pixels = const_cast<uchar*>(Screen->constBits());
+    const qsizetype Stride = Screen->bytesPerLine();
     TBackingImage Target;
-    uchar* const Bits = const_cast<uchar*>(Screen->constBits()) +
-                        qsizetype(Origin.y()) * Screen->bytesPerLine() + Origin.x() * 4;
-    Target.Image = QImage(Bits, View.width(), View.height(), Screen->bytesPerLine(), Format);
-    FControl->PaintStraight(Target, ClipsOf(Allowed.translated(-Origin)));
+    Target.Image = QImage(Pixels + Origin.y() * Stride + Origin.x() * 4, View.width(),
+                          View.height(), Stride, Format);
+    // One paint over the area's bounds (a paint may cost the same whatever its clip); what
+    // lies between the area's pieces is not this paint's and comes back as it was.
+    const QRect Bounds = Allowed.boundingRect();
+    std::vector<std::pair<QRect, QImage>> Kept;
+    for (const QRect& Piece : QRegion(Bounds) - Allowed)
+        Kept.emplace_back(Piece, Screen->copy(Piece));
+    const auto Restore = [&] {
+        for (const auto& [Piece, Saved] : Kept)
+            for (int Y = 0; Y < Piece.height(); ++Y)
+                std::memcpy(Pixels + (Piece.top() + Y) * Stride + Piece.left() * 4,
+                            Saved.constScanLine(Y), size_t(Piece.width()) * 4);
+    };
+    const QRect Clip = Bounds.translated(-Origin);
+    try {
+        FControl->PaintStraight(Target, TRect(Clip.left(), Clip.top(), Clip.right() + 1,
+                                              Clip.bottom() + 1));
+    } catch (...) {
+        Restore();
+        throw;
+    }
+    Restore();
     return true;
 }
 
@@ -2512,7 +2526,7 @@ void TControl::PaintBackingImage()
     }
 }
 
-void TControl::PaintStraight(TBackingImage& Target, const std::vector<TRect>& Clips)
+void TControl::PaintStraight(TBackingImage& Target, const TRect& Clip)
 {
     if (!FPaintsItself || FPainting)
         return;
@@ -2525,19 +2539,15 @@ void TControl::PaintStraight(TBackingImage& Target, const std::vector<TRect>& Cl
     const std::weak_ptr<int> Alive = FAlive;
     const auto Unbind = [&] {
         if (Alive.expired())
-            return;
+            return; // freed in its own paint
         FPainting = false;
         SetCanvasClip(Canvas, nullptr);
         SetCanvasImage(Canvas, FImage ? &FImage->Image : nullptr);
     };
     try {
-        for (const TRect& Clip : Clips) {
-            PrepareCanvas(Canvas);
-            SetCanvasClip(Canvas, &Clip);
-            Perform(WM_PAINT);
-            if (Alive.expired())
-                return; // freed in its own paint
-        }
+        PrepareCanvas(Canvas);
+        SetCanvasClip(Canvas, &Clip);
+        Perform(WM_PAINT);
     } catch (...) {
         Unbind();
         throw;

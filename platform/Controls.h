@@ -476,9 +476,9 @@ public:
     bool HasBackingImage() const { return FImage != nullptr; }
     // Paints the backing image when it is marked (called by the peer before it shows it).
     void PaintBackingImage();
-    // Paints the client area onto Target (the client origin at its 0, 0) inside Clips only,
-    // one paint per clip: a paint straight to the screen, no backing image involved.
-    void PaintStraight(TBackingImage& Target, const std::vector<TRect>& Clips);
+    // Paints the client area onto Target (the client origin at its 0, 0) inside Clip only: a
+    // paint straight to the screen, no backing image involved.
+    void PaintStraight(TBackingImage& Target, const TRect& Clip);
     // A bitmap that the control's paint would only copy, from its client origin over all of it
     // (an opaque image's picture): the peer shows it without the backing image's copy.
     virtual const TBitmap* CoveringBitmap() const { return nullptr; }
