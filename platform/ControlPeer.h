@@ -14,7 +14,8 @@
 //
 // The widget's own handling of an event (an edit inserting a character) runs only when the
 // message reaches DefaultHandler; a handler that swallows the message stops it. Painted
-// controls (PaintsItself) show their backing image instead of the widget's own paint.
+// controls (PaintsItself) paint straight onto the widget's device in its paint event, or show
+// their backing image once they keep one, instead of the widget's own paint.
 
 #include "platform/Controls.h"
 
@@ -97,6 +98,13 @@ public:
 
 private:
     void PaintNonClient(QPainter& Painter);
+    void PaintControlOnto(QWidget* Widget, const QRegion& Area);
+    static void PaintFrame(QPainter& Painter, const QRect& Frame, int Inset);
+    // A control without a backing image draws its client area (at Inset) straight onto the
+    // painter's device, only inside Area.
+    void PaintStraight(QPainter& Painter, const QRegion& Area, int Inset);
+    // False when the device is not an image the canvas can draw on at the painter's offset.
+    bool PaintOntoDevice(QPainter& Painter, const QRegion& Region, const QRect& ClientArea);
 
     struct TPending
     {

@@ -11,13 +11,16 @@
 #include <QApplication>
 #include <QImage>
 #include <QInputMethod>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +40,10 @@ std::unordered_map<HWND, TWinControl*>& HandleTable()
     static std::unordered_map<HWND, TWinControl*> Table;
     return Table;
 }
+
+// Paint events of painted controls in progress: a paint asked for meanwhile waits for the
+// next one (the screen has one painter at a time).
+int PaintEventDepth = 0;
 
 // The peer handling the current mouse message (for the Win32 transient cursor).
 TControlPeer* MousePeer = nullptr;
@@ -836,47 +843,156 @@ bool TControlPeer::PaintControlImage(QWidget* Widget, const QRegion& Area)
         return false;
     if (PaintCoveringBitmap(Widget, Area))
         return true;
-    ++FEventDepth;
-    try {
-        Control->PaintBackingImage();
-    } catch (...) {
-        Application->HandleException(Control);
+    ++PaintEventDepth;
+    PaintControlOnto(Widget, Area);
+    --PaintEventDepth;
+    return true;
+}
+
+void TControlPeer::PaintControlOnto(QWidget* Widget, const QRegion& Area)
+{
+    TControl* const Control = FControl;
+    if (Control->FImage || Control->KeepsPaintedImage()) {
+        ++FEventDepth;
+        try {
+            if (!Control->FImage) {
+                Control->ControlCanvas();
+                Control->MakeBackingImage();
+            }
+            Control->PaintBackingImage();
+        } catch (...) {
+            Application->HandleException(Control);
+        }
+        --FEventDepth;
+        if (!FControl)
+            return;
     }
-    --FEventDepth;
-    if (!FControl)
-        return true;
     QPainter Painter(Widget);
     int Inset = 0;
     if (Control->IsWindowed()) {
         Inset = static_cast<TWinControl*>(Control)->NonClientInset();
         if (Inset > 0) {
-            // The non-client frame: a plain border, or a sunken 3-D edge.
-            const QRect Frame = Widget->rect();
-            if (Inset == 1) {
-                Painter.setPen(ToQColor(clWindowFrame));
-                Painter.drawRect(Frame.adjusted(0, 0, -1, -1));
-            } else {
-                Painter.setPen(ToQColor(clBtnShadow));
-                Painter.drawLine(0, 0, Frame.width() - 1, 0);
-                Painter.drawLine(0, 0, 0, Frame.height() - 1);
-                Painter.setPen(ToQColor(clBtnHighlight));
-                Painter.drawLine(0, Frame.height() - 1, Frame.width() - 1, Frame.height() - 1);
-                Painter.drawLine(Frame.width() - 1, 0, Frame.width() - 1, Frame.height() - 1);
-                Painter.setPen(ToQColor(cl3DDkShadow));
-                Painter.drawLine(1, 1, Frame.width() - 2, 1);
-                Painter.drawLine(1, 1, 1, Frame.height() - 2);
-                Painter.setPen(ToQColor(cl3DLight));
-                Painter.drawLine(1, Frame.height() - 2, Frame.width() - 2, Frame.height() - 2);
-                Painter.drawLine(Frame.width() - 2, 1, Frame.width() - 2, Frame.height() - 2);
-            }
+            PaintFrame(Painter, Widget->rect(), Inset);
             PaintNonClient(Painter);
+            if (!FControl)
+                return;
         }
     }
     if (Control->FImage) {
         // Drawn over, even when it covers every pixel: a plain copy of this image format into
         // a screen of another converts the whole image first, on the toolkit's thread pool.
         DrawImageOver(Painter, QPoint(Inset, Inset), Control->FImage->Image, Area);
+    } else {
+        PaintStraight(Painter, Area, Inset);
     }
+}
+
+void TControlPeer::PaintFrame(QPainter& Painter, const QRect& Frame, int Inset)
+{
+    // A plain border, or a sunken 3-D edge.
+    if (Inset == 1) {
+        Painter.setPen(ToQColor(clWindowFrame));
+        Painter.drawRect(Frame.adjusted(0, 0, -1, -1));
+        return;
+    }
+    Painter.setPen(ToQColor(clBtnShadow));
+    Painter.drawLine(0, 0, Frame.width() - 1, 0);
+    Painter.drawLine(0, 0, 0, Frame.height() - 1);
+    Painter.setPen(ToQColor(clBtnHighlight));
+    Painter.drawLine(0, Frame.height() - 1, Frame.width() - 1, Frame.height() - 1);
+    Painter.drawLine(Frame.width() - 1, 0, Frame.width() - 1, Frame.height() - 1);
+    Painter.setPen(ToQColor(cl3DDkShadow));
+    Painter.drawLine(1, 1, Frame.width() - 2, 1);
+    Painter.drawLine(1, 1, 1, Frame.height() - 2);
+    Painter.setPen(ToQColor(cl3DLight));
+    Painter.drawLine(1, Frame.height() - 2, Frame.width() - 2, Frame.height() - 2);
+    Painter.drawLine(Frame.width() - 2, 1, Frame.width() - 2, Frame.height() - 2);
+}
+
+void TControlPeer::PaintStraight(QPainter& Painter, const QRegion& Area, int Inset)
+{
+    TControl* const Control = FControl;
+    const TRect Client = Control->ClientRect();
+    const QRect ClientArea(Inset, Inset, Client.Right, Client.Bottom);
+    const QRegion Region = Area & ClientArea;
+    if (Region.isEmpty())
+        return;
+    ++FEventDepth;
+    try {
+        if (!PaintOntoDevice(Painter, Region, ClientArea)) {
+            // A device the canvas cannot draw on (scaled, or not an image): through a
+            // transparent image of the client area, as a control that keeps one.
+            TBackingImage Scratch;
+            Scratch.Image = QImage(std::max(Client.Right, 1), std::max(Client.Bottom, 1),
+                                   QImage::Format_ARGB32_Premultiplied);
+            Scratch.Image.fill(Qt::transparent);
+            const QRect Bounds = Region.boundingRect().translated(-Inset, -Inset);
+            Control->PaintStraight(Scratch, TRect(Bounds.left(), Bounds.top(),
+                                                  Bounds.right() + 1, Bounds.bottom() + 1));
+            if (FControl)
+                DrawImageOver(Painter, QPoint(Inset, Inset), Scratch.Image, Region);
+        }
+    } catch (...) {
+        Application->HandleException(Control);
+    }
+    --FEventDepth;
+}
+
+bool TControlPeer::PaintOntoDevice(QPainter& Painter, const QRegion& Region,
+                                   const QRect& ClientArea)
+{
+    QPaintEngine* const Engine = Painter.paintEngine();
+    QPaintDevice* const Device = Engine ? Engine->paintDevice() : nullptr;
+    if (!Device || Device->devType() != QInternal::Image)
+        return false;
+    QImage* const Screen = static_cast<QImage*>(Device);
+    const QImage::Format Format = Screen->format();
+    if ((Format != QImage::Format_RGB32 && Format != QImage::Format_ARGB32_Premultiplied) ||
+        Screen->devicePixelRatio() != 1.0)
+        return false;
+    const QTransform Transform = Painter.deviceTransform();
+    if (Transform.type() > QTransform::TxTranslate || Transform.dx() != int(Transform.dx()) ||
+        Transform.dy() != int(Transform.dy()))
+        return false;
+    const QPoint Shift(int(Transform.dx()), int(Transform.dy()));
+    const QPoint Origin = ClientArea.topLeft() + Shift; // the client origin on the device
+    if (Origin.x() < 0 || Origin.y() < 0)
+        return false;
+    // Only what this paint may touch: the area, cut to the device and its system clip.
+    QRegion Allowed = Region.translated(Shift) & Screen->rect();
+    if (!Engine->systemClip().isEmpty())
+        Allowed &= Engine->systemClip();
+    const QRect View = QRect(Origin, ClientArea.size()) & Screen->rect();
+    Allowed &= View;
+    if (Allowed.isEmpty())
+        return true;
+    // The painter began on the image, so its pixels are not shared: write where it writes.
+    uchar* const Pixels = const_cast<uchar*>(Screen->constBits());
+    const qsizetype Stride = Screen->bytesPerLine();
+    TBackingImage Target;
+    Target.Image = QImage(Pixels + Origin.y() * Stride + Origin.x() * 4, View.width(),
+                          View.height(), Stride, Format);
+    // One paint over the area's bounds (a paint may cost the same whatever its clip); what
+    // lies between the area's pieces is not this paint's and comes back as it was.
+    const QRect Bounds = Allowed.boundingRect();
+    std::vector<std::pair<QRect, QImage>> Kept;
+    for (const QRect& Piece : QRegion(Bounds) - Allowed)
+        Kept.emplace_back(Piece, Screen->copy(Piece));
+    const auto Restore = [&] {
+        for (const auto& [Piece, Saved] : Kept)
+            for (int Y = 0; Y < Piece.height(); ++Y)
+                std::memcpy(Pixels + (Piece.top() + Y) * Stride + Piece.left() * 4,
+                            Saved.constScanLine(Y), size_t(Piece.width()) * 4);
+    };
+    const QRect Clip = Bounds.translated(-Origin);
+    try {
+        FControl->PaintStraight(Target, TRect(Clip.left(), Clip.top(), Clip.right() + 1,
+                                              Clip.bottom() + 1));
+    } catch (...) {
+        Restore();
+        throw;
+    }
+    Restore();
     return true;
 }
 
@@ -1276,11 +1392,31 @@ void TControl::Update()
     // On a hidden form the paint waits until the control is shown or rendered, or until its
     // canvas is used: such controls cost no drawing however often they change. A control
     // without a parent is only ever drawn to be looked at, so it paints now.
-    if (FPaintsItself && FNeedsPaint) {
+    if (FPaintsItself && FNeedsPaint && FImage) {
         if (FParent && !Showing())
             FPaintDeferred = true;
         else
             PaintBackingImage();
+        if (FPeer)
+            FPeer->Widget()->update();
+        return;
+    }
+    const bool OnScreen = FPeer && FPeer->Widget()->isVisible();
+    if (FPaintsItself && FNeedsPaint && (OnScreen || !FParent)) {
+        // Painting straight to the screen: the paint happens now, through the widget. Where
+        // the screen cannot paint now (inside another paint, a window not yet exposed, a
+        // control drawn only to be looked at), the control paints into an image of its own
+        // and keeps it.
+        const QWindow* const Window =
+            OnScreen ? FPeer->Widget()->window()->windowHandle() : nullptr;
+        const std::weak_ptr<int> Alive = FAlive;
+        if (PaintEventDepth == 0 && Window && Window->isExposed())
+            FPeer->Widget()->repaint();
+        if (!Alive.expired() && FNeedsPaint) {
+            ControlCanvas();
+            MakeBackingImage();
+        }
+        return;
     }
     if (FPeer)
         FPeer->Widget()->update();
@@ -2305,19 +2441,15 @@ TCanvas* TControl::ControlCanvas()
 {
     if (!FPaintsItself)
         return nullptr;
-    if (FPaintDeferred && !FPainting) {
+    if (FImage && FPaintDeferred && !FPainting) {
         // Whoever reads or draws on the canvas sees what an eager paint would have left.
         FPaintDeferred = false;
         PaintBackingImage();
     }
     if (!FCanvas) {
-        FImage = std::make_unique<TBackingImage>();
         FCanvas = std::make_unique<TCanvas>();
-        const TRect Client = ClientRect();
-        FImage->Image = QImage(std::max(Client.Right, 1), std::max(Client.Bottom, 1),
-                               QImage::Format_ARGB32_Premultiplied);
-        FImage->Image.fill(Qt::transparent);
-        SetCanvasImage(FCanvas.get(), &FImage->Image);
+        // Measuring text needs no pixels; drawing or reading outside a paint makes the image.
+        SetCanvasImageSource(FCanvas.get(), [this] { MakeBackingImage(); });
         SetCanvasChangedHook(FCanvas.get(), [this] {
             // Drawing outside Paint shows at once.
             if (!FPainting && FPeer)
@@ -2325,6 +2457,18 @@ TCanvas* TControl::ControlCanvas()
         });
     }
     return FCanvas.get();
+}
+
+void TControl::MakeBackingImage()
+{
+    if (FImage || FPainting)
+        return;
+    // From now on the control keeps its picture: the image starts as a paint leaves it.
+    FImage = std::make_unique<TBackingImage>();
+    SetCanvasImage(FCanvas.get(), &FImage->Image);
+    FNeedsPaint = true;
+    FStaleArea = TRect();
+    PaintBackingImage();
 }
 
 void TControl::PrepareCanvas(TCanvas* ACanvas)
@@ -2341,7 +2485,7 @@ void TControl::PrepareCanvas(TCanvas* ACanvas)
 
 void TControl::PaintBackingImage()
 {
-    if (!FPaintsItself || FPainting)
+    if (!FPaintsItself || FPainting || !FImage)
         return;
     TCanvas* const Canvas = ControlCanvas();
     const TRect Client = ClientRect();
@@ -2380,6 +2524,35 @@ void TControl::PaintBackingImage()
         if (Part)
             SetCanvasClip(Canvas, nullptr);
     }
+}
+
+void TControl::PaintStraight(TBackingImage& Target, const TRect& Clip)
+{
+    if (!FPaintsItself || FPainting)
+        return;
+    TCanvas* const Canvas = ControlCanvas();
+    FNeedsPaint = false;
+    FStaleArea = TRect();
+    FPaintDeferred = false;
+    FPainting = true;
+    SetCanvasImage(Canvas, &Target.Image);
+    const std::weak_ptr<int> Alive = FAlive;
+    const auto Unbind = [&] {
+        if (Alive.expired())
+            return; // freed in its own paint
+        FPainting = false;
+        SetCanvasClip(Canvas, nullptr);
+        SetCanvasImage(Canvas, FImage ? &FImage->Image : nullptr);
+    };
+    try {
+        PrepareCanvas(Canvas);
+        SetCanvasClip(Canvas, &Clip);
+        Perform(WM_PAINT);
+    } catch (...) {
+        Unbind();
+        throw;
+    }
+    Unbind();
 }
 
 void TControl::PaintControl()

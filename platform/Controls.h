@@ -469,14 +469,23 @@ public:
     TControlPeer* Peer() const { return FPeer; }
     // Makes the peer when the control has none yet (a windowed control through CreateHandle).
     virtual void PeerNeeded();
-    // Painted controls draw into their backing image through Canvas().
+    // Painted controls draw through Canvas(): straight onto the screen in their paint, or into
+    // a backing image of their own from the moment something draws on or reads their canvas
+    // outside a paint (a timer's drawing, pixels read back). They keep that image.
     bool PaintsItself() const { return FPaintsItself; }
+    bool HasBackingImage() const { return FImage != nullptr; }
     // Paints the backing image when it is marked (called by the peer before it shows it).
     void PaintBackingImage();
+    // Paints the client area onto Target (the client origin at its 0, 0) inside Clip only: a
+    // paint straight to the screen, no backing image involved.
+    void PaintStraight(TBackingImage& Target, const TRect& Clip);
     // A bitmap that the control's paint would only copy, from its client origin over all of it
     // (an opaque image's picture): the peer shows it without the backing image's copy.
     virtual const TBitmap* CoveringBitmap() const { return nullptr; }
     bool NeedsPaint() const { return FNeedsPaint; }
+    // The control keeps what it painted in a backing image from its first paint on, painting
+    // only a marked part again: for paints that are costly to repeat on every expose.
+    virtual bool KeepsPaintedImage() const { return false; }
     // Draws the control (and a windowed control's children) onto Canvas at X, Y.
     virtual void PaintTo(TCanvas* Canvas, int X, int Y);
     // Draws the control alone onto Canvas at X, Y: no children, and a graphic control only
@@ -520,12 +529,15 @@ protected:
     // The paint covers every pixel of the client area with solid colour: nothing beneath the
     // control is painted first, and its image is not cleared before each paint.
     void SetPaintsOpaque(bool Value);
-    // The canvas of the backing image (painted controls only, else null).
+    // The canvas the control paints on (painted controls only, else null): the screen during a
+    // paint, else the backing image, made when first needed.
     TCanvas* ControlCanvas();
     // Sets up a canvas for a Paint (font, brush in Color).
     virtual void PrepareCanvas(TCanvas* ACanvas);
-    // Draws the control itself into its backing image (the WM_PAINT default).
+    // Draws the control itself on its canvas (the WM_PAINT default).
     virtual void PaintControl();
+    // The canvas's image source: makes the backing image and paints it.
+    void MakeBackingImage();
 
     // Message handlers of every control.
     void WMMouseButton(TMessage& Message);

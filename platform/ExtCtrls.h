@@ -142,6 +142,8 @@ public:
     void Paint() override;
     void Resize() override;
     const TBitmap* CoveringBitmap() const override;
+    // A picture that covers the control but is not copied as it is: converted once, kept.
+    bool KeepsPaintedImage() const override { return FPaintsOpaque && !CoveringBitmap(); }
 
 protected:
     // Where the picture is drawn in the control.

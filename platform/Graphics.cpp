@@ -627,6 +627,7 @@ struct TCanvasState
     bool HasClip = false;
     TRect Clip;
     std::function<void()> ChangedHook;
+    std::function<void()> ImageSource;
     std::recursive_mutex Mutex;
     int LockCount = 0;
 };
@@ -636,9 +637,57 @@ void SetCanvasImage(TCanvas* Canvas, QImage* Image)
     Canvas->State().Image = Image;
 }
 
+namespace {
+
+// The bound image, or the one the canvas's image source makes now (null when none).
+QImage* RequiredImage(TCanvas& Canvas)
+{
+    TCanvasState& State = Canvas.State();
+    if (State.Image || !State.ImageSource)
+        return State.Image;
+    // The source may paint the new image through this very canvas: the caller's pen, brush,
+    // font, clip, position and device-context colours come back afterwards.
+    TFont Font;
+    TPen Pen;
+    TBrush Brush;
+    Font.Assign(Canvas.Font());
+    Pen.Assign(Canvas.Pen());
+    Brush.Assign(Canvas.Brush());
+    const TPoint PenPos = Canvas.PenPos();
+    const TCopyMode CopyMode = Canvas.CopyMode();
+    const COLORREF TextColor = State.TextColor;
+    const COLORREF BkColor = State.BkColor;
+    const int BkMode = State.BkMode;
+    const bool FontValid = State.FontValid;
+    const bool BrushValid = State.BrushValid;
+    const bool HasClip = State.HasClip;
+    const TRect Clip = State.Clip;
+    State.ImageSource();
+    Canvas.Font()->Assign(&Font);
+    Canvas.Pen()->Assign(&Pen);
+    Canvas.Brush()->Assign(&Brush);
+    Canvas.SetPenPos(PenPos);
+    Canvas.SetCopyMode(CopyMode);
+    State.TextColor = TextColor;
+    State.BkColor = BkColor;
+    State.BkMode = BkMode;
+    State.FontValid = FontValid;
+    State.BrushValid = BrushValid;
+    State.HasClip = HasClip;
+    State.Clip = Clip;
+    return State.Image;
+}
+
+} // namespace
+
 QImage* CanvasImage(const TCanvas* Canvas)
 {
-    return Canvas->State().Image;
+    return RequiredImage(*const_cast<TCanvas*>(Canvas));
+}
+
+void SetCanvasImageSource(TCanvas* Canvas, std::function<void()> Source)
+{
+    Canvas->State().ImageSource = std::move(Source);
 }
 
 void SetCanvasClip(TCanvas* Canvas, const TRect* Clip)
@@ -684,7 +733,7 @@ TRect DrawBounds(const TCanvasState& State)
 
 QImage& RequireImage(const TCanvas& Canvas)
 {
-    QImage* Image = Canvas.State().Image;
+    QImage* Image = RequiredImage(const_cast<TCanvas&>(Canvas));
     if (!Image)
         throw EInvalidOperation("Canvas does not allow drawing");
     return *Image;
@@ -1043,12 +1092,12 @@ HDC TCanvas::Handle()
 
 bool TCanvas::HandleAllocated() const
 {
-    return FState->Image != nullptr;
+    return FState->Image != nullptr || FState->ImageSource != nullptr;
 }
 
 void TCanvas::SetHandle(HDC Value)
 {
-    FState->Image = Value && Value != this ? Value->FState->Image : nullptr;
+    FState->Image = Value && Value != this ? CanvasImage(Value) : nullptr;
     FState->HasClip = Value && Value->FState->HasClip;
     if (FState->HasClip)
         FState->Clip = Value->FState->Clip;
@@ -1058,6 +1107,7 @@ void TCanvas::SetHandle(HDC Value)
 
 TRect TCanvas::ClipRect() const
 {
+    CanvasImage(this);
     return DrawBounds(*FState);
 }
 
@@ -1581,7 +1631,7 @@ void TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle)
 
 TColor TCanvas::Pixels(int X, int Y) const
 {
-    const QImage* Image = FState->Image;
+    const QImage* Image = CanvasImage(this);
     if (!Image || X < 0 || Y < 0 || X >= Image->width() || Y >= Image->height())
         return -1;
     return FromRgb(TPixels(*static_cast<const QImage*>(Image)).Get(X, Y));
@@ -2348,7 +2398,7 @@ int RopCode(DWORD Rop)
 TBlitSource SourceOf(TCanvas* Canvas, const TRect& Area)
 {
     TBlitSource Source;
-    Source.Image = Canvas ? Canvas->State().Image : nullptr;
+    Source.Image = Canvas ? CanvasImage(Canvas) : nullptr;
     Source.Area = Area;
     if (Canvas)
         Source.BkRgb = RefToRgb(Canvas->State().BkColor);

@@ -16,7 +16,12 @@
 // ARGB32_Premultiplied (drawn pixels become opaque, untouched ones keep their alpha), BGR888,
 // RGB16, RGB555, Indexed8 and Mono.
 void SetCanvasImage(TCanvas* Canvas, QImage* Image);
+// The bound image; when none is bound, the one the image source makes now (null without one).
 QImage* CanvasImage(const TCanvas* Canvas);
+// Called when drawing on or reading from Canvas needs pixels and no image is bound: it binds
+// one (a control that paints straight to the screen keeps an image from then on). The caller's
+// pen, brush, font, clip and position survive whatever the source draws on Canvas meanwhile.
+void SetCanvasImageSource(TCanvas* Canvas, std::function<void()> Source);
 
 // Restricts drawing to Clip (image coordinates), or lifts the restriction with null.
 void SetCanvasClip(TCanvas* Canvas, const TRect* Clip);

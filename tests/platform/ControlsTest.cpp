@@ -367,6 +367,76 @@ TEST_F(TFormFixture, DrawingOutsidePaintLandsInTheImageUntilTheNextPaint)
     EXPECT_EQ(Block->Canvas()->Pixels(1, 1), clRed);
 }
 
+TEST_F(TFormFixture, PaintsStraightUntilItsCanvasIsDrawnOnOutsideAPaint)
+{
+    F()->SetBounds(0, 0, 40, 40);
+    F()->SetColor(clWhite);
+    auto* Graphic = new TBlock(F(), clRed);
+    Graphic->SetParent(F());
+    auto* Windowed = new TWindowedBlock(F(), clRed);
+    Windowed->SetParent(F());
+    Windowed->SetBounds(20, 20, 10, 10);
+    F()->Show();
+    struct TRow
+    {
+        const char* Name;
+        TCustomControl* Windowed;
+        TGraphicControl* Graphic;
+    };
+    const TRow Rows[] = {{"graphic", nullptr, Graphic}, {"windowed", Windowed, nullptr}};
+
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        TControl* const Control = Row.Graphic ? static_cast<TControl*>(Row.Graphic) : Row.Windowed;
+        TCanvas* const Canvas = Row.Graphic ? Row.Graphic->Canvas() : Row.Windowed->Canvas();
+        EXPECT_EQ(PixelAt(F(), Control->Left() + 5, Control->Top() + 5), 0xFF0000u);
+        Canvas->TextWidth("measured"); // measuring needs no pixels
+        EXPECT_FALSE(Control->HasBackingImage());
+
+        // The first drawing outside a paint makes the image, painted as the screen shows the
+        // control, then draws with the pen and brush it was given.
+        Canvas->Brush()->SetColor(clLime);
+        Canvas->Pen()->SetColor(clBlue);
+        Canvas->Rectangle(TRect(2, 2, 6, 6));
+        EXPECT_TRUE(Control->HasBackingImage());
+        EXPECT_EQ(Canvas->Pixels(3, 3), clLime);
+        EXPECT_EQ(Canvas->Pixels(2, 2), clBlue);
+        EXPECT_EQ(Canvas->Pixels(8, 8), clRed);
+        EXPECT_EQ(PixelAt(F(), Control->Left() + 3, Control->Top() + 3), 0x00FF00u);
+        EXPECT_EQ(PixelAt(F(), Control->Left() + 8, Control->Top() + 8), 0xFF0000u);
+    }
+}
+
+TEST_F(TFormFixture, PaintToAnyBitmapFormatShowsTheControlsOverTheirParent)
+{
+    // A 24-bit target is no screen the canvas draws on straight: the paint goes through an
+    // image of the control's own and shows the same.
+    F()->SetBounds(0, 0, 40, 40);
+    F()->SetColor(clWhite);
+    auto* Graphic = new TBlock(F(), clRed);
+    Graphic->SetParent(F());
+    Graphic->SetBounds(4, 6, 10, 10);
+    auto* Windowed = new TWindowedBlock(F(), clBlue);
+    Windowed->SetParent(F());
+    Windowed->SetBounds(20, 20, 10, 10);
+    for (const TPixelFormat Format : {pf24bit, pf32bit}) {
+        SCOPED_TRACE(Format);
+        TBitmap Shot;
+        Shot.SetPixelFormat(Format);
+        Shot.SetSize(40, 40);
+
+        F()->PaintTo(Shot.Canvas(), 0, 0);
+
+        EXPECT_EQ(Shot.Canvas()->Pixels(4, 6), clRed);
+        EXPECT_EQ(Shot.Canvas()->Pixels(13, 15), clRed);
+        EXPECT_EQ(Shot.Canvas()->Pixels(14, 16), clWhite);
+        EXPECT_EQ(Shot.Canvas()->Pixels(25, 25), clBlue);
+        EXPECT_EQ(Shot.Canvas()->Pixels(2, 2), clWhite);
+        EXPECT_FALSE(Graphic->HasBackingImage());
+        EXPECT_FALSE(Windowed->HasBackingImage());
+    }
+}
+
 TEST_F(TFormFixture, OffScreenRepaintsWaitForTheRenderTheCanvasOrTheShow)
 {
     F()->SetBounds(0, 0, 30, 30);
