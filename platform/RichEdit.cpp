@@ -475,30 +475,13 @@ public:
         FDoc.setUndoRedoEnabled(true);
         QObject::connect(&FDoc, &QTextDocument::contentsChange, &FDoc,
                          [this](int Position, int Removed, int Added) {
+                             ++FReports;
                              if (FFormatting != 0 || (Removed == 0 && Added == 0))
                                  return;
-                             if (FQuiet == 0)
-                                 Edited(Position, Removed, Added);
-                             // The toolkit lays the text out again only after this report:
-                             // links, the caret, the handlers and any mending wait until it
-                             // has.
-                             UrlsEdited(Position, Removed, Added);
-                             if (FQuiet == 0 && Removed > 0)
-                                 FMendAt = FMendAt < 0 ? Position : std::min(FMendAt, Position);
-                             // Any change of the text marks it; setting the whole text clears
-                             // the mark afterwards.
-                             FMemo->SetModified(true);
-                             FTextChanged = true;
+                             Reported(Position, Removed, Added);
                          });
-        QObject::connect(&FDoc, &QTextDocument::contentsChanged, &FDoc, [this] {
-            if (!FTextChanged)
-                return;
-            FTextChanged = false;
-            MendAfterEdit();
-            FlushUrls();
-            if (FMemo->FNotifyChanges)
-                FMemo->RichTextChanged();
-        });
+        QObject::connect(&FDoc, &QTextDocument::contentsChanged, &FDoc,
+                         [this] { ReportedChangesDone(); });
         // A new step drops the steps that could have been redone.
         QObject::connect(&FDoc, &QTextDocument::undoCommandAdded, &FDoc, [this] {
             FUndoKinds.resize(std::size_t(FDone));
@@ -506,6 +489,53 @@ public:
             ++FDone;
         });
         FKnownLength = Length();
+    }
+
+    // The toolkit reported that units Position..Position + Removed became Added units.
+    void Reported(int Position, int Removed, int Added)
+    {
+        if (FQuiet == 0)
+            Edited(Position, Removed, Added);
+        // The toolkit lays the text out again only after this report: links, the caret, the
+        // handlers and any mending wait until it has.
+        UrlsEdited(Position, Removed, Added);
+        if (FQuiet == 0 && Removed > 0)
+            FMendAt = FMendAt < 0 ? Position : std::min(FMendAt, Position);
+        // Any change of the text marks it; setting the whole text clears the mark afterwards.
+        FMemo->SetModified(true);
+        FTextChanged = true;
+    }
+
+    // The toolkit's edit is over: what the reports of its changes wait for.
+    void ReportedChangesDone()
+    {
+        if (!FTextChanged)
+            return;
+        FTextChanged = false;
+        MendAfterEdit();
+        FlushUrls();
+        if (FMemo->FNotifyChanges)
+            FMemo->RichTextChanged();
+    }
+
+    // Runs the toolkit's own undo or redo. The toolkit reports where the text changed only
+    // once the document has a layout, and a document no widget has shown has none: a step
+    // it did not report is taken as a change of the whole text, or the characters above
+    // U+FFFF and the pieces' breaks would be counted where the step left them (the length
+    // alone cannot tell, as a step may swap text for as many units), and the text would not
+    // count as modified. With a layout the report comes, if late inside a group.
+    template <typename F> void RunUndoStep(F Step)
+    {
+        const int Reports = FReports;
+        const int Before = Length();
+        Step();
+        if (!FLayoutMade && FReports == Reports) {
+            Reported(0, Before, Length());
+            if (FEditBlocks == 0)
+                ReportedChangesDone(); // the toolkit's end of the edit came before
+        }
+        if (FEditBlocks > 0)
+            EditedAll(); // the toolkit reports it only when the group ends
     }
 
     // Makes the document's layout, once: a view needs it, and from then on every edit lays its
@@ -624,6 +654,7 @@ public:
     mutable int FChangedTo = -1;   // ...to here; none when FChangedFrom < 0
     mutable int FKnownLength = 0;  // the text length FWide follows: another means a missed edit
     int FEditBlocks = 0;           // our edit blocks open: our edits report themselves
+    int FReports = 0;              // the changes the toolkit reported: none without a layout
     int FQuiet = 0;                // the toolkit's report of an edit already applied follows
 
     static bool IsContinued(const QTextBlock& Block)
@@ -2720,14 +2751,14 @@ bool TRichMemo::Undo()
         return false;
     AttachView();
     --FDoc->FDone;
-    if (FDoc->FEdit) {
-        FDoc->FEdit->undo();
-        FDoc->FEdit->ensureCursorVisible();
-    } else {
-        FDoc->FDoc.undo(&FDoc->FCursor);
-    }
-    if (FDoc->FEditBlocks > 0)
-        FDoc->EditedAll(); // the toolkit reports it only when the group ends
+    FDoc->RunUndoStep([this] {
+        if (FDoc->FEdit) {
+            FDoc->FEdit->undo();
+            FDoc->FEdit->ensureCursorVisible();
+        } else {
+            FDoc->FDoc.undo(&FDoc->FCursor);
+        }
+    });
     return true;
 }
 
@@ -2737,14 +2768,14 @@ bool TRichMemo::Redo()
         return false;
     AttachView();
     ++FDoc->FDone;
-    if (FDoc->FEdit) {
-        FDoc->FEdit->redo();
-        FDoc->FEdit->ensureCursorVisible();
-    } else {
-        FDoc->FDoc.redo(&FDoc->FCursor);
-    }
-    if (FDoc->FEditBlocks > 0)
-        FDoc->EditedAll(); // the toolkit reports it only when the group ends
+    FDoc->RunUndoStep([this] {
+        if (FDoc->FEdit) {
+            FDoc->FEdit->redo();
+            FDoc->FEdit->ensureCursorVisible();
+        } else {
+            FDoc->FDoc.redo(&FDoc->FCursor);
+        }
+    });
     return true;
 }
 

@@ -1327,18 +1327,22 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
     const char* const Pieces[] = {"a", "😀", "ż", "\r\n", "𝄞x", "", "bc😀\r\nd", "😀😀", "\r\n😀",
                                   "a long run 😀 of words\r\nand one more 𝄞 paragraph"};
     // A short piece length lays most paragraphs out in pieces.
-    struct TRow { bool Shown; int PieceLength; };
-    for (const TRow Row : {TRow{false, 4096}, TRow{true, 4096}, TRow{false, 5}, TRow{true, 3}}) {
+    // A memo without a parent never gets a widget: its undo and redo go unreported.
+    struct TRow { bool Shown; int PieceLength; bool Parent = true; };
+    for (const TRow Row : {TRow{false, 4096}, TRow{true, 4096}, TRow{false, 5}, TRow{true, 3},
+                           TRow{false, 4096, false}, TRow{false, 5, false}}) {
         const bool Shown = Row.Shown;
-        SCOPED_TRACE(Shown ? "shown" : "hidden");
+        SCOPED_TRACE(Shown ? "shown" : Row.Parent ? "hidden" : "without a parent");
         SCOPED_TRACE(Row.PieceLength);
         RichLayoutPieceLength = Row.PieceLength;
+        TKxRichEdit Bare(nullptr);
+        TKxRichEdit* const Memo = Row.Parent ? Edit : &Bare;
         if (Shown) {
             Form->Show();
             Edit->SetFocus();
         }
-        Edit->SetText("x😀y\r\nz");
-        std::vector<std::string> Model = CharactersOf(Edit->Text());
+        Memo->SetText("x😀y\r\nz");
+        std::vector<std::string> Model = CharactersOf(Memo->Text());
         std::mt19937 Random(Shown ? 7 : 3);
         auto Pick = [&](int Count) { return int(Random() % unsigned(Count)); };
         auto ReplaceAt = [&](bool ByKeys) {
@@ -1349,19 +1353,19 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
             if (Pick(2) == 0)
                 End = std::min(End, Start + 2);
             const std::string Piece = Pieces[Pick(int(std::size(Pieces)))];
-            Edit->SetSelection(Start, End, false);
+            Memo->SetSelection(Start, End, false);
             if (ByKeys) {
                 // As the user edits: the widget removes the selection itself.
                 if (End > Start && Pick(2) == 0)
-                    PressKey(Edit, VK_DELETE);
+                    PressKey(Memo, VK_DELETE);
                 else if (End > Start)
-                    PressKey(Edit, VK_BACK, TShiftState(), "\b");
+                    PressKey(Memo, VK_BACK, TShiftState(), "\b");
                 if (Piece == "\r\n")
-                    PressKey(Edit, VK_RETURN, TShiftState(), "\r");
+                    PressKey(Memo, VK_RETURN, TShiftState(), "\r");
                 else
-                    Edit->ReplaceSelection(Piece, true);
+                    Memo->ReplaceSelection(Piece, true);
             } else {
-                Edit->ReplaceSelection(Piece, true);
+                Memo->ReplaceSelection(Piece, true);
             }
             const std::vector<std::string> Added = CharactersOf(AnsiString(Piece));
             Model.erase(Model.begin() + Start, Model.begin() + End);
@@ -1374,18 +1378,18 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
                 ReplaceAt(Shown && What % 2 == 0);
             } else if (What < 9) {
                 // Lookups between the grouped edits see each edit already.
-                Edit->GroupEdits([&] {
+                Memo->GroupEdits([&] {
                     for (int i = 0; i < 3; ++i)
                         ReplaceAt(false);
                 });
             } else {
-                Edit->Undo();
-                Model = CharactersOf(Edit->Text());
+                Memo->Undo();
+                Model = CharactersOf(Memo->Text());
             }
-            ASSERT_EQ(CharactersOf(Edit->Text()), Model);
+            ASSERT_EQ(CharactersOf(Memo->Text()), Model);
             const int Length = int(Model.size());
-            ASSERT_EQ(Edit->TextLength(), Length);
-            ASSERT_EQ(Edit->Lines()->Count(),
+            ASSERT_EQ(Memo->TextLength(), Length);
+            ASSERT_EQ(Memo->Lines()->Count(),
                       std::count(Model.begin(), Model.end(), "\r") + (Model.empty()
                                                                       || Model.back() == "\r"
                                                                   ? 0
@@ -1394,22 +1398,120 @@ TEST_F(KxRichEdTest, PositionsFollowRandomEditsWithWideCharacters)
             for (int i = 0; i <= Length; ++i) {
                 SCOPED_TRACE(i);
                 if (i < Length) {
-                    ASSERT_EQ(Edit->GetTextRange(i, i + 1).StdString(), Model[std::size_t(i)]);
+                    ASSERT_EQ(Memo->GetTextRange(i, i + 1).StdString(), Model[std::size_t(i)]);
                 }
-                ASSERT_EQ(Edit->LineFromChar(i), Line);
+                ASSERT_EQ(Memo->LineFromChar(i), Line);
                 if (i == 0 || Model[std::size_t(i - 1)] == "\r") {
-                    ASSERT_EQ(Edit->GetLineIndex(Line), i);
+                    ASSERT_EQ(Memo->GetLineIndex(Line), i);
                     const auto Break = std::find(Model.begin() + i, Model.end(), "\r");
-                    ASSERT_EQ(Edit->GetLineLength(i), int(Break - Model.begin()) - i);
+                    ASSERT_EQ(Memo->GetLineLength(i), int(Break - Model.begin()) - i);
                 }
                 if (i < Length && Model[std::size_t(i)] == "\r")
                     ++Line;
             }
             const int At = Pick(Length + 1);
             const int To = At + Pick(Length - At + 1);
-            Edit->SetSelection(At, To, false);
-            ASSERT_EQ(Edit->SelStart(), At);
-            ASSERT_EQ(Edit->SelLength(), To - At);
+            Memo->SetSelection(At, To, false);
+            ASSERT_EQ(Memo->SelStart(), At);
+            ASSERT_EQ(Memo->SelLength(), To - At);
+        }
+    }
+}
+
+// Undo and redo of a memo that no widget shows (one without a parent, or hidden before its
+// widget takes the text) leave the text, its positions, the selection, the modified mark and
+// the change events as on a shown one. Most rows swap text for as many UTF-16 units, so the
+// length alone cannot tell that the text changed.
+TEST_F(KxRichEdTest, UndoAndRedoWithoutAWidgetMatchAShownMemo)
+{
+    struct TStep { int Start; int End; const char* Put; }; // Put nullptr: make it bold
+    struct TRow { const char* What; const char* Text; std::vector<TStep> Steps; int Piece; };
+    const TRow Rows[] = {
+        {"two letters for a pair", "ab\r\ncd", {{0, 2, "😀"}}, 4096},
+        {"a pair for two letters", "😀\r\ncd", {{0, 1, "ab"}}, 4096},
+        {"wide after a wide", "x😀y\r\nz", {{2, 2, "😀"}, {0, 1, "𝄞"}}, 4096},
+        {"replace over pairs", "a😀b😀c", {{1, 4, "ż😀"}, {0, 0, "😀😀"}}, 4096},
+        {"pair split by an insert", "😀😀", {{1, 1, "q"}, {1, 2, ""}}, 4096},
+        {"paragraph split for a pair", "a😀b", {{1, 2, "\r\nx"}, {0, 0, "😀\r\n"}}, 4096},
+        {"paragraph merge", "a😀\r\nb\r\n😀c", {{1, 3, "xyz"}, {4, 6, ""}}, 4096},
+        {"formatting only", "😀a\r\n😀b", {{0, 4, nullptr}, {1, 1, "😀"}, {0, 5, nullptr}},
+         4096},
+        {"long paragraph in pieces", "abcdefgh😀ijklmn😀op\r\nq",
+         {{3, 3, "😀\r\n"}, {9, 11, "𝄞"}, {0, 0, "𝄞"}}, 3},
+        {"pieces joined", "abcdefgh😀ijkl\r\nmno😀pqr", {{12, 14, ""}, {2, 4, "😀"}}, 3},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        RichLayoutPieceLength = Row.Piece;
+        Form->Show();
+        TKxRichEdit Bare(nullptr);
+        int Changes[2] = {0, 0};
+        const std::vector<TKxRichEdit*> Memos = {Edit, &Bare};
+        for (int i = 0; i < 2; ++i) {
+            Memos[std::size_t(i)]->SetText(Row.Text);
+            Memos[std::size_t(i)]->OnChange = TNotifyEvent([&Changes, i](TObject*) {
+                ++Changes[i];
+            });
+        }
+        // Both memos take the same calls; the shown one tells what each call leaves.
+        const auto Check = [&](const char* When, int Step) {
+            SCOPED_TRACE(When);
+            SCOPED_TRACE(Step);
+            const std::vector<std::string> Model = CharactersOf(Edit->Text());
+            ASSERT_EQ(Bare.Text(), Edit->Text());
+            ASSERT_EQ(Bare.TextLength(), int(Model.size()));
+            ASSERT_EQ(Edit->TextLength(), int(Model.size()));
+            ASSERT_EQ(Bare.SelStart(), Edit->SelStart());
+            ASSERT_EQ(Bare.SelLength(), Edit->SelLength());
+            ASSERT_EQ(Bare.Lines()->Count(), Edit->Lines()->Count());
+            for (int i = 0; i < int(Model.size()); ++i) {
+                SCOPED_TRACE(i);
+                ASSERT_EQ(Bare.GetTextRange(i, i + 1).StdString(), Model[std::size_t(i)]);
+                ASSERT_EQ(Bare.LineFromChar(i), Edit->LineFromChar(i));
+            }
+            Bare.SetSelection(1, int(Model.size()), false);
+            ASSERT_EQ(Bare.SelLength(), std::max(0, int(Model.size()) - 1));
+            Bare.SetSelection(Edit->SelStart(), Edit->SelStart() + Edit->SelLength(), false);
+        };
+        // An undo or redo marks the text modified and tells of the change, as any edit.
+        const auto Step = [&](const char* When, int Index) {
+            for (TKxRichEdit* Memo : Memos)
+                Memo->SetModified(false);
+            Changes[0] = Changes[1] = 0;
+            const bool Undo = When == std::string("undo");
+            const bool Done = Undo ? Edit->Undo() : Edit->Redo();
+            ASSERT_TRUE(Done);
+            ASSERT_EQ(Undo ? Bare.Undo() : Bare.Redo(), Done);
+            EXPECT_TRUE(Edit->Modified());
+            EXPECT_EQ(Bare.Modified(), Edit->Modified()) << When << " " << Index;
+            EXPECT_EQ(Changes[1], Changes[0]) << When << " " << Index;
+            Check(When, Index);
+        };
+        for (std::size_t i = 0; i < Row.Steps.size(); ++i) {
+            const TStep& Edit_ = Row.Steps[i];
+            for (TKxRichEdit* Memo : Memos) {
+                Memo->SetSelection(Edit_.Start, Edit_.End, false);
+                if (Edit_.Put)
+                    Memo->ReplaceSelection(Edit_.Put, true);
+                else
+                    Memo->SelAttributes()->SetStyle(TFontStyles() << fsBold);
+            }
+            Check("edit", int(i));
+        }
+        for (int Round = 0; Round < 2; ++Round) { // the second undoes what redo brought back
+            for (int i = 0; i < int(Row.Steps.size()); ++i)
+                Step("undo", i);
+            for (int i = 0; i < int(Row.Steps.size()); ++i)
+                Step("redo", i);
+        }
+        // What is saved holds every character once, with its format.
+        for (const TRichStreamFormat Format : {sfPlainText, sfRichText}) {
+            TMemoryStream Saved[2];
+            for (int i = 0; i < 2; ++i) {
+                Memos[std::size_t(i)]->Lines()->SetFormat(Format);
+                Memos[std::size_t(i)]->Lines()->SaveToStream(&Saved[i]);
+            }
+            EXPECT_EQ(Saved[1].Bytes(), Saved[0].Bytes());
         }
     }
 }
