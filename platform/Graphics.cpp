@@ -1695,6 +1695,9 @@ int Advance(const QFont& Font, const QFontMetrics& Metrics, const QString& Text)
         Texts.clear();
     const int Width = Metrics.horizontalAdvance(Text);
     Texts.emplace(Text, Width);
+    // The engine is loaded now: let it give its face's cell, which a later height of another
+    // size of the face would otherwise load an engine of that size for.
+    FaceCellFor(Font);
     return Width;
 }
 
