@@ -444,7 +444,15 @@ int TSerialPort::Open(const std::string& Name)
     FTxPending = false;
     FHasCounts = FTerminal && ReadCounts(FEventCounts);
     FErrorCounts = FEventCounts;
+    ReadCtsFlowLocked();
     return 0;
+}
+
+void TSerialPort::ReadCtsFlowLocked()
+{
+    TLineAttrs Attrs;
+    FCtsFlow = FTerminal && FFd >= 0 && ::ioctl(FFd, GetLineAttrs, &Attrs) == 0 &&
+               (Attrs.c_cflag & CRTSCTS);
 }
 
 void TSerialPort::Close()
@@ -562,6 +570,7 @@ int TSerialPort::SetCommState(const DCB& Dcb)
         }
     }
     FDcb = Dcb;
+    ReadCtsFlowLocked();
     FParityMarks = (Wanted.c_iflag & PARMRK) != 0;
     FMarkState = 0;
     return 0;
@@ -889,10 +898,8 @@ int TSerialPort::ClearCommError(uint32_t& Errors, COMSTAT* Stat)
         int Count = 0;
         if (::ioctl(FFd, TIOCOUTQ, &Count) == 0 && Count > 0)
             State.cbOutQue = static_cast<uint32_t>(Count);
-        TLineAttrs Attrs;
         int Lines = 0;
-        if (FTerminal && ::ioctl(FFd, GetLineAttrs, &Attrs) == 0 && (Attrs.c_cflag & CRTSCTS) &&
-            ::ioctl(FFd, TIOCMGET, &Lines) == 0)
+        if (FCtsFlow && ::ioctl(FFd, TIOCMGET, &Lines) == 0)
             State.fCtsHold = !(Lines & TIOCM_CTS);
         TCounts Now;
         if (FHasCounts && ReadCounts(Now)) {

@@ -244,6 +244,7 @@ private:
     bool DrainDeviceLocked(bool Limited, uint32_t Wanted);
     void IngestLocked(const char* Bytes, size_t Count, bool Limited);
     uint32_t TakeEventsLocked();
+    void ReadCtsFlowLocked();
     void HangUpLocked();
     void Wake();
     uint32_t TakeQueued(char* Buffer, uint32_t Count);
@@ -253,6 +254,9 @@ private:
     bool FCharDevice = false;
     bool FTerminal = false;
     bool FPseudoTerminal = false;
+    // The CTS handshake as the driver last took it; only this object sets the line (the port is
+    // exclusive), so ClearCommError need not ask for it at every call.
+    bool FCtsFlow = false;
     int FFd = -1;
     int FWakeFd = -1;
     std::atomic<bool> FCancelled{false};
