@@ -9,12 +9,16 @@
 #   tests/bench/cpu-sliders.sh BUILD [SECONDS] [SCREENS]
 #
 # SCREENS is a list of WIDTHxHEIGHT (default "1024x768 1920x1080"); offscreen unless
-# QT_QPA_PLATFORM or DISPLAY says otherwise, as console-cpu.sh runs it.
+# QT_QPA_PLATFORM or DISPLAY says otherwise, as console-cpu.sh runs it. SLIDERS lists the positions
+# (default 1 to 10). With BEFORE=<an older build folder> its console runs in each pair too and gets
+# columns of its own against the same floor, so a change shows before and after in one run.
 set -euo pipefail
 Build=$(cd "$1" && pwd)
 Seconds=${2:-20}
 Screens=${3:-1024x768 1920x1080}
 Pairs=${PAIRS:-1}
+Sliders=${SLIDERS:-$(seq 1 10)}
+Before=${BEFORE:+$(cd "$BEFORE" && pwd)}
 Here=$(cd "$(dirname "$0")" && pwd)
 [[ -n ${DISPLAY:-} ]] || export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 Regions=$(mktemp /tmp/vonterax-regions-XXXXXX)
@@ -28,10 +32,14 @@ cpu_of() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '%-10s %6s %10s %10s %8s\n' screen slider console% floor% ratio
+ratio() { awk -v c="$1" -v f="$2" 'BEGIN { print (f > 0 ? c / f : "inf") }'; }
+
+printf '%-10s %6s %10s %10s %8s' screen slider console% floor% ratio
+[[ -z $Before ]] || printf ' %10s %8s' before% ratio
+echo
 for Screen in $Screens; do
     export VONTERAX_SCREEN=$Screen
-    for Slider in $(seq 1 10); do
+    for Slider in $Sliders; do
         export VONTERAX_SLIDER=$Slider
         : >"$Regions"
         VONTERAX_PROGRAM="$Build/tests/bench/StartupProbe --regions $Regions" \
@@ -41,15 +49,24 @@ for Screen in $Screens; do
             exit 1
         fi
         Floor="$Build/tests/bench/FloorWindow --stream $Regions"
-        Ratios=() Consoles=() Floors=()
+        Ratios=() Consoles=() Floors=() Befores=() BeforeRatios=()
         for Pair in $(seq 1 "$Pairs"); do
-            if ((Pair % 2)); then C=$(cpu_of ""); F=$(cpu_of "$Floor")
-            else F=$(cpu_of "$Floor"); C=$(cpu_of ""); fi
-            Consoles+=("$C") Floors+=("$F")
-            Ratios+=("$(awk -v c="$C" -v f="$F" 'BEGIN { print (f > 0 ? c / f : "inf") }')")
+            B=
+            if ((Pair % 2)); then
+                C=$(cpu_of ""); F=$(cpu_of "$Floor")
+                [[ -z $Before ]] || B=$(cpu_of "$Before/vonterax")
+            else
+                [[ -z $Before ]] || B=$(cpu_of "$Before/vonterax")
+                F=$(cpu_of "$Floor"); C=$(cpu_of "")
+            fi
+            Consoles+=("$C") Floors+=("$F") Ratios+=("$(ratio "$C" "$F")")
+            if [[ -n $Before ]]; then Befores+=("$B") BeforeRatios+=("$(ratio "$B" "$F")"); fi
         done
-        printf '%-10s %6d %10s %10s %8.2f\n' "$Screen" "$Slider" \
+        printf '%-10s %6d %10s %10s %8.2f' "$Screen" "$Slider" \
             "$(printf '%s\n' "${Consoles[@]}" | median)" "$(printf '%s\n' "${Floors[@]}" | median)" \
             "$(printf '%s\n' "${Ratios[@]}" | median)"
+        [[ -z $Before ]] || printf ' %10s %8.2f' "$(printf '%s\n' "${Befores[@]}" | median)" \
+            "$(printf '%s\n' "${BeforeRatios[@]}" | median)"
+        echo
     done
 done
