@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -1699,29 +1698,18 @@ int Advance(const QFont& Font, const QFontMetrics& Metrics, const QString& Text)
     return Width;
 }
 
-// The pixels a text sets, as runs along the rows of its cell widened by Margin on both sides.
-struct TGlyphMask
+// Paints the glyphs of Text with the top-left of its cell at (X, Y), in Rgb, cut to Clip.
+void PaintGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const QString& Text,
+                 std::uint32_t Rgb, const TRect& Clip)
 {
-    struct TRun
-    {
-        int Y;
-        int X0;
-        int X1;
-    };
-    int Margin = 0;
-    std::vector<TRun> Runs;
-};
-
-std::shared_ptr<const TGlyphMask> RenderGlyphMask(const QFont& Font, const QString& Text)
-{
-    auto Mask = std::make_shared<TGlyphMask>();
+    if (Text.isEmpty())
+        return;
     const QFontMetrics Metrics(Font);
     const int Height = CellHeight(Metrics);
     const int Margin = Height; // room for italic overhang on both sides
     const int Width = Advance(Font, Metrics, Text) + 2 * Margin;
-    Mask->Margin = Margin;
     if (Width <= 0 || Height <= 0)
-        return Mask;
+        return;
     QImage Glyphs(Width, Height, QImage::Format_ARGB32_Premultiplied);
     Glyphs.fill(0);
     {
@@ -1731,80 +1719,20 @@ std::shared_ptr<const TGlyphMask> RenderGlyphMask(const QFont& Font, const QStri
         Painter.setPen(QColor(255, 255, 255));
         Painter.drawText(Margin, Metrics.ascent(), Text);
     }
-    for (int GY = 0; GY < Height; ++GY) {
-        const QRgb* Row = reinterpret_cast<const QRgb*>(Glyphs.constScanLine(GY));
-        for (int GX = 0; GX < Width;) {
-            if (qAlpha(Row[GX]) < 128) {
-                ++GX;
-                continue;
-            }
-            const int Start = GX;
-            while (GX < Width && qAlpha(Row[GX]) >= 128)
-                ++GX;
-            Mask->Runs.push_back({GY, Start, GX});
-        }
-    }
-    return Mask;
-}
-
-// Charts and captions draw the same texts at every paint and every opening of a form, and
-// drawing text through the toolkit is most of their cost: the masks drawn are kept per font,
-// newest font first, as the widths are.
-std::shared_ptr<const TGlyphMask> GlyphMask(const QFont& Font, const QString& Text)
-{
-    constexpr size_t KeptFonts = 32;
-    constexpr size_t KeptTexts = 256;
-    typedef std::unordered_map<QString, std::shared_ptr<const TGlyphMask>, TTextHash> TMasks;
-    // Never freed, as the fonts themselves.
-    static auto& Masks = *new std::vector<std::pair<QFont, TMasks>>;
-    static std::mutex Lock;
-    {
-        const std::lock_guard<std::mutex> Guard(Lock);
-        const auto Found = std::find_if(Masks.begin(), Masks.end(),
-                                        [&](const auto& Entry) { return Entry.first == Font; });
-        if (Found != Masks.end()) {
-            std::rotate(Masks.begin(), Found, Found + 1);
-            const auto Known = Masks.front().second.find(Text);
-            if (Known != Masks.front().second.end())
-                return Known->second;
-        }
-    }
-    std::shared_ptr<const TGlyphMask> Mask = RenderGlyphMask(Font, Text);
-    const std::lock_guard<std::mutex> Guard(Lock);
-    const auto Found = std::find_if(Masks.begin(), Masks.end(),
-                                    [&](const auto& Entry) { return Entry.first == Font; });
-    if (Found != Masks.end()) {
-        std::rotate(Masks.begin(), Found, Found + 1);
-    } else {
-        if (Masks.size() == KeptFonts)
-            Masks.pop_back();
-        Masks.insert(Masks.begin(), {Font, {}});
-    }
-    TMasks& Texts = Masks.front().second;
-    if (Texts.size() >= KeptTexts)
-        Texts.clear();
-    Texts.emplace(Text, Mask);
-    return Mask;
-}
-
-// Paints the glyphs of Text with the top-left of its cell at (X, Y), in Rgb, cut to Clip.
-void PaintGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const QString& Text,
-                 std::uint32_t Rgb, const TRect& Clip)
-{
-    if (Text.isEmpty())
-        return;
     TRect Area;
     if (!IntersectRect(Area, Target.Bounds, Clip))
         return;
-    const std::shared_ptr<const TGlyphMask> Mask = GlyphMask(Font, Text);
-    for (const TGlyphMask::TRun& Run : Mask->Runs) {
-        const int PY = Y + Run.Y;
+    for (int GY = 0; GY < Height; ++GY) {
+        const int PY = Y + GY;
         if (PY < Area.Top || PY >= Area.Bottom)
             continue;
-        const int PX0 = std::max(X - Mask->Margin + Run.X0, Area.Left);
-        const int PX1 = std::min(X - Mask->Margin + Run.X1, Area.Right);
-        if (PX0 < PX1)
-            Target.Pixels.FillRow(PY, PX0, PX1, Rgb);
+        const QRgb* Row = reinterpret_cast<const QRgb*>(Glyphs.constScanLine(GY));
+        for (int GX = 0; GX < Width; ++GX) {
+            const int PX = X - Margin + GX;
+            if (PX < Area.Left || PX >= Area.Right || qAlpha(Row[GX]) < 128)
+                continue;
+            Target.Pixels.Set(PX, PY, Rgb);
+        }
     }
 }
 

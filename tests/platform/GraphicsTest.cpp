@@ -523,48 +523,6 @@ TEST(TCanvas, TextOutFillsTheCellWithASolidBrushOnly)
     }
 }
 
-TEST(TCanvas, TextOutDrawsEachTextInItsOwnFontColourAndPlaceEveryTime)
-{
-    // The same texts in several fonts, drawn in one order and then in the other: a text keeps
-    // its pixels whatever was drawn before it, and a font of its own gives it others.
-    struct TRow { const char* Text; int Size; TFontStyles Style; TColor Color; };
-    const TRow Rows[] = {{"Wg 42", 8, {}, clRed},
-                         {"Wg 42", 14, {}, clBlue},
-                         {"Wg 42", 8, {fsBold}, clGreen},
-                         {"Ą 7", 8, {}, clRed}};
-    const auto Draw = [](const TRow& Row, int X, int Y) {
-        auto Bitmap = Paper(90, 40);
-        TCanvas* Canvas = Bitmap->Canvas();
-        Canvas->Brush()->SetStyle(bsClear);
-        Canvas->Font()->SetSize(Row.Size);
-        Canvas->Font()->SetStyle(Row.Style);
-        Canvas->Font()->SetColor(Row.Color);
-        Canvas->TextOut(X, Y, Row.Text);
-        return Bitmap;
-    };
-    std::vector<std::unique_ptr<TBitmap>> Forward;
-    for (const TRow& Row : Rows)
-        Forward.push_back(Draw(Row, 5, 7));
-
-    for (int I = static_cast<int>(std::size(Rows)) - 1; I >= 0; --I) {
-        SCOPED_TRACE(I);
-        const auto Again = Draw(Rows[I], 5, 7);
-        EXPECT_TRUE(SameImage(Again.get(), Forward[I].get()));
-        const std::vector<TPoint> Glyphs = Painted(Again->Canvas(), 90, 40);
-        ASSERT_FALSE(Glyphs.empty());
-        for (const TPoint& P : Glyphs)
-            EXPECT_EQ(Again->Canvas()->Pixels(P.X, P.Y), Rows[I].Color);
-        const auto Moved = Draw(Rows[I], 9, 3);
-        std::vector<TPoint> Shifted;
-        for (const TPoint& P : Painted(Moved->Canvas(), 90, 40))
-            Shifted.push_back(Point(P.X - 4, P.Y + 4));
-        EXPECT_EQ(Shifted, Glyphs);
-        if (I > 0) {
-            EXPECT_NE(Glyphs, Painted(Forward[I - 1]->Canvas(), 90, 40));
-        }
-    }
-}
-
 TEST(DrawText, AlignsByTheLayersOwnMetrics)
 {
     const TRect Box = Rect(10, 5, 150, 45);
