@@ -938,6 +938,23 @@ void TControlPeer::PaintStraight(QPainter& Painter, const QRegion& Area, int Ins
     --FEventDepth;
 }
 
+namespace {
+
+// Whether an area is better painted a piece at a time than over its bounds: only a few pieces,
+// and more of the bounds outside the area than inside it.
+bool PaintsPieceByPiece(const QRegion& Area, const QRect& Bounds)
+{
+    constexpr int MostPieces = 8;
+    if (Area.rectCount() < 2 || Area.rectCount() > MostPieces)
+        return false;
+    qint64 Inside = 0;
+    for (const QRect& Piece : Area)
+        Inside += qint64(Piece.width()) * Piece.height();
+    return qint64(Bounds.width()) * Bounds.height() - Inside > Inside;
+}
+
+} // namespace
+
 bool TControlPeer::PaintOntoDevice(QPainter& Painter, const QRegion& Region,
                                    const QRect& ClientArea)
 {
@@ -972,9 +989,21 @@ bool TControlPeer::PaintOntoDevice(QPainter& Painter, const QRegion& Region,
     TBackingImage Target;
     Target.Image = QImage(Pixels + Origin.y() * Stride + Origin.x() * 4, View.width(),
                           View.height(), Stride, Format);
+    const QRect Bounds = Allowed.boundingRect();
+    if (PaintsPieceByPiece(Allowed, Bounds)) {
+        // A frame around an opaque child: the few pieces cost less to paint one by one than
+        // the hole costs to save and put back.
+        for (const QRect& Piece : Allowed) {
+            const QRect Clip = Piece.translated(-Origin);
+            FControl->PaintStraight(Target, TRect(Clip.left(), Clip.top(), Clip.right() + 1,
+                                                  Clip.bottom() + 1));
+            if (!FControl)
+                break;
+        }
+        return true;
+    }
     // One paint over the area's bounds (a paint may cost the same whatever its clip); what
     // lies between the area's pieces is not this paint's and comes back as it was.
-    const QRect Bounds = Allowed.boundingRect();
     std::vector<std::pair<QRect, QImage>> Kept;
     for (const QRect& Piece : QRegion(Bounds) - Allowed)
         Kept.emplace_back(Piece, Screen->copy(Piece));

@@ -1151,6 +1151,51 @@ namespace {
 
 // Draws the segments of a path with the canvas's pen: each segment without its end pixel
 // (the next one starts there), the last one with it only when IncludeLastEnd.
+// A cosmetic copy-mode line along a row or a column (frames, bevels, chart axes and grids):
+// the pixels WalkLine would visit, in its order, without a visit per pixel. Returns the steps
+// walked, for the style's phase on the next segment; Gap is the colour of a style's gaps when
+// the background is opaque, else null.
+int StrokeStraight(TTarget& Target, TPoint From, TPoint To, bool IncludeEnd, TPenStyle Style,
+                   int Offset, std::uint32_t Rgb, const std::uint32_t* Gap)
+{
+    const bool Across = From.Y == To.Y;
+    const int Length = Across ? std::abs(To.X - From.X) : std::abs(To.Y - From.Y);
+    const int Steps = Length + (IncludeEnd ? 1 : 0);
+    const int Sign = (Across ? To.X - From.X : To.Y - From.Y) < 0 ? -1 : 1;
+    const int Fixed = Across ? From.Y : From.X;
+    const int Start = Across ? From.X : From.Y;
+    const int FixedLow = Across ? Target.Bounds.Top : Target.Bounds.Left;
+    const int FixedHigh = Across ? Target.Bounds.Bottom : Target.Bounds.Right;
+    if (Steps == 0 || Fixed < FixedLow || Fixed >= FixedHigh)
+        return Steps;
+    const int Low = Across ? Target.Bounds.Left : Target.Bounds.Top;
+    const int High = Across ? Target.Bounds.Right : Target.Bounds.Bottom;
+    // The steps whose pixel lies inside the bounds, as a half-open range.
+    const int End = Start + Sign * (Steps - 1);
+    const int First = std::max(std::min(Start, End), Low);
+    const int Past = std::min(std::max(Start, End) + 1, High);
+    if (First >= Past)
+        return Steps;
+    if (Style == psSolid && Across) {
+        Target.Pixels.FillRow(Fixed, First, Past, Rgb);
+        return Steps;
+    }
+    for (int At = First; At < Past; ++At) {
+        const int Step = (At - Start) * Sign;
+        std::uint32_t Colour = Rgb;
+        if (Style != psSolid && !StyleOn(Style, Offset + Step)) {
+            if (!Gap)
+                continue;
+            Colour = *Gap;
+        }
+        if (Across)
+            Target.Pixels.Set(At, Fixed, Colour);
+        else
+            Target.Pixels.Set(Fixed, At, Colour);
+    }
+    return Steps;
+}
+
 void StrokePath(TCanvas& Canvas, TTarget& Target, std::span<const TPoint> Points,
                 bool IncludeLastEnd, const TMask* Skip = nullptr)
 {
@@ -1166,6 +1211,14 @@ void StrokePath(TCanvas& Canvas, TTarget& Target, std::span<const TPoint> Points
         int Offset = 0;
         for (std::size_t i = 1; i < Points.size(); ++i) {
             const bool Last = i + 1 == Points.size();
+            if (!Skip && Table == Rop2Copy &&
+                (Points[i - 1].X == Points[i].X || Points[i - 1].Y == Points[i].Y)) {
+                const std::uint32_t Back = RefToRgb(State.BkColor);
+                Offset += StrokeStraight(Target, Points[i - 1], Points[i], Last && IncludeLastEnd,
+                                         Styled ? Pen->Style() : psSolid, Offset, PenRgb,
+                                         State.BkMode == OPAQUE ? &Back : nullptr);
+                continue;
+            }
             int Steps = 0;
             WalkLine(Points[i - 1].X, Points[i - 1].Y, Points[i].X, Points[i].Y,
                      Last && IncludeLastEnd, [&](int X, int Y, int Step) {

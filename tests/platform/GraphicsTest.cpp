@@ -175,6 +175,57 @@ TEST(TCanvas, DottedPenLeavesGapsAndFillsThemOnlyWithAnOpaqueBackground)
     }
 }
 
+TEST(TCanvas, StyledPathAlongRowsAndColumnsKeepsOnePatternAcrossCornersAndEdges)
+{
+    // A path of rows and columns is walked as one line: its pixels, in walking order, take the
+    // pattern a diagonal line of the same length takes; cut by the bitmap's edges it keeps the
+    // pixels it has uncut.
+    struct TRow { TPenStyle Style; TBrushStyle Brush; std::vector<TPoint> Path; };
+    const std::vector<TRow> Rows = {
+        {psDot, bsClear, {{2, 3}, {17, 3}, {17, 14}, {5, 14}, {5, 6}}},
+        {psDashDot, bsSolid, {{30, 2}, {1, 2}, {1, 19}, {25, 19}}},
+        {psDashDotDot, bsClear, {{8, 0}, {8, 19}, {29, 19}, {29, 1}}},
+        {psSolid, bsClear, {{-5, 4}, {40, 4}, {40, 10}, {-5, 10}}}};
+    const int Shift = 10; // room for the uncut drawing
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Style);
+        const auto Draw = [&](int Size, int Offset, const std::vector<TPoint>& Path) {
+            auto Bitmap = Paper(Size, Size);
+            TCanvas* Canvas = Bitmap->Canvas();
+            Canvas->Pen()->SetStyle(Row.Style);
+            Canvas->Pen()->SetColor(clRed);
+            Canvas->Brush()->SetColor(clYellow);
+            Canvas->Brush()->SetStyle(Row.Brush);
+            std::vector<TPoint> Moved;
+            for (const TPoint& P : Path)
+                Moved.push_back(Point(P.X + Offset, P.Y + Offset));
+            Canvas->Polyline(Moved);
+            return Bitmap;
+        };
+        const auto Cut = Draw(20, 0, Row.Path);
+        const auto Whole = Draw(60, Shift, Row.Path);
+        std::vector<TColor> Walked;
+        for (std::size_t i = 1; i < Row.Path.size(); ++i) {
+            const TPoint From = Row.Path[i - 1];
+            const TPoint To = Row.Path[i];
+            const int Steps = std::max(std::abs(To.X - From.X), std::abs(To.Y - From.Y));
+            for (int Step = 0; Step < Steps; ++Step) {
+                const int X = From.X + (To.X - From.X) / Steps * Step + Shift;
+                const int Y = From.Y + (To.Y - From.Y) / Steps * Step + Shift;
+                Walked.push_back(Whole->Canvas()->Pixels(X, Y));
+            }
+        }
+        const int Length = static_cast<int>(Walked.size());
+        const auto Diagonal = Draw(Length + 1, 0, {{0, 0}, {Length, Length}});
+        for (int Step = 0; Step < Length; ++Step)
+            ASSERT_EQ(Walked[Step], Diagonal->Canvas()->Pixels(Step, Step)) << "step " << Step;
+        for (int Y = 0; Y < 20; ++Y)
+            for (int X = 0; X < 20; ++X)
+                ASSERT_EQ(Cut->Canvas()->Pixels(X, Y),
+                          Whole->Canvas()->Pixels(X + Shift, Y + Shift)) << X << "," << Y;
+    }
+}
+
 TEST(TCanvas, XorPenDrawnTwiceRestoresAndNotPenInverts)
 {
     auto Bitmap = Paper(20, 20);
