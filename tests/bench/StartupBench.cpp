@@ -9,21 +9,18 @@
 //       also runs an older console in the same rotation and reports its ratios beside
 //       (before_paint_x, before_peak_x), so a change is judged by before and after in one run.
 
-#include "tests/bench/StartupReport.h"
+#include "tests/bench/ProbeRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,80 +32,28 @@ struct TStart
     double PeakMb = 0;
 };
 
-fs::path Beside(const char* Name)
-{
-    return fs::read_symlink("/proc/self/exe").parent_path() / Name;
-}
-
-// A fresh folder with the shipped settings and languages, a screen file for the offscreen
-// platform, and its own lock folder (a console already running would take this one's start).
-fs::path MakeWorkDir(int Width, int Height)
-{
-    std::string Dir = (fs::temp_directory_path() / "vonterax-start-XXXXXX").string();
-    if (!mkdtemp(Dir.data()))
-        std::abort();
-    for (const auto& Entry : fs::directory_iterator(VONTERAX_RESOURCES)) {
-        const auto Ext = Entry.path().extension();
-        if (Ext == ".ini" || Ext == ".lng")
-            fs::copy_file(Entry.path(), fs::path(Dir) / Entry.path().filename());
-    }
-    std::ofstream(fs::path(Dir) / "screen.json")
-        << "{ \"screens\": [ { \"name\": \"bench\", \"width\": " << Width
-        << ", \"height\": " << Height << ", \"logicalDpi\": 96 } ] }\n";
-    return Dir;
-}
-
 TStart RunProbe(const fs::path& Program, int Width, int Height)
 {
-    const fs::path Dir = MakeWorkDir(Width, Height);
-    int Pipe[2];
-    if (pipe(Pipe) != 0)
-        std::abort();
-    const long long Started = StartupReport::NowNs();
-    const pid_t Child = fork();
-    if (Child == 0) {
-        dup2(Pipe[1], STDOUT_FILENO);
-        close(Pipe[0]);
-        close(Pipe[1]);
-        if (chdir(Dir.c_str()) != 0)
-            _exit(126);
-        const std::string Platform = "offscreen:configfile=" + (Dir / "screen.json").string();
-        setenv("QT_QPA_PLATFORM", Platform.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", Dir.c_str(), 1);
-        setenv("VONTERAX_PORTS", "", 1);
-        execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(Pipe[1]);
-    std::string Out;
-    char Buffer[256];
-    for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-        Out.append(Buffer, static_cast<size_t>(N));
-    close(Pipe[0]);
-    int Status = 0;
-    waitpid(Child, &Status, 0);
+    const fs::path Dir = ProbeRun::MakeFolder("vonterax-start", Width, Height);
+    long long Started = 0;
+    const ProbeRun::TOutput Output = ProbeRun::Run(Dir, Program, {}, &Started);
     std::error_code Ignored;
     fs::remove_all(Dir, Ignored);
     long long Painted = 0;
     long PeakKb = 0;
-    if (std::sscanf(Out.c_str(), "%lld %ld", &Painted, &PeakKb) != 2)
+    if (std::sscanf(Output.Text.c_str(), "%lld %ld", &Painted, &PeakKb) != 2)
         return {};
     return {(Painted - Started) / 1e6, PeakKb / 1024.0};
 }
 
-double Median(std::vector<double> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    const size_t Mid = Values.size() / 2;
-    return Values.size() % 2 ? Values[Mid] : (Values[Mid - 1] + Values[Mid]) / 2;
-}
+using ProbeRun::Median;
 
 void StartToFirstPaint(benchmark::State& State)
 {
     const int Width = static_cast<int>(State.range(0));
     const int Height = static_cast<int>(State.range(1));
-    const fs::path Console = Beside("StartupProbe");
-    const fs::path Floor = Beside("FloorWindow");
+    const fs::path Console = ProbeRun::Beside("StartupProbe");
+    const fs::path Floor = ProbeRun::Beside("FloorWindow");
     const char* const BeforePath = std::getenv("VONTERAX_BEFORE");
     const fs::path Before = BeforePath ? BeforePath : "";
     std::vector<double> TimeRatio, MemRatio, ConsoleMs, FloorMs, ConsoleMb, FloorMb;

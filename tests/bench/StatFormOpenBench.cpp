@@ -14,7 +14,7 @@
 
 #include "platform/SysUtils.h"
 #include "store/Data.h"
-#include "tests/bench/StartupReport.h"
+#include "tests/bench/ProbeRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,19 +29,11 @@
 #include <utility>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int ClicksPerProcess = 6;
-
-fs::path Beside(const char* Name)
-{
-    return fs::read_symlink("/proc/self/exe").parent_path() / Name;
-}
 
 // One treatment as the recorder leaves it: a sample a minute, section zabieg_<Number>.
 std::string TreatmentRecord(int Number, TDateTime Start, const char* Type, int Minutes)
@@ -83,23 +75,12 @@ std::string PatientFile()
     return Text;
 }
 
-// A fresh folder with the shipped settings and languages, the patient's treatments, a
-// 1024 x 768 screen file for the offscreen platform, and its own lock folder.
+// A fresh 1024 x 768 probe folder that also holds the patient's treatments.
 fs::path MakeWorkDir()
 {
-    std::string Dir = (fs::temp_directory_path() / "vonterax-stat-XXXXXX").string();
-    if (!mkdtemp(Dir.data()))
-        std::abort();
-    for (const auto& Entry : fs::directory_iterator(VONTERAX_RESOURCES)) {
-        const auto Ext = Entry.path().extension();
-        if (Ext == ".ini" || Ext == ".lng")
-            fs::copy_file(Entry.path(), fs::path(Dir) / Entry.path().filename());
-    }
-    fs::create_directory(fs::path(Dir) / "data");
-    std::ofstream(fs::path(Dir) / "data" / "dane_001.ini", std::ios::binary) << PatientFile();
-    std::ofstream(fs::path(Dir) / "screen.json")
-        << "{ \"screens\": [ { \"name\": \"bench\", \"width\": 1024, \"height\": 768, "
-           "\"logicalDpi\": 96 } ] }\n";
+    const fs::path Dir = ProbeRun::MakeFolder("vonterax-stat", 1024, 768);
+    fs::create_directory(Dir / "data");
+    std::ofstream(Dir / "data" / "dane_001.ini", std::ios::binary) << PatientFile();
     return Dir;
 }
 
@@ -108,49 +89,20 @@ fs::path MakeWorkDir()
 std::vector<double> RunClicks(const fs::path& Program, const char* Mode)
 {
     const fs::path Dir = MakeWorkDir();
-    int Pipe[2];
-    if (pipe(Pipe) != 0)
-        std::abort();
-    const std::string Count = std::to_string(ClicksPerProcess);
-    const pid_t Child = fork();
-    if (Child == 0) {
-        dup2(Pipe[1], STDOUT_FILENO);
-        close(Pipe[0]);
-        close(Pipe[1]);
-        if (chdir(Dir.c_str()) != 0)
-            _exit(126);
-        const std::string Platform = "offscreen:configfile=" + (Dir / "screen.json").string();
-        setenv("QT_QPA_PLATFORM", Platform.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", Dir.c_str(), 1);
-        setenv("VONTERAX_PORTS", "", 1);
-        execl(Program.c_str(), Program.c_str(), Mode, Count.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(Pipe[1]);
-    std::string Out;
-    char Buffer[256];
-    for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-        Out.append(Buffer, static_cast<size_t>(N));
-    close(Pipe[0]);
-    int Status = 0;
-    waitpid(Child, &Status, 0);
+    const ProbeRun::TOutput Output =
+        ProbeRun::Run(Dir, Program, {Mode, std::to_string(ClicksPerProcess)});
     std::error_code Ignored;
     fs::remove_all(Dir, Ignored);
     std::vector<double> Ms;
-    std::istringstream In(Out);
+    std::istringstream In(Output.Text);
     for (double Value; In >> Value;)
         Ms.push_back(Value);
-    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0 || Ms.size() != ClicksPerProcess)
+    if (!Output.Ended || Ms.size() != ClicksPerProcess)
         return {};
     return Ms;
 }
 
-double Median(std::vector<double> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    const size_t Mid = Values.size() / 2;
-    return Values.size() % 2 ? Values[Mid] : (Values[Mid - 1] + Values[Mid]) / 2;
-}
+using ProbeRun::Median;
 
 // The median of the opens after the first.
 double Repeated(const std::vector<double>& Ms)
@@ -160,8 +112,8 @@ double Repeated(const std::vector<double>& Ms)
 
 void ClickToFirstPaint(benchmark::State& State)
 {
-    const fs::path Console = Beside("StartupProbe");
-    const fs::path Floor = Beside("FloorWindow");
+    const fs::path Console = ProbeRun::Beside("StartupProbe");
+    const fs::path Floor = ProbeRun::Beside("FloorWindow");
     const char* const BeforePath = std::getenv("VONTERAX_BEFORE");
     const fs::path Before = BeforePath ? BeforePath : "";
     std::vector<double> FirstRatio, RepeatRatio, ConsoleFirst, FloorFirst, ConsoleRepeat,
