@@ -41,6 +41,9 @@
 class QImage;
 class QPainter;
 
+// Told of each rectangle a painted control puts on the screen (the test host's paint watcher).
+std::function<void(TControl*, const TRect&)>& ControlPaintWatcher();
+
 class TControlPeer
 {
 public:

@@ -841,12 +841,22 @@ bool TControlPeer::PaintControlImage(QWidget* Widget, const QRegion& Area)
     TControl* Control = FControl;
     if (!Control || !Control->PaintsItself())
         return false;
-    if (PaintCoveringBitmap(Widget, Area))
-        return true;
-    ++PaintEventDepth;
-    PaintControlOnto(Widget, Area);
-    --PaintEventDepth;
+    if (!PaintCoveringBitmap(Widget, Area)) {
+        ++PaintEventDepth;
+        PaintControlOnto(Widget, Area);
+        --PaintEventDepth;
+    }
+    if (FControl && ControlPaintWatcher())
+        for (const QRect& Piece : Area)
+            ControlPaintWatcher()(FControl, TRect(Piece.left(), Piece.top(), Piece.right() + 1,
+                                                  Piece.bottom() + 1));
     return true;
+}
+
+std::function<void(TControl*, const TRect&)>& ControlPaintWatcher()
+{
+    static std::function<void(TControl*, const TRect&)> Watcher;
+    return Watcher;
 }
 
 void TControlPeer::PaintControlOnto(QWidget* Widget, const QRegion& Area)

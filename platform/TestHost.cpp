@@ -372,3 +372,8 @@ bool ClickOutsideOpenMenu(TControl* Control, int X, int Y)
                   Qt::NoButton);
     return true;
 }
+
+void WatchControlPaints(std::function<void(TControl*, const TRect&)> Watcher)
+{
+    ControlPaintWatcher() = std::move(Watcher);
+}

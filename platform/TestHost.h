@@ -90,3 +90,8 @@ bool ChooseOpenMenuItem(int Index);
 // A left click at client point (X, Y) of Control while a pop-up menu is open: the toolkit gives
 // the press to the menu, which closes. False when no menu is open.
 bool ClickOutsideOpenMenu(TControl* Control, int X, int Y);
+
+// Called with each rectangle (client coordinates) of a painted control that the screen gets
+// from it, whether drawn straight or copied from the control's kept image; an empty watcher
+// stops it. For measuring what a running program repaints.
+void WatchControlPaints(std::function<void(TControl*, const TRect&)> Watcher);

@@ -2,9 +2,10 @@
 //   StartupProbe                 reports when the main form's first paint is done
 //                                (StartupReport.h) and ends there;
 //   StartupProbe --regions FILE  runs on as the console; after fifteen seconds of a treatment
-//                                stream it writes to FILE the controls that painted in the last
-//                                five and how often, one "left top width height period_ms" a
-//                                line (the floor program repaints them: cpu-sliders.sh);
+//                                stream it writes to FILE the areas the controls painted on the
+//                                screen in the last five and how often, one "left top width
+//                                height period_ms" a line (the floor program repaints them:
+//                                cpu-sliders.sh);
 //   StartupProbe --stats N       once the main form is painted, with patient 001 on the
 //                                dashboard, clicks the statistics button N times; each click
 //                                opens the statistics form, which closes once painted. Writes
@@ -31,6 +32,7 @@
 #include <map>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -39,33 +41,19 @@ namespace {
 constexpr int SettleMs = 10000;
 constexpr int CountedMs = 5000;
 
-// Paints of each control while counting: what the console really drew, not what it might
-// have (a caption set to the same text, a pulse view whose picture did not change).
-std::map<TControl*, int> Paints;
+// What the screen got from each control while counting, rectangle by rectangle, and how
+// often: what the console really drew (a caption set to the same text or a pulse view whose
+// picture did not change draws nothing), including the part of a panel beneath a changed
+// label and a picture copied from a control's kept image.
+std::map<std::tuple<TControl*, int, int, int, int>, int> Paints;
 
-// Counts the WM_PAINTs of Control and of every control inside it.
-void CountPaints(TControl* Control)
-{
-    if (Paints.count(Control))
-        return;
-    Paints[Control] = 0;
-    Control->WindowProc = [Control, Previous = Control->WindowProc](TMessage& Message) {
-        if (Message.Msg == WM_PAINT)
-            ++Paints[Control];
-        Previous(Message);
-    };
-    if (auto* Parent = dynamic_cast<TWinControl*>(Control))
-        for (int I = 0; I < Parent->ControlCount(); ++I)
-            CountPaints(Parent->Controls(I));
-}
-
-void PrintRegion(FILE* Out, TControl* Control, int PeriodMs)
+void PrintRegion(FILE* Out, TControl* Control, const TRect& Area, int PeriodMs)
 {
     const TPoint At = Control->Parent() ? Control->Parent()->ClientToScreen(
                                               TPoint(Control->Left(), Control->Top()))
                                         : TPoint(Control->Left(), Control->Top());
-    std::fprintf(Out, "%d %d %d %d %d\n", At.X, At.Y, Control->Width(), Control->Height(),
-                 PeriodMs);
+    std::fprintf(Out, "%d %d %d %d %d\n", At.X + Area.Left, At.Y + Area.Top, Area.Width(),
+                 Area.Height(), PeriodMs);
 }
 
 void WatchRegions(const std::string& Path)
@@ -75,22 +63,24 @@ void WatchRegions(const std::string& Path)
     Start->SetInterval(SettleMs);
     Start->OnTimer = TNotifyEvent([Start, Stop](TObject*) {
         Start->SetEnabled(false);
-        CountPaints(Form1);
-        for (int I = 0; I < Form1->ComponentCount(); ++I)
-            if (auto* Control = dynamic_cast<TControl*>(Form1->Components(I)))
-                CountPaints(Control);
+        WatchControlPaints([](TControl* Control, const TRect& Area) {
+            ++Paints[{Control, Area.Left, Area.Top, Area.Right, Area.Bottom}];
+        });
         Stop->SetEnabled(true);
     });
     Stop->SetEnabled(false);
     Stop->SetInterval(CountedMs);
     Stop->OnTimer = TNotifyEvent([Stop, Path](TObject*) {
         Stop->SetEnabled(false);
+        WatchControlPaints(nullptr);
         FILE* Out = std::fopen(Path.c_str(), "w");
         if (!Out)
             return;
-        for (const auto& [Control, Count] : Paints)
-            if (Count > 0 && Control->Visible())
-                PrintRegion(Out, Control, CountedMs / Count);
+        for (const auto& [Key, Count] : Paints) {
+            const auto& [Control, Left, Top, Right, Bottom] = Key;
+            if (Control->Visible())
+                PrintRegion(Out, Control, TRect(Left, Top, Right, Bottom), CountedMs / Count);
+        }
         std::fclose(Out);
     });
 }
