@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -405,6 +406,43 @@ TEST_F(TFormFixture, PaintsStraightUntilItsCanvasIsDrawnOnOutsideAPaint)
         EXPECT_EQ(PixelAt(F(), Control->Left() + 3, Control->Top() + 3), 0x00FF00u);
         EXPECT_EQ(PixelAt(F(), Control->Left() + 8, Control->Top() + 8), 0xFF0000u);
     }
+}
+
+TEST_F(TFormFixture, PaintWatcherSeesWhatEachControlPutsOnTheScreen)
+{
+    F()->SetBounds(0, 0, 60, 60);
+    auto* Graphic = new TBlock(F(), clRed);
+    Graphic->SetParent(F());
+    Graphic->SetBounds(10, 20, 12, 8);
+    F()->Show();
+    PumpTestEvents(50);
+    std::vector<std::pair<TControl*, TRect>> Seen;
+    WatchControlPaints([&](TControl* Control, const TRect& Area) {
+        Seen.push_back({Control, Area});
+    });
+    const auto SawWhole = [&] {
+        for (const auto& [Control, Area] : Seen)
+            if (Control == Graphic && Area == TRect(0, 0, 12, 8))
+                return true;
+        return false;
+    };
+
+    Graphic->Repaint(); // painted straight onto the screen
+    PumpTestEvents(50);
+    EXPECT_TRUE(SawWhole());
+
+    Seen.clear();
+    Graphic->Canvas()->Pixels(1, 1); // read outside a paint: the control keeps an image
+    ASSERT_TRUE(Graphic->HasBackingImage());
+    Graphic->Repaint(); // now copied from that image
+    PumpTestEvents(50);
+    EXPECT_TRUE(SawWhole());
+
+    WatchControlPaints(nullptr);
+    Seen.clear();
+    Graphic->Repaint();
+    PumpTestEvents(50);
+    EXPECT_TRUE(Seen.empty());
 }
 
 TEST_F(TFormFixture, PaintToAnyBitmapFormatShowsTheControlsOverTheirParent)
