@@ -950,17 +950,22 @@ void TControlPeer::PaintStraight(QPainter& Painter, const QRegion& Area, int Ins
 
 namespace {
 
-// Whether an area is better painted a piece at a time than over its bounds: only a few pieces,
-// and more of the bounds outside the area than inside it.
+// Whether an area is better painted a piece at a time than over its bounds with what lies
+// between its pieces saved and put back. Saving takes as much memory as the holes are large: a
+// form's background behind its panels would copy megabytes. So pieces are painted one by one,
+// each a paint of its own, unless there are many of them around small holes.
 bool PaintsPieceByPiece(const QRegion& Area, const QRect& Bounds)
 {
-    constexpr int MostPieces = 8;
-    if (Area.rectCount() < 2 || Area.rectCount() > MostPieces)
+    if (Area.rectCount() < 2)
         return false;
+    constexpr int ManyPieces = 32;
+    if (Area.rectCount() <= ManyPieces)
+        return true;
+    constexpr qint64 SmallHoles = 64 * 1024; // pixels
     qint64 Inside = 0;
     for (const QRect& Piece : Area)
         Inside += qint64(Piece.width()) * Piece.height();
-    return qint64(Bounds.width()) * Bounds.height() - Inside > Inside;
+    return qint64(Bounds.width()) * Bounds.height() - Inside > SmallHoles;
 }
 
 } // namespace
@@ -1001,8 +1006,6 @@ bool TControlPeer::PaintOntoDevice(QPainter& Painter, const QRegion& Region,
                           View.height(), Stride, Format);
     const QRect Bounds = Allowed.boundingRect();
     if (PaintsPieceByPiece(Allowed, Bounds)) {
-        // A frame around an opaque child: the few pieces cost less to paint one by one than
-        // the hole costs to save and put back.
         for (const QRect& Piece : Allowed) {
             const QRect Clip = Piece.translated(-Origin);
             FControl->PaintStraight(Target, TRect(Clip.left(), Clip.top(), Clip.right() + 1,

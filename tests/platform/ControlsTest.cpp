@@ -317,6 +317,19 @@ TEST_F(TFormFixture, APaintOfSeveralAreasShowsTheImageInEachAndNothingBetween)
     auto* Block = new TWindowedBlock(F(), clRed);
     Block->SetParent(F());
     Block->SetBounds(0, 0, 200, 200); // large enough for the toolkit to split a blend into lines
+    // A few large areas are painted one by one; many small ones in one paint over their bounds,
+    // with what lies between them put back.
+    std::vector<TRect> Grid;
+    for (int Row = 0; Row < 6; ++Row)
+        for (int Column = 0; Column < 6; ++Column)
+            Grid.push_back(TRect(Column * 30, Row * 30, Column * 30 + 10, Row * 30 + 10));
+    const std::vector<std::pair<std::vector<TRect>, std::vector<TPoint>>> Cases = {
+        {{TRect(0, 0, 200, 150), TRect(20, 170, 60, 190), TRect(150, 170, 200, 200)},
+         {{5, 5}, {199, 149}, {30, 180}, {199, 199}}},
+        {Grid, {{0, 0}, {9, 9}, {150, 150}, {159, 159}, {65, 95}}},
+    };
+    const std::vector<std::vector<TPoint>> Between = {{{5, 160}, {100, 180}},
+                                                      {{10, 5}, {5, 10}, {165, 165}, {95, 75}}};
     for (bool Covering : {false, true}) {
         if (Covering) {
             auto Picture = std::make_unique<TBitmap>();
@@ -331,20 +344,20 @@ TEST_F(TFormFixture, APaintOfSeveralAreasShowsTheImageInEachAndNothingBetween)
         }
         const unsigned Shown = Covering ? 0x00FF00u : 0xFF0000u;
         SCOPED_TRACE(Covering ? "covering bitmap" : "backing image");
-        ASSERT_TRUE(RenderToPng(Block, "parts.png", {TRect(0, 0, 200, 150), TRect(20, 170, 60, 190),
-                                                   TRect(150, 170, 200, 200)}));
-        auto Picture = std::make_unique<TBitmap>();
-        Picture->LoadFromFile("parts.png");
-        const auto At = [&](int X, int Y) {
-            const int Color = ColorToRGB(Picture->Canvas()->Pixels(X, Y));
-            return unsigned((Color & 0xFF) << 16 | (Color & 0xFF00) | ((Color >> 16) & 0xFF));
-        };
-        EXPECT_EQ(At(5, 5), Shown);
-        EXPECT_EQ(At(199, 149), Shown);
-        EXPECT_EQ(At(30, 180), Shown);
-        EXPECT_EQ(At(199, 199), Shown);
-        EXPECT_EQ(At(5, 160), 0xFFFFFFu);
-        EXPECT_EQ(At(100, 180), 0xFFFFFFu);
+        for (size_t i = 0; i < Cases.size(); ++i) {
+            SCOPED_TRACE(i == 0 ? "three areas" : "a grid of small areas");
+            ASSERT_TRUE(RenderToPng(Block, "parts.png", Cases[i].first));
+            auto Picture = std::make_unique<TBitmap>();
+            Picture->LoadFromFile("parts.png");
+            const auto At = [&](const TPoint& P) {
+                const int Color = ColorToRGB(Picture->Canvas()->Pixels(P.X, P.Y));
+                return unsigned((Color & 0xFF) << 16 | (Color & 0xFF00) | ((Color >> 16) & 0xFF));
+            };
+            for (const TPoint& P : Cases[i].second)
+                EXPECT_EQ(At(P), Shown) << P.X << "," << P.Y;
+            for (const TPoint& P : Between[i])
+                EXPECT_EQ(At(P), 0xFFFFFFu) << P.X << "," << P.Y;
+        }
     }
 }
 
