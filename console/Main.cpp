@@ -271,9 +271,20 @@ void TForm1::KxClock1Alarm(TObject* /*Sender*/)
 
 void TForm1::WriteSetting(const AnsiString& Key, const AnsiString& Value)
 {
+    WriteSettings({{Key, Value}});
+}
+
+void TForm1::WriteSetting(const AnsiString& Key, int Value)
+{
+    WriteSetting(Key, IntToStr(Value));
+}
+
+void TForm1::WriteSettings(const std::vector<std::pair<AnsiString, AnsiString>>& Values)
+{
     try {
         TIniFile Ini(Settings::FileName);
-        Ini.WriteString(Settings::Section, Key, Value);
+        for (const auto& [Key, Value] : Values)
+            Ini.WriteString(Settings::Section, Key, Value);
         Ini.UpdateFile();
     } catch (const Exception&) {
         // Once is enough: the user cannot mend the file from here, and every slider move
@@ -285,19 +296,15 @@ void TForm1::WriteSetting(const AnsiString& Key, const AnsiString& Value)
     }
 }
 
-void TForm1::WriteSetting(const AnsiString& Key, int Value)
-{
-    WriteSetting(Key, IntToStr(Value));
-}
-
 void TForm1::WriteDefaultSettings()
 {
-    WriteSetting("Port", Settings::DefaultPort);
-    WriteSetting("Time", Settings::DefaultTime);
-    WriteSetting("Language", Settings::DefaultLanguage);
-    WriteSetting("Color1", Settings::DefaultColor1);
-    WriteSetting("Color2", Settings::DefaultColor2);
-    WriteSetting("Color3", Settings::DefaultColor3);
+    // One update of the file: each is written through to the disk.
+    WriteSettings({{"Port", Settings::DefaultPort},
+                   {"Time", IntToStr(Settings::DefaultTime)},
+                   {"Language", Settings::DefaultLanguage},
+                   {"Color1", IntToStr(Settings::DefaultColor1)},
+                   {"Color2", IntToStr(Settings::DefaultColor2)},
+                   {"Color3", IntToStr(Settings::DefaultColor3)}});
 }
 
 // ---- Reports ---------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/System.h"
 #include "store/Data.h"
 
+#include <utility>
 #include <vector>
 
 class TBevel;
@@ -289,6 +290,7 @@ public:
     // on with the values it holds.
     void WriteSetting(const AnsiString& Key, const AnsiString& Value);
     void WriteSetting(const AnsiString& Key, int Value);
+    void WriteSettings(const std::vector<std::pair<AnsiString, AnsiString>>& Values);
     void WriteDefaultSettings();
 
     // Captions whose width follows the language, centred again over their frames.
