@@ -58,8 +58,7 @@ function(vonterax_embed Target)
 endfunction()
 
 function(vonterax_embed_folder Target Folder)
-    get_target_property(Type ${Target} TYPE)
-    if(Type STREQUAL "INTERFACE_LIBRARY")
+    if(NOT TARGET ${Target})
         return() # no sources yet: nothing to link the resources into
     endif()
     file(GLOB Files CONFIGURE_DEPENDS ${Folder}/*.form ${Folder}/*.bmp ${Folder}/*.png
