@@ -141,6 +141,28 @@ TSize TextSize(TFont* Font, const AnsiString& Text)
     return MeasureIn(Font)->TextExtent(Text.IsEmpty() ? AnsiString(" ") : Text);
 }
 
+// The height of a line in Font, its cell: worked out from the face where it can be, without
+// measuring a text, so that a size whose widths are never asked for loads no font for it.
+int LineHeight(TFont* Font)
+{
+    return MeasureIn(Font)->TextHeight(" ");
+}
+
+// Gives Font another face and size in one change: the control it belongs to measures itself
+// once, not in the face at the old size too.
+void SetFace(TFont* Font, const AnsiString& Face, int Size)
+{
+    if (Font->Name() == Face) {
+        Font->SetSize(Size);
+        return;
+    }
+    TFont Wanted;
+    Wanted.Assign(Font);
+    Wanted.SetName(Face);
+    Wanted.SetSize(Size);
+    Font->Assign(&Wanted);
+}
+
 // What a control shows: a collapsible panel its strip's caption, a combo box the longest of
 // its items.
 AnsiString ShownText(const TControl* Control)
@@ -160,25 +182,29 @@ AnsiString ShownText(const TControl* Control)
 // No text shrinks below this size: smaller ones cannot be read.
 constexpr int SmallestFontSize = 6;
 
-// Shrinks the entry's font from its layout size until the text fits its room, but not below
-// SmallestFontSize. Tells whether the text fits.
-bool ShrinkToFit(const TFitText& Fit)
+// Gives the entry's font Face at its layout size, then shrinks it until the text fits its
+// room, but not below Lowest. Tells whether the text fits. The sizes
+// are tried on a copy: the control sees only the first and the last, so that it measures
+// itself in no size tried and dropped.
+bool ShrinkToFit(const TFitText& Fit, const AnsiString& Face, int Lowest = SmallestFontSize)
 {
     TFont* const Font = Fit.Control->Font();
-    Font->SetSize(std::max(Fit.Size, SmallestFontSize));
+    SetFace(Font, Face, std::max(Fit.Size, SmallestFontSize));
     const AnsiString Text = Fit.Model ? AnsiString(Fit.Model) : ShownText(Fit.Control);
     // A pixel or two of air, so that neighbouring texts never touch.
     const int Width = (Fit.RoomWidth > 0 ? Fit.RoomWidth : Fit.Control->ClientWidth()) - 2;
     const int Height = Fit.RoomHeight > 0 ? Fit.RoomHeight : Fit.Control->ClientHeight();
-    for (;;) {
+    TFont Trial;
+    Trial.Assign(Font);
+    bool Fits = false;
+    for (int Size = Font->Size(); !Fits && Size >= Lowest; --Size) {
+        Trial.SetSize(Size);
         // The height is the font's alone and cheap; the width is measured only where the
         // height fits (each size tried would otherwise load its own font engine).
-        if (MeasureIn(Font)->TextHeight(Text) <= Height && TextSize(Font, Text).cx <= Width)
-            return true;
-        if (Font->Size() <= SmallestFontSize)
-            return false;
-        Font->SetSize(Font->Size() - 1);
+        Fits = LineHeight(&Trial) <= Height && TextSize(&Trial, Text).cx <= Width;
     }
+    Font->SetSize(Trial.Size());
+    return Fits;
 }
 
 // The layout's face where the text fits in it at a readable size; else the narrow cut, where
@@ -186,17 +212,14 @@ bool ShrinkToFit(const TFitText& Fit)
 void FitText(const TFitText& Fit)
 {
     TFont* const Font = Fit.Control->Font();
-    Font->SetName(Fit.Face);
-    const bool Fits = ShrinkToFit(Fit);
+    const bool Fits = ShrinkToFit(Fit, Fit.Face);
     const int Size = Font->Size();
     if (Fits && Size >= ReadableSize)
         return;
-    Font->SetName(NarrowFace);
-    const bool NarrowFits = ShrinkToFit(Fit);
-    if (NarrowFits && (!Fits || Font->Size() > Size))
+    // Where the layout's face fits, the narrow cut counts only at a larger size.
+    if (ShrinkToFit(Fit, NarrowFace, Fits ? Size + 1 : SmallestFontSize))
         return;
-    Font->SetName(Fit.Face);
-    Font->SetSize(Size);
+    SetFace(Font, Fit.Face, Size);
 }
 
 void Fit(TControl* Control, int RoomWidth = 0, int RoomHeight = 0, const char* Model = nullptr,
@@ -232,9 +255,8 @@ void EvenGroup(int Group)
         }
     for (const TFitText& Entry : FitTexts)
         if (Entry.Group == Group) {
-            if (Narrow)
-                Entry.Control->Font()->SetName(NarrowFace);
-            Entry.Control->Font()->SetSize(Smallest);
+            TFont* const Font = Entry.Control->Font();
+            SetFace(Font, Narrow ? AnsiString(NarrowFace) : Font->Name(), Smallest);
         }
 }
 
@@ -351,9 +373,9 @@ void SpreadLamps(const TBevel* Group, std::initializer_list<std::pair<TqLED*, TC
 // An autosize-free text one line high in its font, its font shrunk to its width.
 void FitLine(TControl* Control, int Group = fgNone, int RoomHeight = 0)
 {
-    Control->SetHeight(TextSize(Control->Font(), Control->Caption()).cy);
+    Control->SetHeight(LineHeight(Control->Font()));
     Fit(Control, 0, RoomHeight, nullptr, Group);
-    Control->SetHeight(TextSize(Control->Font(), Control->Caption()).cy);
+    Control->SetHeight(LineHeight(Control->Font()));
 }
 
 // A group with a title: the title centred at its top, the lamps and their captions centred in
@@ -547,7 +569,7 @@ void PlaceMiddleStrip(TForm1* F, const TDesign& D)
     TStaticText* const Big = F->StaticText5;
     // No taller than its text: the display writes at its top, and the box is centred.
     const int BigHeight = std::min(Status->Height() - 2 * ScaleY(4),
-                                   TextSize(Big->Font(), "00:00").cy + 8);
+                                   LineHeight(Big->Font()) + 8);
     Big->SetBounds(ScaleX(240), (Status->Height() - BigHeight) / 2, ScaleX(D.BigDisplay.cx),
                    BigHeight);
     Fit(Big, 0, 0, "00:00");
@@ -701,7 +723,7 @@ int BelowCentre(const TGroupBox* Box, int Height, int H)
 // its width: no language's caption is taller.
 int UnderCaption(TGroupBox* Box, int Height, int H)
 {
-    const int Top = std::max(BelowCentre(Box, Height, H), TextSize(Box->Font(), Box->Caption()).cy);
+    const int Top = std::max(BelowCentre(Box, Height, H), LineHeight(Box->Font()));
     Box->SetHeight(std::max(Box->Height(), Top + Height + ScaleY(3)));
     return Top;
 }
@@ -733,7 +755,7 @@ void PlaceSettings(TForm1* F, const TDesign& D, int W, int H)
     TKxSlider* const Slider = F->KxSlider1;
     // Under the box's caption, whose font grows with the screen faster than the box.
     Fit(F->GroupBox3, Inner - 12);
-    const int CaptionBottom = TextSize(F->GroupBox3->Font(), F->GroupBox3->Caption()).cy;
+    const int CaptionBottom = LineHeight(F->GroupBox3->Font());
     Slider->SetBounds(CentredIn(ScaleX(D.Slider.cx), 0, Inner),
                       std::max(ScaleY(10), CaptionBottom - ScaleY(4)), ScaleX(D.Slider.cx),
                       ScaleY(D.Slider.cy - (Low ? 2 : 0)));

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -190,20 +192,41 @@ struct TTimeScaleGrid
     AnsiString Sec;
 };
 
+// The widths of texts in a canvas's font, each measured once: the plans for the ten slider
+// positions ask for the same few numbers hundreds of times. The font must not change.
+class TTextWidths
+{
+public:
+    explicit TTextWidths(TCanvas* Canvas) : FCanvas(Canvas) {}
+
+    int operator()(const AnsiString& Text)
+    {
+        const auto [Known, Added] = FWidths.try_emplace(Text.StdString(), 0);
+        if (Added)
+            Known->second = FCanvas->TextWidth(Text);
+        return Known->second;
+    }
+
+private:
+    TCanvas* FCanvas;
+    std::unordered_map<std::string, int> FWidths;
+};
+
 // The rows a text's letters take: from under the cell's internal leading (the room for
 // accents over capitals, which these texts do not use) down to the baseline.
-TScaleLabel TimeLabel(TCanvas* C, int Left, int Top, const TTextMetric& Metrics,
+TScaleLabel TimeLabel(TTextWidths& Width, int Left, int Top, const TTextMetric& Metrics,
                       const AnsiString& Text, TColor Color)
 {
     return {Text,
-            TRect(Left, Top + Metrics.tmInternalLeading, Left + C->TextWidth(Text),
+            TRect(Left, Top + Metrics.tmInternalLeading, Left + Width(Text),
                   Top + Metrics.tmAscent),
             Color};
 }
 
 // The numbers under the ticks, "now" (0) at the graph's right edge, and the units under the
-// leftmost tick, in the canvas's font.
-std::vector<TScaleLabel> PlanTimeScale(TCanvas* C, const TSize& Picture, const TTimeScaleGrid& G)
+// leftmost tick, in the canvas's font (Width measures in it).
+std::vector<TScaleLabel> PlanTimeScale(TCanvas* C, TTextWidths& Width, const TSize& Picture,
+                                       const TTimeScaleGrid& G)
 {
     TTextMetric Metrics;
     GetTextMetrics(C->Handle(), &Metrics);
@@ -215,19 +238,19 @@ std::vector<TScaleLabel> PlanTimeScale(TCanvas* C, const TSize& Picture, const T
         if (X < G.Grid) {
             // The leftmost tick can stand closer to the edge than its labels reach.
             const int MinLeft = std::max(0, G.Wide ? X : X - 5);
-            Labels.push_back(TimeLabel(C, MinLeft, UnitTop, Metrics, G.Min, clYellow));
+            Labels.push_back(TimeLabel(Width, MinLeft, UnitTop, Metrics, G.Min, clYellow));
             // Larger fonts (and longer translations) would run "min" into "sek".
             const int SecLeft =
-                std::max(G.Wide ? X + 35 : X + 18, MinLeft + C->TextWidth(G.Min) + 4);
-            Labels.push_back(TimeLabel(C, SecLeft, UnitTop, Metrics, G.Sec, clLime));
+                std::max(G.Wide ? X + 35 : X + 18, MinLeft + Width(G.Min) + 4);
+            Labels.push_back(TimeLabel(Width, SecLeft, UnitTop, Metrics, G.Sec, clLime));
         }
         const int Minutes = Elapsed / 60;
         const int Rest = Elapsed % 60;
         const AnsiString Number = IntToStr(Rest != 0 ? Rest : Minutes);
         const int Left = std::clamp(Number.Length() == 1 ? X - 3 : X - 6, 0,
-                                    std::max(0, Picture.cx - C->TextWidth(Number)));
+                                    std::max(0, Picture.cx - Width(Number)));
         Labels.push_back(
-            TimeLabel(C, Left, NumberTop, Metrics, Number, Rest != 0 ? clLime : clYellow));
+            TimeLabel(Width, Left, NumberTop, Metrics, Number, Rest != 0 ? clLime : clYellow));
     }
     return Labels;
 }
@@ -253,9 +276,10 @@ bool TimeLabelsFit(const std::vector<TScaleLabel>& Labels, const TSize& Picture,
 // Whether the texts fit at every slider position: the font stays the same whichever is chosen.
 bool TimeScaleFits(TCanvas* C, const TSize& Picture, TTimeScaleGrid G)
 {
+    TTextWidths Width(C);
     for (int Position = 1; Position <= 10; ++Position) {
         G.Seconds = SecondsPerCell(Position);
-        if (!TimeLabelsFit(PlanTimeScale(C, Picture, G), Picture, C->TextWidth(" ")))
+        if (!TimeLabelsFit(PlanTimeScale(C, Width, Picture, G), Picture, Width(" ")))
             return false;
     }
     return true;
@@ -288,7 +312,8 @@ void DrawTimeScale(int FontSize)
             break;
         C->Font()->SetSize(Size);
     }
-    TimeLabels = PlanTimeScale(C, Picture, Grid);
+    TTextWidths Width(C);
+    TimeLabels = PlanTimeScale(C, Width, Picture, Grid);
     TimeFontSize = C->Font()->Size();
     C->Pen()->SetColor(clLime);
     Line(C, 0, 0, Image->Width(), 0);

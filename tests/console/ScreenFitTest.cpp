@@ -16,11 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -191,6 +194,80 @@ TEST_F(ScreenFitTest, LanguageSwitchFitsTheCardButtonsToTheirNewCaptions)
         EXPECT_TRUE(Faults.empty()) << LayoutCheck::Report(Faults);
         Stop();
     }
+}
+
+// A caption too long for its button at the layout's size: the button's face at the largest
+// size it fits at that is still readable; else the narrow cut where the caption fits there
+// larger, or only there; else the button's face at the smallest size. Each row's caption is
+// the first of a list for which the button's room decides as the row says.
+TEST_F(ScreenFitTest, CaptionTakesTheNarrowFaceOnlyWhereItFitsLargerThere)
+{
+    const char* const Narrow = "DejaVu Sans Condensed";
+    // The two faces' widths differ most in some letters: runs of them reach the rarer rows.
+    std::vector<std::string> Captions;
+    for (const std::string& Text :
+         {std::string("Minimalizuj okno programu do paska zadan i wroc do niego pozniej"),
+          std::string(60, 'M'), std::string(60, 'r'), std::string(60, 't')})
+        for (std::size_t Length = 1; Length <= Text.size(); ++Length)
+            if (Text[Length - 1] != ' ') // the language file's reader drops a trailing space
+                Captions.push_back(Text.substr(0, Length));
+    struct TRow
+    {
+        const char* Name;
+        // Whether the caption fits in the button's face at the layout's size less one, at 7
+        // and at 6, and in the narrow face at 8, at 7 and at 6.
+        bool Needs[6];
+        bool Narrow; // the face the caption ends in
+        int Size;    // 0: the layout's size less one
+    };
+    const TRow Rows[] = {
+        {"shrinks in its face", {true, true, true, true, true, true}, false, 0},
+        {"narrow keeps it readable", {false, false, true, false, true, true}, true, 7},
+        {"smallest in both faces", {false, false, true, false, false, true}, false, 6},
+        {"fits only narrow", {false, false, false, false, false, true}, true, 6},
+        {"fits in neither", {false, false, false, false, false, false}, false, 6},
+    };
+    const int RowCount = static_cast<int>(std::size(Rows));
+    std::string Languages = "[Languages]\r\npolski=1\r\n";
+    for (int i = 0; i < RowCount; ++i)
+        Languages += "row" + std::to_string(i) + "=1\r\n";
+    TestUtil::WriteFile("setup.ini", Languages);
+    Start({1024, 768}, "polski");
+    TBitBtnWithColor* const Button = Form1->RunTimeButtons()[1];
+    const AnsiString Face = Button->Font()->Name();
+    const int LayoutSize = Button->Font()->Size();
+    const auto Measure = std::make_unique<TBitmap>();
+    const auto Fits = [&](const AnsiString& Name, int Size, const std::string& Text) {
+        TFont* const Font = Measure->Canvas()->Font();
+        Font->Assign(Button->Font());
+        Font->SetName(Name);
+        Font->SetSize(Size);
+        // Inside the bevel, with the fit's pixel of air on each side.
+        return Measure->Canvas()->TextWidth(Text.c_str()) <= Button->Width() - 6 &&
+               Measure->Canvas()->TextHeight(Text.c_str()) <= Button->ClientHeight();
+    };
+    for (int i = 0; i < RowCount; ++i) {
+        const TRow& Row = Rows[i];
+        SCOPED_TRACE(Row.Name);
+        const auto Found = std::find_if(Captions.begin(), Captions.end(), [&](const auto& Text) {
+            const bool Has[6] = {Fits(Face, LayoutSize - 1, Text), Fits(Face, 7, Text),
+                                 Fits(Face, 6, Text),  Fits(Narrow, 8, Text),
+                                 Fits(Narrow, 7, Text), Fits(Narrow, 6, Text)};
+            return !Fits(Face, LayoutSize, Text) && std::equal(Has, Has + 6, Row.Needs);
+        });
+        ASSERT_NE(Found, Captions.end()) << "no caption fits as the row needs";
+        const std::string& Caption = *Found;
+        const std::string Name = "row" + std::to_string(i);
+        TestUtil::WriteFile(Name + ".lng", "[Messages]\r\nMinimalizuj=" + Caption + "\r\n");
+
+        Form1->LangBox->SetItemIndex(Form1->LangBox->Items()->IndexOf(Name.c_str()));
+        Form1->LangBoxChange(Form1->LangBox);
+
+        ASSERT_EQ(Button->Caption().StdString(), Caption);
+        EXPECT_EQ(Button->Font()->Name(), Row.Narrow ? AnsiString(Narrow) : Face) << Caption;
+        EXPECT_EQ(Button->Font()->Size(), Row.Size ? Row.Size : LayoutSize - 1) << Caption;
+    }
+    Stop();
 }
 
 // A panel that opens upward and the meters it lies over take their places back when it
