@@ -42,7 +42,7 @@ TKxCustomSlider::TKxCustomSlider(TComponent* AOwner)
     SetTabStop(true);
     for (int I = 0; I < 4; ++I) {
         FImages[I] = std::make_unique<TBitmap>();
-        LoadDefaultImage(TSliderImage(I));
+        FPendingDefaults |= Byte(1u << I);
         FImages[I]->OnChange = TNotifyEvent(this, &TKxCustomSlider::ImageChanged);
     }
     FCreating = false;
@@ -62,7 +62,22 @@ TKxCustomSlider::~TKxCustomSlider()
 
 void TKxCustomSlider::LoadDefaultImage(TSliderImage Index)
 {
+    FPendingDefaults &= Byte(~(1u << Index));
     FImages[Index]->LoadFromResourceName(0, DefaultImageNames[Index]);
+}
+
+TBitmap* TKxCustomSlider::Image(TSliderImage Index) const
+{
+    TBitmap* const Image = FImages[Index].get();
+    if (FPendingDefaults & (1u << Index)) {
+        FPendingDefaults &= Byte(~(1u << Index));
+        // Silent, as when it was loaded in the constructor: no re-layout from inside one.
+        const TNotifyEvent Notify = Image->OnChange;
+        Image->OnChange = nullptr;
+        Image->LoadFromResourceName(0, DefaultImageNames[Index]);
+        Image->OnChange = Notify;
+    }
+    return Image;
 }
 
 void TKxCustomSlider::Loaded()
@@ -83,6 +98,7 @@ void TKxCustomSlider::SetImage(TSliderImage Index, TBitmap* Value)
     const TNotifyEvent Notify = Image->OnChange;
     Image->OnChange = nullptr; // one re-layout below, not one per change of the copy
     if (Value) {
+        FPendingDefaults &= Byte(~(1u << Index)); // the copy replaces the picture whole
         Image->Assign(Value);
         FUserImages |= Byte(1u << Index);
     } else {
@@ -260,12 +276,12 @@ TRect TKxCustomSlider::GetSliderRect() const
 
 TBitmap* TKxCustomSlider::ThumbImage() const
 {
-    return FImages[Vertical() ? siVThumb : siHThumb].get();
+    return Image(Vertical() ? siVThumb : siHThumb);
 }
 
 TBitmap* TKxCustomSlider::RulerImage() const
 {
-    return FImages[Vertical() ? siVRuler : siHRuler].get();
+    return Image(Vertical() ? siVRuler : siHRuler);
 }
 
 int TKxCustomSlider::ThumbLength() const

@@ -30,7 +30,9 @@ public:
     ~TKxCustomSlider() override;
 
     // ---- Images: a copy is kept; null brings the built-in picture back.
-    TBitmap* Image(TSliderImage Index) const { return FImages[Index].get(); }
+    // A default picture is decoded when first asked for: a slider uses two of the four, and a
+    // design may replace them at once.
+    TBitmap* Image(TSliderImage Index) const;
     void SetImage(TSliderImage Index, TBitmap* Value);
     TBitmap* ImageHThumb() const { return Image(siHThumb); }
     void SetImageHThumb(TBitmap* Value) { SetImage(siHThumb, Value); }
@@ -151,6 +153,7 @@ private:
     Int64 Range() const { return Int64(FMaxValue) - FMinValue; }
 
     Byte FUserImages = 0;
+    mutable Byte FPendingDefaults = 0; // default pictures not decoded yet
     std::array<std::unique_ptr<TBitmap>, 4> FImages;
     int FEdgeSize = 2;
     std::unique_ptr<TBitmap> FRuler;

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <unordered_map>
 
 // ---- Objects ------------------------------------------------------------------------------
 
@@ -86,6 +88,13 @@ void EraseValue(std::vector<T*>& List, T* Item)
 
 } // namespace
 
+struct TComponent::TNameIndex
+{
+    // Owners refuse duplicate names, but a derived ValidateRename may let one through: every
+    // holder of a key is kept and the first in the owner's order wins, as a walk would find.
+    std::unordered_map<std::u32string, std::vector<TComponent*>> Holders;
+};
+
 TComponent::TComponent(TComponent* AOwner)
 {
     if (AOwner)
@@ -133,7 +142,11 @@ void TComponent::SetName(const AnsiString& NewName)
         FOwner->ValidateRename(this, FName, NewName);
     else
         ValidateRename(nullptr, FName, NewName);
+    if (FOwner)
+        FOwner->UnindexName(this);
     FName = NewName;
+    if (FOwner)
+        FOwner->IndexName(this);
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurName,
@@ -149,12 +162,39 @@ void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurNam
 
 TComponent* TComponent::FindComponent(const AnsiString& AName) const
 {
-    if (AName.IsEmpty())
+    if (AName.IsEmpty() || !FNameIndex)
         return nullptr;
+    const auto Found = FNameIndex->Holders.find(TextKey(AName));
+    if (Found == FNameIndex->Holders.end())
+        return nullptr;
+    const std::vector<TComponent*>& Holders = Found->second;
+    if (Holders.size() == 1)
+        return Holders.front();
     for (TComponent* Component : FComponents)
-        if (SameText(Component->FName, AName))
+        if (std::find(Holders.begin(), Holders.end(), Component) != Holders.end())
             return Component;
     return nullptr;
+}
+
+void TComponent::IndexName(TComponent* AComponent)
+{
+    if (AComponent->FName.IsEmpty())
+        return;
+    if (!FNameIndex)
+        FNameIndex = std::make_unique<TNameIndex>();
+    FNameIndex->Holders[TextKey(AComponent->FName)].push_back(AComponent);
+}
+
+void TComponent::UnindexName(TComponent* AComponent)
+{
+    if (AComponent->FName.IsEmpty() || !FNameIndex)
+        return;
+    const auto Found = FNameIndex->Holders.find(TextKey(AComponent->FName));
+    if (Found == FNameIndex->Holders.end())
+        return;
+    EraseValue(Found->second, AComponent);
+    if (Found->second.empty())
+        FNameIndex->Holders.erase(Found);
 }
 
 void TComponent::InsertComponent(TComponent* AComponent)
@@ -180,11 +220,13 @@ void TComponent::Insert(TComponent* AComponent)
 {
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
+    IndexName(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent)
 {
     EraseValue(FComponents, AComponent);
+    UnindexName(AComponent);
     AComponent->FOwner = nullptr;
 }
 

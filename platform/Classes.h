@@ -312,11 +312,18 @@ protected:
                                 const AnsiString& NewName);
 
 private:
+    struct TNameIndex;
+
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
+    void IndexName(TComponent* AComponent);
+    void UnindexName(TComponent* AComponent);
 
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
+    // The named owned components by TextKey of their names, so that a form of a few hundred
+    // components finds (and checks) each name without walking them all; made on first use.
+    std::unique_ptr<TNameIndex> FNameIndex;
     std::vector<TComponent*> FFreeNotifies;
     AnsiString FName;
     int FTag = 0;

@@ -11,8 +11,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 // ---- Parsing ----------------------------------------------------------------------------------
 
@@ -400,10 +403,11 @@ void RegisterDesignField(const std::type_info& FormClass, const char* Name,
     FieldTable()[FormClass.name()].push_back({AnsiString(Name), std::move(Bind)});
 }
 
-std::vector<TDesignFieldEntry> DesignFieldsOf(const TObject* Root)
+const std::vector<TDesignFieldEntry>& DesignFieldsOf(const TObject* Root)
 {
+    static const std::vector<TDesignFieldEntry> None;
     const auto Found = FieldTable().find(typeid(*Root).name());
-    return Found == FieldTable().end() ? std::vector<TDesignFieldEntry>() : Found->second;
+    return Found == FieldTable().end() ? None : Found->second;
 }
 
 // ---- Defined properties -----------------------------------------------------------------------
@@ -553,15 +557,8 @@ private:
         } catch (const Exception& E) {
             Fail(FFileName, Design.Line, E.Message());
         }
-        if (auto* Form = dynamic_cast<TCustomForm*>(FRoot)) {
-            for (const TDesignFieldEntry& Field : DesignFieldsOf(Form))
-                if (SameText(Field.Name, Design.Name)) {
-                    if (!Field.Bind(Form, Component))
-                        Fail(FFileName, Design.Line,
-                             "Field " + Field.Name + " does not hold a " + Design.ClassName);
-                    FBoundFields.push_back(Field.Name);
-                }
-        }
+        if (auto* Form = dynamic_cast<TCustomForm*>(FRoot))
+            BindFields(Form, Component, Design);
         auto* const Control = dynamic_cast<TControl*>(Component);
         if (Control && Parent)
             Control->SetParent(Parent);
@@ -571,15 +568,32 @@ private:
             ReadChild(Child, ChildParent ? ChildParent : Parent);
     }
 
+    // Every field of that name, in the order registered.
+    void BindFields(TCustomForm* Form, TComponent* Component, const TDesignObject& Design)
+    {
+        const std::vector<TDesignFieldEntry>& Fields = DesignFieldsOf(Form);
+        if (!FFieldsByName) {
+            FFieldsByName.emplace();
+            for (std::size_t i = 0; i < Fields.size(); ++i)
+                (*FFieldsByName)[TextKey(Fields[i].Name)].push_back(i);
+        }
+        const std::u32string Key = TextKey(Design.Name);
+        const auto Found = FFieldsByName->find(Key);
+        if (Found == FFieldsByName->end())
+            return;
+        for (const std::size_t i : Found->second) {
+            if (!Fields[i].Bind(Form, Component))
+                Fail(FFileName, Design.Line,
+                     "Field " + Fields[i].Name + " does not hold a " + Design.ClassName);
+            FBoundFields.insert(Key);
+        }
+    }
+
     void CheckFields(int Line)
     {
-        for (const TDesignFieldEntry& Field : DesignFieldsOf(FRoot)) {
-            bool Bound = false;
-            for (const AnsiString& Name : FBoundFields)
-                Bound = Bound || SameText(Name, Field.Name);
-            if (!Bound)
+        for (const TDesignFieldEntry& Field : DesignFieldsOf(FRoot))
+            if (!FBoundFields.contains(TextKey(Field.Name)))
                 Fail(FFileName, Line, "Field " + Field.Name + " has no component in the design");
-        }
     }
 
     void ApplyProperties(TObject* Instance, const TDesignObject& Design)
@@ -793,7 +807,9 @@ private:
     AnsiString FFileName;
     std::vector<TComponent*> FCreated;
     std::vector<TFixup> FFixups;
-    std::vector<AnsiString> FBoundFields;
+    // Bound field names by TextKey; the form's fields by TextKey of their names, made once.
+    std::unordered_set<std::u32string> FBoundFields;
+    std::optional<std::unordered_map<std::u32string, std::vector<std::size_t>>> FFieldsByName;
 };
 
 } // namespace

@@ -128,4 +128,4 @@ struct TDesignFieldEntry
     AnsiString Name;
     std::function<bool(TObject*, TComponent*)> Bind;
 };
-std::vector<TDesignFieldEntry> DesignFieldsOf(const TObject* Root);
+const std::vector<TDesignFieldEntry>& DesignFieldsOf(const TObject* Root);

@@ -886,6 +886,16 @@ bool SameText(const AnsiString& A, const AnsiString& B)
     return CompareText(A, B) == 0;
 }
 
+std::u32string TextKey(const AnsiString& Text)
+{
+    const std::string& Bytes = Text.StdString();
+    std::u32string Key;
+    Key.reserve(Bytes.size());
+    for (std::size_t Offset = 0; Offset < Bytes.size();)
+        Key += UpCaseChar(NextChar(Bytes, Offset));
+    return Key;
+}
+
 int AnsiCompareText(const AnsiString& A, const AnsiString& B)
 {
     return Collate(A, B, false);

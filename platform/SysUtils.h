@@ -10,6 +10,7 @@
 #include <exception>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 // ---- Format arguments -------------------------------------------------------------------
 
@@ -289,6 +290,9 @@ int CompareText(const AnsiString& A, const AnsiString& B);
 // Code-point order, case-sensitive.
 int CompareStr(const AnsiString& A, const AnsiString& B);
 bool SameText(const AnsiString& A, const AnsiString& B);
+// The case-folded characters of Text: SameText(A, B) exactly when TextKey(A) == TextKey(B), so
+// a hash map keyed by it finds names as SameText would.
+std::u32string TextKey(const AnsiString& Text);
 
 // The order of every sorted list and list box: case-insensitive, Windows-1250 letters folded,
 // Polish alphabetical order (a ą b c ć d e ę f g h i j k l ł m n ń o ó p q r s ś t u v w x y z

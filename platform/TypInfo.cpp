@@ -52,6 +52,10 @@ struct TRegistry
     // Each class's properties with its ancestors', valid for one generation: property storage
     // asks for them once per stored item.
     std::unordered_map<TClass, std::pair<int, std::vector<PPropInfo>>> Merged;
+    // Each class's properties by TextKey of their names (the class's own first, then its
+    // ancestors'), valid for one generation: the form loader looks up every property it sets.
+    std::unordered_map<TClass, std::pair<int, std::unordered_map<std::u32string, PPropInfo>>>
+        ByPropName;
     int Generation = 0; // changes whenever a class is registered or gains a property
 };
 
@@ -447,11 +451,22 @@ AnsiString GetHandlerName(TObject* Root, const TMethod& Method)
 
 PPropInfo GetPropInfo(TClass AClass, const AnsiString& PropName)
 {
-    for (TClass Class = AClass; Class; Class = Class->ClassParent())
-        for (const auto& Info : Class->OwnProperties())
-            if (SameText(Info->Name, PropName))
-                return Info.get();
-    return nullptr;
+    if (!AClass)
+        return nullptr;
+    TRegistry& R = Registry();
+    const std::lock_guard<std::recursive_mutex> Lock(R.Lock);
+    auto Found = R.ByPropName.find(AClass);
+    if (Found == R.ByPropName.end() || Found->second.first != R.Generation) {
+        std::unordered_map<std::u32string, PPropInfo> Names;
+        // The first declaration met from the class up hides the ancestors' of that name.
+        for (TClass Class = AClass; Class; Class = Class->ClassParent())
+            for (const auto& Info : Class->OwnProperties())
+                Names.emplace(TextKey(Info->Name), Info.get());
+        Found = R.ByPropName.insert_or_assign(AClass, std::pair(R.Generation, std::move(Names)))
+                    .first;
+    }
+    const auto Info = Found->second.second.find(TextKey(PropName));
+    return Info == Found->second.second.end() ? nullptr : Info->second;
 }
 
 PPropInfo GetPropInfo(const TObject* Instance, const AnsiString& PropName)

@@ -410,6 +410,23 @@ TEST(TKxSlider, StartsWithItsDefaultsAndBuiltInImages)
     }
 }
 
+TEST(TKxSlider, PicturesGivenBeforeTheDefaultsWereNeededStayAndTurningUsesThem)
+{
+    TKxSlider Slider(nullptr);
+    TBitmap Thumb;
+    Thumb.SetWidth(7);
+    Thumb.SetHeight(9);
+
+    Slider.SetImage(siVThumb, &Thumb); // a horizontal slider has not needed this one yet
+    SetEnumProp(&Slider, "Orientation", "soVertical");
+
+    EXPECT_EQ(Slider.Image(siVThumb)->Width(), 7);
+    EXPECT_EQ(Slider.Image(siVThumb)->Height(), 9);
+    EXPECT_EQ(Slider.Image(siVRuler)->Width(), 8); // the default, decoded when turned
+    Slider.SetImage(siVThumb, nullptr);
+    EXPECT_EQ(Slider.Image(siVThumb)->Width(), 38);
+}
+
 // Clocks and sliders on one form, as a reviewer looks at them (VONTERAX_SCREENSHOTS).
 TEST(TKxSlider, RendersBesideTheClocksForReview)
 {

@@ -671,6 +671,87 @@ TEST(TComponent, NamesAreUniqueAmongAnOwnersComponents)
     EXPECT_EQ(Free2.Name(), Free1.Name());
 }
 
+namespace {
+
+// An owner that lets duplicate names through, as a derived class may.
+class TLaxOwner : public TComponent
+{
+public:
+    using TComponent::TComponent;
+
+protected:
+    void ValidateRename(TComponent*, const AnsiString&, const AnsiString&) override {}
+};
+
+} // namespace
+
+TEST(TComponent, FindComponentFollowsRenamesMovesAndFrees)
+{
+    TComponent Form(nullptr);
+    TComponent Other(nullptr);
+    auto* Timer = new TComponent(&Form);
+    Timer->SetName("Timer1");
+    auto* Label = new TComponent(&Form);
+    Label->SetName("Label1");
+    auto* Late = new TComponent(nullptr);
+    Late->SetName("Late");
+
+    Timer->SetName("Timer9");
+    Label->SetName("LABEL1");
+    Form.InsertComponent(Late);
+    auto* Moved = new TComponent(&Form);
+    Moved->SetName("Moved");
+    Other.InsertComponent(Moved);
+    auto* Freed = new TComponent(&Form);
+    Freed->SetName("Freed");
+    delete Freed;
+    auto* Cleared = new TComponent(&Form);
+    Cleared->SetName("Cleared");
+    Cleared->SetName("");
+
+    struct TRow
+    {
+        const TComponent* Owner;
+        const char* Name;
+        const TComponent* Expected;
+    };
+    const TRow Rows[] = {
+        {&Form, "timer9", Timer}, {&Form, "Timer1", nullptr},  {&Form, "label1", Label},
+        {&Form, "LATE", Late},    {&Form, "Moved", nullptr},   {&Other, "moved", Moved},
+        {&Form, "Freed", nullptr}, {&Form, "Cleared", nullptr},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Name);
+        EXPECT_EQ(Row.Owner->FindComponent(Row.Name), Row.Expected);
+    }
+    // A name given up is free again; one taken is still refused.
+    auto* Reuse = new TComponent(&Form);
+    Reuse->SetName("TIMER1");
+    EXPECT_EQ(Form.FindComponent("Timer1"), Reuse);
+    EXPECT_THROW(Reuse->SetName("Timer9"), EComponentError);
+    // Insertion does not check names: a namesake comes after the one found.
+    TComponent Stray(nullptr);
+    Stray.SetName("label1");
+    Form.InsertComponent(&Stray);
+    EXPECT_EQ(Form.FindComponent("Label1"), Label);
+    delete Label;
+    EXPECT_EQ(Form.FindComponent("Label1"), &Stray);
+    Form.RemoveComponent(&Stray);
+}
+
+TEST(TComponent, FindComponentGivesTheFirstOfDuplicateNamesInOrder)
+{
+    TLaxOwner Form(nullptr);
+    auto* First = new TComponent(&Form);
+    auto* Second = new TComponent(&Form);
+    Second->SetName("Twin"); // named first, but second in the owner's order
+    First->SetName("TWIN");
+
+    EXPECT_EQ(Form.FindComponent("twin"), First);
+    delete First;
+    EXPECT_EQ(Form.FindComponent("twin"), Second);
+}
+
 TEST(TComponent, InsertAndRemoveMoveComponentsBetweenOwners)
 {
     TComponent Old(nullptr);

@@ -286,6 +286,26 @@ TEST(Exception, RaisesTheLastSystemErrorWithItsCode)
 
 // ---- Strings ----------------------------------------------------------------------------
 
+TEST(TextKey, KeysAreEqualExactlyWhenTheTextsAreSame)
+{
+    struct TRow
+    {
+        const char* A;
+        const char* B;
+    };
+    // Stray bytes read as one replacement character each, as CompareText reads them.
+    const TRow Rows[] = {
+        {"Label21", "LABEL21"}, {"zażółć", "ZAŻÓŁĆ"}, {"ą", "a"},         {"ab", "abc"},
+        {"", ""},               {"", "a"},            {"a\xff", "A\xfe"}, {"\xff", "\xef\xbf\xbd"},
+        {"\xc4", "\xc4\x85"},  {"x\xc4", "X\xc4"},   {"Ł_1", "ł_2"},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(std::string(Row.A) + " / " + Row.B);
+        EXPECT_EQ(TextKey(Row.A) == TextKey(Row.B), SameText(Row.A, Row.B));
+        EXPECT_EQ(TextKey(Row.B) == TextKey(Row.A), SameText(Row.B, Row.A));
+    }
+}
+
 TEST(CompareText, IgnoresCaseOfPolishLetters)
 {
     EXPECT_EQ(CompareText("ZAŻÓŁĆ", "zażółć"), 0);

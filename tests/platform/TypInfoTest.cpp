@@ -205,10 +205,15 @@ TEST(GetPropList, ShowsWhatIsRegisteredAfterAListWasMade)
     RegisterClass<TLateBase, TComponent>([](TProperties<TLateBase>&) {});
     RegisterClass<TLateGauge, TLateBase>([](TProperties<TLateGauge>&) {});
     EXPECT_EQ(Names(), (std::vector<std::string>{"Name", "Tag"}));
+    EXPECT_EQ(GetPropInfo(ClassInfoOf<TLateGauge>(), "level"), nullptr);
 
     TProperties<TLateBase>(TypInfoDetail::ClassEntry(typeid(TLateBase)))
         .Add("Level", &TLateBase::Level, &TLateBase::SetLevel);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Name", "Tag", "Level"}));
+    // Lookups by name are kept per class too, and must see the new property as well.
+    const PPropInfo Level = GetPropInfo(ClassInfoOf<TLateGauge>(), "LEVEL");
+    ASSERT_NE(Level, nullptr);
+    EXPECT_EQ(Level->Owner, ClassInfoOf<TLateBase>());
 }
 
 TEST(TypInfo, ReadsAndWritesEveryKind)
