@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QRawFont>
 #include <QPainter>
 
@@ -3057,10 +3058,46 @@ void TBitmap::SetPaletteColor(int Index, TColor Value)
     Changed(this);
 }
 
+namespace {
+
+// The toolkit's own reader for the formats it builds in, told by their first bytes. Left to
+// guess, the toolkit loads every image plugin it has to ask each whether it knows the data.
+const char* BuiltInImageFormat(const void* Data, std::size_t Size)
+{
+    const std::string_view Head(static_cast<const char*>(Data), std::min<std::size_t>(Size, 9));
+    if (Head.starts_with("BM"))
+        return "BMP";
+    if (Head.starts_with("\x89PNG\r\n"))
+        return "PNG";
+    if (Head.starts_with("/* XPM */"))
+        return "XPM";
+    return nullptr; // another format, or none: let the toolkit find out
+}
+
+// The picture in Data; null when it is none.
+QImage ReadImage(const void* Data, std::size_t Size)
+{
+    QImage Image;
+    const char* const Format = BuiltInImageFormat(Data, Size);
+    if (!Format) {
+        Image.loadFromData(static_cast<const uchar*>(Data), int(Size));
+        return Image;
+    }
+    QByteArray Bytes = QByteArray::fromRawData(static_cast<const char*>(Data), qsizetype(Size));
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::ReadOnly);
+    QImageReader Reader(&Buffer, Format);
+    Reader.setAutoDetectImageFormat(false);
+    Reader.read(&Image);
+    return Image;
+}
+
+} // namespace
+
 void TBitmap::LoadFromBytes(const void* Data, std::size_t Size)
 {
-    QImage Loaded;
-    if (!Loaded.loadFromData(static_cast<const uchar*>(Data), int(Size)) || Loaded.isNull())
+    const QImage Loaded = ReadImage(Data, Size);
+    if (Loaded.isNull())
         throw EInvalidGraphic("Bitmap image is not valid");
     FImage->Image = Normalised(Loaded);
     FPixelFormat = PixelFormatOf(FImage->Image);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -832,6 +833,23 @@ TEST(TBitmap, SavesAndLoadsBmpAndPng)
         EXPECT_EQ(Loaded.Height(), 3);
         EXPECT_EQ(Loaded.Canvas()->Pixels(4, 2), clPurple);
         EXPECT_EQ(Loaded.Canvas()->Pixels(0, 0), clWhite);
+    }
+    // The content tells the format, not the name; a picture in text form loads too.
+    std::filesystem::copy_file("glyph.png", "named.bmp");
+    TestUtil::WriteFile("cross.xpm", "/* XPM */\nstatic const char* cross[] = {\n"
+                                     "\"3 2 2 1\",\n\". c #FFFFFF\",\n\"# c #800080\",\n"
+                                     "\"..#\",\n\"#..\"};\n");
+    const struct
+    {
+        const char* Name;
+        TPoint Purple;
+    } Others[] = {{"named.bmp", {4, 2}}, {"cross.xpm", {2, 0}}};
+    for (const auto& Other : Others) {
+        SCOPED_TRACE(Other.Name);
+        TBitmap Loaded;
+        Loaded.LoadFromFile(Other.Name);
+        EXPECT_EQ(Loaded.Canvas()->Pixels(Other.Purple.X, Other.Purple.Y), clPurple);
+        EXPECT_EQ(Loaded.Canvas()->Pixels(1, 0), clWhite);
     }
     TBitmap Missing;
     EXPECT_THROW(Missing.LoadFromFile("none.bmp"), EFOpenError);
