@@ -79,13 +79,15 @@ void TKPanelMvGrad::Paint()
 
     // Drawn straight onto the panel: every pixel is painted here, so no picture of its own is
     // kept. Patterns that leave pixels out (empty bands, the rectangles' last column) show the
-    // start colour there, never an earlier paint.
+    // start colour there, never an earlier paint; the bands across or down the panel cover it
+    // whole by themselves.
     TCanvas* const Canvas = this->Canvas();
     Canvas->Pen()->SetStyle(psSolid);
     Canvas->Pen()->SetMode(pmCopy);
     Canvas->Brush()->SetStyle(bsSolid);
     Canvas->Brush()->SetColor(static_cast<TColor>(RGB(R, G, B)));
-    Canvas->FillRect(TRect(0, 0, W, H));
+    if (FGradientStyle != gsHorizontal && FGradientStyle != gsVertical)
+        Canvas->FillRect(TRect(0, 0, W, H));
 
     switch (FGradientStyle) {
     case gsHorizontal: PaintHorizontal(R, G, B, DR, DG, DB); break;

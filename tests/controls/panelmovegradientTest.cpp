@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -82,6 +83,38 @@ TEST(TKPanelMvGrad, HorizontalBandsFollowTheRamp)
     auto Tall = GreyPanel(gsVertical, 10, 256);
     EXPECT_EQ(PixelAt(Tall.get(), 3, 0), Grey(0));
     EXPECT_EQ(PixelAt(Tall.get(), 3, 200), Grey(200));
+}
+
+TEST(TKPanelMvGrad, BandsAcrossOrDownCoverEveryPixelOfAnEarlierPaint)
+{
+    for (TGradientStyle Style : {gsHorizontal, gsVertical}) {
+        for (int Length : {1, 3, 100, 255, 256, 257, 700}) {
+            SCOPED_TRACE(std::to_string(int(Style)) + " over " + std::to_string(Length));
+            const bool Across = Style == gsHorizontal;
+            auto Panel = GreyPanel(Style, Across ? Length : 4, Across ? 4 : Length);
+            Panel->SetBeginColor(clRed);
+            Panel->SetEndColor(clRed);
+            Panel->Repaint();
+            Panel->SetBeginColor(clBlack);
+            Panel->SetEndColor(clWhite);
+            Panel->Repaint();
+            int Stale = 0;
+            int Darker = 0; // a band darker than the one before it
+            int Previous = -1;
+            for (int I = 0; I < Length; ++I) {
+                const int Level = GetRValue(LongWord(Panel->Canvas()->Pixels(Across ? I : 1,
+                                                                             Across ? 1 : I)));
+                for (int J = 0; J < 4; ++J) {
+                    const TColor Pixel = Panel->Canvas()->Pixels(Across ? I : J, Across ? J : I);
+                    Stale += Pixel != Grey(Level);
+                }
+                Darker += Level < Previous;
+                Previous = Level;
+            }
+            EXPECT_EQ(Stale, 0);
+            EXPECT_EQ(Darker, 0);
+        }
+    }
 }
 
 TEST(TKPanelMvGrad, CentrePatternsMeetInTheMiddle)
