@@ -88,7 +88,9 @@ struct TPulseLook
 };
 
 // The view is composed of two layers: the grid, and the pulses on black, which scroll left
-// by what each phase adds; the phase draws only the newest pulse's part.
+// by what each phase adds; the phase draws only the newest pulse's part. The pulse layer is
+// made when the first pulse is drawn (none before, all black): a view with no device shows the
+// grid alone, and its pixels would be memory spent on nothing.
 std::unique_ptr<TBitmap> GridLayer;
 std::unique_ptr<TBitmap> PulseLayer;
 TGridLook DrawnGrid;
@@ -219,9 +221,22 @@ void Blacken(TBitmap* Bitmap, const TRect& R)
 
 void BlankPulseLayer()
 {
-    Blacken(PulseLayer.get(), WholeOf(PulseLayer.get()));
     PulseRowsTop = PulseRowsBottom = 0;
-    MarkStale(WholeOf(PulseLayer.get()));
+    MarkStale(WholeOf(GridLayer.get()));
+    if (PulseLayer)
+        Blacken(PulseLayer.get(), WholeOf(PulseLayer.get()));
+}
+
+// The pulse layer, all black when made now; it has the grid layer's size.
+TBitmap* MadePulseLayer()
+{
+    if (!PulseLayer) {
+        PulseLayer = std::make_unique<TBitmap>();
+        PulseLayer->SetPixelFormat(pf32bit);
+        PulseLayer->SetSize(GridLayer->Width(), GridLayer->Height());
+        Blacken(PulseLayer.get(), WholeOf(PulseLayer.get()));
+    }
+    return PulseLayer.get();
 }
 
 void NotePulseRows(int A, int B)
@@ -593,7 +608,7 @@ void DrawPhase(int Phase)
         NoteDrawn(Phase, Q); // the layer shows this phase already
         return;
     }
-    TCanvas* const C = PulseLayer->Canvas();
+    TCanvas* const C = MadePulseLayer()->Canvas();
     if (!CanMoveOn(Phase, Shift)) {
         BlankPulseLayer();
         C->Pen()->SetColor(PulseColor);
@@ -671,13 +686,25 @@ void ShowLayers()
 {
     TBitmap* const Picture = Form1->Image4->Picture()->Bitmap();
     const TRect Whole = WholeOf(GridLayer.get());
-    if (Picture->Width() != Whole.Right || Picture->Height() != Whole.Bottom ||
-        Picture->PixelFormat() != pf32bit) {
+    const bool Sized = Picture->Width() == Whole.Right && Picture->Height() == Whole.Bottom &&
+                       Picture->PixelFormat() == pf32bit;
+    TRect Area;
+    if (!PulseLayer) {
+        // No pulses yet: the picture is the grid, its pixels shared until either is drawn on.
+        if (!Sized)
+            StaleArea = Whole;
+        if (!StaleArea.IsEmpty() && IntersectRect(Area, StaleArea, Whole)) {
+            Picture->Assign(GridLayer.get());
+            Form1->Image4->InvalidateArea(Area);
+        }
+        StaleArea = TRect();
+        return;
+    }
+    if (!Sized) {
         Picture->SetPixelFormat(pf32bit);
         Picture->SetSize(Whole.Right, Whole.Bottom);
         StaleArea = Whole;
     }
-    TRect Area;
     if (!StaleArea.IsEmpty() && IntersectRect(Area, StaleArea, Whole)) {
         // Only what changed goes to the screen again.
         const TRect Changed = ComposeLayers(Picture, Area);
@@ -843,9 +870,7 @@ void InitScope(int Left, int Top)
         GridLayer = std::make_unique<TBitmap>();
         GridLayer->SetPixelFormat(pf32bit);
         GridLayer->SetSize(Width, Height);
-        PulseLayer = std::make_unique<TBitmap>();
-        PulseLayer->SetPixelFormat(pf32bit);
-        PulseLayer->SetSize(Width, Height);
+        PulseLayer.reset(); // made at this size when a pulse is drawn
         PulsesBlank = false;
         GridDrawn = false;
         MarkStale(TRect(0, 0, Width, Height));
@@ -857,7 +882,6 @@ void InitScope(int Left, int Top)
         BlankPulseLayer();
         PulsesBlank = true;
     }
-    Image->Picture()->Bitmap()->SetSize(Width, Height);
     RefreshGrid();
     PulsesStale = true;
     LastPhase = 0;

@@ -339,6 +339,58 @@ TEST_F(ScopeTest, APictureThatComesOutTheSameIsNotSentToTheScreenAgain)
     EXPECT_TRUE(Form->Image4->NeedsPaint());
 }
 
+// The pulse layer is made when the first pulse is drawn, and made again after a resize: a
+// view that makes it late shows what one that kept its layer shows, before and after pulses.
+TEST_F(ScopeTest, AViewThatMakesItsPulseLayerLateShowsWhatOneThatKeptItShows)
+{
+    const auto Shown = [this] { return Pixels(Form->Image4->Picture()->Bitmap()); };
+    const auto Restart = [this](int Width, int Height) { // another size drops the layers
+        Form->Image4->SetBounds(10, 10, Width, Height);
+        InitScope(10, 10);
+        StopTimers();
+    };
+    struct TRow
+    {
+        int Wave;
+        bool Normal;
+        int Current;
+        int Width; // the other size the view changes to
+        int Height;
+    };
+    const TRow Rows[] = {{4, true, 3000, 300, 200},
+                         {1, false, 6000, 520, 260},
+                         {5, true, 0, 426, 180},
+                         {2, true, 7000, 200, 226}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Wave * 10 + Row.Normal);
+        WaveType = Row.Wave;
+        PolarityNormal = Row.Normal;
+        LiveCurrent = Row.Current;
+        Restart(Row.Width, Row.Height);
+        const std::vector<TColor> GridAlone = Shown(); // no pulse drawn yet
+        Restart(426, 226);
+        for (int Pass = 0; Pass < 3; ++Pass)
+            for (int Number = 1; Number <= 5; ++Number)
+                Phase(Number);
+        for (const int Number : {2, 5}) {
+            SCOPED_TRACE(Number);
+            Restart(Row.Width, Row.Height); // made at this size by this phase
+            Phase(Number);
+            const std::vector<TColor> Late = Shown();
+            Restart(Row.Width, Row.Height); // kept
+            Phase(Number);
+            EXPECT_EQ(FirstDifference(Late, Shown(), Row.Width), "");
+            Restart(426, 226);
+        }
+        // Stopped, a layer that was drawn on shows the grid alone, as no layer does.
+        Restart(Row.Width, Row.Height);
+        Phase(5);
+        StopScope();
+        EXPECT_EQ(FirstDifference(Shown(), GridAlone, Row.Width), "");
+        Restart(426, 226);
+    }
+}
+
 TEST_F(ScopeTest, KeepsTheLast130AmplitudesAndDrawsFlatPulsesAtZero)
 {
     std::vector<int> Pushed;
