@@ -65,10 +65,9 @@ void TPerformanceGraph::SetGridColor(TColor Value)
     Invalidate();
 }
 
-void TPerformanceGraph::DrawBackground(int FromX, int ToX, long long FirstColumn)
+void TPerformanceGraph::DrawBackground(TCanvas* C, int H, int FromX, int ToX,
+                                       long long FirstColumn)
 {
-    TCanvas* const C = FPicture->Canvas();
-    const int H = FPicture->Height();
     C->Brush()->SetStyle(bsSolid);
     C->Brush()->SetColor(Color());
     C->FillRect(TRect(FromX, 0, ToX, H));
@@ -98,7 +97,7 @@ bool TPerformanceGraph::EnsurePicture()
     const QImage Old = FPicture->Empty() ? QImage() : BitmapQImage(FPicture.get()).copy();
     FPicture->SetPixelFormat(pf32bit);
     FPicture->SetSize(W, H);
-    DrawBackground(0, W, FColumns - W);
+    DrawBackground(FPicture->Canvas(), H, 0, W, FColumns - W);
     if (!Old.isNull()) {
         QPainter Painter(&BitmapQImage(FPicture.get()));
         Painter.drawImage(W - Old.width(), H - Old.height(), Old);
@@ -129,7 +128,7 @@ void TPerformanceGraph::Update()
         std::memmove(Pixels, Pixels + Step, sizeof *Pixels * Kept);
     }
     FColumns += Step;
-    DrawBackground(Kept, W, FColumns - Step);
+    DrawBackground(FPicture->Canvas(), H, Kept, W, FColumns - Step);
     // Taller bars first, so that a smaller one of the same step stays visible.
     std::stable_sort(FQueue.begin(), FQueue.end(), [](const TPoint2& A, const TPoint2& B) {
         return A.Value > B.Value;
@@ -200,6 +199,13 @@ const TBitmap* TPerformanceGraph::CoveringBitmap() const
 
 void TPerformanceGraph::Paint()
 {
+    if (FPicture->Empty()) {
+        // Nothing stepped in yet: the picture would hold the grid alone, so the grid is drawn
+        // straight, and the picture is made by the first step.
+        const int W = std::max(Width(), 1);
+        DrawBackground(Canvas(), std::max(Height(), 1), 0, W, FColumns - W);
+        return;
+    }
     EnsurePicture();
     Canvas()->Draw(0, 0, FPicture.get());
 }

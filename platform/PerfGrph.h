@@ -60,9 +60,10 @@ private:
     std::uint32_t* Row(int Y);
     // The part of the picture that the last step changed, Kept columns having moved.
     TRect ChangedSinceMove(int Kept);
-    void DrawBackground(int FromX, int ToX, long long FirstColumn);
+    // The background and grid in columns FromX..ToX of a picture H pixels high on C.
+    void DrawBackground(TCanvas* C, int H, int FromX, int ToX, long long FirstColumn);
 
-    std::unique_ptr<TBitmap> FPicture;
+    std::unique_ptr<TBitmap> FPicture; // empty until the first step (or after a clear)
     std::vector<TPoint2> FQueue;
     long FScale = 100;
     int FGridSize = 10;

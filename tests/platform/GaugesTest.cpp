@@ -248,3 +248,44 @@ TEST_F(TPerformanceGraphTest, AStepPaintsOnlyWhatItChanged)
         EXPECT_EQ(Pixels(Graph.Canvas()), Pixels(Graph.Picture()->Canvas()));
     }
 }
+
+// Before its first step, and after a clear or a new grid, the graph paints its grid straight
+// and makes its picture later: what it paints is what that picture shows, wherever the
+// scrolled grid stands.
+TEST_F(TPerformanceGraphTest, AGraphWithoutAPicturePaintsWhatItsPictureWillShow)
+{
+    struct TRow
+    {
+        const char* What;
+        int Width;
+        int Grid;
+        int Steps; // taken before the clear
+        TColor GridColor;
+    };
+    const TRow Rows[] = {{"new", 40, 10, 0, clGreen},     {"no grid", 40, 0, 0, clGreen},
+                         {"scrolled", 37, 10, 7, clGreen}, {"scrolled far", 25, 6, 53, clRed},
+                         {"one pixel", 1, 3, 2, clLime}};
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        auto* Graph = new TPerformanceGraph(Form.get());
+        Graph->SetParent(Form.get());
+        Graph->SetBounds(0, 0, Row.Width, 20);
+        Graph->SetScale(20);
+        for (int Step = 0; Step < Row.Steps; ++Step) {
+            Graph->DataPoint(clYellow, Step % 20);
+            Graph->Update();
+        }
+        Graph->Clear();
+        Graph->SetGridSize(Row.Grid);
+        Graph->SetGridColor(Row.GridColor);
+
+        TShot Painted(Graph);
+        TBitmap* const Picture = Graph->Picture();
+
+        ASSERT_EQ(Picture->Width(), Row.Width);
+        for (int Y = 0; Y < 20; ++Y)
+            for (int X = 0; X < Row.Width; ++X)
+                ASSERT_EQ(Painted.At(X, Y), Picture->Canvas()->Pixels(X, Y)) << X << "," << Y;
+        delete Graph;
+    }
+}
