@@ -104,23 +104,62 @@ typedef const TTypeInfo* PTypeInfo;
 // One published property: its name, type and access. Only the pair of its kind is set:
 // ordinal (tkInteger, tkChar, tkEnumeration, tkSet, tkInt64), string, float, object, method.
 // A missing setter means read-only.
+template <class Signature>
+class TPropAccess;
+
+// One accessor of a property: an owned callable, or none. It is a pointer wide; most of a
+// property's accessors are empty, and every registered class keeps its properties for the
+// program's life.
+template <class R, class... Args>
+class TPropAccess<R(Args...)>
+{
+public:
+    TPropAccess() = default;
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, TPropAccess>)
+    TPropAccess& operator=(F Call)
+    {
+        FCall = std::make_unique<TCallOf<F>>(std::move(Call));
+        return *this;
+    }
+
+    explicit operator bool() const { return FCall != nullptr; }
+    R operator()(Args... A) const { return FCall->Call(std::forward<Args>(A)...); }
+
+private:
+    struct TCall
+    {
+        virtual ~TCall() = default;
+        virtual R Call(Args... A) const = 0;
+    };
+    template <class F>
+    struct TCallOf final : TCall
+    {
+        explicit TCallOf(F Call) : Fn(std::move(Call)) {}
+        R Call(Args... A) const override { return Fn(std::forward<Args>(A)...); }
+        F Fn;
+    };
+
+    std::unique_ptr<const TCall> FCall;
+};
+
 struct TPropInfo
 {
     AnsiString Name;
     PTypeInfo PropType = nullptr;
     TClass Owner = nullptr;                 // the class that declares it
-    std::function<Int64(TObject*)> GetOrd;
-    std::function<void(TObject*, Int64)> SetOrd;
-    std::function<AnsiString(TObject*)> GetStr;
-    std::function<void(TObject*, const AnsiString&)> SetStr;
-    std::function<double(TObject*)> GetFloat;
-    std::function<void(TObject*, double)> SetFloat;
-    std::function<TObject*(TObject*)> GetObj;
-    std::function<void(TObject*, TObject*)> SetObj;
-    std::function<TMethod(TObject*)> GetMethod;
-    std::function<void(TObject*, const TMethod&)> SetMethod;
-    std::function<Variant(TObject*)> GetVariant;
-    std::function<void(TObject*, const Variant&)> SetVariant;
+    TPropAccess<Int64(TObject*)> GetOrd;
+    TPropAccess<void(TObject*, Int64)> SetOrd;
+    TPropAccess<AnsiString(TObject*)> GetStr;
+    TPropAccess<void(TObject*, const AnsiString&)> SetStr;
+    TPropAccess<double(TObject*)> GetFloat;
+    TPropAccess<void(TObject*, double)> SetFloat;
+    TPropAccess<TObject*(TObject*)> GetObj;
+    TPropAccess<void(TObject*, TObject*)> SetObj;
+    TPropAccess<TMethod(TObject*)> GetMethod;
+    TPropAccess<void(TObject*, const TMethod&)> SetMethod;
+    TPropAccess<Variant(TObject*)> GetVariant;
+    TPropAccess<void(TObject*, const Variant&)> SetVariant;
 
     TTypeKind Kind() const { return PropType ? PropType->Kind : tkUnknown; }
     bool ReadOnly() const
