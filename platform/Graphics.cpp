@@ -901,6 +901,9 @@ void WalkLine(int X0, int Y0, int X1, int Y1, bool IncludeEnd, TVisit Visit)
     }
 }
 
+// Steps after which every pen style repeats.
+constexpr int StylePeriod = 24;
+
 // On/off runs of the styled cosmetic pens (the layer's own pattern).
 bool StyleOn(TPenStyle Style, int Step)
 {
@@ -1176,22 +1179,31 @@ int StrokeStraight(TTarget& Target, TPoint From, TPoint To, bool IncludeEnd, TPe
     const int Past = std::min(std::max(Start, End) + 1, High);
     if (First >= Past)
         return Steps;
-    if (Style == psSolid && Across) {
-        Target.Pixels.FillRow(Fixed, First, Past, Rgb);
+    // Runs of one colour between the style's changes, each written at once; every style
+    // repeats within StylePeriod steps.
+    const auto Fill = [&](int RunFirst, int RunPast, std::uint32_t Colour) {
+        if (Across)
+            Target.Pixels.FillRow(Fixed, RunFirst, RunPast, Colour);
+        else
+            Target.Pixels.FillColumn(Fixed, RunFirst, RunPast, Colour);
+    };
+    if (Style == psSolid) {
+        Fill(First, Past, Rgb);
         return Steps;
     }
-    for (int At = First; At < Past; ++At) {
-        const int Step = (At - Start) * Sign;
-        std::uint32_t Colour = Rgb;
-        if (Style != psSolid && !StyleOn(Style, Offset + Step)) {
-            if (!Gap)
-                continue;
-            Colour = *Gap;
+    int Phase = (Offset + (First - Start) * Sign) % StylePeriod;
+    for (int At = First; At < Past;) {
+        const bool On = StyleOn(Style, Phase);
+        int Next = At + 1;
+        for (;;) {
+            Phase = (Phase + Sign + StylePeriod) % StylePeriod;
+            if (Next == Past || StyleOn(Style, Phase) != On)
+                break;
+            ++Next;
         }
-        if (Across)
-            Target.Pixels.Set(At, Fixed, Colour);
-        else
-            Target.Pixels.Set(Fixed, At, Colour);
+        if (On || Gap)
+            Fill(At, Next, On ? Rgb : *Gap);
+        At = Next;
     }
     return Steps;
 }
