@@ -619,6 +619,8 @@ struct TCanvasAccess
 struct TCanvasState
 {
     QImage* Image = nullptr;
+    // Set while the bound bitmap's new image is still to be made white (see TBitmapImage).
+    bool* WhitePending = nullptr;
     COLORREF TextColor = 0;
     COLORREF BkColor = 0xFFFFFF;
     int BkMode = OPAQUE;
@@ -635,14 +637,29 @@ struct TCanvasState
 void SetCanvasImage(TCanvas* Canvas, QImage* Image)
 {
     Canvas->State().Image = Image;
+    Canvas->State().WhitePending = nullptr;
 }
 
 namespace {
 
+// Makes a new image white (as a new bitmap is) when that is still pending.
+void SettleWhite(QImage& Image, bool* Pending)
+{
+    if (!Pending || !*Pending)
+        return;
+    *Pending = false;
+    TPixels Pixels(Image);
+    for (int Y = 0; Y < Pixels.Height(); ++Y)
+        Pixels.FillRow(Y, 0, Pixels.Width(), 0xFFFFFF);
+}
+
 // The bound image, or the one the canvas's image source makes now (null when none).
-QImage* RequiredImage(TCanvas& Canvas)
+// With KeepWhitePending a new bitmap's white stays pending: the caller settles it.
+QImage* RequiredImage(TCanvas& Canvas, bool KeepWhitePending = false)
 {
     TCanvasState& State = Canvas.State();
+    if (State.Image && !KeepWhitePending)
+        SettleWhite(*State.Image, State.WhitePending);
     if (State.Image || !State.ImageSource)
         return State.Image;
     // The source may paint the new image through this very canvas: the caller's pen, brush,
@@ -731,9 +748,9 @@ TRect DrawBounds(const TCanvasState& State)
     return Bounds;
 }
 
-QImage& RequireImage(const TCanvas& Canvas)
+QImage& RequireImage(const TCanvas& Canvas, bool KeepWhitePending = false)
 {
-    QImage* Image = RequiredImage(const_cast<TCanvas&>(Canvas));
+    QImage* Image = RequiredImage(const_cast<TCanvas&>(Canvas), KeepWhitePending);
     if (!Image)
         throw EInvalidOperation("Canvas does not allow drawing");
     return *Image;
@@ -742,8 +759,9 @@ QImage& RequireImage(const TCanvas& Canvas)
 // What drawing writes to: the pixels and where they may be written.
 struct TTarget
 {
-    explicit TTarget(TCanvas& Canvas)
-        : Image(&RequireImage(Canvas)), Pixels(*Image), Bounds(DrawBounds(Canvas.State()))
+    explicit TTarget(TCanvas& Canvas, bool KeepWhitePending = false)
+        : Image(&RequireImage(Canvas, KeepWhitePending)), Pixels(*Image),
+          Bounds(DrawBounds(Canvas.State()))
     {
     }
 
@@ -1101,6 +1119,7 @@ bool TCanvas::HandleAllocated() const
 void TCanvas::SetHandle(HDC Value)
 {
     FState->Image = Value && Value != this ? CanvasImage(Value) : nullptr;
+    FState->WhitePending = FState->Image ? Value->FState->WhitePending : nullptr;
     FState->HasClip = Value && Value->FState->HasClip;
     if (FState->HasClip)
         FState->Clip = Value->FState->Clip;
@@ -1385,10 +1404,18 @@ void TCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3)
 
 void TCanvas::FillRect(const TRect& R)
 {
-    TTarget Target(*this);
+    TTarget Target(*this, true);
     Changing();
     RequireState();
-    FillRectWith(Target, R, TFill::Of(*this), Rop2Copy);
+    const TFill Fill = TFill::Of(*this);
+    // A solid fill over every pixel makes a new bitmap's white needless.
+    TRect Covered;
+    const TRect Whole(0, 0, Target.Image->width(), Target.Image->height());
+    if (FState->WhitePending && Fill.IsSolid() && IntersectRect(Covered, R, Target.Bounds) &&
+        Covered == Whole)
+        *FState->WhitePending = false;
+    SettleWhite(*Target.Image, FState->WhitePending);
+    FillRectWith(Target, R, Fill, Rop2Copy);
     Changed();
 }
 
@@ -2767,11 +2794,20 @@ void TGraphic::Changed(TObject* /*Sender*/)
 
 struct TBitmapImage
 {
-    QImage Image;
+    // Read and written through Settled() only: a new image is made white lazily, since the
+    // first drawing on it often covers it whole (a chart's background fill).
+    QImage Unsettled;
+    bool WhitePending = false;
     // The size asked for while one side is 0 and there are no pixels: Width then Height
     // (the usual way to size a bitmap) must not lose the width.
     int EmptyWidth = 0;
     int EmptyHeight = 0;
+
+    QImage& Settled()
+    {
+        SettleWhite(Unsettled, &WhitePending);
+        return Unsettled;
+    }
 };
 
 namespace {
@@ -2814,8 +2850,9 @@ TPixelFormat PixelFormatOf(const QImage& Image)
     }
 }
 
-// A new image of the format, white (as a new bitmap is), with the format's colour table.
-QImage NewImage(int Width, int Height, TPixelFormat PixelFormat)
+// A new image of the format with the format's colour table, white (as a new bitmap is)
+// unless White is false: then the caller makes it white or covers it.
+QImage NewImage(int Width, int Height, TPixelFormat PixelFormat, bool White = true)
 {
     if (Width <= 0 || Height <= 0)
         return QImage();
@@ -2828,9 +2865,11 @@ QImage NewImage(int Width, int Height, TPixelFormat PixelFormat)
         Image.setColorTable(DefaultTable(16));
     else if (PixelFormat == pf8bit)
         Image.setColorTable(DefaultTable(256));
-    TPixels Pixels(Image);
-    for (int Y = 0; Y < Height; ++Y)
-        Pixels.FillRow(Y, 0, Width, 0xFFFFFF);
+    if (White) {
+        TPixels Pixels(Image);
+        for (int Y = 0; Y < Height; ++Y)
+            Pixels.FillRow(Y, 0, Width, 0xFFFFFF);
+    }
     return Image;
 }
 
@@ -2879,20 +2918,21 @@ TBitmap::~TBitmap()
 
 QImage& BitmapQImage(TBitmap* Bitmap)
 {
-    return Bitmap->Image().Image;
+    return Bitmap->Image().Settled();
 }
 
 const QImage& BitmapQImage(const TBitmap* Bitmap)
 {
-    return Bitmap->Image().Image;
+    return Bitmap->Image().Settled();
 }
 
 struct TBitmapAccess
 {
     static void Replace(TBitmap& Bitmap, const QImage& Image)
     {
-        Bitmap.FImage->Image = Normalised(Image);
-        Bitmap.FPixelFormat = PixelFormatOf(Bitmap.FImage->Image);
+        Bitmap.FImage->Unsettled = Normalised(Image);
+        Bitmap.FImage->WhitePending = false;
+        Bitmap.FPixelFormat = PixelFormatOf(Bitmap.FImage->Unsettled);
         Bitmap.Changed(&Bitmap);
     }
 };
@@ -2914,7 +2954,8 @@ void TBitmap::Assign(TPersistent* Source)
             return;
         // Shared until either bitmap writes: every write detaches first (TPixels, ScanLine,
         // palette and size changes), so the pixels are copied only when they are to differ.
-        FImage->Image = Other->FImage->Image;
+        FImage->Unsettled = Other->FImage->Settled();
+        FImage->WhitePending = false;
         FImage->EmptyWidth = Other->FImage->EmptyWidth;
         FImage->EmptyHeight = Other->FImage->EmptyHeight;
         FPixelFormat = Other->FPixelFormat;
@@ -2934,17 +2975,18 @@ void TBitmap::Assign(TPersistent* Source)
 
 bool TBitmap::Empty() const
 {
-    return FImage->Image.isNull() || FImage->Image.width() == 0 || FImage->Image.height() == 0;
+    const QImage& Image = FImage->Unsettled; // the size only
+    return Image.isNull() || Image.width() == 0 || Image.height() == 0;
 }
 
 int TBitmap::Width() const
 {
-    return FImage->Image.isNull() ? FImage->EmptyWidth : FImage->Image.width();
+    return FImage->Unsettled.isNull() ? FImage->EmptyWidth : FImage->Unsettled.width();
 }
 
 int TBitmap::Height() const
 {
-    return FImage->Image.isNull() ? FImage->EmptyHeight : FImage->Image.height();
+    return FImage->Unsettled.isNull() ? FImage->EmptyHeight : FImage->Unsettled.height();
 }
 
 void TBitmap::SetWidth(int Value)
@@ -2963,13 +3005,17 @@ void TBitmap::SetSize(int AWidth, int AHeight)
     AHeight = std::max(0, AHeight);
     if (AWidth == Width() && AHeight == Height())
         return;
-    QImage Resized = NewImage(AWidth, AHeight, FPixelFormat);
-    if (!Resized.isNull() && !Empty()) {
-        if (FImage->Image.format() == Resized.format() && Resized.colorCount() > 0)
-            Resized.setColorTable(FImage->Image.colorTable());
-        CopyPixels(FImage->Image, Resized);
+    // With nothing to keep, the white waits for the first reader or a covering fill.
+    const bool Keep = !Empty();
+    QImage Resized = NewImage(AWidth, AHeight, FPixelFormat, Keep);
+    if (!Resized.isNull() && Keep) {
+        const QImage& Old = FImage->Settled();
+        if (Old.format() == Resized.format() && Resized.colorCount() > 0)
+            Resized.setColorTable(Old.colorTable());
+        CopyPixels(Old, Resized);
     }
-    FImage->Image = Resized;
+    FImage->Unsettled = Resized;
+    FImage->WhitePending = !Keep && !Resized.isNull();
     FImage->EmptyWidth = AWidth;
     FImage->EmptyHeight = AHeight;
     Changed(this);
@@ -2979,7 +3025,8 @@ TCanvas* TBitmap::Canvas()
 {
     if (!FCanvas) {
         FCanvas = std::make_unique<TCanvas>();
-        SetCanvasImage(FCanvas.get(), &FImage->Image);
+        SetCanvasImage(FCanvas.get(), &FImage->Unsettled);
+        FCanvas->State().WhitePending = &FImage->WhitePending;
         FCanvas->OnChange = TNotifyEvent(this, &TBitmap::CanvasChanged);
     }
     return FCanvas.get();
@@ -2997,11 +3044,11 @@ void TBitmap::SetPixelFormat(TPixelFormat Value)
     const bool SameLayout = FormatOf(Value) == FormatOf(FPixelFormat) &&
                             (Value != pf4bit && FPixelFormat != pf4bit);
     FPixelFormat = Value;
-    if (Empty() || (SameLayout && FImage->Image.format() == FormatOf(Value)))
+    if (Empty() || (SameLayout && FImage->Unsettled.format() == FormatOf(Value)))
         return;
     QImage Converted = NewImage(Width(), Height(), Value);
-    CopyPixels(FImage->Image, Converted);
-    FImage->Image = Converted;
+    CopyPixels(FImage->Settled(), Converted);
+    FImage->Unsettled = Converted;
     Changed(this);
 }
 
@@ -3018,7 +3065,7 @@ TColor TBitmap::TransparentColor() const
         return FTransparentColor;
     if (Empty())
         return clNone;
-    return FromRgb(TPixels(static_cast<const QImage&>(FImage->Image)).Get(0, Height() - 1));
+    return FromRgb(TPixels(static_cast<const QImage&>(FImage->Settled())).Get(0, Height() - 1));
 }
 
 void TBitmap::SetTransparentColor(TColor Value)
@@ -3046,26 +3093,28 @@ void* TBitmap::ScanLine(int Y)
 {
     if (Empty() || Y < 0 || Y >= Height())
         throw ERangeError("Scan line index out of range");
-    return FImage->Image.scanLine(Y);
+    return FImage->Settled().scanLine(Y);
 }
 
 int TBitmap::PaletteSize() const
 {
-    return FImage->Image.colorCount();
+    return FImage->Unsettled.colorCount();
 }
 
 TColor TBitmap::PaletteColor(int Index) const
 {
-    if (Index < 0 || Index >= FImage->Image.colorCount())
+    if (Index < 0 || Index >= FImage->Unsettled.colorCount())
         return clNone;
-    return FromRgb(FImage->Image.color(Index) & 0xFFFFFF);
+    return FromRgb(FImage->Unsettled.color(Index) & 0xFFFFFF);
 }
 
 void TBitmap::SetPaletteColor(int Index, TColor Value)
 {
-    if (Index < 0 || Index >= FImage->Image.colorCount())
+    // White is chosen from the table the image was made with.
+    QImage& Image = FImage->Settled();
+    if (Index < 0 || Index >= Image.colorCount())
         return;
-    FImage->Image.setColor(Index, 0xFF000000u | ToRgb(Value));
+    Image.setColor(Index, 0xFF000000u | ToRgb(Value));
     Changed(this);
 }
 
@@ -3074,8 +3123,9 @@ void TBitmap::LoadFromBytes(const void* Data, std::size_t Size)
     QImage Loaded;
     if (!Loaded.loadFromData(static_cast<const uchar*>(Data), int(Size)) || Loaded.isNull())
         throw EInvalidGraphic("Bitmap image is not valid");
-    FImage->Image = Normalised(Loaded);
-    FPixelFormat = PixelFormatOf(FImage->Image);
+    FImage->Unsettled = Normalised(Loaded);
+    FImage->WhitePending = false;
+    FPixelFormat = PixelFormatOf(FImage->Unsettled);
     Changed(this);
 }
 
@@ -3099,7 +3149,7 @@ void TBitmap::LoadFromFile(const AnsiString& FileName)
 void TBitmap::SaveToFile(const AnsiString& FileName)
 {
     const bool Png = SameText(ExtractFileExt(FileName), ".png");
-    QImage Image = FImage->Image;
+    QImage Image = FImage->Settled();
     // The BMP writer wants one of its own layouts.
     if (!Png && Image.format() != QImage::Format_Mono && Image.format() != QImage::Format_Indexed8)
         Image = Image.convertToFormat(QImage::Format_RGB32);
@@ -3114,14 +3164,14 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect)
     const TColor Key = Transparent() ? TransparentColor() : clNone;
     if (Key == clNone) {
         TBlitSource Source;
-        Source.Image = &FImage->Image;
+        Source.Image = &FImage->Settled();
         Source.Area = TRect(0, 0, Width(), Height());
         Source.OwnPalette = true;
         Blit(*ACanvas, Rect, &Source, RopCode(DWORD(ACanvas->CopyMode())));
         return;
     }
     TTarget Target(*ACanvas);
-    const TPixels From(static_cast<const QImage&>(FImage->Image));
+    const TPixels From(static_cast<const QImage&>(FImage->Settled()));
     const std::uint32_t KeyRgb = ToRgb(Key);
     TRect Area;
     if (!IntersectRect(Area, Rect, Target.Bounds))
