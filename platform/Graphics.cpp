@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -1793,6 +1794,74 @@ int Advance(const QFont& Font, const QFontMetrics& Metrics, const QString& Text)
     return Width;
 }
 
+// The pixels of a text's cell its glyphs cover (at least half opaque), a row after another;
+// the cell starts Margin left of the text.
+struct TGlyphMask
+{
+    int Width = 0;
+    int Height = 0;
+    int Margin = 0;
+    std::vector<bool> On;
+};
+
+std::shared_ptr<const TGlyphMask> RenderGlyphs(const QFont& Font, const QFontMetrics& Metrics,
+                                               const QString& Text)
+{
+    auto Mask = std::make_shared<TGlyphMask>();
+    Mask->Height = CellHeight(Metrics);
+    Mask->Margin = Mask->Height; // room for italic overhang on both sides
+    Mask->Width = Advance(Font, Metrics, Text) + 2 * Mask->Margin;
+    if (Mask->Width <= 0 || Mask->Height <= 0)
+        return Mask;
+    QImage Glyphs(Mask->Width, Mask->Height, QImage::Format_ARGB32_Premultiplied);
+    Glyphs.fill(0);
+    {
+        QPainter Painter(&Glyphs);
+        Painter.setRenderHint(QPainter::TextAntialiasing, false);
+        Painter.setFont(Font);
+        Painter.setPen(QColor(255, 255, 255));
+        Painter.drawText(Mask->Margin, Metrics.ascent(), Text);
+    }
+    Mask->On.resize(std::size_t(Mask->Width) * std::size_t(Mask->Height));
+    for (int GY = 0; GY < Mask->Height; ++GY) {
+        const QRgb* Row = reinterpret_cast<const QRgb*>(Glyphs.constScanLine(GY));
+        for (int GX = 0; GX < Mask->Width; ++GX)
+            Mask->On[std::size_t(GY) * std::size_t(Mask->Width) + std::size_t(GX)] =
+                qAlpha(Row[GX]) >= 128;
+    }
+    return Mask;
+}
+
+// Rendering a text costs far more than looking it up, and the same texts come back (labels,
+// a chart's numbers each time it is drawn): recent masks are kept, a bit a pixel, per font.
+std::shared_ptr<const TGlyphMask> GlyphMask(const QFont& Font, const QFontMetrics& Metrics,
+                                            const QString& Text)
+{
+    constexpr size_t KeptFonts = 16;
+    constexpr size_t KeptTexts = 256;
+    typedef std::unordered_map<QString, std::shared_ptr<const TGlyphMask>, TTextHash> TMasks;
+    // Never freed, as the fonts themselves.
+    static auto& Masks = *new std::vector<std::pair<QFont, TMasks>>;
+    static std::mutex Lock;
+    const std::lock_guard<std::mutex> Guard(Lock);
+    const auto Found = std::find_if(Masks.begin(), Masks.end(),
+                                    [&](const auto& Entry) { return Entry.first == Font; });
+    if (Found != Masks.end()) {
+        std::rotate(Masks.begin(), Found, Found + 1);
+    } else {
+        if (Masks.size() == KeptFonts)
+            Masks.pop_back();
+        Masks.insert(Masks.begin(), {Font, {}});
+    }
+    TMasks& Texts = Masks.front().second;
+    const auto Known = Texts.find(Text);
+    if (Known != Texts.end())
+        return Known->second;
+    if (Texts.size() >= KeptTexts)
+        Texts.clear();
+    return Texts.emplace(Text, RenderGlyphs(Font, Metrics, Text)).first->second;
+}
+
 // Paints the glyphs of Text with the top-left of its cell at (X, Y), in Rgb, cut to Clip.
 void PaintGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const QString& Text,
                  std::uint32_t Rgb, const TRect& Clip)
@@ -1800,31 +1869,18 @@ void PaintGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const QString
     if (Text.isEmpty())
         return;
     const QFontMetrics Metrics(Font);
-    const int Height = CellHeight(Metrics);
-    const int Margin = Height; // room for italic overhang on both sides
-    const int Width = Advance(Font, Metrics, Text) + 2 * Margin;
-    if (Width <= 0 || Height <= 0)
-        return;
-    QImage Glyphs(Width, Height, QImage::Format_ARGB32_Premultiplied);
-    Glyphs.fill(0);
-    {
-        QPainter Painter(&Glyphs);
-        Painter.setRenderHint(QPainter::TextAntialiasing, false);
-        Painter.setFont(Font);
-        Painter.setPen(QColor(255, 255, 255));
-        Painter.drawText(Margin, Metrics.ascent(), Text);
-    }
+    const std::shared_ptr<const TGlyphMask> Mask = GlyphMask(Font, Metrics, Text);
     TRect Area;
-    if (!IntersectRect(Area, Target.Bounds, Clip))
+    if (Mask->On.empty() || !IntersectRect(Area, Target.Bounds, Clip))
         return;
-    for (int GY = 0; GY < Height; ++GY) {
+    for (int GY = 0; GY < Mask->Height; ++GY) {
         const int PY = Y + GY;
         if (PY < Area.Top || PY >= Area.Bottom)
             continue;
-        const QRgb* Row = reinterpret_cast<const QRgb*>(Glyphs.constScanLine(GY));
-        for (int GX = 0; GX < Width; ++GX) {
-            const int PX = X - Margin + GX;
-            if (PX < Area.Left || PX >= Area.Right || qAlpha(Row[GX]) < 128)
+        for (int GX = 0; GX < Mask->Width; ++GX) {
+            const int PX = X - Mask->Margin + GX;
+            if (PX < Area.Left || PX >= Area.Right ||
+                !Mask->On[std::size_t(GY) * std::size_t(Mask->Width) + std::size_t(GX)])
                 continue;
             Target.Pixels.Set(PX, PY, Rgb);
         }

@@ -543,6 +543,40 @@ TEST(TCanvas, TextHeightIsTheFontsCellAtEverySize)
     }
 }
 
+TEST(TCanvas, TextKeepsItsOwnGlyphsAfterAnotherFontOrText)
+{
+    // Glyphs once drawn are reused: a text drawn after the same text in another font, or after
+    // another text in its font, must look as it does drawn alone.
+    struct TFace { AnsiString Text; int Size; TFontStyles Style; };
+    struct TRow { const char* What; TFace First; TFace Second; };
+    const TFontStyles Plain;
+    const std::vector<TRow> Rows = {
+        {"size", {"18", 8, Plain}, {"18", 20, Plain}},
+        {"bold", {"Wg 42", 12, Plain}, {"Wg 42", 12, TFontStyles() << fsBold}},
+        {"italic", {"Wg 42", 12, Plain}, {"Wg 42", 12, TFontStyles() << fsItalic}},
+        {"underline", {"Wg 42", 12, Plain}, {"Wg 42", 12, TFontStyles() << fsUnderline}},
+        {"text", {"18", 12, Plain}, {"81", 12, Plain}},
+    };
+    const auto Draw = [](const TFace& Face) {
+        auto Bitmap = Paper(80, 40);
+        TCanvas* Canvas = Bitmap->Canvas();
+        Canvas->Brush()->SetStyle(bsClear);
+        Canvas->Font()->SetName("Verdana");
+        Canvas->Font()->SetSize(Face.Size);
+        Canvas->Font()->SetStyle(Face.Style);
+        Canvas->TextOut(4, 2, Face.Text);
+        return Painted(Canvas, 80, 40);
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        const std::vector<TPoint> First = Draw(Row.First);
+        const std::vector<TPoint> Second = Draw(Row.Second);
+        EXPECT_NE(Second, First);
+        EXPECT_EQ(Draw(Row.First), First);
+        EXPECT_EQ(Draw(Row.Second), Second);
+    }
+}
+
 TEST(TCanvas, TextOutFillsTheCellWithASolidBrushOnly)
 {
     for (const TBrushStyle Style : {bsSolid, bsClear}) {
