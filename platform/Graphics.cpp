@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -620,6 +621,8 @@ struct TCanvasAccess
 struct TCanvasState
 {
     QImage* Image = nullptr;
+    // Set while the bound bitmap's new image is still to be made white (see TBitmapImage).
+    bool* WhitePending = nullptr;
     COLORREF TextColor = 0;
     COLORREF BkColor = 0xFFFFFF;
     int BkMode = OPAQUE;
@@ -636,14 +639,29 @@ struct TCanvasState
 void SetCanvasImage(TCanvas* Canvas, QImage* Image)
 {
     Canvas->State().Image = Image;
+    Canvas->State().WhitePending = nullptr;
 }
 
 namespace {
 
+// Makes a new image white (as a new bitmap is) when that is still pending.
+void SettleWhite(QImage& Image, bool* Pending)
+{
+    if (!Pending || !*Pending)
+        return;
+    *Pending = false;
+    TPixels Pixels(Image);
+    for (int Y = 0; Y < Pixels.Height(); ++Y)
+        Pixels.FillRow(Y, 0, Pixels.Width(), 0xFFFFFF);
+}
+
 // The bound image, or the one the canvas's image source makes now (null when none).
-QImage* RequiredImage(TCanvas& Canvas)
+// With KeepWhitePending a new bitmap's white stays pending: the caller settles it.
+QImage* RequiredImage(TCanvas& Canvas, bool KeepWhitePending = false)
 {
     TCanvasState& State = Canvas.State();
+    if (State.Image && !KeepWhitePending)
+        SettleWhite(*State.Image, State.WhitePending);
     if (State.Image || !State.ImageSource)
         return State.Image;
     // The source may paint the new image through this very canvas: the caller's pen, brush,
@@ -732,9 +750,9 @@ TRect DrawBounds(const TCanvasState& State)
     return Bounds;
 }
 
-QImage& RequireImage(const TCanvas& Canvas)
+QImage& RequireImage(const TCanvas& Canvas, bool KeepWhitePending = false)
 {
-    QImage* Image = RequiredImage(const_cast<TCanvas&>(Canvas));
+    QImage* Image = RequiredImage(const_cast<TCanvas&>(Canvas), KeepWhitePending);
     if (!Image)
         throw EInvalidOperation("Canvas does not allow drawing");
     return *Image;
@@ -743,8 +761,9 @@ QImage& RequireImage(const TCanvas& Canvas)
 // What drawing writes to: the pixels and where they may be written.
 struct TTarget
 {
-    explicit TTarget(TCanvas& Canvas)
-        : Image(&RequireImage(Canvas)), Pixels(*Image), Bounds(DrawBounds(Canvas.State()))
+    explicit TTarget(TCanvas& Canvas, bool KeepWhitePending = false)
+        : Image(&RequireImage(Canvas, KeepWhitePending)), Pixels(*Image),
+          Bounds(DrawBounds(Canvas.State()))
     {
     }
 
@@ -901,6 +920,9 @@ void WalkLine(int X0, int Y0, int X1, int Y1, bool IncludeEnd, TVisit Visit)
         }
     }
 }
+
+// Steps after which every pen style repeats.
+constexpr int StylePeriod = 24;
 
 // On/off runs of the styled cosmetic pens (the layer's own pattern).
 bool StyleOn(TPenStyle Style, int Step)
@@ -1099,6 +1121,7 @@ bool TCanvas::HandleAllocated() const
 void TCanvas::SetHandle(HDC Value)
 {
     FState->Image = Value && Value != this ? CanvasImage(Value) : nullptr;
+    FState->WhitePending = FState->Image ? Value->FState->WhitePending : nullptr;
     FState->HasClip = Value && Value->FState->HasClip;
     if (FState->HasClip)
         FState->Clip = Value->FState->Clip;
@@ -1177,22 +1200,31 @@ int StrokeStraight(TTarget& Target, TPoint From, TPoint To, bool IncludeEnd, TPe
     const int Past = std::min(std::max(Start, End) + 1, High);
     if (First >= Past)
         return Steps;
-    if (Style == psSolid && Across) {
-        Target.Pixels.FillRow(Fixed, First, Past, Rgb);
+    // Runs of one colour between the style's changes, each written at once; every style
+    // repeats within StylePeriod steps.
+    const auto Fill = [&](int RunFirst, int RunPast, std::uint32_t Colour) {
+        if (Across)
+            Target.Pixels.FillRow(Fixed, RunFirst, RunPast, Colour);
+        else
+            Target.Pixels.FillColumn(Fixed, RunFirst, RunPast, Colour);
+    };
+    if (Style == psSolid) {
+        Fill(First, Past, Rgb);
         return Steps;
     }
-    for (int At = First; At < Past; ++At) {
-        const int Step = (At - Start) * Sign;
-        std::uint32_t Colour = Rgb;
-        if (Style != psSolid && !StyleOn(Style, Offset + Step)) {
-            if (!Gap)
-                continue;
-            Colour = *Gap;
+    int Phase = (Offset + (First - Start) * Sign) % StylePeriod;
+    for (int At = First; At < Past;) {
+        const bool On = StyleOn(Style, Phase);
+        int Next = At + 1;
+        for (;;) {
+            Phase = (Phase + Sign + StylePeriod) % StylePeriod;
+            if (Next == Past || StyleOn(Style, Phase) != On)
+                break;
+            ++Next;
         }
-        if (Across)
-            Target.Pixels.Set(At, Fixed, Colour);
-        else
-            Target.Pixels.Set(Fixed, At, Colour);
+        if (On || Gap)
+            Fill(At, Next, On ? Rgb : *Gap);
+        At = Next;
     }
     return Steps;
 }
@@ -1374,10 +1406,18 @@ void TCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3)
 
 void TCanvas::FillRect(const TRect& R)
 {
-    TTarget Target(*this);
+    TTarget Target(*this, true);
     Changing();
     RequireState();
-    FillRectWith(Target, R, TFill::Of(*this), Rop2Copy);
+    const TFill Fill = TFill::Of(*this);
+    // A solid fill over every pixel makes a new bitmap's white needless.
+    TRect Covered;
+    const TRect Whole(0, 0, Target.Image->width(), Target.Image->height());
+    if (FState->WhitePending && Fill.IsSolid() && IntersectRect(Covered, R, Target.Bounds) &&
+        Covered == Whole)
+        *FState->WhitePending = false;
+    SettleWhite(*Target.Image, FState->WhitePending);
+    FillRectWith(Target, R, Fill, Rop2Copy);
     Changed();
 }
 
@@ -1755,6 +1795,74 @@ int Advance(const QFont& Font, const QFontMetrics& Metrics, const QString& Text)
     return Width;
 }
 
+// The pixels of a text's cell its glyphs cover (at least half opaque), a row after another;
+// the cell starts Margin left of the text.
+struct TGlyphMask
+{
+    int Width = 0;
+    int Height = 0;
+    int Margin = 0;
+    std::vector<bool> On;
+};
+
+std::shared_ptr<const TGlyphMask> RenderGlyphs(const QFont& Font, const QFontMetrics& Metrics,
+                                               const QString& Text)
+{
+    auto Mask = std::make_shared<TGlyphMask>();
+    Mask->Height = CellHeight(Metrics);
+    Mask->Margin = Mask->Height; // room for italic overhang on both sides
+    Mask->Width = Advance(Font, Metrics, Text) + 2 * Mask->Margin;
+    if (Mask->Width <= 0 || Mask->Height <= 0)
+        return Mask;
+    QImage Glyphs(Mask->Width, Mask->Height, QImage::Format_ARGB32_Premultiplied);
+    Glyphs.fill(0);
+    {
+        QPainter Painter(&Glyphs);
+        Painter.setRenderHint(QPainter::TextAntialiasing, false);
+        Painter.setFont(Font);
+        Painter.setPen(QColor(255, 255, 255));
+        Painter.drawText(Mask->Margin, Metrics.ascent(), Text);
+    }
+    Mask->On.resize(std::size_t(Mask->Width) * std::size_t(Mask->Height));
+    for (int GY = 0; GY < Mask->Height; ++GY) {
+        const QRgb* Row = reinterpret_cast<const QRgb*>(Glyphs.constScanLine(GY));
+        for (int GX = 0; GX < Mask->Width; ++GX)
+            Mask->On[std::size_t(GY) * std::size_t(Mask->Width) + std::size_t(GX)] =
+                qAlpha(Row[GX]) >= 128;
+    }
+    return Mask;
+}
+
+// Rendering a text costs far more than looking it up, and the same texts come back (labels,
+// a chart's numbers each time it is drawn): recent masks are kept, a bit a pixel, per font.
+std::shared_ptr<const TGlyphMask> GlyphMask(const QFont& Font, const QFontMetrics& Metrics,
+                                            const QString& Text)
+{
+    constexpr size_t KeptFonts = 16;
+    constexpr size_t KeptTexts = 256;
+    typedef std::unordered_map<QString, std::shared_ptr<const TGlyphMask>, TTextHash> TMasks;
+    // Never freed, as the fonts themselves.
+    static auto& Masks = *new std::vector<std::pair<QFont, TMasks>>;
+    static std::mutex Lock;
+    const std::lock_guard<std::mutex> Guard(Lock);
+    const auto Found = std::find_if(Masks.begin(), Masks.end(),
+                                    [&](const auto& Entry) { return Entry.first == Font; });
+    if (Found != Masks.end()) {
+        std::rotate(Masks.begin(), Found, Found + 1);
+    } else {
+        if (Masks.size() == KeptFonts)
+            Masks.pop_back();
+        Masks.insert(Masks.begin(), {Font, {}});
+    }
+    TMasks& Texts = Masks.front().second;
+    const auto Known = Texts.find(Text);
+    if (Known != Texts.end())
+        return Known->second;
+    if (Texts.size() >= KeptTexts)
+        Texts.clear();
+    return Texts.emplace(Text, RenderGlyphs(Font, Metrics, Text)).first->second;
+}
+
 // Paints the glyphs of Text with the top-left of its cell at (X, Y), in Rgb, cut to Clip.
 void PaintGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const QString& Text,
                  std::uint32_t Rgb, const TRect& Clip)
@@ -1762,31 +1870,18 @@ void PaintGlyphs(TTarget& Target, const QFont& Font, int X, int Y, const QString
     if (Text.isEmpty())
         return;
     const QFontMetrics Metrics(Font);
-    const int Height = CellHeight(Metrics);
-    const int Margin = Height; // room for italic overhang on both sides
-    const int Width = Advance(Font, Metrics, Text) + 2 * Margin;
-    if (Width <= 0 || Height <= 0)
-        return;
-    QImage Glyphs(Width, Height, QImage::Format_ARGB32_Premultiplied);
-    Glyphs.fill(0);
-    {
-        QPainter Painter(&Glyphs);
-        Painter.setRenderHint(QPainter::TextAntialiasing, false);
-        Painter.setFont(Font);
-        Painter.setPen(QColor(255, 255, 255));
-        Painter.drawText(Margin, Metrics.ascent(), Text);
-    }
+    const std::shared_ptr<const TGlyphMask> Mask = GlyphMask(Font, Metrics, Text);
     TRect Area;
-    if (!IntersectRect(Area, Target.Bounds, Clip))
+    if (Mask->On.empty() || !IntersectRect(Area, Target.Bounds, Clip))
         return;
-    for (int GY = 0; GY < Height; ++GY) {
+    for (int GY = 0; GY < Mask->Height; ++GY) {
         const int PY = Y + GY;
         if (PY < Area.Top || PY >= Area.Bottom)
             continue;
-        const QRgb* Row = reinterpret_cast<const QRgb*>(Glyphs.constScanLine(GY));
-        for (int GX = 0; GX < Width; ++GX) {
-            const int PX = X - Margin + GX;
-            if (PX < Area.Left || PX >= Area.Right || qAlpha(Row[GX]) < 128)
+        for (int GX = 0; GX < Mask->Width; ++GX) {
+            const int PX = X - Mask->Margin + GX;
+            if (PX < Area.Left || PX >= Area.Right ||
+                !Mask->On[std::size_t(GY) * std::size_t(Mask->Width) + std::size_t(GX)])
                 continue;
             Target.Pixels.Set(PX, PY, Rgb);
         }
@@ -2756,11 +2851,20 @@ void TGraphic::Changed(TObject* /*Sender*/)
 
 struct TBitmapImage
 {
-    QImage Image;
+    // Read and written through Settled() only: a new image is made white lazily, since the
+    // first drawing on it often covers it whole (a chart's background fill).
+    QImage Unsettled;
+    bool WhitePending = false;
     // The size asked for while one side is 0 and there are no pixels: Width then Height
     // (the usual way to size a bitmap) must not lose the width.
     int EmptyWidth = 0;
     int EmptyHeight = 0;
+
+    QImage& Settled()
+    {
+        SettleWhite(Unsettled, &WhitePending);
+        return Unsettled;
+    }
 };
 
 namespace {
@@ -2803,8 +2907,9 @@ TPixelFormat PixelFormatOf(const QImage& Image)
     }
 }
 
-// A new image of the format, white (as a new bitmap is), with the format's colour table.
-QImage NewImage(int Width, int Height, TPixelFormat PixelFormat)
+// A new image of the format with the format's colour table, white (as a new bitmap is)
+// unless White is false: then the caller makes it white or covers it.
+QImage NewImage(int Width, int Height, TPixelFormat PixelFormat, bool White = true)
 {
     if (Width <= 0 || Height <= 0)
         return QImage();
@@ -2817,9 +2922,11 @@ QImage NewImage(int Width, int Height, TPixelFormat PixelFormat)
         Image.setColorTable(DefaultTable(16));
     else if (PixelFormat == pf8bit)
         Image.setColorTable(DefaultTable(256));
-    TPixels Pixels(Image);
-    for (int Y = 0; Y < Height; ++Y)
-        Pixels.FillRow(Y, 0, Width, 0xFFFFFF);
+    if (White) {
+        TPixels Pixels(Image);
+        for (int Y = 0; Y < Height; ++Y)
+            Pixels.FillRow(Y, 0, Width, 0xFFFFFF);
+    }
     return Image;
 }
 
@@ -2868,20 +2975,21 @@ TBitmap::~TBitmap()
 
 QImage& BitmapQImage(TBitmap* Bitmap)
 {
-    return Bitmap->Image().Image;
+    return Bitmap->Image().Settled();
 }
 
 const QImage& BitmapQImage(const TBitmap* Bitmap)
 {
-    return Bitmap->Image().Image;
+    return Bitmap->Image().Settled();
 }
 
 struct TBitmapAccess
 {
     static void Replace(TBitmap& Bitmap, const QImage& Image)
     {
-        Bitmap.FImage->Image = Normalised(Image);
-        Bitmap.FPixelFormat = PixelFormatOf(Bitmap.FImage->Image);
+        Bitmap.FImage->Unsettled = Normalised(Image);
+        Bitmap.FImage->WhitePending = false;
+        Bitmap.FPixelFormat = PixelFormatOf(Bitmap.FImage->Unsettled);
         Bitmap.Changed(&Bitmap);
     }
 };
@@ -2903,7 +3011,8 @@ void TBitmap::Assign(TPersistent* Source)
             return;
         // Shared until either bitmap writes: every write detaches first (TPixels, ScanLine,
         // palette and size changes), so the pixels are copied only when they are to differ.
-        FImage->Image = Other->FImage->Image;
+        FImage->Unsettled = Other->FImage->Settled();
+        FImage->WhitePending = false;
         FImage->EmptyWidth = Other->FImage->EmptyWidth;
         FImage->EmptyHeight = Other->FImage->EmptyHeight;
         FPixelFormat = Other->FPixelFormat;
@@ -2923,17 +3032,18 @@ void TBitmap::Assign(TPersistent* Source)
 
 bool TBitmap::Empty() const
 {
-    return FImage->Image.isNull() || FImage->Image.width() == 0 || FImage->Image.height() == 0;
+    const QImage& Image = FImage->Unsettled; // the size only
+    return Image.isNull() || Image.width() == 0 || Image.height() == 0;
 }
 
 int TBitmap::Width() const
 {
-    return FImage->Image.isNull() ? FImage->EmptyWidth : FImage->Image.width();
+    return FImage->Unsettled.isNull() ? FImage->EmptyWidth : FImage->Unsettled.width();
 }
 
 int TBitmap::Height() const
 {
-    return FImage->Image.isNull() ? FImage->EmptyHeight : FImage->Image.height();
+    return FImage->Unsettled.isNull() ? FImage->EmptyHeight : FImage->Unsettled.height();
 }
 
 void TBitmap::SetWidth(int Value)
@@ -2952,13 +3062,17 @@ void TBitmap::SetSize(int AWidth, int AHeight)
     AHeight = std::max(0, AHeight);
     if (AWidth == Width() && AHeight == Height())
         return;
-    QImage Resized = NewImage(AWidth, AHeight, FPixelFormat);
-    if (!Resized.isNull() && !Empty()) {
-        if (FImage->Image.format() == Resized.format() && Resized.colorCount() > 0)
-            Resized.setColorTable(FImage->Image.colorTable());
-        CopyPixels(FImage->Image, Resized);
+    // With nothing to keep, the white waits for the first reader or a covering fill.
+    const bool Keep = !Empty();
+    QImage Resized = NewImage(AWidth, AHeight, FPixelFormat, Keep);
+    if (!Resized.isNull() && Keep) {
+        const QImage& Old = FImage->Settled();
+        if (Old.format() == Resized.format() && Resized.colorCount() > 0)
+            Resized.setColorTable(Old.colorTable());
+        CopyPixels(Old, Resized);
     }
-    FImage->Image = Resized;
+    FImage->Unsettled = Resized;
+    FImage->WhitePending = !Keep && !Resized.isNull();
     FImage->EmptyWidth = AWidth;
     FImage->EmptyHeight = AHeight;
     Changed(this);
@@ -2968,7 +3082,8 @@ TCanvas* TBitmap::Canvas()
 {
     if (!FCanvas) {
         FCanvas = std::make_unique<TCanvas>();
-        SetCanvasImage(FCanvas.get(), &FImage->Image);
+        SetCanvasImage(FCanvas.get(), &FImage->Unsettled);
+        FCanvas->State().WhitePending = &FImage->WhitePending;
         FCanvas->OnChange = TNotifyEvent(this, &TBitmap::CanvasChanged);
     }
     return FCanvas.get();
@@ -2986,11 +3101,11 @@ void TBitmap::SetPixelFormat(TPixelFormat Value)
     const bool SameLayout = FormatOf(Value) == FormatOf(FPixelFormat) &&
                             (Value != pf4bit && FPixelFormat != pf4bit);
     FPixelFormat = Value;
-    if (Empty() || (SameLayout && FImage->Image.format() == FormatOf(Value)))
+    if (Empty() || (SameLayout && FImage->Unsettled.format() == FormatOf(Value)))
         return;
     QImage Converted = NewImage(Width(), Height(), Value);
-    CopyPixels(FImage->Image, Converted);
-    FImage->Image = Converted;
+    CopyPixels(FImage->Settled(), Converted);
+    FImage->Unsettled = Converted;
     Changed(this);
 }
 
@@ -3007,7 +3122,7 @@ TColor TBitmap::TransparentColor() const
         return FTransparentColor;
     if (Empty())
         return clNone;
-    return FromRgb(TPixels(static_cast<const QImage&>(FImage->Image)).Get(0, Height() - 1));
+    return FromRgb(TPixels(static_cast<const QImage&>(FImage->Settled())).Get(0, Height() - 1));
 }
 
 void TBitmap::SetTransparentColor(TColor Value)
@@ -3035,26 +3150,28 @@ void* TBitmap::ScanLine(int Y)
 {
     if (Empty() || Y < 0 || Y >= Height())
         throw ERangeError("Scan line index out of range");
-    return FImage->Image.scanLine(Y);
+    return FImage->Settled().scanLine(Y);
 }
 
 int TBitmap::PaletteSize() const
 {
-    return FImage->Image.colorCount();
+    return FImage->Unsettled.colorCount();
 }
 
 TColor TBitmap::PaletteColor(int Index) const
 {
-    if (Index < 0 || Index >= FImage->Image.colorCount())
+    if (Index < 0 || Index >= FImage->Unsettled.colorCount())
         return clNone;
-    return FromRgb(FImage->Image.color(Index) & 0xFFFFFF);
+    return FromRgb(FImage->Unsettled.color(Index) & 0xFFFFFF);
 }
 
 void TBitmap::SetPaletteColor(int Index, TColor Value)
 {
-    if (Index < 0 || Index >= FImage->Image.colorCount())
+    // White is chosen from the table the image was made with.
+    QImage& Image = FImage->Settled();
+    if (Index < 0 || Index >= Image.colorCount())
         return;
-    FImage->Image.setColor(Index, 0xFF000000u | ToRgb(Value));
+    Image.setColor(Index, 0xFF000000u | ToRgb(Value));
     Changed(this);
 }
 
@@ -3099,8 +3216,9 @@ void TBitmap::LoadFromBytes(const void* Data, std::size_t Size)
     const QImage Loaded = ReadImage(Data, Size);
     if (Loaded.isNull())
         throw EInvalidGraphic("Bitmap image is not valid");
-    FImage->Image = Normalised(Loaded);
-    FPixelFormat = PixelFormatOf(FImage->Image);
+    FImage->Unsettled = Normalised(Loaded);
+    FImage->WhitePending = false;
+    FPixelFormat = PixelFormatOf(FImage->Unsettled);
     Changed(this);
 }
 
@@ -3124,7 +3242,7 @@ void TBitmap::LoadFromFile(const AnsiString& FileName)
 void TBitmap::SaveToFile(const AnsiString& FileName)
 {
     const bool Png = SameText(ExtractFileExt(FileName), ".png");
-    QImage Image = FImage->Image;
+    QImage Image = FImage->Settled();
     // The BMP writer wants one of its own layouts.
     if (!Png && Image.format() != QImage::Format_Mono && Image.format() != QImage::Format_Indexed8)
         Image = Image.convertToFormat(QImage::Format_RGB32);
@@ -3139,14 +3257,14 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect)
     const TColor Key = Transparent() ? TransparentColor() : clNone;
     if (Key == clNone) {
         TBlitSource Source;
-        Source.Image = &FImage->Image;
+        Source.Image = &FImage->Settled();
         Source.Area = TRect(0, 0, Width(), Height());
         Source.OwnPalette = true;
         Blit(*ACanvas, Rect, &Source, RopCode(DWORD(ACanvas->CopyMode())));
         return;
     }
     TTarget Target(*ACanvas);
-    const TPixels From(static_cast<const QImage&>(FImage->Image));
+    const TPixels From(static_cast<const QImage&>(FImage->Settled()));
     const std::uint32_t KeyRgb = ToRgb(Key);
     TRect Area;
     if (!IntersectRect(Area, Rect, Target.Bounds))

@@ -206,4 +206,16 @@ void TPixels::FillRow(int Y, int X0, int X1, std::uint32_t Rgb)
         Set(X, Y, Rgb);
 }
 
+void TPixels::FillColumn(int X, int Y0, int Y1, std::uint32_t Rgb)
+{
+    if (FKind == TKind::Rgb32) {
+        uchar* At = FBits + Y0 * FStride + X * qsizetype(sizeof(std::uint32_t));
+        for (int Y = Y0; Y < Y1; ++Y, At += FStride)
+            *reinterpret_cast<std::uint32_t*>(At) = 0xFF000000u | Rgb;
+        return;
+    }
+    for (int Y = Y0; Y < Y1; ++Y)
+        Set(X, Y, Rgb);
+}
+
 } // namespace Raster

@@ -118,6 +118,7 @@ public:
         Set(X, Y, Table == Rop2Copy ? Rgb : Rop2(Table, Rgb, Get(X, Y)));
     }
     void FillRow(int Y, int X0, int X1, std::uint32_t Rgb);
+    void FillColumn(int X, int Y0, int Y1, std::uint32_t Rgb);
 
 private:
     enum class TKind { Rgb32, Bgr888, Indexed, Other };

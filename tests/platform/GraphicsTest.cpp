@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -543,6 +544,40 @@ TEST(TCanvas, TextHeightIsTheFontsCellAtEverySize)
     }
 }
 
+TEST(TCanvas, TextKeepsItsOwnGlyphsAfterAnotherFontOrText)
+{
+    // Glyphs once drawn are reused: a text drawn after the same text in another font, or after
+    // another text in its font, must look as it does drawn alone.
+    struct TFace { AnsiString Text; int Size; TFontStyles Style; };
+    struct TRow { const char* What; TFace First; TFace Second; };
+    const TFontStyles Plain;
+    const std::vector<TRow> Rows = {
+        {"size", {"18", 8, Plain}, {"18", 20, Plain}},
+        {"bold", {"Wg 42", 12, Plain}, {"Wg 42", 12, TFontStyles() << fsBold}},
+        {"italic", {"Wg 42", 12, Plain}, {"Wg 42", 12, TFontStyles() << fsItalic}},
+        {"underline", {"Wg 42", 12, Plain}, {"Wg 42", 12, TFontStyles() << fsUnderline}},
+        {"text", {"18", 12, Plain}, {"81", 12, Plain}},
+    };
+    const auto Draw = [](const TFace& Face) {
+        auto Bitmap = Paper(80, 40);
+        TCanvas* Canvas = Bitmap->Canvas();
+        Canvas->Brush()->SetStyle(bsClear);
+        Canvas->Font()->SetName("Verdana");
+        Canvas->Font()->SetSize(Face.Size);
+        Canvas->Font()->SetStyle(Face.Style);
+        Canvas->TextOut(4, 2, Face.Text);
+        return Painted(Canvas, 80, 40);
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.What);
+        const std::vector<TPoint> First = Draw(Row.First);
+        const std::vector<TPoint> Second = Draw(Row.Second);
+        EXPECT_NE(Second, First);
+        EXPECT_EQ(Draw(Row.First), First);
+        EXPECT_EQ(Draw(Row.Second), Second);
+    }
+}
+
 TEST(TCanvas, TextOutFillsTheCellWithASolidBrushOnly)
 {
     for (const TBrushStyle Style : {bsSolid, bsClear}) {
@@ -816,6 +851,89 @@ TEST(TBitmap, ScanLinesFollowThePixelFormat)
     EXPECT_EQ(Bitmap->PixelFormat(), pf1bit);
     EXPECT_EQ(Bitmap->Canvas()->Pixels(1, 1), clBlack);
     EXPECT_EQ(Bitmap->Canvas()->Pixels(0, 0), clWhite);
+}
+
+TEST(TBitmap, NewPixelsReadWhiteWhateverReachesThemFirst)
+{
+    // A new bitmap's white is written lazily: every way to the pixels sees it, and only a
+    // solid fill over the whole image does without it.
+    const int W = 300;
+    const int H = 200;
+    const TPoint Spot(5, 6); // written by none of the rows
+    const auto RedPaper = [&] {
+        auto Result = Paper(W, H);
+        Result->Canvas()->Brush()->SetColor(clRed);
+        Result->Canvas()->FillRect(Rect(0, 0, W, H));
+        return Result;
+    };
+    struct TRow { const char* Reader; std::function<TColor(TBitmap&)> Look; };
+    const std::vector<TRow> Rows = {
+        {"canvas pixel", [&](TBitmap& B) { return B.Canvas()->Pixels(Spot.X, Spot.Y); }},
+        {"scan line", [&](TBitmap& B) {
+             const auto* Row = static_cast<const std::uint32_t*>(B.ScanLine(Spot.Y));
+             return Row[Spot.X] == 0xFFFFFFFFu ? clWhite : clBlack;
+         }},
+        {"transparent colour", [](TBitmap& B) { return B.TransparentColor(); }},
+        {"assigned copy", [&](TBitmap& B) {
+             TBitmap Copy;
+             Copy.Assign(&B);
+             return Copy.Canvas()->Pixels(Spot.X, Spot.Y);
+         }},
+        {"drawn on another", [&](TBitmap& B) {
+             auto To = RedPaper();
+             To->Canvas()->Draw(0, 0, &B);
+             return To->Canvas()->Pixels(Spot.X, Spot.Y);
+         }},
+        {"copied from its canvas", [&](TBitmap& B) {
+             auto To = RedPaper();
+             To->Canvas()->CopyRect(Rect(0, 0, W, H), B.Canvas(), Rect(0, 0, W, H));
+             return To->Canvas()->Pixels(Spot.X, Spot.Y);
+         }},
+        {"canvas bound by handle", [&](TBitmap& B) {
+             TCanvas Bound;
+             Bound.SetHandle(B.Canvas()->Handle());
+             B.SetSize(0, 0); // new pixels again, behind the bound canvas
+             B.SetSize(W, H);
+             return Bound.Pixels(Spot.X, Spot.Y);
+         }},
+        {"grown", [&](TBitmap& B) {
+             B.SetSize(W + 10, H + 10);
+             return B.Canvas()->Pixels(Spot.X, Spot.Y);
+         }},
+        {"new pixel format", [&](TBitmap& B) {
+             B.SetPixelFormat(pf8bit);
+             return B.Canvas()->Pixels(Spot.X, Spot.Y);
+         }},
+        {"line drawn elsewhere", [&](TBitmap& B) {
+             B.Canvas()->Pen()->SetColor(clRed);
+             B.Canvas()->MoveTo(0, 0);
+             B.Canvas()->LineTo(W, 0);
+             return B.Canvas()->Pixels(Spot.X, Spot.Y);
+         }},
+        {"fill short of the whole", [&](TBitmap& B) {
+             B.Canvas()->Brush()->SetColor(clRed);
+             B.Canvas()->FillRect(Rect(Spot.X + 1, 0, W, H));
+             return B.Canvas()->Pixels(Spot.X, Spot.Y);
+         }},
+        {"hatched fill over the whole", [&](TBitmap& B) {
+             B.Canvas()->Brush()->SetColor(clRed);
+             B.Canvas()->Brush()->SetStyle(bsHorizontal);
+             B.Canvas()->FillRect(Rect(-1, -1, W + 1, H + 1));
+             return B.Canvas()->Pixels(Spot.X, Spot.Y);
+         }},
+    };
+    for (const TRow& Row : Rows) {
+        SCOPED_TRACE(Row.Reader);
+        TBitmap Bitmap;
+        Bitmap.SetSize(W, H);
+        EXPECT_EQ(Row.Look(Bitmap), clWhite);
+    }
+
+    TBitmap Covered;
+    Covered.SetSize(W, H);
+    Covered.Canvas()->Brush()->SetColor(clRed);
+    Covered.Canvas()->FillRect(Rect(-1, -1, W + 1, H + 1));
+    EXPECT_TRUE(Painted(Covered.Canvas(), W, H, clRed).empty());
 }
 
 TEST(TBitmap, SavesAndLoadsBmpAndPng)
