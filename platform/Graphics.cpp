@@ -1750,9 +1750,7 @@ QString ToQString(const AnsiString& Text)
     return QString::fromUtf8(Text.c_str(), Text.ByteLength());
 }
 
-// A caption is measured again with each change (a label sized to its text, ten times a second)
-// and shaping the text is most of that cost: the widths measured are kept per font, newest
-// font first. Metrics are those of Font.
+// Texts as keys of the caches below.
 struct TTextHash
 {
     // The library's byte hash: cheaper than the toolkit's keyed one for these short texts.
@@ -1763,36 +1761,55 @@ struct TTextHash
     }
 };
 
+// What was worked out for recent texts, per font: the fonts asked for most recently first,
+// each with its texts (forgotten all at once when there are too many). Never freed, as the
+// fonts themselves.
+template <class TValue, std::size_t KeptFonts, std::size_t KeptTexts>
+class TRecentTexts
+{
+public:
+    // The value kept for Text in Font, or the one Make gives now.
+    template <class TMake>
+    TValue Get(const QFont& Font, const QString& Text, TMake Make)
+    {
+        const std::lock_guard<std::mutex> Guard(FLock);
+        const auto Found = std::find_if(FFonts.begin(), FFonts.end(),
+                                        [&](const auto& Entry) { return Entry.first == Font; });
+        if (Found != FFonts.end()) {
+            std::rotate(FFonts.begin(), Found, Found + 1);
+        } else {
+            if (FFonts.size() == KeptFonts)
+                FFonts.pop_back();
+            FFonts.insert(FFonts.begin(), {Font, {}});
+        }
+        TTexts& Texts = FFonts.front().second;
+        const auto Known = Texts.find(Text);
+        if (Known != Texts.end())
+            return Known->second;
+        if (Texts.size() >= KeptTexts)
+            Texts.clear();
+        return Texts.emplace(Text, Make()).first->second;
+    }
+
+private:
+    typedef std::unordered_map<QString, TValue, TTextHash> TTexts;
+    std::vector<std::pair<QFont, TTexts>> FFonts;
+    std::mutex FLock;
+};
+
+// A caption is measured again with each change (a label sized to its text, ten times a second)
+// and shaping the text is most of that cost: the widths measured are kept. Metrics are those
+// of Font.
 int Advance(const QFont& Font, const QFontMetrics& Metrics, const QString& Text)
 {
-    constexpr size_t KeptFonts = 32;
-    constexpr size_t KeptTexts = 1024;
-    typedef std::unordered_map<QString, int, TTextHash> TWidths;
-    // Never freed, as the fonts themselves.
-    static auto& Widths = *new std::vector<std::pair<QFont, TWidths>>;
-    static std::mutex Lock;
-    const std::lock_guard<std::mutex> Guard(Lock);
-    const auto Found = std::find_if(Widths.begin(), Widths.end(),
-                                    [&](const auto& Entry) { return Entry.first == Font; });
-    if (Found != Widths.end()) {
-        std::rotate(Widths.begin(), Found, Found + 1);
-    } else {
-        if (Widths.size() == KeptFonts)
-            Widths.pop_back();
-        Widths.insert(Widths.begin(), {Font, {}});
-    }
-    TWidths& Texts = Widths.front().second;
-    const auto Known = Texts.find(Text);
-    if (Known != Texts.end())
-        return Known->second;
-    if (Texts.size() >= KeptTexts)
-        Texts.clear();
-    const int Width = Metrics.horizontalAdvance(Text);
-    Texts.emplace(Text, Width);
-    // The engine is loaded now: let it give its face's cell, which a later height of another
-    // size of the face would otherwise load an engine of that size for.
-    FaceCellFor(Font);
-    return Width;
+    static auto& Widths = *new TRecentTexts<int, 32, 1024>;
+    return Widths.Get(Font, Text, [&] {
+        const int Width = Metrics.horizontalAdvance(Text);
+        // The engine is loaded now: let it give its face's cell, which a later height of
+        // another size of the face would otherwise load an engine of that size for.
+        FaceCellFor(Font);
+        return Width;
+    });
 }
 
 // The pixels of a text's cell its glyphs cover (at least half opaque), a row after another;
@@ -1838,29 +1855,8 @@ std::shared_ptr<const TGlyphMask> RenderGlyphs(const QFont& Font, const QFontMet
 std::shared_ptr<const TGlyphMask> GlyphMask(const QFont& Font, const QFontMetrics& Metrics,
                                             const QString& Text)
 {
-    constexpr size_t KeptFonts = 16;
-    constexpr size_t KeptTexts = 256;
-    typedef std::unordered_map<QString, std::shared_ptr<const TGlyphMask>, TTextHash> TMasks;
-    // Never freed, as the fonts themselves.
-    static auto& Masks = *new std::vector<std::pair<QFont, TMasks>>;
-    static std::mutex Lock;
-    const std::lock_guard<std::mutex> Guard(Lock);
-    const auto Found = std::find_if(Masks.begin(), Masks.end(),
-                                    [&](const auto& Entry) { return Entry.first == Font; });
-    if (Found != Masks.end()) {
-        std::rotate(Masks.begin(), Found, Found + 1);
-    } else {
-        if (Masks.size() == KeptFonts)
-            Masks.pop_back();
-        Masks.insert(Masks.begin(), {Font, {}});
-    }
-    TMasks& Texts = Masks.front().second;
-    const auto Known = Texts.find(Text);
-    if (Known != Texts.end())
-        return Known->second;
-    if (Texts.size() >= KeptTexts)
-        Texts.clear();
-    return Texts.emplace(Text, RenderGlyphs(Font, Metrics, Text)).first->second;
+    static auto& Masks = *new TRecentTexts<std::shared_ptr<const TGlyphMask>, 16, 256>;
+    return Masks.Get(Font, Text, [&] { return RenderGlyphs(Font, Metrics, Text); });
 }
 
 // Paints the glyphs of Text with the top-left of its cell at (X, Y), in Rgb, cut to Clip.
